@@ -1,0 +1,16 @@
+# Writes a C++ source holding each text table as a named resource of the
+# module it is linked into.  Run with -DOUT=file -DTABLES=list.
+set(body "")
+set(entries "")
+set(i 0)
+foreach(table IN LISTS TABLES)
+  get_filename_component(name ${table} NAME_WE)
+  file(READ ${table} hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "const unsigned char table${i}[] = {${bytes} 0};\n")
+  string(APPEND entries "  {\"${name}\", table${i}, ${size}},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+file(WRITE ${OUT} "// Generated from the module's text tables.\n#include \"ZqPluginControls/ZqResources.h\"\n\nnamespace {\n${body}const ZqResourceEntry entries[] = {\n${entries}  {nullptr, nullptr, 0}};\n}  // namespace\n\nconst ZqResourceModule& HInstance() {\n  static const ZqResourceModule module{entries};\n  return module;\n}\n")

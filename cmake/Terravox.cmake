@@ -1,0 +1,105 @@
+# Helpers that declare the project's targets the same way everywhere.
+
+# Warnings as errors on our own code.
+function(tv_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# Adds every sub-folder of the current folder that has a CMakeLists.txt.
+# Target references resolve at generate time, so the order does not matter.
+function(tv_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# tv_host_package(Name SOURCES ... [LINKS ...])
+# A host package: a shared library, so its globals exist once per process.
+# Headers are included as "Name/Header.h" from host-api/.
+function(tv_host_package name)
+  cmake_parse_arguments(P "" "" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  add_library(${name} SHARED ${P_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/host-api)
+  target_link_libraries(${name} PUBLIC ${P_LINKS} PRIVATE ${P_PRIVATE_LINKS})
+  tv_warnings(${name})
+endfunction()
+
+# tv_test(Name SOURCES ... LINKS ... [DATA_DIR dir])
+# One GoogleTest program, registered with CTest.  TV_TEST_DATA points at the
+# fixture folder and TV_PLUGIN_DIR at the built plug-in modules.
+function(tv_test name)
+  if(NOT TV_BUILD_TESTS OR TV_FUZZ_ONLY)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "DATA_DIR" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT T_DATA_DIR)
+    set(T_DATA_DIR ${CMAKE_CURRENT_SOURCE_DIR}/data)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    TV_TEST_DATA="${T_DATA_DIR}" TV_PLUGIN_DIR="${TV_PLUGIN_DIR}"
+    TV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  tv_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "TV_PLUGIN_DIR=${TV_PLUGIN_DIR}")
+endfunction()
+
+# tv_plugin(Name CORE_SOURCES ... ENTRY_SOURCES ... [LINKS ...] [TEXTS dir] [TESTS ...])
+# Name_core: the plug-in's own code as a static, position-independent library.
+# Name: the module the host loads ("Name.so"), adding the entry points; only
+# the entry points are exported.
+function(tv_plugin name)
+  cmake_parse_arguments(P "" "TEXTS" "CORE_SOURCES;ENTRY_SOURCES;LINKS;TESTS;TEST_LINKS" ${ARGN})
+  set(core ${name}_core)
+  if(P_CORE_SOURCES)
+    add_library(${core} STATIC ${P_CORE_SOURCES})
+  else()
+    add_library(${core} INTERFACE)
+  endif()
+  if(P_CORE_SOURCES)
+    set_target_properties(${core} PROPERTIES
+      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON POSITION_INDEPENDENT_CODE ON)
+    target_include_directories(${core} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${core} PUBLIC ${P_LINKS})
+    tv_warnings(${core})
+    if(P_TEXTS)
+      tv_embed_texts(${core} ${P_TEXTS})
+    endif()
+  else()
+    target_include_directories(${core} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${core} INTERFACE ${P_LINKS})
+  endif()
+
+  add_library(${name} MODULE ${P_ENTRY_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${TV_PLUGIN_DIR}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${name} PRIVATE ${core})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  tv_warnings(${name})
+
+  if(P_TESTS)
+    tv_test(${name}_tests SOURCES ${P_TESTS} LINKS ${core} ${P_TEST_LINKS} terravox_testing)
+    if(TARGET ${name}_tests)
+      add_dependencies(${name}_tests ${name})
+    endif()
+  endif()
+endfunction()
+
+# tv_embed_texts(target dir): every ResourceStrings_*.txt in dir is compiled
+# into the target as a named data resource of its module.
+function(tv_embed_texts target dir)
+  file(GLOB tables CONFIGURE_DEPENDS ${dir}/ResourceStrings_*.txt)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_texts.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${out} "-DTABLES=${tables}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedTexts.cmake
+    DEPENDS ${tables} ${PROJECT_SOURCE_DIR}/cmake/EmbedTexts.cmake
+    COMMENT "Embedding text tables of ${target}")
+  target_sources(${target} PRIVATE ${out})
+endfunction()

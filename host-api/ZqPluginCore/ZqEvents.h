@@ -1,0 +1,121 @@
+// The host's numbered events. A handler is a method of any of a plug-in's
+// objects, added and removed under an event number together with its owner;
+// the host calls the handlers of a number in the order they were added.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ZqPluginCore/ZqBase.h"
+
+// One byte: the number of a host event.
+using PluginEventType = uint8_t;
+
+namespace ZqEvent {
+constexpr PluginEventType PlanViewShow = 2;
+constexpr PluginEventType PlanViewClose = 3;
+constexpr PluginEventType ImportModelFormShow = 8;
+constexpr PluginEventType ImportModelFormClose = 9;
+constexpr PluginEventType ImportModelPageChange = 11;
+constexpr PluginEventType ImportModelTypeChange = 13;
+constexpr PluginEventType ImportModelChanged = 14;
+constexpr PluginEventType ImportModelTestEnabled = 15;
+constexpr PluginEventType ProjectRoadNotify = 23;
+constexpr PluginEventType ProjectSectionExchange = 25;
+constexpr PluginEventType KeyUp = 31;
+constexpr PluginEventType KeyDown = 32;
+constexpr PluginEventType MouseUp3D = 35;
+constexpr PluginEventType MouseDown3D = 36;
+constexpr PluginEventType MouseMove3D = 37;
+constexpr PluginEventType MainAfterPaint = 40;
+constexpr PluginEventType View3DMoved = 41;
+constexpr PluginEventType View3DRotated = 42;
+constexpr PluginEventType Popup3DOpen = 45;
+constexpr PluginEventType StartDriving = 55;
+constexpr PluginEventType StopDriving = 56;
+constexpr PluginEventType StartScenario = 57;
+constexpr PluginEventType StopScenario = 58;
+constexpr PluginEventType SetDriverData = 59;
+constexpr PluginEventType JoystickButtonDown = 62;
+constexpr PluginEventType JoystickButtonUp = 63;
+constexpr PluginEventType NonTransientMove = 65;
+constexpr PluginEventType TransientWorldBeforeMove = 66;
+constexpr PluginEventType AfterTransientMove = 67;
+constexpr PluginEventType TransientMove = 69;
+constexpr PluginEventType TimeStep = 70;
+constexpr PluginEventType TrafficMovementButton = 72;
+constexpr PluginEventType NewProject = 73;
+constexpr PluginEventType BeforeSaveProject = 75;
+constexpr PluginEventType PluginHasChanged = 78;
+constexpr PluginEventType ProjectDestroy = 79;
+constexpr PluginEventType ResetTraffic = 81;
+constexpr PluginEventType ObjectRemoved = 82;
+constexpr PluginEventType ModelClicked = 87;
+constexpr PluginEventType TerrainClicked = 88;
+constexpr PluginEventType DetailToolShow = 90;
+constexpr PluginEventType DetailToolClose = 91;
+constexpr PluginEventType DefaultModelPut = 92;
+constexpr PluginEventType ModelToolShow = 93;
+constexpr PluginEventType ModelToolClose = 95;
+constexpr PluginEventType ModelToolCancel = 96;
+constexpr PluginEventType EventEditorShow = 99;
+constexpr PluginEventType EventEditorClose = 100;
+constexpr PluginEventType EventProcedureStart = 101;
+constexpr PluginEventType LogStartEvent = 103;
+constexpr PluginEventType LogStopEvent = 104;
+constexpr PluginEventType SectionEditorShow = 105;
+constexpr PluginEventType SectionEditorClose = 106;
+constexpr PluginEventType VerticalCurveEditorShow = 107;
+constexpr PluginEventType VerticalCurveEditorClose = 108;
+constexpr PluginEventType ProfileLayerPaint = 120;
+constexpr PluginEventType WaypointCommand = 148;
+constexpr PluginEventType PlanViewGLPaint = 152;
+constexpr PluginEventType PlanViewLayerPaint = 153;
+constexpr PluginEventType SectionLayerPaint = 155;
+constexpr PluginEventType Before3DSelection = 157;
+constexpr PluginEventType ChangeContext = 159;
+constexpr PluginEventType CustomObjectClickDraw = 166;
+constexpr PluginEventType TrafficStarted = 180;
+constexpr PluginEventType TrafficStopped = 181;
+constexpr PluginEventType Before3DPaint = 185;
+constexpr PluginEventType PointCloudModelChanging = 188;
+constexpr PluginEventType PointCloudModelChanged = 189;
+constexpr PluginEventType AnalysisViewerShown = 191;
+constexpr PluginEventType AnalysisViewerClosed = 192;
+constexpr PluginEventType RankingViewerShown = 193;
+constexpr PluginEventType RankingViewerClosed = 194;
+constexpr PluginEventType AbleMenus = 209;
+constexpr PluginEventType ProjectLoaded = 215;
+constexpr PluginEventType ResourcesMerged = 225;
+constexpr PluginEventType ModelStatusChange = 226;
+}  // namespace ZqEvent
+
+// The method signature of each event; events without arguments use the
+// default. Add a specialisation when a plug-in first hooks or raises one.
+template <PluginEventType E>
+struct ZqEventTraits {
+  using Method = std::function<void()>;
+};
+#define ZQ_EVENT_SIGNATURE(event, ...) \
+  template <> struct ZqEventTraits<ZqEvent::event> { using Method = std::function<void(__VA_ARGS__)>; }
+
+struct IZqCarInstance;
+ZQ_EVENT_SIGNATURE(StartDriving, IZqCarInstance* car);
+ZQ_EVENT_SIGNATURE(StopDriving, IZqCarInstance* car);
+ZQ_EVENT_SIGNATURE(TimeStep, double dt);
+ZQ_EVENT_SIGNATURE(TransientMove, double dt);
+ZQ_EVENT_SIGNATURE(TransientWorldBeforeMove, double dt);
+ZQ_EVENT_SIGNATURE(AfterTransientMove, double dt);
+ZQ_EVENT_SIGNATURE(BeforeSaveProject, const std::string& fileName);
+ZQ_EVENT_SIGNATURE(AbleMenus, bool enabled);
+ZQ_EVENT_SIGNATURE(EventProcedureStart, const std::string& name, const void* data, int size);
+
+// A handler as the host keeps it: its owner and its method, type-erased.
+struct ZQ_API TZqEventHandler {
+  PluginEventType event = 0;
+  const void* owner = nullptr;
+  std::any method;  // holds ZqEventTraits<event>::Method
+};

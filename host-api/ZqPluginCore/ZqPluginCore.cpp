@@ -1,0 +1,11 @@
+#include "ZqPluginCore/ZqPluginClass.h"
+#include "ZqPluginCore/ZqServices.h"
+
+IZqUnknown* ApplicationServices = nullptr;
+IZqApplicationServices* theApplicationServices = nullptr;
+
+int32_t TZqPluginClass::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
