@@ -75,17 +75,20 @@ function(tv_plugin name)
     target_link_libraries(${core} INTERFACE ${P_LINKS})
   endif()
 
-  add_library(${name} MODULE ${P_ENTRY_SOURCES})
-  set_target_properties(${name} PROPERTIES
-    PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${TV_PLUGIN_DIR}
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_libraries(${name} PRIVATE ${core})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
-  tv_warnings(${name})
+  # A plug-in whose entry points are not written yet builds its core alone.
+  if(P_ENTRY_SOURCES)
+    add_library(${name} MODULE ${P_ENTRY_SOURCES})
+    set_target_properties(${name} PROPERTIES
+      PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${TV_PLUGIN_DIR}
+      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    target_link_libraries(${name} PRIVATE ${core})
+    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+    tv_warnings(${name})
+  endif()
 
   if(P_TESTS)
     tv_test(${name}_tests SOURCES ${P_TESTS} LINKS ${core} ${P_TEST_LINKS} terravox_testing)
-    if(TARGET ${name}_tests)
+    if(TARGET ${name}_tests AND TARGET ${name})
       add_dependencies(${name}_tests ${name})
     endif()
   endif()
