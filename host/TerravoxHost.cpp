@@ -1,0 +1,239 @@
+#include "TerravoxHost.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+using RegisterZqPluginProc = void (*)(std::string&, std::string&, std::string&, std::string&);
+using RegisterUserPluginProc = void (*)(std::string&, std::string&, std::string&);
+using LoadProc = void (*)();
+
+void CheckUserVariable(int number) {
+  if (number < 0 || number >= ZQ_USER_VARIABLE_COUNT)
+    throw EZqError("User variable " + std::to_string(number) + " is out of range 0 to " +
+                   std::to_string(ZQ_USER_VARIABLE_COUNT - 1));
+}
+
+}  // namespace
+
+TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
+  ZQ_ASSERT(theApplicationServices == nullptr);
+  ApplicationServices = this;
+  theApplicationServices = this;
+  p_dataRootFolder = (std::filesystem::temp_directory_path() / "terravox-data").string();
+}
+
+TTerravoxHost::~TTerravoxHost() {
+  UnloadAllPlugins();
+  p_project.reset();
+  ApplicationServices = nullptr;
+  theApplicationServices = nullptr;
+}
+
+int32_t TTerravoxHost::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown, IZqApplicationServices>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+void TTerravoxHost::SetProjectChanged(bool changed) {
+  if (p_project) p_project->SetModified(changed);
+}
+
+void TTerravoxHost::ShowHelp(int topic) { p_log << "help: topic " << topic << "\n"; }
+
+void TTerravoxHost::SetLanguage(int language) {
+  if (language < 1 || language > 7) throw EZqError("Language must be 1 to 7");
+  p_language = language;
+}
+
+// ------------------------------------------------------------ objects
+
+void TTerravoxHost::RegisterPluginObject(TZqPluginClass* object) {
+  ZQ_ASSERT(object != nullptr);
+  auto it = std::find_if(p_objects.begin(), p_objects.end(),
+                         [&](const TRegistered& r) { return r.object == object; });
+  if (it == p_objects.end()) p_objects.push_back({object, p_loading});
+}
+
+void TTerravoxHost::UnregisterPluginObject(TZqPluginClass* object) {
+  std::erase_if(p_objects, [&](const TRegistered& r) { return r.object == object; });
+}
+
+std::vector<IZqUnknown*> TTerravoxHost::GetObjectsSupporting(const TGUID& iid) {
+  std::vector<IZqUnknown*> result;
+  for (const TRegistered& r : p_objects) {
+    void* out = nullptr;
+    if (r.object->QueryInterface(iid, &out) == S_OK) result.push_back(static_cast<IZqUnknown*>(r.object));
+  }
+  return result;
+}
+
+const TZqLoadedPlugin* TTerravoxHost::OwnerOf(const IZqUnknown* object) const {
+  for (const TRegistered& r : p_objects)
+    if (static_cast<const IZqUnknown*>(r.object) == object) return r.owner;
+  return nullptr;
+}
+
+// ------------------------------------------------------------ events
+
+void TTerravoxHost::AddEventHandler(TZqEventHandler handler) {
+  ZQ_ASSERT(handler.method.has_value());
+  p_handlers.push_back(std::move(handler));
+}
+
+void TTerravoxHost::RemoveEventHandler(PluginEventType event, const void* owner) {
+  std::erase_if(p_handlers, [&](const TZqEventHandler& h) { return h.event == event && h.owner == owner; });
+}
+
+std::vector<TZqEventHandler> TTerravoxHost::GetEventHandlers(PluginEventType event) {
+  std::vector<TZqEventHandler> result;
+  for (const TZqEventHandler& h : p_handlers)
+    if (h.event == event) result.push_back(h);
+  return result;
+}
+
+// ------------------------------------------------------------ switches, variables
+
+bool TTerravoxHost::GetSimulationSwitch(int index) {
+  auto it = p_switches.find(index);
+  return it != p_switches.end() && it->second;
+}
+
+void TTerravoxHost::SetSimulationSwitch(int index, bool on) { p_switches[index] = on; }
+
+double TTerravoxHost::GetUserVariable(int number) {
+  CheckUserVariable(number);
+  return p_userVariables[static_cast<size_t>(number)];
+}
+
+void TTerravoxHost::SetUserVariable(int number, double value) {
+  CheckUserVariable(number);
+  p_userVariables[static_cast<size_t>(number)] = value;
+}
+
+// ------------------------------------------------------------ modules
+
+bool TTerravoxHost::LoadPluginModule(const std::string& fileName) {
+  auto plugin = std::make_unique<TZqLoadedPlugin>();
+  plugin->fileName = fileName;
+  plugin->handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!plugin->handle) {
+    p_log << "plug-in " << fileName << " not loaded: " << dlerror() << "\n";
+    return false;
+  }
+  auto fail = [&](const std::string& why) {
+    p_log << "plug-in " << fileName << " not loaded: " << why << "\n";
+    dlclose(plugin->handle);
+    return false;
+  };
+  auto registerZq = reinterpret_cast<RegisterZqPluginProc>(dlsym(plugin->handle, "RegisterZqPlugin"));
+  auto registerUser = reinterpret_cast<RegisterUserPluginProc>(dlsym(plugin->handle, "RegisterUserPlugin"));
+  auto load = reinterpret_cast<LoadProc>(dlsym(plugin->handle, "LoadPlugin"));
+  auto unload = reinterpret_cast<LoadProc>(dlsym(plugin->handle, "UnloadPlugin"));
+  if (!registerZq && !registerUser) return fail("no registration entry (RegisterZqPlugin or RegisterUserPlugin)");
+  if (!load || !unload) return fail("missing entry point LoadPlugin or UnloadPlugin");
+
+  try {
+    if (registerZq) {
+      registerZq(plugin->name, plugin->id, plugin->version, plugin->vendor);
+    } else {
+      plugin->userPlugin = true;
+      registerUser(plugin->name, plugin->version, plugin->vendor);
+    }
+  } catch (const std::exception& e) {
+    return fail(std::string("registration failed: ") + e.what());
+  }
+
+  p_loading = plugin.get();
+  try {
+    load();
+    plugin->loaded = true;
+  } catch (const std::exception& e) {
+    p_loading = nullptr;
+    p_log << "plug-in " << fileName << " failed in LoadPlugin: " << e.what() << "\n";
+    // Whatever it managed to register must not outlive its module.
+    std::erase_if(p_objects, [&](const TRegistered& r) { return r.owner == plugin.get(); });
+    // The module stays mapped: handlers it may have added still point into it.
+    p_plugins.push_back(std::move(plugin));
+    return false;
+  }
+  p_loading = nullptr;
+  p_plugins.push_back(std::move(plugin));
+  return true;
+}
+
+int TTerravoxHost::LoadPluginFolder(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.is_regular_file() && entry.path().extension() == ".so") files.push_back(entry.path().string());
+  if (ec) p_log << "plug-in folder " << folder << " not read: " << ec.message() << "\n";
+  std::sort(files.begin(), files.end());
+  int loaded = 0;
+  for (const std::string& f : files) loaded += LoadPluginModule(f) ? 1 : 0;
+  return loaded;
+}
+
+void TTerravoxHost::UnloadAllPlugins() {
+  while (!p_plugins.empty()) {
+    std::unique_ptr<TZqLoadedPlugin> plugin = std::move(p_plugins.back());
+    p_plugins.pop_back();
+    if (plugin->loaded) {
+      auto unload = reinterpret_cast<LoadProc>(dlsym(plugin->handle, "UnloadPlugin"));
+      try {
+        unload();
+      } catch (const std::exception& e) {
+        p_log << "plug-in " << plugin->fileName << " failed in UnloadPlugin: " << e.what() << "\n";
+      }
+    }
+    std::erase_if(p_objects, [&](const TRegistered& r) { return r.owner == plugin.get(); });
+    dlclose(plugin->handle);
+  }
+}
+
+// ------------------------------------------------------------ project
+
+void TTerravoxHost::NewProject(const std::string& name) {
+  CloseProject();
+  p_project = std::make_unique<TZqHostProject>(name);
+  p_projectFileName.clear();
+  RaiseEvent<ZqEvent::NewProject>(this);
+}
+
+void TTerravoxHost::SaveProject(const std::string& fileName) {
+  if (!p_project) throw EZqError("No project is open");
+  RaiseEvent<ZqEvent::BeforeSaveProject>(this, fileName);
+  p_project->SaveToFile(fileName);
+  p_projectFileName = fileName;
+}
+
+void TTerravoxHost::OpenProject(const std::string& fileName) {
+  // Read first, so a bad file leaves the open project as it is.
+  std::unique_ptr<TZqHostProject> project = TZqHostProject::LoadFromFile(fileName);
+  CloseProject();
+  p_project = std::move(project);
+  p_projectFileName = fileName;
+  RaiseEvent<ZqEvent::NewProject>(this);
+  RaiseEvent<ZqEvent::ProjectLoaded>(this);
+}
+
+void TTerravoxHost::CloseProject() {
+  if (!p_project) return;
+  RaiseEvent<ZqEvent::ProjectDestroy>(this);
+  p_project.reset();
+  p_projectFileName.clear();
+}
+
+// ------------------------------------------------------------ clock
+
+void TTerravoxHost::Step(double dt) {
+  p_time += dt;
+  RaiseEvent<ZqEvent::TimeStep>(this, dt);
+  PumpMainThread();
+}
+
+void TTerravoxHost::PumpMainThread() {}

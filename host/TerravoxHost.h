@@ -1,0 +1,113 @@
+// The stand-in Terravox host: implements the application services, loads
+// plug-in modules and runs them on an explicit clock.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "HostProject.h"
+#include "ZqPluginCore/ZqPluginClass.h"
+#include "ZqPluginCore/ZqServices.h"
+
+// A plug-in module as the host loaded it.
+struct TZqLoadedPlugin {
+  std::string fileName;
+  void* handle = nullptr;
+  bool userPlugin = false;  // registered through RegisterUserPlugin
+  std::string name, id, version, vendor;
+  bool loaded = false;  // LoadPlugin returned normally
+};
+
+class TTerravoxHost : public IZqApplicationServices {
+ public:
+  // Fills the host globals; only one host exists at a time.
+  explicit TTerravoxHost(std::ostream& log);
+  ~TTerravoxHost() override;
+  TTerravoxHost(const TTerravoxHost&) = delete;
+  TTerravoxHost& operator=(const TTerravoxHost&) = delete;
+
+  // ---- IZqUnknown
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+
+  // ---- IZqApplicationServices
+  int GetLanguage() override { return p_language; }
+  IZqProjectForRoad* GetProject() override { return p_project.get(); }
+  std::string GetProjectFileName() override { return p_projectFileName; }
+  bool GetProjectChanged() override { return p_project && p_project->GetModified(); }
+  void SetProjectChanged(bool changed) override;
+  IZqMainForm* GetMainForm() override { return nullptr; }
+  IZqLogServer* GetLogServer() override { return nullptr; }
+  std::string GetDataRootFolder() override { return p_dataRootFolder; }
+  void ShowHelp(int topic) override;
+  bool IsPresentationMode() override { return false; }
+  void RegisterPluginObject(TZqPluginClass* object) override;
+  void UnregisterPluginObject(TZqPluginClass* object) override;
+  std::vector<IZqUnknown*> GetObjectsSupporting(const TGUID& iid) override;
+  void AddEventHandler(TZqEventHandler handler) override;
+  void RemoveEventHandler(PluginEventType event, const void* owner) override;
+  std::vector<TZqEventHandler> GetEventHandlers(PluginEventType event) override;
+  bool GetSimulationSwitch(int index) override;
+  void SetSimulationSwitch(int index, bool on) override;
+  double GetUserVariable(int number) override;
+  void SetUserVariable(int number, double value) override;
+
+  // ---- host settings
+  void SetLanguage(int language);
+  void SetDataRootFolder(std::string folder) { p_dataRootFolder = std::move(folder); }
+
+  // ---- plug-in modules
+  // Loads one module; a failing module is reported with its file name and
+  // false is returned, leaving the others as they are.
+  bool LoadPluginModule(const std::string& fileName);
+  // Loads every "*.so" of a folder in name order; returns how many loaded.
+  int LoadPluginFolder(const std::string& folder);
+  // Unloads every module in reverse load order.
+  void UnloadAllPlugins();
+  const std::vector<std::unique_ptr<TZqLoadedPlugin>>& Plugins() const { return p_plugins; }
+  // The module that registered an object; nullptr for objects registered
+  // from outside a module's LoadPlugin (tests).
+  const TZqLoadedPlugin* OwnerOf(const IZqUnknown* object) const;
+  size_t RegisteredObjectCount() const { return p_objects.size(); }
+
+  // ---- project
+  void NewProject(const std::string& name);
+  void SaveProject(const std::string& fileName);
+  void OpenProject(const std::string& fileName);
+  void CloseProject();
+
+  // ---- clock and main thread
+  double Now() const { return p_time; }
+  // Advances simulation time by dt seconds: raises the time-step event and
+  // runs what became due on the main thread.
+  void Step(double dt);
+  // Runs the items that worker threads handed to the main thread.
+  void PumpMainThread();
+
+  std::ostream& Log() { return p_log; }
+
+ private:
+  struct TRegistered {
+    TZqPluginClass* object;
+    const TZqLoadedPlugin* owner;
+  };
+
+  std::ostream& p_log;
+  int p_language = 1;
+  std::string p_dataRootFolder;
+  std::unique_ptr<TZqHostProject> p_project;
+  std::string p_projectFileName;
+  std::vector<std::unique_ptr<TZqLoadedPlugin>> p_plugins;
+  const TZqLoadedPlugin* p_loading = nullptr;
+  std::vector<TRegistered> p_objects;
+  std::vector<TZqEventHandler> p_handlers;
+  std::map<int, bool> p_switches;
+  std::array<double, ZQ_USER_VARIABLE_COUNT> p_userVariables{};
+  double p_time = 0;
+};

@@ -1,0 +1,148 @@
+#include "Tour.h"
+
+#include <filesystem>
+#include <sstream>
+
+#include "TerravoxHost.h"
+
+namespace {
+
+std::string RestOfLine(std::istringstream& in) {
+  std::string rest;
+  std::getline(in >> std::ws, rest);
+  return rest;
+}
+
+int ParseInt(const std::string& text, const char* what) {
+  try {
+    size_t used = 0;
+    int v = std::stoi(text, &used);
+    if (used == text.size()) return v;
+  } catch (const std::exception&) {
+  }
+  throw EZqError(std::string("bad ") + what + " \"" + text + "\"");
+}
+
+double ParseDouble(const std::string& text, const char* what) {
+  try {
+    size_t used = 0;
+    double v = std::stod(text, &used);
+    if (used == text.size()) return v;
+  } catch (const std::exception&) {
+  }
+  throw EZqError(std::string("bad ") + what + " \"" + text + "\"");
+}
+
+}  // namespace
+
+TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
+    : p_host(host), p_outFolder(std::move(outFolder)) {}
+
+std::string TZqTour::OutPath(const std::string& name) const {
+  if (name.empty()) throw EZqError("missing file name");
+  return (std::filesystem::path(p_outFolder) / name).string();
+}
+
+int TZqTour::Run(std::istream& script, const std::string& scriptName) {
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(script, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    try {
+      Execute(line.substr(first));
+    } catch (const std::exception& e) {
+      p_host.Log() << scriptName << ":" << lineNo << ": " << e.what() << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void TZqTour::Execute(const std::string& line) {
+  std::istringstream in(line);
+  std::string command;
+  in >> command;
+  std::ostream& out = p_host.Log();
+
+  if (command == "echo") {
+    out << RestOfLine(in) << "\n";
+  } else if (command == "plugins") {
+    for (const auto& p : p_host.Plugins())
+      out << "plug-in " << std::filesystem::path(p->fileName).filename().string() << ": name \"" << p->name
+          << "\" id \"" << (p->userPlugin ? std::string("-") : p->id) << "\" version \"" << p->version
+          << "\" vendor \"" << p->vendor << "\"" << (p->loaded ? "" : " (not loaded)") << "\n";
+  } else if (command == "objects") {
+    std::string iidText;
+    in >> iidText;
+    TGUID iid;
+    try {
+      iid = TGUID::Parse(iidText);
+    } catch (const std::exception&) {
+      throw EZqError("bad interface id \"" + iidText + "\"");
+    }
+    auto objects = p_host.GetObjectsSupporting(iid);
+    out << "objects supporting " << iid.ToString() << ": " << objects.size() << "\n";
+    for (IZqUnknown* o : objects) {
+      const TZqLoadedPlugin* owner = p_host.OwnerOf(o);
+      out << "  object of " << (owner ? owner->name : std::string("the host")) << "\n";
+    }
+  } else if (command == "project") {
+    std::string verb;
+    in >> verb;
+    std::string arg = RestOfLine(in);
+    if (verb == "new") {
+      p_host.NewProject(arg);
+      out << "project \"" << arg << "\" created\n";
+    } else if (verb == "save") {
+      p_host.SaveProject(OutPath(arg));
+      out << "project saved as " << arg << "\n";
+    } else if (verb == "open") {
+      p_host.OpenProject(OutPath(arg));
+      out << "project \"" << p_host.GetProject()->GetName() << "\" opened from " << arg << "\n";
+    } else if (verb == "close") {
+      p_host.CloseProject();
+      out << "project closed\n";
+    } else {
+      throw EZqError("unknown project command \"" + verb + "\"");
+    }
+  } else if (command == "data") {
+    std::string verb, idText, key;
+    in >> verb >> idText >> key;
+    int id = ParseInt(idText, "data id");
+    IZqProjectForRoad* project = p_host.GetProject();
+    if (!project) throw EZqError("no project is open");
+    if (verb == "set") {
+      project->SetPluginData(id, key, RestOfLine(in));
+    } else if (verb == "get") {
+      out << "data " << id << " " << key << " = \"" << project->GetPluginData(id, key) << "\"\n";
+    } else {
+      throw EZqError("unknown data command \"" + verb + "\"");
+    }
+  } else if (command == "event") {
+    std::string n;
+    in >> n;
+    int event = ParseInt(n, "event number");
+    if (event < 0 || event > 255) throw EZqError("event number out of range");
+    size_t count = 0;
+    for (const TZqEventHandler& h : p_host.GetEventHandlers(static_cast<PluginEventType>(event))) {
+      std::any_cast<const std::function<void()>&>(h.method)();
+      ++count;
+    }
+    out << "event " << event << " reached " << count << " handler(s)\n";
+  } else if (command == "step") {
+    std::string dtText, countText;
+    in >> dtText >> countText;
+    double dt = ParseDouble(dtText, "time step");
+    int count = countText.empty() ? 1 : ParseInt(countText, "step count");
+    for (int i = 0; i < count; ++i) p_host.Step(dt);
+    out << "clock at " << p_host.Now() << " s\n";
+  } else if (command == "unload") {
+    p_host.UnloadAllPlugins();
+    out << "plug-ins unloaded\n";
+  } else {
+    throw EZqError("unknown command \"" + command + "\"");
+  }
+}

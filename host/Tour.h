@@ -1,0 +1,37 @@
+// The scripted tour: a line-based script that drives the stand-in host as a
+// user would, printing what happens.
+//
+//   # comment                     blank lines and comments are skipped
+//   echo TEXT                     prints TEXT
+//   plugins                       lists the loaded plug-ins and their identity
+//   objects {IID}                 lists registered objects answering the IID
+//   project new NAME | save FILE | open FILE | close
+//   data set ID KEY VALUE         plug-in data on the project (VALUE: rest of line)
+//   data get ID KEY
+//   event N                       raises event N (events without arguments)
+//   step DT [COUNT]               advances the clock COUNT times by DT seconds
+//   unload                        unloads every plug-in
+//
+// FILE names are relative to the output folder.
+#pragma once
+
+#include <istream>
+#include <string>
+
+class TTerravoxHost;
+
+class TZqTour {
+ public:
+  TZqTour(TTerravoxHost& host, std::string outFolder);
+  // Runs every line; a failing line is reported and ends the tour.
+  // Returns the number of failed lines (0 or 1).
+  int Run(std::istream& script, const std::string& scriptName);
+  // Runs one command; throws EZqError on a bad command.
+  void Execute(const std::string& line);
+
+ private:
+  std::string OutPath(const std::string& name) const;
+
+  TTerravoxHost& p_host;
+  std::string p_outFolder;
+};

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs the whole suite, then again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then a short bounded run of every fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+jobs=$(nproc)
+
+cmake --preset default >/dev/null
+cmake --build --preset default
+ctest --test-dir build/default --output-on-failure -j "$jobs"
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+bash tools/run-fuzz.sh

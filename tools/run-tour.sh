@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything and runs the demo tour in the stand-in host; what the
+# tour writes (projects, view snapshots) goes to out/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default
+build/default/bin/terravox-host --plugins build/default/plugins --out out examples/tour.txt
