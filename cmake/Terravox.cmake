@@ -102,6 +102,7 @@ function(tv_embed_texts target dir)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DOUT=${out} "-DTABLES=${tables}"
             -P ${PROJECT_SOURCE_DIR}/cmake/EmbedTexts.cmake
+    VERBATIM
     DEPENDS ${tables} ${PROJECT_SOURCE_DIR}/cmake/EmbedTexts.cmake
     COMMENT "Embedding text tables of ${target}")
   target_sources(${target} PRIVATE ${out})
