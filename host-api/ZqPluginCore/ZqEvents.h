@@ -112,6 +112,9 @@ ZQ_EVENT_SIGNATURE(AfterTransientMove, double dt);
 ZQ_EVENT_SIGNATURE(BeforeSaveProject, const std::string& fileName);
 ZQ_EVENT_SIGNATURE(AbleMenus, bool enabled);
 ZQ_EVENT_SIGNATURE(EventProcedureStart, const std::string& name, const void* data, int size);
+class TZqOpenGL;
+ZQ_EVENT_SIGNATURE(Before3DPaint, int renderMode);  // GL_RENDER, or GL_SELECT in picking passes
+ZQ_EVENT_SIGNATURE(PlanViewGLPaint, TZqOpenGL* view);
 
 // A handler as the host keeps it: its owner and its method, type-erased.
 struct ZQ_API TZqEventHandler {
