@@ -1,5 +1,7 @@
 #include "TerravoxHost.h"
 
+#include "ZqPluginControls/Environment.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -44,6 +46,11 @@ void TTerravoxHost::SetProjectChanged(bool changed) {
 }
 
 void TTerravoxHost::ShowHelp(int topic) { p_log << "help: topic " << topic << "\n"; }
+
+void TTerravoxHost::SetSettingsFolder(const std::string& folder) {
+  ZqSetSettingsFolder(folder);
+  ZqReloadSettings();
+}
 
 void TTerravoxHost::SetLanguage(int language) {
   if (language < 1 || language > 7) throw EZqError("Language must be 1 to 7");

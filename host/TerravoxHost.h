@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HostProject.h"
+#include "MainForm.h"
 #include "ZqPluginCore/ZqPluginClass.h"
 #include "ZqPluginCore/ZqServices.h"
 
@@ -42,7 +43,7 @@ class TTerravoxHost : public IZqApplicationServices {
   std::string GetProjectFileName() override { return p_projectFileName; }
   bool GetProjectChanged() override { return p_project && p_project->GetModified(); }
   void SetProjectChanged(bool changed) override;
-  IZqMainForm* GetMainForm() override { return nullptr; }
+  IZqMainForm* GetMainForm() override { return p_mainForm.get(); }
   IZqLogServer* GetLogServer() override { return nullptr; }
   std::string GetDataRootFolder() override { return p_dataRootFolder; }
   void ShowHelp(int topic) override;
@@ -61,6 +62,8 @@ class TTerravoxHost : public IZqApplicationServices {
   // ---- host settings
   void SetLanguage(int language);
   void SetDataRootFolder(std::string folder) { p_dataRootFolder = std::move(folder); }
+  // Where the settings store and the registry repositories are kept.
+  void SetSettingsFolder(const std::string& folder);
 
   // ---- plug-in modules
   // Loads one module; a failing module is reported with its file name and
@@ -91,6 +94,7 @@ class TTerravoxHost : public IZqApplicationServices {
   void PumpMainThread();
 
   std::ostream& Log() { return p_log; }
+  TZqHostMainForm& MainForm() { return *p_mainForm; }
 
  private:
   struct TRegistered {
@@ -99,6 +103,7 @@ class TTerravoxHost : public IZqApplicationServices {
   };
 
   std::ostream& p_log;
+  std::unique_ptr<TZqHostMainForm> p_mainForm = std::make_unique<TZqHostMainForm>();
   int p_language = 1;
   std::string p_dataRootFolder;
   std::unique_ptr<TZqHostProject> p_project;

@@ -28,6 +28,7 @@ TZqTestHost::TZqTestHost() {
   std::filesystem::create_directories(p_folder.Path() / "data");
   p_host = std::make_unique<TTerravoxHost>(p_log);
   p_host->SetDataRootFolder((p_folder.Path() / "data").string());
+  p_host->SetSettingsFolder((p_folder.Path() / "settings").string());
 }
 
 TZqTestHost::~TZqTestHost() { p_host.reset(); }

@@ -1,0 +1,63 @@
+// The host's main window as plug-ins see it: its ribbon, main menu, 3D view
+// and main driver.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ZqPluginCore/ZqBase.h"
+
+class TWinControl;
+class TImageList;
+class TZqOpenGL;
+struct IZqMainDriver;
+
+// A group on a ribbon tab, hosting a plug-in's panel of buttons.
+struct ZQ_API IZqRibbonGroup : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{B4D2E7A1-6C3F-4E58-9A10-3F7C2D8E5B46}");
+  virtual std::string GetName() = 0;
+  virtual int GetOrder() = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual std::string GetCaption() = 0;
+  virtual void SetWidth(int width) = 0;
+  virtual int GetWidth() = 0;
+  virtual void SetControl(TWinControl* control) = 0;  // the hosted panel, not owned
+  virtual TWinControl* GetControl() = 0;
+  virtual void RemoveControl() = 0;
+  virtual void SetImages(TImageList* images) = 0;
+  virtual void SetStyle(int style) = 0;
+  virtual void SetImageIndex(int index) = 0;
+};
+
+struct ZQ_API IZqRibbonTab : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{1E6A9C42-7B0D-4F13-8E25-C94A3B7D0F61}");
+  virtual std::string GetName() = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+  // Groups are kept in order; equal orders keep the order of adding.
+  virtual IZqRibbonGroup* AddGroup(const std::string& name, int order) = 0;
+  virtual void RemoveGroup(IZqRibbonGroup* group) = 0;
+  virtual int GetGroupCount() = 0;
+  virtual IZqRibbonGroup* GetGroup(int index) = 0;  // 0-based, in order
+};
+
+struct ZQ_API IZqRibbon : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{8C0F3B5E-2A47-4D96-B1E8-5D6A0C9F7E23}");
+  virtual IZqRibbonTab* AddTab(const std::string& name, int order) = 0;
+  virtual void RemoveTab(IZqRibbonTab* tab) = 0;
+};
+
+// A main-menu item added by a plug-in.
+using TZqMenuClickMethod = std::function<void()>;
+
+struct ZQ_API IZqMainForm : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{5A7E1D39-C8B2-4F60-9D3A-E1F4B6C2A870}");
+  virtual IZqRibbon* GetRibbon() = 0;
+  // The host's standard tabs by index; nullptr for an index it does not have.
+  virtual IZqRibbonTab* GetRibbonTab(int index) = 0;
+  virtual IZqRibbonTab* FindRibbonTab(const std::string& name) = 0;
+  virtual void AddMenuItem(const std::string& name, const std::string& caption, int flag,
+                           TZqMenuClickMethod onClick) = 0;
+  virtual void RemoveMenuItem(const std::string& name) = 0;
+  virtual TZqOpenGL* GetOpenGL() = 0;       // the 3D view
+  virtual IZqMainDriver* GetMainDriver() = 0;
+};

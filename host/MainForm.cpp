@@ -1,0 +1,93 @@
+#include "MainForm.h"
+
+#include <algorithm>
+#include <sstream>
+
+int32_t TZqHostRibbonGroup::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown, IZqRibbonGroup>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+int32_t TZqHostRibbonTab::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown, IZqRibbonTab>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+IZqRibbonGroup* TZqHostRibbonTab::AddGroup(const std::string& name, int order) {
+  auto group = std::make_unique<TZqHostRibbonGroup>(name, order);
+  auto at = std::upper_bound(p_groups.begin(), p_groups.end(), order,
+                             [](int o, const auto& g) { return o < g->GetOrder(); });
+  return p_groups.insert(at, std::move(group))->get();
+}
+
+void TZqHostRibbonTab::RemoveGroup(IZqRibbonGroup* group) {
+  std::erase_if(p_groups, [&](const auto& g) { return static_cast<IZqRibbonGroup*>(g.get()) == group; });
+}
+
+IZqRibbonGroup* TZqHostRibbonTab::GetGroup(int index) {
+  if (index < 0 || index >= GetGroupCount()) return nullptr;
+  return p_groups[static_cast<size_t>(index)].get();
+}
+
+TZqHostMainForm::TZqHostMainForm() {
+  for (int i = 0; i < STANDARD_TAB_COUNT; ++i)
+    p_standardTabs.push_back(std::make_unique<TZqHostRibbonTab>("Tab" + std::to_string(i), i * 1000));
+}
+
+TZqHostMainForm::~TZqHostMainForm() = default;
+
+int32_t TZqHostMainForm::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown, IZqMainForm, IZqRibbon>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+IZqRibbonTab* TZqHostMainForm::AddTab(const std::string& name, int order) {
+  auto tab = std::make_unique<TZqHostRibbonTab>(name, order);
+  auto at = std::upper_bound(p_addedTabs.begin(), p_addedTabs.end(), order,
+                             [](int o, const auto& t) { return o < t->GetOrder(); });
+  return p_addedTabs.insert(at, std::move(tab))->get();
+}
+
+void TZqHostMainForm::RemoveTab(IZqRibbonTab* tab) {
+  std::erase_if(p_addedTabs, [&](const auto& t) { return static_cast<IZqRibbonTab*>(t.get()) == tab; });
+}
+
+IZqRibbonTab* TZqHostMainForm::GetRibbonTab(int index) {
+  if (index < 0 || index >= STANDARD_TAB_COUNT) return nullptr;
+  return p_standardTabs[static_cast<size_t>(index)].get();
+}
+
+IZqRibbonTab* TZqHostMainForm::FindRibbonTab(const std::string& name) {
+  for (TZqHostRibbonTab* tab : Tabs())
+    if (tab->GetName() == name) return tab;
+  return nullptr;
+}
+
+std::vector<TZqHostRibbonTab*> TZqHostMainForm::Tabs() const {
+  std::vector<TZqHostRibbonTab*> tabs;
+  for (const auto& t : p_standardTabs) tabs.push_back(t.get());
+  for (const auto& t : p_addedTabs) tabs.push_back(t.get());
+  return tabs;
+}
+
+void TZqHostMainForm::AddMenuItem(const std::string& name, const std::string& caption, int flag,
+                                  TZqMenuClickMethod onClick) {
+  RemoveMenuItem(name);
+  p_menuItems.push_back({name, caption, flag, std::move(onClick)});
+}
+
+void TZqHostMainForm::RemoveMenuItem(const std::string& name) {
+  std::erase_if(p_menuItems, [&](const TMenuItem& item) { return item.name == name; });
+}
+
+bool TZqHostMainForm::ClickMenuItem(const std::string& caption) {
+  for (const TMenuItem& item : p_menuItems)
+    if (item.caption == caption) {
+      if (item.onClick) item.onClick();
+      return true;
+    }
+  return false;
+}

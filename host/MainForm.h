@@ -1,0 +1,111 @@
+// The stand-in host's main window: ribbon tabs with ordered groups, main-menu
+// items, and the views.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZqPluginCore/ZqMainForm.h"
+
+class TZqHostRibbonGroup : public IZqRibbonGroup {
+ public:
+  TZqHostRibbonGroup(std::string name, int order) : p_name(std::move(name)), p_order(order) {}
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+
+  std::string GetName() override { return p_name; }
+  int GetOrder() override { return p_order; }
+  void SetCaption(const std::string& caption) override { p_caption = caption; }
+  std::string GetCaption() override { return p_caption; }
+  void SetWidth(int width) override { p_width = width; }
+  int GetWidth() override { return p_width; }
+  void SetControl(TWinControl* control) override { p_control = control; }
+  TWinControl* GetControl() override { return p_control; }
+  void RemoveControl() override { p_control = nullptr; }
+  void SetImages(TImageList* images) override { p_images = images; }
+  void SetStyle(int style) override { p_style = style; }
+  void SetImageIndex(int index) override { p_imageIndex = index; }
+
+ private:
+  std::string p_name;
+  int p_order;
+  std::string p_caption;
+  int p_width = 0;
+  TWinControl* p_control = nullptr;
+  TImageList* p_images = nullptr;
+  int p_style = 0;
+  int p_imageIndex = 0;
+};
+
+class TZqHostRibbonTab : public IZqRibbonTab {
+ public:
+  TZqHostRibbonTab(std::string name, int order) : p_name(std::move(name)), p_order(order) {}
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+
+  std::string GetName() override { return p_name; }
+  int GetOrder() const { return p_order; }
+  void SetCaption(const std::string& caption) override { p_caption = caption; }
+  std::string GetCaption() const { return p_caption; }
+  IZqRibbonGroup* AddGroup(const std::string& name, int order) override;
+  void RemoveGroup(IZqRibbonGroup* group) override;
+  int GetGroupCount() override { return static_cast<int>(p_groups.size()); }
+  IZqRibbonGroup* GetGroup(int index) override;
+
+ private:
+  std::string p_name;
+  int p_order;
+  std::string p_caption;
+  std::vector<std::unique_ptr<TZqHostRibbonGroup>> p_groups;
+};
+
+class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
+ public:
+  // The host's own tabs, by index.
+  static constexpr int STANDARD_TAB_COUNT = 12;
+
+  TZqHostMainForm();
+  ~TZqHostMainForm() override;
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+
+  // ---- IZqRibbon
+  IZqRibbonTab* AddTab(const std::string& name, int order) override;
+  void RemoveTab(IZqRibbonTab* tab) override;
+
+  // ---- IZqMainForm
+  IZqRibbon* GetRibbon() override { return this; }
+  IZqRibbonTab* GetRibbonTab(int index) override;
+  IZqRibbonTab* FindRibbonTab(const std::string& name) override;
+  void AddMenuItem(const std::string& name, const std::string& caption, int flag,
+                   TZqMenuClickMethod onClick) override;
+  void RemoveMenuItem(const std::string& name) override;
+  TZqOpenGL* GetOpenGL() override { return p_openGL; }
+  IZqMainDriver* GetMainDriver() override { return nullptr; }
+
+  // ---- for the host, the tour and tests
+  void SetOpenGL(TZqOpenGL* view) { p_openGL = view; }
+  // Every tab, standard ones first, then added ones in order.
+  std::vector<TZqHostRibbonTab*> Tabs() const;
+  struct TMenuItem {
+    std::string name, caption;
+    int flag;
+    TZqMenuClickMethod onClick;
+  };
+  const std::vector<TMenuItem>& MenuItems() const { return p_menuItems; }
+  // Clicks the main-menu item with that caption; false when there is none.
+  bool ClickMenuItem(const std::string& caption);
+  // A text picture of the ribbon: one line per tab that has groups,
+  // "tab N: group(order) "caption" [buttons...]".
+  std::string DescribeRibbon() const;
+
+ private:
+  std::vector<std::unique_ptr<TZqHostRibbonTab>> p_standardTabs;
+  std::vector<std::unique_ptr<TZqHostRibbonTab>> p_addedTabs;
+  std::vector<TMenuItem> p_menuItems;
+  TZqOpenGL* p_openGL = nullptr;
+};
