@@ -124,3 +124,15 @@ function(tv_fuzz name)
   endif()
   add_dependencies(fuzz_all fuzz_${name})
 endfunction()
+
+# tv_bench(Name SOURCES ... LINKS ...): a Google Benchmark program bench_<Name>
+# (bin/bench_<Name>); not part of the test run.
+function(tv_bench name)
+  if(NOT TV_BUILD_BENCH OR TV_FUZZ_ONLY)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(bench_${name} ${B_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${B_LINKS} benchmark::benchmark_main)
+  tv_warnings(bench_${name})
+endfunction()
