@@ -1,0 +1,52 @@
+// Enumerations of point-file reading kept by the plug-in, and the text forms
+// (member identifiers) in which settings and project data store them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ZqPluginCore/ZqPointsCloud.h"
+
+// What a LAS point's colour is made from.
+enum class lasColorPriorityType : uint8_t {
+  _lasColorPriorityRGB,
+  _lasColorPriorityIntensity,
+};
+
+std::string ColorPriorityToStr(lasColorPriorityType aValue);
+// The member whose identifier equals the text, letter case ignored; nothing
+// when no member has it.
+std::optional<lasColorPriorityType> StrToColorPriority(std::string_view aText);
+
+std::string pclPlaneDrawingShapeToStr(pclPlaneDrawingShapeType aValue);
+std::optional<pclPlaneDrawingShapeType> pclStrToPlaneDrawingShape(std::string_view aText);
+
+// Text forms of an enumeration given by its identifiers in declaration order.
+template <class E, size_t N>
+struct pclEnumNames {
+  std::array<const char*, N> Names;
+
+  std::string ToStr(E aValue) const {
+    auto i = static_cast<size_t>(aValue);
+    return i < N ? Names[i] : std::string();
+  }
+  std::optional<E> FromStr(std::string_view aText) const {
+    for (size_t i = 0; i < N; ++i)
+      if (SameTextAscii(aText, Names[i])) return static_cast<E>(i);
+    return std::nullopt;
+  }
+
+  static bool SameTextAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      char x = a[i], y = b[i];
+      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+      if (x != y) return false;
+    }
+    return true;
+  }
+};
