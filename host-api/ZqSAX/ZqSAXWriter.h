@@ -11,8 +11,8 @@
 
 #include "ZqSAX/ZqSAX.h"
 
-// A call that would make the document malformed (bad name, text that XML
-// cannot carry, unbalanced end).
+// A call that would make the document malformed (bad name, unbalanced end,
+// text outside the document element).
 class ZQ_API ESAXWriteError : public EZqError {
  public:
   using EZqError::EZqError;
@@ -32,8 +32,8 @@ class ZQ_API TSAXDocumentWriter : public TObject, public IContentHandler {
   void SetIndent(bool aOn) { p_Indent = aOn; }
   // Second option: the XML declaration at the start of the document.
   void SetXMLDeclaration(bool aOn) { p_Declaration = aOn; }
-  // Attribute values and text are escaped by the writer unless told they
-  // already are (as XMLString produces them).
+  // Attribute values and text are escaped by the writer (with XMLString)
+  // unless told they already are.
   void SetEscapeText(bool aOn) { p_Escape = aOn; }
 
   void StartDocument() override;
@@ -47,12 +47,6 @@ class ZQ_API TSAXDocumentWriter : public TObject, public IContentHandler {
   // Elements started and not yet ended.
   int GetDepth() const { return static_cast<int>(p_Open.size()); }
 
-  // The escaped form of a text for an attribute value: markup characters and
-  // the blanks that attribute normalisation would change become references.
-  // Raises ESAXWriteError for bytes that are not UTF-8 or characters that XML
-  // 1.0 cannot carry.
-  static std::string EscapeAttribute(std::string_view aText);
-  static std::string EscapeText(std::string_view aText);
 
  private:
   std::ostream& Out();

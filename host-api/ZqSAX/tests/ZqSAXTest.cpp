@@ -94,12 +94,6 @@ TEST(ZqSAXWriter, RefusesWhatWouldBeMalformed) {
   TSAXDocumentWriter w;
   w.SetOutput(&out);
   w.StartDocument();
-  TAttributesImpl bad;
-  bad.AddAttribute("v", "bell \x07");
-  EXPECT_THROW(w.StartElement("", "R", "R", bad), ESAXWriteError);
-  TAttributesImpl badUtf8;
-  badUtf8.AddAttribute("v", "\xC3(");
-  EXPECT_THROW(w.StartElement("", "R", "R", badUtf8), ESAXWriteError);
   TAttributesImpl badName;
   badName.AddAttribute("1x", "v");
   EXPECT_THROW(w.StartElement("", "R", "R", badName), ESAXWriteError);
@@ -111,6 +105,14 @@ TEST(ZqSAXWriter, RefusesWhatWouldBeMalformed) {
   EXPECT_THROW(w.EndElement("", "S", "S"), ESAXWriteError);
   w.EndElement("", "R", "R");
   EXPECT_THROW(w.StartElement("", "R2", "R2", TAttributesImpl()), ESAXWriteError);
+}
+
+TEST(ZqSAXWriter, TextXmlCannotCarryIsReplacedNotWrittenRaw) {
+  std::string doc = WriteDoc(false, {{"bell", "a\x07" "b"}, {"broken", "c\xC3(d"}}, "t\x01");
+  EXPECT_TRUE(XmllintAccepts(doc)) << doc;
+  Recorder r;
+  ReadObjectFromXMLString(doc, &r);
+  EXPECT_EQ(r.events.front(), "<Root bell=a\xEF\xBF\xBD" "b broken=c\xEF\xBF\xBD(d");
 }
 
 TEST(ZqSAXWriter, WritesToAFile) {
