@@ -1,0 +1,351 @@
+#include "ZqHostView.h"
+
+#include <GL/osmesa.h>
+
+#include <cstring>
+#include <map>
+
+#include "ZqGL/ZqGLEntry.h"
+#include "ZqGL/ZqGLShaders.h"
+#include "ZqGL/ZqGLText.h"
+#include "ZqPNG.h"
+
+namespace {
+
+// Where each of our contexts draws, to make it current again.
+struct ContextTarget {
+  void* buffer;
+  int width, height;
+};
+std::map<OSMesaContext, ContextTarget>& Targets() {
+  static std::map<OSMesaContext, ContextTarget> targets;
+  return targets;
+}
+
+bool MakeTargetCurrent(OSMesaContext context) {
+  auto it = Targets().find(context);
+  if (it == Targets().end()) return false;
+  return OSMesaMakeCurrent(context, it->second.buffer, GL_UNSIGNED_BYTE, it->second.width, it->second.height);
+}
+
+// Every view shares its GL objects with this hidden 1 x 1 context, which
+// lives as long as the process: objects plug-ins keep never lose their
+// share group, and GL calls outside any paint still find a context.
+OSMesaContext RootContext() {
+  static uint8_t pixel[4];
+  static OSMesaContext root = [] {
+    OSMesaContext c = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
+    if (!c) throw EZqError("Cannot create an off-screen OpenGL context");
+    Targets()[c] = {pixel, 1, 1};
+    if (!MakeTargetCurrent(c)) throw EZqError("Cannot make the off-screen OpenGL context current");
+    // With libGL ahead of Mesa's off-screen library, GL calls go to a
+    // dispatcher that knows no context and do nothing at all.
+    if (!glGetString(GL_VERSION))
+      throw EZqError(
+          "OpenGL calls do not reach the off-screen context: a module of this process links libGL "
+          "ahead of libOSMesa");
+    return c;
+  }();
+  return root;
+}
+
+// Restores the context that was current before reading another view.
+class CurrentContextGuard {
+ public:
+  CurrentContextGuard() : p_Saved(OSMesaGetCurrentContext()) {}
+  ~CurrentContextGuard() {
+    if (p_Saved && OSMesaGetCurrentContext() != p_Saved) MakeTargetCurrent(p_Saved);
+  }
+
+ private:
+  OSMesaContext p_Saved;
+};
+
+struct StackDepths {
+  GLint modelView = 0, projection = 0, texture = 0, attrib = 0, clientAttrib = 0, shaders = 0;
+  ShaderProgramClass* program = nullptr;
+
+  static StackDepths Now() {
+    StackDepths d;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &d.modelView);
+    glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &d.projection);
+    glGetIntegerv(GL_TEXTURE_STACK_DEPTH, &d.texture);
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &d.attrib);
+    glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &d.clientAttrib);
+    d.shaders = TheShaderManager->GetShaderStackDepth();
+    d.program = TheShaderManager->GetActiveShaderProgram();
+    return d;
+  }
+
+  // Pops what a hook left pushed and puts back the matrices and program.
+  void Restore(const TZqGLMatrix& projectionMatrix, const TZqGLMatrix& modelViewMatrix) const {
+    while (ZqGLIn2DTextMode()) ZqGLEnd2DTextMode();
+    StackDepths now = Now();
+    for (GLint i = now.attrib; i > attrib; --i) glPopAttrib();
+    for (GLint i = now.clientAttrib; i > clientAttrib; --i) glPopClientAttrib();
+    glMatrixMode(GL_TEXTURE);
+    for (GLint i = now.texture; i > texture; --i) glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    for (GLint i = now.projection; i > projection; --i) glPopMatrix();
+    glLoadMatrixd(projectionMatrix.data());
+    glMatrixMode(GL_MODELVIEW);
+    for (GLint i = now.modelView; i > modelView; --i) glPopMatrix();
+    glLoadMatrixd(modelViewMatrix.data());
+    for (int i = now.shaders; i > shaders; --i) TheShaderManager->PopActiveShader();
+    if (TheShaderManager->GetActiveShaderProgram() != program) {
+      if (program)
+        program->UseShader();
+      else
+        TheShaderManager->UseNoShader();
+    }
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    if (!program && current) glUseProgram(0);
+  }
+};
+
+TZqGLMatrix IdentityMatrix() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+
+}  // namespace
+
+TZqHostView::TZqHostView(int width, int height, ViewType type, IZqApplicationServices* services)
+    : p_Type(type), p_Services(services) {
+  p_OwnedView = Create<TZqOpenGL>();
+  p_View = p_OwnedView.get();
+  p_View->SetBackEnd(this);
+  if (type == vtPlan) {
+    p_View->SetPlanView(true);
+    p_View->SetLighting(false);
+  }
+  CreateContext();
+  p_View->SetBounds(0, 0, width, height);
+}
+
+TZqHostView::TZqHostView(TZqOpenGL* view, ViewType type, IZqApplicationServices* services)
+    : p_View(view), p_Type(type), p_Services(services) {
+  CreateContext();
+  Resize(view->GetWidth(), view->GetHeight());
+}
+
+TZqHostView::~TZqHostView() {
+  if (p_OwnedView) {
+    p_View->SetBackEnd(nullptr);
+    p_OwnedView.reset();
+  }
+  if (p_Context) {
+    if (OSMesaGetCurrentContext() == p_Context) MakeTargetCurrent(RootContext());
+    Targets().erase(p_Context);
+    OSMesaDestroyContext(p_Context);
+  }
+}
+
+void TZqHostView::CreateContext() {
+  p_Context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, RootContext());
+  if (!p_Context) throw EZqError("Cannot create an off-screen OpenGL context for a view");
+}
+
+void TZqHostView::Resize(int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (width == p_BufferWidth && height == p_BufferHeight) return;
+  const bool current = OSMesaGetCurrentContext() == p_Context;
+  p_Buffer.assign(static_cast<size_t>(width) * height * 4, 0);
+  p_BufferWidth = width;
+  p_BufferHeight = height;
+  Targets()[p_Context] = {p_Buffer.data(), width, height};
+  // Mesa keeps drawing into the buffer it was given; never leave it the old one.
+  if (current) MakeCurrent();
+  p_NeedsPaint = true;
+}
+
+bool TZqHostView::MakeCurrent() { return MakeTargetCurrent(p_Context); }
+
+void TZqHostView::LoadCamera() {
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixd(p_View->GetProjectionMatrix().data());
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixd(p_View->GetModelViewMatrix().data());
+}
+
+void TZqHostView::ApplySceneState() {
+  const float* background = p_View->GetBackgroundColour()->Data();
+  glClearColor(background[0], background[1], background[2], background[3]);
+  glClearDepth(1);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+  if (p_View->GetDepthTest()) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glShadeModel(p_View->GetSmoothShading() ? GL_SMOOTH : GL_FLAT);
+  glFrontFace(p_View->GetReversedWinding() ? GL_CW : GL_CCW);
+  glEnable(GL_NORMALIZE);
+  glEnable(GL_COLOR_MATERIAL);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+
+  GLLightsClass* lights = p_View->GetLights();
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, lights->GetGlobalAmbient()->Data());
+  for (int i = 0; i < ZQ_GL_LIGHT_COUNT; ++i) {
+    const GLenum id = GL_LIGHT0 + static_cast<GLenum>(i);
+    GLOneLightClass* light = lights->GetIt(ZQ_GL_LIGHT0 + i);
+    if (!light->GetOn()) {
+      glDisable(id);
+      continue;
+    }
+    glEnable(id);
+    glLightfv(id, GL_AMBIENT, light->GetAmbient()->Data());
+    glLightfv(id, GL_DIFFUSE, light->GetDiffuse()->Data());
+    glLightfv(id, GL_SPECULAR, light->GetSpecular()->Data());
+    glLightf(id, GL_CONSTANT_ATTENUATION, light->GetConstantAttenuation());
+    glLightf(id, GL_LINEAR_ATTENUATION, light->GetLinearAttenuation());
+    glLightf(id, GL_QUADRATIC_ATTENUATION, light->GetQuadraticAttenuation());
+    glLightf(id, GL_SPOT_CUTOFF, light->GetSpotCutoff());
+    glLightf(id, GL_SPOT_EXPONENT, light->GetSpotExponent());
+    // Positions are taken in the eye space of the model-view matrix current now.
+    if (light->GetEyeRelative()) {
+      glPushMatrix();
+      glLoadIdentity();
+    }
+    glLightfv(id, GL_POSITION, light->GetPosition()->Data());
+    glLightfv(id, GL_SPOT_DIRECTION, light->GetSpotDirection()->Data());
+    if (light->GetEyeRelative()) glPopMatrix();
+  }
+  if (p_View->GetLighting())
+    glEnable(GL_LIGHTING);
+  else
+    glDisable(GL_LIGHTING);
+}
+
+template <class Hook>
+void TZqHostView::Guarded(Hook&& hook) {
+  GLint mode = GL_MODELVIEW;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  TZqGLMatrix projection, modelView;
+  glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelView.data());
+  StackDepths depths = StackDepths::Now();
+  try {
+    hook();
+  } catch (...) {
+    if (!p_FirstError) p_FirstError = std::current_exception();
+  }
+  // A hook may have painted another view; this one must be current again.
+  if (OSMesaGetCurrentContext() != p_Context) MakeCurrent();
+  try {
+    depths.Restore(projection, modelView);
+  } catch (...) {
+    if (!p_FirstError) p_FirstError = std::current_exception();
+  }
+  glMatrixMode(static_cast<GLenum>(mode));
+}
+
+namespace {
+
+template <PluginEventType E, class Guard, class... Args>
+void RaiseGuarded(IZqApplicationServices* services, Guard&& guarded, Args... args) {
+  for (const TZqEventHandler& handler : services->GetEventHandlers(E))
+    guarded([&] { std::any_cast<const typename ZqEventTraits<E>::Method&>(handler.method)(args...); });
+}
+
+}  // namespace
+
+void TZqHostView::Paint(IZqApplicationServices* services) {
+  if (p_Painting) {
+    // Asked again from inside this paint: once more afterwards.
+    p_NeedsPaint = true;
+    return;
+  }
+  p_Painting = true;
+  p_NeedsPaint = false;
+  p_FirstError = nullptr;
+  struct Done {
+    bool& painting;
+    ~Done() { painting = false; }
+  } done{p_Painting};
+
+  if (!MakeCurrent()) throw EZqError("Cannot make the view's OpenGL context current");
+  TZqOpenGL* view = p_View;
+  const bool plan = view->IsPlanView();
+  const bool main = p_Type == vtMain3D && !plan;
+  auto guarded = [this](auto&& hook) { Guarded(hook); };
+
+  std::vector<IZqOpenGLPlugin*> plugins;
+  if (services && !plan) plugins = ObjectsSupporting<IZqOpenGLPlugin>(services);
+
+  glViewport(0, 0, p_BufferWidth, p_BufferHeight);
+  glMatrixMode(GL_MODELVIEW);
+  LoadCamera();
+
+  if (view->OnSetupCamera) guarded([&] { view->OnSetupCamera(view); });
+  for (IZqOpenGLPlugin* plugin : plugins) guarded([&] { plugin->SetupCamera(view, p_Type); });
+  LoadCamera();
+
+  ApplySceneState();
+  if (main && services) RaiseGuarded<ZqEvent::Before3DPaint>(services, guarded, view->GetRenderMode());
+
+  if (view->OnPaint) guarded([&] { view->OnPaint(view); });
+  for (IZqOpenGLPlugin* plugin : plugins) guarded([&] { plugin->PaintScene(view, p_Type); });
+  if (plan && services) RaiseGuarded<ZqEvent::PlanViewGLPaint>(services, guarded, view);
+
+  // The heads-up layer: pixels over the view, nothing hides it.
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixd(ZqGLPixelProjection(p_BufferWidth, p_BufferHeight).data());
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixd(IdentityMatrix().data());
+  if (view->OnPaintHUD) guarded([&] { view->OnPaintHUD(view); });
+  for (IZqOpenGLPlugin* plugin : plugins) guarded([&] { plugin->PaintHUD(view, p_Type); });
+
+  glFinish();
+  ++p_PaintCount;
+  if (main && services) RaiseGuarded<ZqEvent::MainAfterPaint>(services, guarded);
+
+  if (p_FirstError) {
+    std::exception_ptr error = p_FirstError;
+    p_FirstError = nullptr;
+    std::rethrow_exception(error);
+  }
+}
+
+bool TZqHostView::PaintIfNeeded() {
+  if (!p_NeedsPaint) return false;
+  Paint();
+  return true;
+}
+
+TZqGLPixels TZqHostView::ReadPixels() {
+  if (OSMesaGetCurrentContext() == p_Context) glFinish();
+  TZqGLPixels pixels;
+  pixels.Width = p_BufferWidth;
+  pixels.Height = p_BufferHeight;
+  pixels.RGBA.resize(p_Buffer.size());
+  const size_t row = static_cast<size_t>(p_BufferWidth) * 4;
+  for (int y = 0; y < p_BufferHeight; ++y)
+    std::memcpy(&pixels.RGBA[static_cast<size_t>(y) * row],
+                &p_Buffer[static_cast<size_t>(p_BufferHeight - 1 - y) * row], row);
+  return pixels;
+}
+
+bool TZqHostView::ReadDepth(int x, int y, float& depth) {
+  if (x < 0 || y < 0 || x >= p_BufferWidth || y >= p_BufferHeight) return false;
+  CurrentContextGuard guard;
+  if (!MakeCurrent()) return false;
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, p_BufferHeight - 1 - y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  glPopClientAttrib();
+  return glGetError() == GL_NO_ERROR;
+}
+
+void TZqHostView::SnapshotPNG(const std::string& path) { ZqWritePNG(path, ReadPixels()); }
+
+void TZqHostView::InstallBackEndFactory() {
+  TZqOpenGL::SetBackEndFactory(
+      [](TZqOpenGL* view) { return std::make_unique<TZqHostView>(view, vtPreview, nullptr); });
+}
+
+void TZqHostView::RemoveBackEndFactory() { TZqOpenGL::SetBackEndFactory({}); }
