@@ -13,6 +13,9 @@ using RegisterZqPluginProc = void (*)(std::string&, std::string&, std::string&, 
 using RegisterUserPluginProc = void (*)(std::string&, std::string&, std::string&);
 using LoadProc = void (*)();
 
+constexpr int kViewWidth = 640;
+constexpr int kViewHeight = 480;
+
 void CheckUserVariable(int number) {
   if (number < 0 || number >= ZQ_USER_VARIABLE_COUNT)
     throw EZqError("User variable " + std::to_string(number) + " is out of range 0 to " +
@@ -26,11 +29,19 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   ApplicationServices = this;
   theApplicationServices = this;
   p_dataRootFolder = (std::filesystem::temp_directory_path() / "terravox-data").string();
+  TZqHostView::InstallBackEndFactory();
+  p_view3D = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtMain3D, this);
+  p_planView = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtPlan, this);
+  p_mainForm->SetOpenGL(p_view3D->GetOpenGL());
 }
 
 TTerravoxHost::~TTerravoxHost() {
   UnloadAllPlugins();
   p_project.reset();
+  p_mainForm->SetOpenGL(nullptr);
+  p_planView.reset();
+  p_view3D.reset();
+  TZqHostView::RemoveBackEndFactory();
   ApplicationServices = nullptr;
   theApplicationServices = nullptr;
 }
@@ -244,3 +255,8 @@ void TTerravoxHost::Step(double dt) {
 }
 
 void TTerravoxHost::PumpMainThread() {}
+
+void TTerravoxHost::PaintViews() {
+  p_view3D->Paint();
+  p_planView->Paint();
+}

@@ -12,6 +12,7 @@
 
 #include "HostProject.h"
 #include "MainForm.h"
+#include "ZqHostView.h"
 #include "ZqPluginCore/ZqPluginClass.h"
 #include "ZqPluginCore/ZqServices.h"
 
@@ -44,6 +45,7 @@ class TTerravoxHost : public IZqApplicationServices {
   bool GetProjectChanged() override { return p_project && p_project->GetModified(); }
   void SetProjectChanged(bool changed) override;
   IZqMainForm* GetMainForm() override { return p_mainForm.get(); }
+  IZqTvCoordinateConvertor* GetCoordinateConvertor() override { return &p_coordinateConvertor; }
   IZqLogServer* GetLogServer() override { return nullptr; }
   std::string GetDataRootFolder() override { return p_dataRootFolder; }
   void ShowHelp(int topic) override;
@@ -95,6 +97,11 @@ class TTerravoxHost : public IZqApplicationServices {
 
   std::ostream& Log() { return p_log; }
   TZqHostMainForm& MainForm() { return *p_mainForm; }
+  // The main 3D view and the plan view.
+  TZqHostView& View3D() { return *p_view3D; }
+  TZqHostView& PlanView() { return *p_planView; }
+  // Paints both views.
+  void PaintViews();
 
  private:
   struct TRegistered {
@@ -104,6 +111,8 @@ class TTerravoxHost : public IZqApplicationServices {
 
   std::ostream& p_log;
   std::unique_ptr<TZqHostMainForm> p_mainForm = std::make_unique<TZqHostMainForm>();
+  std::unique_ptr<TZqHostView> p_view3D;
+  std::unique_ptr<TZqHostView> p_planView;
   int p_language = 1;
   std::string p_dataRootFolder;
   std::unique_ptr<TZqHostProject> p_project;
@@ -115,4 +124,8 @@ class TTerravoxHost : public IZqApplicationServices {
   std::map<int, bool> p_switches;
   std::array<double, ZQ_USER_VARIABLE_COUNT> p_userVariables{};
   double p_time = 0;
+  // Works on the option of whichever project is open at each call.
+  TZqHostCoordinateConvertor p_coordinateConvertor{[this]() -> TZqHostCoordinateSystemOption* {
+    return p_project ? &p_project->CoordinateSystemOption() : nullptr;
+  }};
 };

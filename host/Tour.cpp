@@ -139,6 +139,30 @@ void TZqTour::Execute(const std::string& line) {
     int count = countText.empty() ? 1 : ParseInt(countText, "step count");
     for (int i = 0; i < count; ++i) p_host.Step(dt);
     out << "clock at " << p_host.Now() << " s\n";
+  } else if (command == "camera") {
+    double v[6];
+    for (double& x : v) {
+      std::string t;
+      in >> t;
+      x = ParseDouble(t, "camera coordinate");
+    }
+    GLCameraClass* camera = p_host.View3D().GetOpenGL()->GetCamera();
+    for (int i = 0; i < 3; ++i) {
+      camera->GetEyePoint()->SetIt(i + 1, static_cast<float>(v[i]));
+      camera->GetViewPoint()->SetIt(i + 1, static_cast<float>(v[i + 3]));
+    }
+    p_host.View3D().GetOpenGL()->Changed();
+    out << "camera at " << v[0] << " " << v[1] << " " << v[2] << " looking at " << v[3] << " " << v[4] << " "
+        << v[5] << "\n";
+  } else if (command == "paint") {
+    p_host.PaintViews();
+    out << "views painted\n";
+  } else if (command == "snapshot") {
+    std::string view, file;
+    in >> view >> file;
+    if (view != "3d" && view != "plan") throw EZqError("snapshot takes 3d or plan, then a file name");
+    (view == "3d" ? p_host.View3D() : p_host.PlanView()).SnapshotPNG(OutPath(file));
+    out << view << " view written to " << file << "\n";
   } else if (command == "unload") {
     p_host.UnloadAllPlugins();
     out << "plug-ins unloaded\n";

@@ -10,6 +10,9 @@
 //   data get ID KEY
 //   event N                       raises event N (events without arguments)
 //   step DT [COUNT]               advances the clock COUNT times by DT seconds
+//   camera EX EY EZ LX LY LZ      puts the 3D view's eye and look-at point
+//   paint                         paints the 3D and the plan view
+//   snapshot 3d|plan FILE         writes what the view shows as PNG
 //   unload                        unloads every plug-in
 //
 // FILE names are relative to the output folder.
