@@ -14,6 +14,7 @@
 #include <string>
 #include <tuple>
 
+#include "CoordinateConvertor.h"
 #include "ZqPluginCore/ZqServices.h"
 
 // Plug-in data of one host object.
@@ -43,6 +44,9 @@ class TZqHostProject : public IZqProjectForRoad {
   std::string GetName() override { return p_name; }
   void SetModified(bool modified) override { p_modified = modified; }
   bool GetModified() override { return p_modified; }
+  IZqCoordinateSystemOption* GetCoordinateSystemOption() override { return &p_csOption; }
+  // The host's side of the option, where tests and the tour set it.
+  TZqHostCoordinateSystemOption& CoordinateSystemOption() { return p_csOption; }
 
   // Writes the project; throws EZqError when the file cannot be written
   // completely (an existing file is then left as it was).
@@ -54,4 +58,5 @@ class TZqHostProject : public IZqProjectForRoad {
   std::string p_name;
   bool p_modified = false;
   TZqPluginDataStore p_data;
+  TZqHostCoordinateSystemOption p_csOption;
 };

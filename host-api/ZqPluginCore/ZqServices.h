@@ -10,6 +10,8 @@
 class TZqPluginClass;
 struct IZqMainForm;
 struct IZqLogServer;
+struct IZqCoordinateSystemOption;
+struct IZqTvCoordinateConvertor;
 
 // A host object that keeps plug-in data: strings under a plug-in's numeric
 // data id and a key, saved and loaded with the project.
@@ -25,6 +27,8 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   virtual std::string GetName() = 0;
   virtual void SetModified(bool modified) = 0;
   virtual bool GetModified() = 0;
+  // How the project lies in the world (ZqPluginCore/ZqCoordinates.h).
+  virtual IZqCoordinateSystemOption* GetCoordinateSystemOption() = 0;
 };
 
 constexpr int ZQ_USER_VARIABLE_COUNT = 512;
@@ -38,6 +42,10 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   virtual bool GetProjectChanged() = 0;
   virtual void SetProjectChanged(bool changed) = 0;
   virtual IZqMainForm* GetMainForm() = 0;
+  // Converts between the scene and the open project's plane and geodetic
+  // coordinates (ZqPluginCore/ZqCoordinates.h); a host without one answers
+  // nullptr.
+  virtual IZqTvCoordinateConvertor* GetCoordinateConvertor() { return nullptr; }
   virtual IZqLogServer* GetLogServer() = 0;
   virtual std::string GetDataRootFolder() = 0;
   virtual void ShowHelp(int topic) = 0;

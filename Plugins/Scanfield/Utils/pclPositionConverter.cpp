@@ -25,6 +25,15 @@ DMSPointType DegreesMinutesSeconds(const DDPointType& aValue) {
   return {DegreesToDMS(aValue.Longitude), DegreesToDMS(aValue.Latitude)};
 }
 
+// The position as single precision holds it. The singles pass through
+// memory: GCC 12 at -O2 vectorises a narrowing that is widened again in the
+// same function into nothing, and the rounding is lost.
+TPoint3D RoundedToSingle(const TPoint3D& aPos) {
+  volatile float x = static_cast<float>(aPos.x), y = static_cast<float>(aPos.y),
+                 z = static_cast<float>(aPos.z);
+  return {x, y, z};
+}
+
 }  // namespace
 
 pclPositionConverterClass::pclPositionConverterClass(IZqProjectForRoad* aProject)
@@ -111,7 +120,7 @@ DDPointType pclPositionConverterClass::DPosToDD(const TPoint3D& aPos) const {
 }
 
 DMSPointType pclPositionConverterClass::DPosToDMS(const TPoint3D& aPos) const {
-  return DegreesMinutesSeconds(PosToDD(ToPoint3S(aPos)));
+  return DegreesMinutesSeconds(DPosToDD(RoundedToSingle(aPos)));
 }
 
 // ------------------------------------------------------------ project system to scene

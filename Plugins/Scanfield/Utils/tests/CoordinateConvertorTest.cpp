@@ -54,9 +54,10 @@ std::vector<ZqPointType> Cs2cs(const TZqTempFolder& aFolder, int aFrom, int aTo,
 
 ZqPointType Swapped(const ZqPointType& p) { return {p.y, p.x}; }
 
-// Our geodetic pairs hold the longitude first; EPSG's the latitude.
+// Our geodetic pairs hold the longitude first, EPSG's the latitude; our
+// east-north pairs the easting, EPSG's plane X, the northing.
 ZqPointType ToEpsgOrder(Code aCode, const ZqPointType& p) {
-  return aCode == Code::csGeodetic ? Swapped(p) : p;
+  return aCode == Code::csGeodetic || aCode == Code::csEastNorth ? Swapped(p) : p;
 }
 
 struct TSystemSpec {
