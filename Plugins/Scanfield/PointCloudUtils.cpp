@@ -9,6 +9,9 @@
 #include "CPPPluginResIDs.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
+#include "ZqPluginControls/ZqOpenGL.h"
+#include "ZqPluginCore/ZqMainForm.h"
+#include "ZqPluginCore/ZqServices.h"
 
 int pcu_OpenGLMaxVertes = 300000;
 int pcu_OpenGLMaxNames = 64;
@@ -242,6 +245,13 @@ std::string pclMinimizeName(const std::string& aFileName, const pclTextWidthFunc
     result = drive + folder + name;
   }
   return result;
+}
+
+void RefreshOpenGL() {
+  if (!theApplicationServices) return;
+  IZqMainForm* form = theApplicationServices->GetMainForm();
+  TZqOpenGL* view = form ? form->GetOpenGL() : nullptr;
+  if (view) view->Repaint();
 }
 
 int LogicalCompareStr(std::string_view aLeft, std::string_view aRight) {

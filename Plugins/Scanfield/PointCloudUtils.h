@@ -148,6 +148,9 @@ using pclTextWidthFunc = std::function<int(const std::string&)>;
 std::string pclMinimizeName(const std::string& aFileName, const pclTextWidthFunc& aTextWidth,
                             int aMaxWidth);
 
+// Repaints the host's 3D view; nothing without the host's services.
+void RefreshOpenGL();
+
 // Orders texts as a file browser orders file names: letter case ignored and
 // runs of digits compared by value ("scan2" before "scan10"). <0, 0 or >0.
 int LogicalCompareStr(std::string_view aLeft, std::string_view aRight);

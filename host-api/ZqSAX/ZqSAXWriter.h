@@ -22,6 +22,7 @@ class ZQ_API TSAXDocumentWriter : public TObject, public IContentHandler {
  public:
   // The owner is kept for the host's component model only.
   explicit TSAXDocumentWriter(TObject* aOwner = nullptr) : p_Owner(aOwner) {}
+  TObject* GetOwner() const { return p_Owner; }
 
   // A file name makes StartDocument open that file; empty means the stream
   // given to SetOutput.

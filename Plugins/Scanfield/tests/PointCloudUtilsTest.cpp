@@ -5,6 +5,7 @@
 
 #include "CPPPluginResIDs.h"
 #include "PointCloudUtils.h"
+#include "ZqPluginCore/ZqServices.h"
 #include "pclMessage.h"
 
 namespace {
@@ -196,7 +197,11 @@ TEST(PointCloudUtils, SeparatorDescriptionsWithoutATable) {
   LanguageScope restore(1);
 }
 
-TEST(PointCloudUtils, ShaderUniformsWithoutAContextDoNothing) {
+TEST(PointCloudUtils, WithoutHostOrContextNothingHappens) {
+  IZqApplicationServices* saved = theApplicationServices;
+  theApplicationServices = nullptr;
+  RefreshOpenGL();
+  theApplicationServices = saved;
   SetColorMode(LIGHTING_COLOR);
   SetIsPoint(1);
   SetPointSize(5);
