@@ -1,0 +1,187 @@
+#include "Vcl/ExtCtrls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Vcl/HostClock.h"
+
+// ---------------------------------------------------------------- TPanel
+
+TPanel::TPanel(TComponent* owner) : TWinControl(owner) { SetBounds(0, 0, 185, 41); }
+
+// ---------------------------------------------------------------- TRadioGroup
+
+TRadioGroup::TRadioGroup(TComponent* owner) : TWinControl(owner) {
+  SetTabStop(true);
+  SetBounds(0, 0, 185, 105);
+  p_items.OnListChanged = [this](TListChange change, int index) {
+    p_itemIndex = FollowItemIndex(p_itemIndex, change, index);
+  };
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+  index = std::clamp(index, -1, p_items.GetCount() - 1);
+  if (index == p_itemIndex) return;
+  p_itemIndex = index;
+  if (index >= 0) DoClick();
+}
+
+void TRadioGroup::SelectItem(int index) {
+  CheckItemChoice(*this, index, p_items.GetCount());
+  if (CanFocus()) SetFocus();
+  SetItemIndex(index);
+  AfterUserAction();
+}
+
+// ---------------------------------------------------------------- TSplitter
+
+TSplitter::TSplitter(TComponent* owner) : TGraphicControl(owner) {
+  SetBounds(0, 0, 3, 100);
+  SetAlign(alLeft);
+  SetCursor(crHSplit);
+}
+
+TControl* TSplitter::FindSizedControl() const {
+  TWinControl* parent = GetParent();
+  TAlign align = GetAlign();
+  if (!parent || align == alNone || align == alClient || align == alCustom) return nullptr;
+  for (int i = 0; i < parent->GetControlCount(); ++i) {
+    TControl* c = parent->GetControl(i);
+    if (c == this || !c->GetVisible() || c->GetAlign() != align) continue;
+    bool touches = false;
+    switch (align) {
+      case alLeft: touches = c->GetLeft() + c->GetWidth() == GetLeft(); break;
+      case alRight: touches = c->GetLeft() == GetLeft() + GetWidth(); break;
+      case alTop: touches = c->GetTop() + c->GetHeight() == GetTop(); break;
+      case alBottom: touches = c->GetTop() == GetTop() + GetHeight(); break;
+      default: break;
+    }
+    if (touches) return c;
+  }
+  return nullptr;
+}
+
+void TSplitter::DragBy(int delta) {
+  CheckUserCanReach("drag");
+  TControl* sized = FindSizedControl();
+  if (!sized) throw EControlUnavailable("Cannot drag " + Describe() + ": no control is aligned next to it");
+  TAlign align = GetAlign();
+  bool horizontal = align == alLeft || align == alRight;
+  int size = horizontal ? sized->GetWidth() : sized->GetHeight();
+  int grow = (align == alLeft || align == alTop) ? delta : -delta;
+  int room = horizontal ? GetParent()->GetClientWidth() - GetWidth() : GetParent()->GetClientHeight() - GetHeight();
+  int newSize = std::max(p_minSize, std::min(size + grow, room - p_minSize));
+  if (horizontal)
+    sized->SetWidth(newSize);
+  else
+    sized->SetHeight(newSize);
+  if (OnMoved) OnMoved(this);
+  AfterUserAction();
+}
+
+// ---------------------------------------------------------------- TImage
+
+TImage::TImage(TComponent* owner) : TGraphicControl(owner), p_picture(Create<TPicture>()) {
+  SetBounds(0, 0, 105, 105);
+}
+
+TImage::~TImage() = default;
+
+// ---------------------------------------------------------------- timers
+
+// The running timers and the host clock, in microseconds.
+struct TTimerScheduler {
+  int64_t now = 0;
+  uint64_t nextOrder = 0;
+  bool advancing = false;
+  std::vector<TTimer*> running;
+
+  static TTimerScheduler& Get() {
+    static TTimerScheduler* scheduler = new TTimerScheduler;  // lives as long as the process
+    return *scheduler;
+  }
+
+  void Start(TTimer* timer) {
+    timer->p_due = now + int64_t{timer->p_interval} * 1000;
+    timer->p_order = nextOrder++;
+    if (!timer->p_running) running.push_back(timer);
+    timer->p_running = true;
+  }
+
+  void Stop(TTimer* timer) {
+    if (!timer->p_running) return;
+    timer->p_running = false;
+    running.erase(std::remove(running.begin(), running.end(), timer), running.end());
+  }
+
+  void Advance(double seconds);
+  std::optional<double> NextDueIn() const;
+
+  TTimer* NextDue(int64_t until) const {
+    TTimer* next = nullptr;
+    for (TTimer* t : running)
+      if (t->p_due <= until && (!next || t->p_due < next->p_due || (t->p_due == next->p_due && t->p_order < next->p_order)))
+        next = t;
+    return next;
+  }
+};
+
+TTimer::TTimer(TComponent* owner) : TComponent(owner) { Restart(); }
+
+TTimer::~TTimer() { TTimerScheduler::Get().Stop(this); }
+
+void TTimer::SetEnabled(bool enabled) {
+  if (enabled == p_enabled) return;
+  p_enabled = enabled;
+  Restart();
+}
+
+void TTimer::SetInterval(unsigned milliseconds) {
+  if (milliseconds == p_interval) return;
+  p_interval = milliseconds;
+  Restart();
+}
+
+void TTimer::Restart() {
+  TTimerScheduler& s = TTimerScheduler::Get();
+  if (p_enabled && p_interval > 0)
+    s.Start(this);
+  else
+    s.Stop(this);
+}
+
+void TTimerScheduler::Advance(double seconds) {
+  if (!(seconds >= 0) || !std::isfinite(seconds))
+    throw EZqError("The host clock moves on by a finite, non-negative step, not " + std::to_string(seconds));
+  if (advancing) throw EZqError("The host clock cannot be moved on from inside a timer handler");
+  advancing = true;
+  struct TDone {
+    bool& flag;
+    ~TDone() { flag = false; }
+  } done{advancing};
+  const int64_t target = now + std::llround(seconds * 1e6);
+  while (TTimer* timer = NextDue(target)) {
+    now = timer->p_due;
+    // Next due time first: the handler may stop, restart or free the timer.
+    timer->p_due += int64_t{timer->p_interval} * 1000;
+    if (timer->OnTimer) timer->OnTimer(timer);
+  }
+  now = target;
+}
+
+std::optional<double> TTimerScheduler::NextDueIn() const {
+  std::optional<int64_t> due;
+  for (TTimer* t : running)
+    if (!due || t->p_due < *due) due = t->p_due;
+  if (!due) return std::nullopt;
+  return static_cast<double>(*due - now) / 1e6;
+}
+
+double VclClockSeconds() { return static_cast<double>(TTimerScheduler::Get().now) / 1e6; }
+
+void VclAdvanceClock(double seconds) { TTimerScheduler::Get().Advance(seconds); }
+
+std::optional<double> VclNextTimerDue() { return TTimerScheduler::Get().NextDueIn(); }
+
+int VclRunningTimerCount() { return static_cast<int>(TTimerScheduler::Get().running.size()); }
