@@ -33,10 +33,17 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   p_view3D = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtMain3D, this);
   p_planView = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtPlan, this);
   p_mainForm->SetOpenGL(p_view3D->GetOpenGL());
+  // The log tells where long work began and ended; the percents stay in
+  // the progress log.
+  p_previousProgressSink = ZqProgressLog().SetSink([this](const TZqProgressEntry& entry) {
+    if (entry.Step != TZqProgressStep::Progress) p_log << "progress: " << entry.Describe() << "\n";
+  });
 }
 
 TTerravoxHost::~TTerravoxHost() {
   UnloadAllPlugins();
+  p_progressDialog.reset();
+  ZqProgressLog().SetSink(std::move(p_previousProgressSink));
   p_project.reset();
   p_mainForm->SetOpenGL(nullptr);
   p_planView.reset();
@@ -54,6 +61,11 @@ int32_t TTerravoxHost::QueryInterface(const TGUID& iid, void** out) {
 
 void TTerravoxHost::SetProjectChanged(bool changed) {
   if (p_project) p_project->SetModified(changed);
+}
+
+TZqProgressDlg* TTerravoxHost::CreateProgressDialog() {
+  if (!p_progressDialog) p_progressDialog = Create<TZqProgressDlg>(nullptr);
+  return p_progressDialog.get();
 }
 
 void TTerravoxHost::ShowHelp(int topic) { p_log << "help: topic " << topic << "\n"; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HostProject.h"
+#include "Korvan/ZqProgressDlg.h"
 #include "MainForm.h"
 #include "ZqHostView.h"
 #include "ZqPluginCore/ZqPluginClass.h"
@@ -48,6 +49,8 @@ class TTerravoxHost : public IZqApplicationServices {
   IZqTvCoordinateConvertor* GetCoordinateConvertor() override { return &p_coordinateConvertor; }
   IZqLogServer* GetLogServer() override { return nullptr; }
   std::string GetDataRootFolder() override { return p_dataRootFolder; }
+  // One dialog, made on first use and kept by the host.
+  TZqProgressDlg* CreateProgressDialog() override;
   void ShowHelp(int topic) override;
   bool IsPresentationMode() override { return false; }
   void RegisterPluginObject(TZqPluginClass* object) override;
@@ -110,6 +113,8 @@ class TTerravoxHost : public IZqApplicationServices {
   };
 
   std::ostream& p_log;
+  Owned<TZqProgressDlg> p_progressDialog;
+  TZqProgressLog::TSink p_previousProgressSink;
   std::unique_ptr<TZqHostMainForm> p_mainForm = std::make_unique<TZqHostMainForm>();
   std::unique_ptr<TZqHostView> p_view3D;
   std::unique_ptr<TZqHostView> p_planView;

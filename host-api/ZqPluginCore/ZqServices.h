@@ -8,6 +8,7 @@
 #include "ZqPluginCore/ZqEvents.h"
 
 class TZqPluginClass;
+class TZqProgressDlg;
 struct IZqMainForm;
 struct IZqLogServer;
 struct IZqCoordinateSystemOption;
@@ -48,6 +49,10 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   virtual IZqTvCoordinateConvertor* GetCoordinateConvertor() { return nullptr; }
   virtual IZqLogServer* GetLogServer() = 0;
   virtual std::string GetDataRootFolder() = 0;
+  // The host's progress dialog, under which long work runs on the main
+  // thread (Korvan/ZqProgressDlg.h). The host owns it and hands out the
+  // same one each time: callers never free it. nullptr when there is none.
+  virtual TZqProgressDlg* CreateProgressDialog() { return nullptr; }
   virtual void ShowHelp(int topic) = 0;
   virtual bool IsPresentationMode() = 0;
 
