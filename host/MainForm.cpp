@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "Vcl/Controls.h"
+
 int32_t TZqHostRibbonGroup::QueryInterface(const TGUID& iid, void** out) {
   if (AnswerInterface<IZqUnknown, IZqRibbonGroup>(this, iid, out)) return S_OK;
   *out = nullptr;
@@ -90,4 +92,24 @@ bool TZqHostMainForm::ClickMenuItem(const std::string& caption) {
       return true;
     }
   return false;
+}
+
+std::string TZqHostMainForm::DescribeRibbon() const {
+  std::ostringstream out;
+  const std::vector<TZqHostRibbonTab*> tabs = Tabs();
+  for (size_t t = 0; t < tabs.size(); ++t) {
+    TZqHostRibbonTab* tab = tabs[t];
+    if (tab->GetGroupCount() == 0) continue;
+    out << "tab " << tab->GetName() << ":";
+    for (int g = 0; g < tab->GetGroupCount(); ++g) {
+      IZqRibbonGroup* group = tab->GetGroup(g);
+      out << " " << group->GetName() << "(" << group->GetOrder() << ") \"" << group->GetCaption() << "\" [";
+      if (TWinControl* panel = group->GetControl())
+        for (int i = 0; i < panel->GetControlCount(); ++i)
+          out << (i ? ", " : "") << "\"" << panel->GetControl(i)->GetCaption() << "\"";
+      out << "]";
+    }
+    out << "\n";
+  }
+  return out.str();
 }

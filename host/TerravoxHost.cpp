@@ -1,5 +1,7 @@
 #include "TerravoxHost.h"
 
+#include "Vcl/Forms.h"
+#include "Vcl/HostClock.h"
 #include "ZqPluginControls/Environment.h"
 
 #include <dlfcn.h>
@@ -262,11 +264,15 @@ void TTerravoxHost::CloseProject() {
 
 void TTerravoxHost::Step(double dt) {
   p_time += dt;
+  VclAdvanceClock(dt);
   RaiseEvent<ZqEvent::TimeStep>(this, dt);
   PumpMainThread();
 }
 
-void TTerravoxHost::PumpMainThread() {}
+void TTerravoxHost::PumpMainThread() {
+  Application->ProcessMessages();
+  Application->Idle();
+}
 
 void TTerravoxHost::PaintViews() {
   p_view3D->Paint();
