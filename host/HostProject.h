@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "CoordinateConvertor.h"
+#include "CustomObjects.h"
 #include "ZqPluginCore/ZqServices.h"
 
 // Plug-in data of one host object.
@@ -47,6 +48,12 @@ class TZqHostProject : public IZqProjectForRoad {
   IZqCoordinateSystemOption* GetCoordinateSystemOption() override { return &p_csOption; }
   // The host's side of the option, where tests and the tour set it.
   TZqHostCoordinateSystemOption& CoordinateSystemOption() { return p_csOption; }
+  IZqCustomObjectInstance* CreateCustomObjectInstance(const std::string& aClassName, const TPoint3S& aPosition,
+                                                      const TPoint3S& aAngles, bool aKeepWithProject) override {
+    return p_customObjects.Create(aClassName, aPosition, aAngles, aKeepWithProject);
+  }
+  void DeleteCustomObjectInstance(IZqCustomObjectInstance* aInstance) override { p_customObjects.Delete(aInstance); }
+  TZqHostCustomObjects& CustomObjects() { return p_customObjects; }
 
   // Writes the project; throws EZqError when the file cannot be written
   // completely (an existing file is then left as it was).
@@ -59,4 +66,5 @@ class TZqHostProject : public IZqProjectForRoad {
   bool p_modified = false;
   TZqPluginDataStore p_data;
   TZqHostCoordinateSystemOption p_csOption;
+  TZqHostCustomObjects p_customObjects;
 };

@@ -85,6 +85,7 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
                    TZqMenuClickMethod onClick) override;
   void RemoveMenuItem(const std::string& name) override;
   TZqOpenGL* GetOpenGL() override { return p_openGL; }
+  void ShowModelTool(IZqUnknown* aObject, int aX, int aY) override { p_modelTool = {aObject, aX, aY}; }
   IZqMainDriver* GetMainDriver() override { return nullptr; }
 
   // ---- for the host, the tour and tests
@@ -97,6 +98,13 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
     TZqMenuClickMethod onClick;
   };
   const std::vector<TMenuItem>& MenuItems() const { return p_menuItems; }
+  // The object the model tool was last opened for, and where.
+  struct TModelToolRequest {
+    IZqUnknown* object = nullptr;
+    int x = 0, y = 0;
+  };
+  const TModelToolRequest& LastModelTool() const { return p_modelTool; }
+  void CloseModelTool() { p_modelTool = {}; }
   // Clicks the main-menu item with that caption; false when there is none.
   bool ClickMenuItem(const std::string& caption);
   // A text picture of the ribbon: one line per tab that has groups,
@@ -108,4 +116,5 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   std::vector<std::unique_ptr<TZqHostRibbonTab>> p_addedTabs;
   std::vector<TMenuItem> p_menuItems;
   TZqOpenGL* p_openGL = nullptr;
+  TModelToolRequest p_modelTool;
 };

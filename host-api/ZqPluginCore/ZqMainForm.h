@@ -59,5 +59,8 @@ struct ZQ_API IZqMainForm : virtual IZqUnknown {
                            TZqMenuClickMethod onClick) = 0;
   virtual void RemoveMenuItem(const std::string& name) = 0;
   virtual TZqOpenGL* GetOpenGL() = 0;       // the 3D view
+  // Opens the host's model tool, which moves, turns and resizes an object
+  // of the scene (a custom object), at a screen position.
+  virtual void ShowModelTool(IZqUnknown* aObject, int aX, int aY) = 0;
   virtual IZqMainDriver* GetMainDriver() = 0;
 };

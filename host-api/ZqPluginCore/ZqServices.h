@@ -13,6 +13,8 @@ struct IZqMainForm;
 struct IZqLogServer;
 struct IZqCoordinateSystemOption;
 struct IZqTvCoordinateConvertor;
+struct IZqCustomObjectInstance;
+struct TPoint3S;
 
 // A host object that keeps plug-in data: strings under a plug-in's numeric
 // data id and a key, saved and loaded with the project.
@@ -30,6 +32,15 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   virtual bool GetModified() = 0;
   // How the project lies in the world (ZqPluginCore/ZqCoordinates.h).
   virtual IZqCoordinateSystemOption* GetCoordinateSystemOption() = 0;
+  // Custom objects placed in the project's scene (ZqPluginCore/ZqCustomObjects.h):
+  // a class or group name, a position, three angles and whether the host
+  // keeps the object with the project. The project owns the object until it
+  // is deleted; deleting an object the project does not hold does nothing.
+  virtual IZqCustomObjectInstance* CreateCustomObjectInstance(const std::string& aClassName,
+                                                              const TPoint3S& aPosition,
+                                                              const TPoint3S& aAngles,
+                                                              bool aKeepWithProject) = 0;
+  virtual void DeleteCustomObjectInstance(IZqCustomObjectInstance* aInstance) = 0;
 };
 
 constexpr int ZQ_USER_VARIABLE_COUNT = 512;

@@ -1,0 +1,102 @@
+#include "CustomObjects.h"
+
+#include <algorithm>
+
+TZqHostCustomObjectInstance::TZqHostCustomObjectInstance(std::string aClassName,
+                                                         const TPoint3S& aPosition,
+                                                         const TPoint3S& aAngles, bool aKeepWithProject)
+    : p_className(std::move(aClassName)),
+      p_keepWithProject(aKeepWithProject),
+      p_position(aPosition),
+      p_yaw(aAngles.x),
+      p_roll(aAngles.y),
+      p_pitch(aAngles.z) {}
+
+int32_t TZqHostCustomObjectInstance::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown, IZqCustomObjectInstance>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+void TZqHostCustomObjectInstance::SetPosition(const TPoint3S& aPosition) {
+  ++p_placementWrites;
+  p_position = aPosition;
+}
+
+void TZqHostCustomObjectInstance::SetDY(double aValue) {
+  ++p_placementWrites;
+  p_dY = aValue;
+}
+
+void TZqHostCustomObjectInstance::SetYawAngle(double aValue) {
+  ++p_placementWrites;
+  p_yaw = aValue;
+}
+
+void TZqHostCustomObjectInstance::SetRollAngle(double aValue) {
+  ++p_placementWrites;
+  p_roll = aValue;
+}
+
+void TZqHostCustomObjectInstance::SetPitchAngle(double aValue) {
+  ++p_placementWrites;
+  p_pitch = aValue;
+}
+
+void TZqHostCustomObjectInstance::Click() {
+  if (p_onClick) p_onClick(this, 0);
+}
+
+void TZqHostCustomObjectInstance::Draw(DrawModeType aMode, TZqOpenGL* aOpenGL) {
+  if (p_onDraw) p_onDraw(this, aMode, aOpenGL);
+}
+
+void TZqHostCustomObjectInstance::Resize(double& aValue, GLPointType& aCentre) {
+  if (p_onResize) p_onResize(this, aValue, aCentre);
+  p_position = {aCentre.x, aCentre.y, aCentre.z};
+}
+
+void TZqHostCustomObjectInstance::Edit() {
+  if (p_onEdit) p_onEdit(this);
+}
+
+void TZqHostCustomObjectInstance::MoveByUser(const TPoint3S& aPosition, double aDY, double aYaw,
+                                             double aRoll, double aPitch) {
+  p_position = aPosition;
+  p_dY = aDY;
+  p_yaw = aYaw;
+  p_roll = aRoll;
+  p_pitch = aPitch;
+}
+
+IZqCustomObjectInstance* TZqHostCustomObjects::Create(const std::string& aClassName,
+                                                      const TPoint3S& aPosition,
+                                                      const TPoint3S& aAngles, bool aKeepWithProject) {
+  p_objects.push_back(
+      std::make_unique<TZqHostCustomObjectInstance>(aClassName, aPosition, aAngles, aKeepWithProject));
+  return p_objects.back().get();
+}
+
+bool TZqHostCustomObjects::Delete(const IZqCustomObjectInstance* aInstance) {
+  auto at = std::find_if(p_objects.begin(), p_objects.end(),
+                         [&](const auto& o) { return static_cast<const IZqCustomObjectInstance*>(o.get()) == aInstance; });
+  if (at == p_objects.end()) return false;
+  p_objects.erase(at);
+  return true;
+}
+
+TZqHostCustomObjectInstance* TZqHostCustomObjects::Find(const std::string& aName) const {
+  for (const auto& o : p_objects)
+    if (o->GetName() == aName) return o.get();
+  return nullptr;
+}
+
+void TZqHostCustomObjects::DrawAll(DrawModeType aMode, TZqOpenGL* aOpenGL) {
+  // A callback may create or delete objects; draw those there were.
+  std::vector<TZqHostCustomObjectInstance*> objects;
+  for (const auto& o : p_objects) objects.push_back(o.get());
+  for (TZqHostCustomObjectInstance* o : objects)
+    if (std::any_of(p_objects.begin(), p_objects.end(), [&](const auto& p) { return p.get() == o; }) &&
+        o->GetVisible())
+      o->Draw(aMode, aOpenGL);
+}

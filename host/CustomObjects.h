@@ -1,0 +1,95 @@
+// The stand-in host's custom objects: what a plug-in places in the project's
+// scene, with the placement and callbacks it sets. The host's model tool,
+// its clicks and its drawing are played by the host, the tour or a test
+// through Click, Draw, Resize and Edit.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZqPluginCore/ZqCustomObjects.h"
+
+class TZqHostCustomObjectInstance : public IZqCustomObjectInstance {
+ public:
+  TZqHostCustomObjectInstance(std::string aClassName, const TPoint3S& aPosition,
+                              const TPoint3S& aAngles, bool aKeepWithProject);
+
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+
+  std::string GetClassName() override { return p_className; }
+  std::string GetName() override { return p_name; }
+  void SetName(const std::string& aName) override { p_name = aName; }
+  bool GetOptionFlag() override { return p_optionFlag; }
+  void SetOptionFlag(bool aValue) override { p_optionFlag = aValue; }
+  bool GetVisible() override { return p_visible; }
+  void SetVisible(bool aValue) override { p_visible = aValue; }
+  TPoint3S GetPosition() override { return p_position; }
+  void SetPosition(const TPoint3S& aPosition) override;
+  double GetDY() override { return p_dY; }
+  void SetDY(double aValue) override;
+  double GetYawAngle() override { return p_yaw; }
+  void SetYawAngle(double aValue) override;
+  double GetRollAngle() override { return p_roll; }
+  void SetRollAngle(double aValue) override;
+  double GetPitchAngle() override { return p_pitch; }
+  void SetPitchAngle(double aValue) override;
+  double GetRadius() override { return p_radius; }
+  void SetRadius(double aValue) override { p_radius = aValue; }
+  TPoint3S GetMarkerPosition() override { return p_position; }
+  void SetOnClick(TZqCustomObjectClickEvent aEvent) override { p_onClick = std::move(aEvent); }
+  void SetOnDraw(TZqCustomObjectDrawEvent aEvent) override { p_onDraw = std::move(aEvent); }
+  void SetOnResize(TZqCustomObjectResizeEvent aEvent) override { p_onResize = std::move(aEvent); }
+  void SetOnEdit(TZqCustomObjectEditEvent aEvent) override { p_onEdit = std::move(aEvent); }
+
+  // ---- for the host, the tour and tests
+  bool KeepWithProject() const { return p_keepWithProject; }
+  // How often a plug-in set the placement (position, dY or an angle).
+  int PlacementWrites() const { return p_placementWrites; }
+  // The user's actions; each calls the plug-in's callback when one is set.
+  void Click();
+  void Draw(DrawModeType aMode, TZqOpenGL* aOpenGL);
+  // The model tool's resize with a size value and a centre; the callback's
+  // changes come back in both, and the centre becomes the position.
+  void Resize(double& aValue, GLPointType& aCentre);
+  void Edit();
+  // The model tool moving and turning the object, as the user does it:
+  // the plug-in hears of it when the object is next drawn.
+  void MoveByUser(const TPoint3S& aPosition, double aDY, double aYaw, double aRoll, double aPitch);
+
+ private:
+  std::string p_className;
+  bool p_keepWithProject;
+  std::string p_name;
+  bool p_optionFlag = false;
+  bool p_visible = false;
+  TPoint3S p_position;
+  double p_dY = 0;
+  double p_yaw, p_roll, p_pitch;
+  double p_radius = 1;
+  int p_placementWrites = 0;
+  TZqCustomObjectClickEvent p_onClick;
+  TZqCustomObjectDrawEvent p_onDraw;
+  TZqCustomObjectResizeEvent p_onResize;
+  TZqCustomObjectEditEvent p_onEdit;
+};
+
+// The custom objects of one project, in order of creation.
+class TZqHostCustomObjects {
+ public:
+  IZqCustomObjectInstance* Create(const std::string& aClassName, const TPoint3S& aPosition,
+                                  const TPoint3S& aAngles, bool aKeepWithProject);
+  // False when the object is not one of these (nothing is touched then).
+  bool Delete(const IZqCustomObjectInstance* aInstance);
+  int Count() const { return static_cast<int>(p_objects.size()); }
+  TZqHostCustomObjectInstance* Get(int index) const { return p_objects.at(static_cast<size_t>(index)).get(); }
+  // nullptr when none has that name.
+  TZqHostCustomObjectInstance* Find(const std::string& aName) const;
+  // Draws every visible object, as the host does while it paints a view.
+  void DrawAll(DrawModeType aMode, TZqOpenGL* aOpenGL);
+
+ private:
+  std::vector<std::unique_ptr<TZqHostCustomObjectInstance>> p_objects;
+};
