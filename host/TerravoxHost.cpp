@@ -57,6 +57,8 @@ TTerravoxHost::~TTerravoxHost() {
 
 int32_t TTerravoxHost::QueryInterface(const TGUID& iid, void** out) {
   if (AnswerInterface<IZqUnknown, IZqApplicationServices>(this, iid, out)) return S_OK;
+  // The simulation services are the scene's.
+  if (iid == IZqSimulationServices::IID) return p_scene->QueryInterface(iid, out);
   *out = nullptr;
   return E_NOINTERFACE;
 }
@@ -234,6 +236,7 @@ void TTerravoxHost::NewProject(const std::string& name) {
   p_project = std::make_unique<TZqHostProject>(name);
   p_projectFileName.clear();
   RaiseEvent<ZqEvent::NewProject>(this);
+  RaiseEvent<ZqEvent::AbleMenus>(this, true);  // the project's commands are there now
 }
 
 void TTerravoxHost::SaveProject(const std::string& fileName) {
@@ -251,6 +254,7 @@ void TTerravoxHost::OpenProject(const std::string& fileName) {
   p_projectFileName = fileName;
   RaiseEvent<ZqEvent::NewProject>(this);
   RaiseEvent<ZqEvent::ProjectLoaded>(this);
+  RaiseEvent<ZqEvent::AbleMenus>(this, true);
 }
 
 void TTerravoxHost::CloseProject() {
@@ -258,6 +262,7 @@ void TTerravoxHost::CloseProject() {
   RaiseEvent<ZqEvent::ProjectDestroy>(this);
   p_project.reset();
   p_projectFileName.clear();
+  RaiseEvent<ZqEvent::AbleMenus>(this, false);
 }
 
 // ------------------------------------------------------------ clock
@@ -265,7 +270,9 @@ void TTerravoxHost::CloseProject() {
 void TTerravoxHost::Step(double dt) {
   p_time += dt;
   VclAdvanceClock(dt);
+  p_scene->Step(dt);
   RaiseEvent<ZqEvent::TimeStep>(this, dt);
+  p_logServer->LogFrame(dt);
   PumpMainThread();
 }
 

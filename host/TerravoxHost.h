@@ -12,7 +12,9 @@
 
 #include "HostProject.h"
 #include "Korvan/ZqProgressDlg.h"
+#include "LogServer.h"
 #include "MainForm.h"
+#include "Scene.h"
 #include "ZqHostView.h"
 #include "ZqPluginCore/ZqPluginClass.h"
 #include "ZqPluginCore/ZqServices.h"
@@ -47,7 +49,7 @@ class TTerravoxHost : public IZqApplicationServices {
   void SetProjectChanged(bool changed) override;
   IZqMainForm* GetMainForm() override { return p_mainForm.get(); }
   IZqTvCoordinateConvertor* GetCoordinateConvertor() override { return &p_coordinateConvertor; }
-  IZqLogServer* GetLogServer() override { return nullptr; }
+  IZqLogServer* GetLogServer() override { return p_logServer.get(); }
   std::string GetDataRootFolder() override { return p_dataRootFolder; }
   // One dialog, made on first use and kept by the host.
   TZqProgressDlg* CreateProgressDialog() override;
@@ -100,6 +102,9 @@ class TTerravoxHost : public IZqApplicationServices {
 
   std::ostream& Log() { return p_log; }
   TZqHostMainForm& MainForm() { return *p_mainForm; }
+  // The scripted scene that each step moves, and its log server.
+  TZqHostScene& Scene() { return *p_scene; }
+  TZqHostLogServer& LogServer() { return *p_logServer; }
   // The main 3D view and the plan view.
   TZqHostView& View3D() { return *p_view3D; }
   TZqHostView& PlanView() { return *p_planView; }
@@ -116,6 +121,8 @@ class TTerravoxHost : public IZqApplicationServices {
   Owned<TZqProgressDlg> p_progressDialog;
   TZqProgressLog::TSink p_previousProgressSink;
   std::unique_ptr<TZqHostMainForm> p_mainForm = std::make_unique<TZqHostMainForm>();
+  std::unique_ptr<TZqHostScene> p_scene = std::make_unique<TZqHostScene>();
+  std::unique_ptr<TZqHostLogServer> p_logServer = std::make_unique<TZqHostLogServer>(*p_scene);
   std::unique_ptr<TZqHostView> p_view3D;
   std::unique_ptr<TZqHostView> p_planView;
   int p_language = 1;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "TerravoxHost.h"
+#include "Vcl/Controls.h"
 
 namespace {
 
@@ -31,6 +32,17 @@ double ParseDouble(const std::string& text, const char* what) {
   } catch (const std::exception&) {
   }
   throw EZqError(std::string("bad ") + what + " \"" + text + "\"");
+}
+
+// The control with that caption in a hosted panel of the ribbon.
+TControl* FindCaption(TWinControl* parent, const std::string& caption) {
+  for (int i = 0; i < parent->GetControlCount(); ++i) {
+    TControl* c = parent->GetControl(i);
+    if (c->GetCaption() == caption) return c;
+    if (auto* w = dynamic_cast<TWinControl*>(c))
+      if (TControl* found = FindCaption(w, caption)) return found;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -163,6 +175,59 @@ void TZqTour::Execute(const std::string& line) {
     if (view != "3d" && view != "plan") throw EZqError("snapshot takes 3d or plan, then a file name");
     (view == "3d" ? p_host.View3D() : p_host.PlanView()).SnapshotPNG(OutPath(file));
     out << view << " view written to " << file << "\n";
+  } else if (command == "click") {
+    std::string caption = RestOfLine(in);
+    TControl* button = nullptr;
+    for (TZqHostRibbonTab* tab : p_host.MainForm().Tabs())
+      for (int g = 0; g < tab->GetGroupCount() && !button; ++g)
+        if (auto* panel = dynamic_cast<TWinControl*>(tab->GetGroup(g)->GetControl()))
+          button = FindCaption(panel, caption);
+    if (!button) throw EZqError("no ribbon button \"" + caption + "\"");
+    if (!button->GetEnabled()) throw EZqError("ribbon button \"" + caption + "\" is disabled");
+    // The ribbon shows its hosted panels, so the click goes to the button.
+    if (button->OnClick) button->OnClick(button);
+    out << "clicked \"" << caption << "\"\n";
+  } else if (command == "scene") {
+    std::string verb;
+    in >> verb;
+    TZqHostScene& scene = p_host.Scene();
+    std::vector<std::string> args;
+    for (std::string a; in >> a;) args.push_back(a);
+    auto arg = [&](size_t i, const char* what) -> const std::string& {
+      if (i >= args.size()) throw EZqError(std::string("scene ") + verb + ": missing " + what);
+      return args[i];
+    };
+    if (verb == "road") {
+      const std::string& shape = arg(0, "straight or curve");
+      if (shape != "straight" && shape != "curve") throw EZqError("scene road takes straight or curve");
+      bool curve = shape == "curve";
+      double length = ParseDouble(arg(1, "length"), "road length");
+      double radius = curve ? ParseDouble(arg(2, "radius"), "road radius") : 0;
+      size_t next = curve ? 3 : 2;
+      int lanes = args.size() > next ? ParseInt(args[next], "lane count") : 2;
+      double width = args.size() > next + 1 ? ParseDouble(args[next + 1], "lane width") : 3.5;
+      scene.SetRoad(length, radius, lanes, width);
+      out << "road " << shape << ", " << length << " m, " << lanes << " lane(s) of " << width << " m\n";
+    } else if (verb == "car") {
+      const std::string& name = arg(0, "name");
+      double distance = ParseDouble(arg(1, "distance"), "distance along the road");
+      double speed = ParseDouble(arg(2, "speed"), "speed");
+      int lane = args.size() > 3 ? ParseInt(args[3], "lane") : 1;
+      scene.AddCar(name, distance, speed, lane);
+      out << "car " << name << " added\n";
+    } else if (verb == "drive") {
+      const std::string& name = arg(0, "car name or none");
+      TZqSceneCar* car = name == "none" ? nullptr : scene.FindCar(name);
+      if (name != "none" && !car) throw EZqError("no car named \"" + name + "\"");
+      scene.SetDrivenCar(car);
+      out << (car ? "driving " + name : std::string("nobody drives")) << "\n";
+    } else if (verb == "show") {
+      out << scene.Describe();
+    } else {
+      throw EZqError("unknown scene command \"" + verb + "\"");
+    }
+  } else if (command == "logserver") {
+    out << p_host.LogServer().Describe();
   } else if (command == "unload") {
     p_host.UnloadAllPlugins();
     out << "plug-ins unloaded\n";

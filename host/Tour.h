@@ -13,6 +13,11 @@
 //   camera EX EY EZ LX LY LZ      puts the 3D view's eye and look-at point
 //   paint                         paints the 3D and the plan view
 //   snapshot 3d|plan FILE         writes what the view shows as PNG
+//   click CAPTION                 clicks the ribbon button with that caption
+//   scene road straight LENGTH [LANES [WIDTH]] | road curve LENGTH RADIUS [LANES [WIDTH]]
+//   scene car NAME DISTANCE SPEED [LANE] | drive NAME|none | show
+//                                 sets up and shows the scripted scene that steps move
+//   logserver                     the log server's state and callbacks
 //   unload                        unloads every plug-in
 //
 // FILE names are relative to the output folder.

@@ -115,6 +115,21 @@ ZQ_EVENT_SIGNATURE(EventProcedureStart, const std::string& name, const void* dat
 class TZqOpenGL;
 ZQ_EVENT_SIGNATURE(Before3DPaint, int renderMode);  // GL_RENDER, or GL_SELECT in picking passes
 ZQ_EVENT_SIGNATURE(PlanViewGLPaint, TZqOpenGL* view);
+struct IZqObject;
+struct IZqEvent;
+struct IZqScenarioClass;
+struct IZqModelResource;
+struct TZqWaypointCommandEntry;
+class TPageControl;
+ZQ_EVENT_SIGNATURE(WaypointCommand, IZqObject* waypoint, const std::vector<TZqWaypointCommandEntry>& commands);
+ZQ_EVENT_SIGNATURE(LogStartEvent, IZqEvent* event);
+ZQ_EVENT_SIGNATURE(LogStopEvent, IZqEvent* event);
+ZQ_EVENT_SIGNATURE(EventEditorShow, IZqEvent* event, TPageControl* pageControl);
+ZQ_EVENT_SIGNATURE(StartScenario, IZqScenarioClass* scenario);
+ZQ_EVENT_SIGNATURE(StopScenario, IZqScenarioClass* scenario, int32_t code);  // code 0: the scenario ended
+ZQ_EVENT_SIGNATURE(JoystickButtonDown, int button);
+ZQ_EVENT_SIGNATURE(JoystickButtonUp, int button);
+ZQ_EVENT_SIGNATURE(ResourcesMerged, IZqModelResource* replacing, IZqModelResource* replaced);
 
 // A handler as the host keeps it: its owner and its method, type-erased.
 struct ZQ_API TZqEventHandler {

@@ -1,0 +1,554 @@
+#include "TallybookMain.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <unordered_set>
+
+#include "TallybookResourceForm.h"
+#include "TallybookTexts.h"
+#include "Vcl/ComCtrls.h"
+#include "Vcl/Dialogs.h"
+#include "ZqPluginCore/ZqCars.h"
+#include "ZqPluginCore/ZqMainForm.h"
+#include "ZqPluginCore/ZqScenario.h"
+
+std::string LogTimeStampNow() {
+  using namespace std::chrono;
+  system_clock::time_point now = system_clock::now();
+  std::time_t seconds = system_clock::to_time_t(now);
+  auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis));
+  return text;
+}
+
+// ------------------------------------------------------------ construction
+
+
+void TTallybook::AfterConstruction() {
+  TZqPluginClass::AfterConstruction();
+  p_SetButtonStatusStartLog = p_SetButtonStatusStopLog = false;
+  p_TabSheetLogExport = nullptr;
+  p_Logging = p_Scenario_Running = false;
+  DriverProfile = {};
+  p_ShowProfile = p_startLog = p_stopLog = false;
+  p_realtimePlotters = Create<PlottersManagerClass>();
+
+  p_HeaderProcList.clear();
+  p_FrameProcList.clear();
+  p_LoggerDictList.clear();
+  p_AdditionalKeys.clear();
+  p_CallBackProcOrderList.clear();
+  ClearJoystickButtons();
+
+  IZqApplicationServices* services = Services();
+  if (!services) return;
+  LoadTallybookTexts(services->GetLanguage());
+  LogExportShowMessage = [](const std::string& message) { ShowMessage(message); };
+  if (services->GetProject()) LoadSettings();
+  logServer = services->GetLogServer();
+  AddEventHandlers();
+  if (IZqSimulationServices* simulation = SimulationServices()) {
+    for (const char* command : {WAYPOINT_SET_PROFILE, WAYPOINT_LOG_START, WAYPOINT_LOG_STOP})
+      simulation->RegisterWaypointCommand({command, 1});
+    p_savedLaneWidth = simulation->GetLaneWidth();
+  }
+  AbleMenus(services->GetProject() != nullptr);
+  AddRibbonGroup();
+}
+
+void TTallybook::BeforeDestruction() {
+  p_HeaderProcList.clear();
+  p_FrameProcList.clear();
+  p_LoggerDictList.clear();
+  p_AdditionalKeys.clear();
+  p_CallBackProcOrderList.clear();
+  if (Services()) {
+    RemoveRibbonGroup();
+    RemoveEventHandlers();
+    if (IZqSimulationServices* simulation = SimulationServices())
+      for (const char* command : {WAYPOINT_SET_PROFILE, WAYPOINT_LOG_START, WAYPOINT_LOG_STOP})
+        simulation->UnregisterWaypointCommand(command);
+  }
+  p_realtimePlotters.reset();
+  TZqPluginClass::BeforeDestruction();
+}
+
+int32_t TTallybook::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqTallybook, IZqOpenGLPlugin>(this, iid, out)) return S_OK;
+  return TZqPluginClass::QueryInterface(iid, out);
+}
+
+IZqSimulationServices* TTallybook::SimulationServices() const {
+  return Supports<IZqSimulationServices>(Services());
+}
+
+void TTallybook::AddEventHandlers() {
+  IZqApplicationServices* s = Services();
+  HookEvent<ZqEvent::NewProject>(s, this, [this] { NewProjectEvent(); });
+  HookEvent<ZqEvent::WaypointCommand>(s, this, [this](IZqObject* waypoint,
+                                                      const std::vector<TZqWaypointCommandEntry>& commands) {
+    ActivateWayPointCommand(waypoint, commands);
+  });
+  HookEvent<ZqEvent::StopDriving>(s, this, [this](IZqCarInstance* car) { StopDrivingEvent(car); });
+  HookEvent<ZqEvent::LogStartEvent>(s, this, [this](IZqEvent* event) { LogStartEvent(event); });
+  HookEvent<ZqEvent::LogStopEvent>(s, this, [this](IZqEvent* event) { LogStopEvent(event); });
+  HookEvent<ZqEvent::EventEditorShow>(s, this, [this](IZqEvent* event, TPageControl* pageControl) {
+    EventEditorShow(event, pageControl);
+  });
+  HookEvent<ZqEvent::EventEditorClose>(s, this, [this] { EventEditorClose(); });
+  HookEvent<ZqEvent::EventProcedureStart>(s, this, [this](const std::string& name, const void* data, int size) {
+    LogStart(name, data, size);
+  });
+  HookEvent<ZqEvent::StartScenario>(s, this, [this](IZqScenarioClass* scenario) { StartScenario(scenario); });
+  HookEvent<ZqEvent::StopScenario>(s, this, [this](IZqScenarioClass* scenario, int32_t code) {
+    StopLogAtStopScenario(scenario, code);
+  });
+  HookEvent<ZqEvent::MainAfterPaint>(s, this, [this] { MainAfterPaint(); });
+  HookEvent<ZqEvent::AbleMenus>(s, this, [this](bool enabled) { AbleMenus(enabled); });
+  HookEvent<ZqEvent::JoystickButtonDown>(s, this, [this](int button) { JoystickButtonDown(button); });
+  HookEvent<ZqEvent::JoystickButtonUp>(s, this, [this](int button) { JoystickButtonUp(button); });
+  HookEvent<ZqEvent::ResourcesMerged>(s, this, [this](IZqModelResource* replacing, IZqModelResource* replaced) {
+    ReplaceMergedResources(replacing, replaced);
+  });
+}
+
+void TTallybook::RemoveEventHandlers() {
+  for (PluginEventType event : HOOKED_EVENTS) UnhookEvent(Services(), event, this);
+}
+
+void TTallybook::AddRibbonGroup() {
+  IZqMainForm* mainForm = Services()->GetMainForm();
+  IZqRibbonTab* tab = mainForm ? mainForm->GetRibbonTab(RIBBON_TAB) : nullptr;
+  if (!p_resourceForm) p_resourceForm = Create<TFormTallybookResource>(nullptr);
+  if (!tab) return;
+  MenuLogExport = tab->AddGroup("LogExport", RIBBON_ORDER);
+  MenuLogExport->SetCaption(TallybookText(100));
+  MenuLogExport->SetStyle(0);
+  MenuLogExport->SetWidth(p_resourceForm->PanelTallybookResource->GetWidth() + 4);
+  MenuLogExport->SetControl(p_resourceForm->PanelTallybookResource);
+  MenuLogExport->SetImages(p_resourceForm->ImageListLogExport);
+  MenuLogExport->SetImageIndex(0);
+  p_resourceForm->PanelTallybookResource->SetLeft(0);
+  p_resourceForm->PanelTallybookResource->SetTop(0);
+
+  struct Setup {
+    TGlowButton*& field;
+    TGlowButton* button;
+    const char* name;
+    int text;
+    void (TTallybook::*click)();
+  };
+  Setup buttons[] = {
+      {ButtonExportOption, p_resourceForm->ButtonExportOption, "LogExportOptionsMenu", 101, &TTallybook::LogOptionsClick},
+      {ButtonStart, p_resourceForm->ButtonStart, "LogExportStart", 102, &TTallybook::InitializeAndStartLogs},
+      {ButtonStop, p_resourceForm->ButtonStop, "LogExportStop", 103, &TTallybook::StopLogs},
+      {ButtonEdit, p_resourceForm->ButtonEdit, "LogExportEdit", 104, &TTallybook::EditUserProfile},
+  };
+  for (Setup& b : buttons) {
+    b.field = b.button;
+    b.button->SetName(b.name);
+    b.button->SetCaption(TallybookText(b.text));
+    b.button->SetHint(TallybookText(b.text));
+    b.button->OnClick = [this, click = b.click](TObject*) { (this->*click)(); };
+  }
+  // The buttons show the project's state from the start.
+  AbleMenus(Services()->GetProject() != nullptr);
+}
+
+void TTallybook::RemoveRibbonGroup() {
+  ButtonExportOption = ButtonStart = ButtonStop = ButtonEdit = nullptr;
+  p_resourceForm.reset();
+  if (!MenuLogExport) return;
+  IZqMainForm* mainForm = Services()->GetMainForm();
+  if (IZqRibbonTab* tab = mainForm ? mainForm->GetRibbonTab(RIBBON_TAB) : nullptr) tab->RemoveGroup(MenuLogExport);
+  MenuLogExport = nullptr;
+}
+
+// ------------------------------------------------------------ IZqTallybook
+
+int TTallybook::GetNumberPlotterColumns() { return p_realtimePlotters->GetNumberOfDisplayCol(); }
+
+void TTallybook::SetNumberPlotterColumns(int columns) { p_realtimePlotters->SetNumberOfDisplayCol(columns); }
+
+void TTallybook::AddPlotter(GetVariableValueProc callback, const std::string& variableName, int displayOrder) {
+  p_realtimePlotters->AddPlotter(std::move(callback), variableName, displayOrder);
+}
+
+void TTallybook::DeletePlotter(const std::string& variableName) { p_realtimePlotters->DeletePlotter(variableName); }
+
+void TTallybook::RegisterOnCollectLogHeaderProcedure(const OnCollectLogHeaderProc& procedure) {
+  p_HeaderProcList.push_back(procedure);
+}
+
+void TTallybook::UnRegisterOnCollectLogHeaderProcedure(const OnCollectLogHeaderProc& procedure) {
+  auto it = std::find_if(p_HeaderProcList.begin(), p_HeaderProcList.end(),
+                         [&](const OnCollectLogHeaderProc& p) { return p.SameAs(procedure); });
+  if (it == p_HeaderProcList.end()) return;
+  size_t index = static_cast<size_t>(it - p_HeaderProcList.begin());
+  p_HeaderProcList.erase(it);
+  if (index < p_LoggerDictList.size()) p_LoggerDictList.erase(p_LoggerDictList.begin() + static_cast<long>(index));
+}
+
+void TTallybook::RegisterOnCollectLogProcedure(const OnCollectLogFrameProc& procedure) {
+  p_FrameProcList.push_back(procedure);
+}
+
+void TTallybook::UnRegisterOnCollectLogProcedure(const OnCollectLogFrameProc& procedure) {
+  auto it = std::find_if(p_FrameProcList.begin(), p_FrameProcList.end(),
+                         [&](const OnCollectLogFrameProc& p) { return p.SameAs(procedure); });
+  if (it != p_FrameProcList.end()) p_FrameProcList.erase(it);
+}
+
+// ------------------------------------------------------------ IZqOpenGLPlugin
+
+void TTallybook::PaintScene(TZqOpenGL*, ViewType) {}
+
+void TTallybook::PaintHUD(TZqOpenGL* view, ViewType) {
+  IZqMainForm* mainForm = Services() ? Services()->GetMainForm() : nullptr;
+  if (mainForm && view && view == mainForm->GetOpenGL()) p_realtimePlotters->Draw(view);
+}
+
+void TTallybook::SetupCamera(TZqOpenGL*, ViewType) {}
+
+// ------------------------------------------------------------ columns of other plug-ins
+
+void TTallybook::UpdateAllContents() {
+  LogExportOptionsType& options = TheLogExportOptions;
+  for (const std::string& key : p_AdditionalKeys) AllContents.Remove(key);
+  int32_t nextIndex = AllContents.Count();
+  std::vector<std::string> previous = std::move(p_AdditionalKeys);
+  p_AdditionalKeys.clear();
+  p_LoggerDictList.clear();
+
+  auto forEachOutput = [&](auto&& apply) {
+    apply(options.masterInfo.exportLogContents);
+    for (HostInfoType& host : options.hostInfoList) apply(host.exportLogContents);
+  };
+
+  for (size_t i = 0; i < p_HeaderProcList.size(); ++i) {
+    Owned<ZqLoggerDictionaryClass> dictionary = Create<ZqLoggerDictionaryClass>();
+    dictionary->SetIsMakingHeader(true);
+    if (p_HeaderProcList[i].Proc) p_HeaderProcList[i].Proc(dictionary.get());
+    dictionary->SetIsMakingHeader(false);
+    for (const std::string& key : dictionary->GetKeys()) {
+      // A name that a column has already (a catalogue column or another
+      // supplier's) stays that column's.
+      LogItemType column{_liIDUserVariable, key, nextIndex, static_cast<int32_t>(i), false, loUserVehicle};
+      if (!AllContents.Add(column)) continue;
+      ++nextIndex;
+      p_AdditionalKeys.push_back(key);
+      auto known = std::find(previous.begin(), previous.end(), key);
+      if (known == previous.end())
+        forEachOutput([&](ExportLogContentsType& contents) { contents.AddContent(column); });
+      else
+        previous.erase(known);
+    }
+    p_LoggerDictList.push_back(std::move(dictionary));
+  }
+  for (const std::string& gone : previous)
+    forEachOutput([&](ExportLogContentsType& contents) { contents.Delete(gone); });
+}
+
+void TTallybook::UpdateExportContents() {
+  LogExportOptionsType& options = TheLogExportOptions;
+  p_CallBackProcOrderList.clear();
+  std::unordered_set<std::string> additional(p_AdditionalKeys.begin(), p_AdditionalKeys.end());
+  auto update = [&](ExportLogContentsType& contents) {
+    std::erase_if(contents.Contents, [](const LogItemType& c) { return !AllContents.Contains(c.name); });
+    for (LogItemType& c : contents.Contents) {
+      if (!additional.count(c.name)) continue;
+      // The column's procedure pair as it is now.
+      c = *AllContents.Find(c.name);
+      if (std::find(p_CallBackProcOrderList.begin(), p_CallBackProcOrderList.end(), c.subIndex) ==
+          p_CallBackProcOrderList.end())
+        p_CallBackProcOrderList.push_back(c.subIndex);
+    }
+  };
+  update(options.masterInfo.exportLogContents);
+  for (HostInfoType& host : options.hostInfoList) update(host.exportLogContents);
+}
+
+std::vector<LogItemType> TTallybook::SetBLANK(const ExportLogContentsType& contents) const {
+  std::unordered_set<std::string> chosen;
+  for (const LogItemType& c : contents.Contents) chosen.insert(c.name);
+  std::vector<LogItemType> result = AllContents.InGlobalOrder();
+  for (LogItemType& c : result)
+    if (!chosen.count(c.name)) {
+      c.id = _liIDBlank;
+      c.name.clear();
+    }
+  return result;
+}
+
+void TTallybook::UpdateValueOfAdditionalItems(TLogExportOption kind, IZqObject* object) {
+  for (int k : p_CallBackProcOrderList) {
+    size_t index = static_cast<size_t>(k);
+    // A header procedure without a partner has its columns filled by nobody.
+    if (index >= p_FrameProcList.size() || index >= p_LoggerDictList.size()) continue;
+    if (p_FrameProcList[index].Proc) p_FrameProcList[index].Proc(p_LoggerDictList[index].get(), kind, object);
+  }
+}
+
+// ------------------------------------------------------------ log runs
+
+void TTallybook::AbleMenus(bool enabled) {
+  if (ButtonExportOption) ButtonExportOption->SetEnabled(enabled);
+  if (ButtonEdit) ButtonEdit->SetEnabled(enabled);
+  if (ButtonStart) ButtonStart->SetEnabled(enabled && !p_Logging);
+  if (ButtonStop) ButtonStop->SetEnabled(enabled && p_Logging);
+}
+
+void TTallybook::InitializeAndStartLogs() {
+  if (p_Logging || !logServer) return;
+  UpdateAllContents();
+  UpdateExportContents();
+
+  hostOutputList.clear();
+  for (const HostInfoType& host : TheLogExportOptions.hostInfoList)
+    hostOutputList.push_back(host.exportLogContents.ExportIt ? SetBLANK(host.exportLogContents)
+                                                             : std::vector<LogItemType>{});
+
+  p_Logging = true;
+  p_firstLog = true;
+  p_lastLogT = 0;
+  p_lastLogSimulationT = 0;
+  p_columnSeparator = ",";
+  p_firstFrame = true;
+
+  onLogMethods = {{this, TZqLogMethodKind::FrameStartEx}, {this, TZqLogMethodKind::Object}};
+  logServer->AddFrameStartExHandler(this, [this](double dt) { OnLogServerStartFrameEx(dt); });
+  logServer->AddLogCallback(
+      this,
+      [this](double dt, IZqObject* object, const TLogInstanceIdInformation& info) {
+        OnLogServerPushLog(dt, object, info);
+      },
+      TheLogExportOptions.LogExportObjects, static_cast<double>(TheLogExportOptions.LogRadius) / 1000);
+
+  simulationTime = 0;
+  p_startTime = LogTimeStampNow();
+  logServer->StartLogging(onLogMethods);
+  p_SetButtonStatusStartLog = true;
+
+  IZqSimulationServices* simulation = SimulationServices();
+  IZqClusterMaster* cluster = simulation ? simulation->GetClusterMaster() : nullptr;
+  inMultiUserMode = cluster && cluster->GetMode() == 2;
+}
+
+void TTallybook::StopLogs() {
+  if (!p_Logging || !logServer) return;
+  logServer->StopLogging(onLogMethods);
+  p_SetButtonStatusStopLog = true;
+  ClearJoystickButtons();
+  logServer->RemoveFrameStartExHandler(this);
+  logServer->RemoveLogCallback(this);
+  onLogMethods.clear();
+  p_Logging = false;
+  runningEvents.clear();
+}
+
+void TTallybook::OnLogServerStartFrameEx(double dt) {
+  if (p_firstFrame) {
+    p_firstFrame = false;
+    simulationTime = 0;
+    p_nowTime = p_startTime;
+  } else {
+    simulationTime += dt;
+    p_nowTime = LogTimeStampNow();
+  }
+}
+
+void TTallybook::OnLogServerPushLog(double, IZqObject* object, const TLogInstanceIdInformation& info) {
+  UpdateValueOfAdditionalItems(info.Kind, object);
+}
+
+void TTallybook::LogOptionsClick() {
+  UpdateAllContents();
+  UpdateExportContents();
+}
+
+void TTallybook::EditUserProfile() {}
+
+// ------------------------------------------------------------ host events
+
+void TTallybook::NewProjectEvent() { LoadSettings(); }
+
+void TTallybook::LoadSettings() {
+  // A settings file that cannot be read or written is the user's to hear
+  // about; the plug-in goes on with what it holds.
+  try {
+    TheLogExportOptions.ImportData();
+  } catch (const std::exception& e) {
+    if (LogExportShowMessage) LogExportShowMessage(e.what());
+  }
+}
+
+const void* TTallybook::DrivenCarIdentity() const {
+  IZqMainForm* mainForm = Services() ? Services()->GetMainForm() : nullptr;
+  IZqMainDriver* driver = mainForm ? mainForm->GetMainDriver() : nullptr;
+  IZqCarInstance* car = driver ? driver->GetCar() : nullptr;
+  return car ? car->GetSelf() : nullptr;
+}
+
+void TTallybook::ActivateWayPointCommand(IZqObject*, const std::vector<TZqWaypointCommandEntry>& commands) {
+  if (p_Scenario_Running) return;
+  const void* driven = DrivenCarIdentity();
+  if (!driven) return;
+  std::lock_guard lock(p_LogExportCriticalSection);
+  for (const TZqWaypointCommandEntry& entry : commands) {
+    if (!entry.Object || entry.Object->GetSelf() != driven) continue;
+    if (entry.Command == WAYPOINT_SET_PROFILE)
+      p_ShowProfile = true;
+    else if (entry.Command == WAYPOINT_LOG_START && logServer)
+      p_startLog = true;
+    else if (entry.Command == WAYPOINT_LOG_STOP && logServer && p_Logging)
+      p_stopLog = true;
+  }
+}
+
+void TTallybook::StopDrivingEvent(IZqCarInstance*) {
+  if (!p_Scenario_Running) StopLogs();
+}
+
+void TTallybook::LogStartEvent(IZqEvent* event) {
+  if (!event) return;
+  if (!event->GetPluginData(TALLYBOOK_DATA_ID, "ModelType_0").empty()) runningEvents.push_back(event->GetSelf());
+}
+
+void TTallybook::LogStopEvent(IZqEvent* event) {
+  if (!event) return;
+  auto it = std::find(runningEvents.begin(), runningEvents.end(), event->GetSelf());
+  if (it != runningEvents.end()) runningEvents.erase(it);
+}
+
+namespace {
+
+// Depth first through the containers below `control`, at most `budget`
+// of them.
+TPageControl* FindExtensionsPageControl(TWinControl* control, int& budget) {
+  for (int i = 0; i < control->GetControlCount(); ++i) {
+    auto* child = dynamic_cast<TWinControl*>(control->GetControl(i));
+    if (!child) continue;
+    if (auto* pages = dynamic_cast<TPageControl*>(child); pages && pages->GetName() == "ExtensionsPageControl")
+      return pages;
+    if (--budget <= 0) return nullptr;
+    if (TPageControl* found = FindExtensionsPageControl(child, budget)) return found;
+    if (budget <= 0) return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void TTallybook::EventEditorShow(IZqEvent*, TPageControl* pageControl) {
+  ZQ_ASSERT(pageControl != nullptr && pageControl->GetName() == "ActionsPageControl");
+  int budget = 1000;
+  TPageControl* target = FindExtensionsPageControl(pageControl, budget);
+  if (!target) target = pageControl;
+  if (!p_TabSheetLogExport) p_TabSheetLogExport = CreateComponent<TTabSheet>(target);
+  p_TabSheetLogExport->SetPageControl(target);
+  p_TabSheetLogExport->SetCaption("Log");
+}
+
+void TTallybook::EventEditorClose() {
+  if (!p_TabSheetLogExport) return;
+  TTabSheet* sheet = p_TabSheetLogExport;
+  p_TabSheetLogExport = nullptr;
+  sheet->SetPageControl(nullptr);
+  sheet->Free();
+}
+
+void TTallybook::LogStart(const std::string& name, const void* data, int size) {
+  if (name != TALLYBOOK_EVENT_PROCEDURE) return;
+  // A block shorter than the record reads as zero bytes beyond its end.
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  TLogStatus status;
+  status.Profile = bytes && size >= 1 && bytes[0] != 0;
+  status.OutputOn = bytes && size >= 2 && bytes[1] != 0;
+  if (status.Profile) {
+    std::lock_guard lock(p_LogExportCriticalSection);
+    p_ShowProfile = true;
+  } else if (status.OutputOn) {
+    InitializeAndStartLogs();
+  } else {
+    StopLogs();
+  }
+}
+
+void TTallybook::StartScenario(IZqScenarioClass*) {
+  p_Scenario_Running = true;
+  UpdateAllContents();
+  UpdateExportContents();
+}
+
+void TTallybook::StopLogAtStopScenario(IZqScenarioClass*, int32_t code) {
+  p_Scenario_Running = code != 0;
+  if (code == 0) StopLogs();
+}
+
+void TTallybook::MainAfterPaint() {
+  bool showProfile, startLog, stopLog;
+  {
+    std::lock_guard lock(p_LogExportCriticalSection);
+    showProfile = p_ShowProfile;
+    startLog = p_startLog;
+    stopLog = p_stopLog;
+    p_ShowProfile = p_startLog = p_stopLog = false;
+  }
+  if (showProfile) EditUserProfile();
+  if (startLog) InitializeAndStartLogs();
+  if (stopLog) StopLogs();
+  if (p_SetButtonStatusStartLog) {
+    p_SetButtonStatusStartLog = false;
+    if (ButtonStart) ButtonStart->SetEnabled(false);
+    if (ButtonStop) ButtonStop->SetEnabled(true);
+  }
+  if (p_SetButtonStatusStopLog) {
+    p_SetButtonStatusStopLog = false;
+    if (ButtonStop) ButtonStop->SetEnabled(false);
+    if (ButtonStart) ButtonStart->SetEnabled(true);
+  }
+}
+
+void TTallybook::JoystickButtonDown(int button) {
+  if (button >= 1 && button <= 32) p_DownJoystickButtons[static_cast<size_t>(button)] = true;
+}
+
+void TTallybook::JoystickButtonUp(int button) {
+  if (button >= 1 && button <= 32) p_UpJoystickButtons[static_cast<size_t>(button)] = true;
+}
+
+void TTallybook::ReplaceMergedResources(IZqModelResource*, IZqModelResource*) {}
+
+void TTallybook::ClearJoystickButtons() {
+  p_UpJoystickButtons.fill(false);
+  p_DownJoystickButtons.fill(false);
+}
+
+// ------------------------------------------------------------ package
+
+namespace Tallybook {
+
+Owned<TTallybook> ATallybook;
+
+void RegisterZqPlugin(std::string& name, std::string& id, std::string& version, std::string& vendor) {
+  name = "Tallybook";
+  id = "Tallybook";
+  version = ZQ_PLUGIN_VERSION;
+  vendor = ZQ_VENDOR_LINE;
+}
+
+void LoadPlugin() { LoadPluginObject(ATallybook); }
+
+void UnloadPlugin() {
+  // A log run in progress ends before the object goes.
+  if (ATallybook && ATallybook->Services()) ATallybook->StopLogs();
+  UnloadPluginObject(ATallybook);
+}
+
+}  // namespace Tallybook

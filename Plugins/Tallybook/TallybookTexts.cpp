@@ -1,0 +1,8 @@
+#include "TallybookTexts.h"
+
+UnicodeResClass TallybookTexts;
+
+void LoadTallybookTexts(int language) {
+  TallybookTexts.SetLanguage(language);
+  TallybookTexts.LoadFromModule(HInstance());
+}
