@@ -226,6 +226,8 @@ void TZqTour::Execute(const std::string& line) {
     } else {
       throw EZqError("unknown scene command \"" + verb + "\"");
     }
+  } else if (command == "ribbon") {
+    out << p_host.MainForm().DescribeRibbon();
   } else if (command == "logserver") {
     out << p_host.LogServer().Describe();
   } else if (command == "unload") {

@@ -13,6 +13,7 @@
 //   camera EX EY EZ LX LY LZ      puts the 3D view's eye and look-at point
 //   paint                         paints the 3D and the plan view
 //   snapshot 3d|plan FILE         writes what the view shows as PNG
+//   ribbon                        the ribbon's groups and their buttons
 //   click CAPTION                 clicks the ribbon button with that caption
 //   scene road straight LENGTH [LANES [WIDTH]] | road curve LENGTH RADIUS [LANES [WIDTH]]
 //   scene car NAME DISTANCE SPEED [LANE] | drive NAME|none | show
