@@ -11,23 +11,14 @@
 #include "PointCloudSettings.h"
 #include "PointsPlane.h"
 #include "ReadPclDBObject.h"
-#include "TestHost.h"
 #include "WritePclDBObject.h"
 #include "ZqCore/ZqGeometry.h"
 #include "pclPointCloudProxy.h"
+#include "pclViewTest.h"
 
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
-
-std::string ErrorOf(const std::function<void()>& aCall) {
-  try {
-    aCall();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 // A cloud of mobile-mapping points (a flat store), in file order.
 Owned<pclPointCloudProxyClass> MakeCloud(const std::vector<PCLPointAndColorType>& aPoints) {
@@ -374,10 +365,10 @@ namespace {
 bool IsYellow(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 60; }
 bool IsRed(const uint8_t* p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
 
-class PlaneView : public ::testing::Test {
+class PlaneView : public pclViewTest {
  protected:
   void SetUp() override {
-    view = host->View3D().GetOpenGL();
+    pclViewTest::SetUp();
     setting = Create<PointCloudViewSettingClass>();
     setting->SetPointSize(1);
     setting->SetLighting(false);
@@ -391,13 +382,6 @@ class PlaneView : public ::testing::Test {
     plane = cloud->GetPlane(2);
   }
 
-  TZqGLPixels Paint(const std::function<void(TZqOpenGL*)>& aDraw) {
-    view->OnPaint = aDraw;
-    host->View3D().Paint();
-    view->OnPaint = nullptr;
-    return host->View3D().ReadPixels();
-  }
-
   // Window position (top-left origin) of a cloud point in the scene.
   bool Project(const TPoint3D& aCloudPoint, double& wx, double& wy) {
     const TPoint3D s = cloud->Trunsform(aCloudPoint);
@@ -405,8 +389,6 @@ class PlaneView : public ::testing::Test {
     return view->ProjectToWindow(s.x, s.y, s.z, wx, wy, depth);
   }
 
-  TZqTestHost host;
-  TZqOpenGL* view = nullptr;
   Owned<PointCloudViewSettingClass> setting;
   SyntheticScan scan;
   Owned<pclPointCloudProxyClass> cloud;
