@@ -33,7 +33,8 @@ IZqRibbonGroup* TZqHostRibbonTab::GetGroup(int index) {
   return p_groups[static_cast<size_t>(index)].get();
 }
 
-TZqHostMainForm::TZqHostMainForm() {
+TZqHostMainForm::TZqHostMainForm() : p_dockPanel(Create<TZqSingleDockPanel>(nullptr)) {
+  p_dockPanel->SetName("DockPanel");
   for (int i = 0; i < STANDARD_TAB_COUNT; ++i)
     p_standardTabs.push_back(std::make_unique<TZqHostRibbonTab>("Tab" + std::to_string(i), i * 1000));
 }

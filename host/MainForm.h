@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Korvan/ZqSingleDockPanel.h"
 #include "ZqPluginCore/ZqMainForm.h"
 
 class TZqHostRibbonGroup : public IZqRibbonGroup {
@@ -86,10 +87,12 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   void RemoveMenuItem(const std::string& name) override;
   TZqOpenGL* GetOpenGL() override { return p_openGL; }
   void ShowModelTool(IZqUnknown* aObject, int aX, int aY) override { p_modelTool = {aObject, aX, aY}; }
-  IZqMainDriver* GetMainDriver() override { return nullptr; }
+  IZqMainDriver* GetMainDriver() override { return p_mainDriver; }
+  TZqSingleDockPanel* GetDockPanel() override { return p_dockPanel.get(); }
 
   // ---- for the host, the tour and tests
   void SetOpenGL(TZqOpenGL* view) { p_openGL = view; }
+  void SetMainDriver(IZqMainDriver* driver) { p_mainDriver = driver; }
   // Every tab, standard ones first, then added ones in order.
   std::vector<TZqHostRibbonTab*> Tabs() const;
   struct TMenuItem {
@@ -116,5 +119,7 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   std::vector<std::unique_ptr<TZqHostRibbonTab>> p_addedTabs;
   std::vector<TMenuItem> p_menuItems;
   TZqOpenGL* p_openGL = nullptr;
+  IZqMainDriver* p_mainDriver = nullptr;
+  Owned<TZqSingleDockPanel> p_dockPanel;
   TModelToolRequest p_modelTool;
 };

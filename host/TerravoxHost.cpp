@@ -35,6 +35,7 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   p_view3D = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtMain3D, this);
   p_planView = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtPlan, this);
   p_mainForm->SetOpenGL(p_view3D->GetOpenGL());
+  p_mainForm->SetMainDriver(p_scene->GetMainDriver());
   // The log tells where long work began and ended; the percents stay in
   // the progress log.
   p_previousProgressSink = ZqProgressLog().SetSink([this](const TZqProgressEntry& entry) {
@@ -48,6 +49,7 @@ TTerravoxHost::~TTerravoxHost() {
   ZqProgressLog().SetSink(std::move(p_previousProgressSink));
   p_project.reset();
   p_mainForm->SetOpenGL(nullptr);
+  p_mainForm->SetMainDriver(nullptr);
   p_planView.reset();
   p_view3D.reset();
   TZqHostView::RemoveBackEndFactory();

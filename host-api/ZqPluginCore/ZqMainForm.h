@@ -10,6 +10,7 @@
 class TWinControl;
 class TImageList;
 class TZqOpenGL;
+class TZqSingleDockPanel;
 struct IZqMainDriver;
 
 // A group on a ribbon tab, hosting a plug-in's panel of buttons.
@@ -63,4 +64,6 @@ struct ZQ_API IZqMainForm : virtual IZqUnknown {
   // of the scene (a custom object), at a screen position.
   virtual void ShowModelTool(IZqUnknown* aObject, int aX, int aY) = 0;
   virtual IZqMainDriver* GetMainDriver() = 0;
+  // The host's dock panel, where plug-ins dock their forms.
+  virtual TZqSingleDockPanel* GetDockPanel() = 0;
 };
