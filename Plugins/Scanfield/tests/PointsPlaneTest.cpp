@@ -349,6 +349,31 @@ TEST(PointsPlane, AttributesRoundTripAndARestoredFrameIsKept) {
       << emptyOut.str();
 }
 
+TEST(PointsPlane, ACloudKeepsItsPlanesInTheProjectWithoutReadingPointsAgain) {
+  const SyntheticScan scan = ScanAlong({0.3, 1, 0});
+  auto cloud = MakeCloud(scan.Points());
+  ASSERT_EQ(cloud->GetNumberOfPlanes(), scan.Profiles);
+
+  std::ostringstream out;
+  std::string error;
+  ASSERT_TRUE(WritePclDBObjectToXMLStream(cloud.get(), out, nullptr, &error)) << error;
+  Owned<pclDBObjectClass> back = ReadPclDBObjectFromXMLString(out.str());
+  auto* restored = dynamic_cast<pclPointCloudProxyClass*>(back.get());
+  ASSERT_NE(restored, nullptr);
+  ASSERT_FALSE(restored->GetHasInstance());  // no points, and none needed
+  ASSERT_EQ(restored->GetNumberOfPlanes(), scan.Profiles);
+  for (int k = 1; k <= scan.Profiles; ++k) {
+    PointsPlaneClass* a = cloud->GetPlane(k);
+    PointsPlaneClass* b = restored->GetPlane(k);
+    EXPECT_EQ(b->Parent(), restored);
+    EXPECT_EQ(b->SerialNo(), a->SerialNo());
+    EXPECT_EQ(b->StartIndex(), a->StartIndex());
+    EXPECT_EQ(b->EndIndex(), a->EndIndex());
+    ExpectPointNear(b->GetNormal(), a->GetNormal(), 1e-12);
+    ExpectPointNear(b->GetOrigin(), a->GetOrigin(), 1e-12);
+  }
+}
+
 TEST(PointsPlane, BadAttributeTextIsAnError) {
   auto plane = Create<PointsPlaneClass>(nullptr);
   EXPECT_NE(ErrorOf([&] { plane->RestoreAttribute("csParameter", "1 2 3"); }), "no error");
