@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "TerravoxHost.h"
+#include "Vcl/ScriptedDialogs.h"
 #include "Vcl/Controls.h"
 
 namespace {
@@ -48,7 +49,50 @@ TControl* FindCaption(TWinControl* parent, const std::string& caption) {
 }  // namespace
 
 TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
-    : p_host(host), p_outFolder(std::move(outFolder)) {}
+    : p_host(host), p_outFolder(std::move(outFolder)), p_responder(std::make_unique<TScriptedDialogResponder>()) {}
+
+TZqTour::~TZqTour() = default;
+
+void TZqTour::Expect(std::istringstream& in) {
+  std::string kind;
+  in >> kind;
+  std::string rest = RestOfLine(in);
+  if (kind == "cancel") {
+    static const std::pair<const char*, TZqDialogKind> kinds[] = {
+        {"message", TZqDialogKind::Message}, {"form", TZqDialogKind::ModalForm}, {"open", TZqDialogKind::OpenFile},
+        {"save", TZqDialogKind::SaveFile},   {"folder", TZqDialogKind::Folder},  {"colour", TZqDialogKind::Colour}};
+    for (const auto& [name, dialogKind] : kinds)
+      if (rest == name) {
+        p_responder->ExpectCancel(dialogKind);
+        return;
+      }
+    throw EZqError("expect cancel takes message, form, open, save, folder or colour");
+  }
+  if (kind == "open" || kind == "save") {
+    const std::string file = OutPath(rest);
+    kind == "open" ? p_responder->ExpectOpenFile(file) : p_responder->ExpectSaveFile(file);
+    return;
+  }
+  size_t eq = rest.rfind('=');
+  if ((kind != "message" && kind != "form") || eq == std::string::npos)
+    throw EZqError("expect takes message TEXT = RESULT, form NAME = RESULT, open FILE, save FILE or cancel");
+  std::string match = rest.substr(0, eq), answer = rest.substr(eq + 1);
+  auto trim = [](std::string& t) {
+    t.erase(0, t.find_first_not_of(" \t"));
+    t.erase(t.find_last_not_of(" \t") + 1);
+  };
+  trim(match);
+  trim(answer);
+  static const std::pair<const char*, TModalResult> results[] = {
+      {"ok", mrOk}, {"cancel", mrCancel}, {"yes", mrYes}, {"no", mrNo},
+      {"abort", mrAbort}, {"retry", mrRetry}, {"ignore", mrIgnore}};
+  for (const auto& [name, result] : results)
+    if (answer == name) {
+      kind == "message" ? p_responder->ExpectMessage(match, result) : p_responder->ExpectForm(match, result);
+      return;
+    }
+  throw EZqError("unknown dialog result \"" + answer + "\"");
+}
 
 std::string TZqTour::OutPath(const std::string& name) const {
   if (name.empty()) throw EZqError("missing file name");
@@ -56,6 +100,7 @@ std::string TZqTour::OutPath(const std::string& name) const {
 }
 
 int TZqTour::Run(std::istream& script, const std::string& scriptName) {
+  TDialogResponderScope answering(p_responder.get());
   std::string line;
   int lineNo = 0;
   while (std::getline(script, line)) {
@@ -230,6 +275,8 @@ void TZqTour::Execute(const std::string& line) {
     out << p_host.MainForm().DescribeRibbon();
   } else if (command == "logserver") {
     out << p_host.LogServer().Describe();
+  } else if (command == "expect") {
+    Expect(in);
   } else if (command == "unload") {
     p_host.UnloadAllPlugins();
     out << "plug-ins unloaded\n";

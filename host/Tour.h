@@ -19,19 +19,31 @@
 //   scene car NAME DISTANCE SPEED [LANE] | drive NAME|none | show
 //                                 sets up and shows the scripted scene that steps move
 //   logserver                     the log server's state and callbacks
+//   expect message TEXT = RESULT  the next dialog is a message box containing
+//                                 TEXT, answered ok|cancel|yes|no|abort|retry|ignore
+//   expect form NAME = RESULT     the next dialog is the modal form NAME
+//   expect open FILE | save FILE  the next file dialog gets FILE (in the output folder)
+//   expect cancel KIND            the next dialog, of that kind (message, form,
+//                                 open, save, folder, colour), is cancelled
 //   unload                        unloads every plug-in
+//
+// A dialog the script did not expect fails the line that opened it.
 //
 // FILE names are relative to the output folder.
 #pragma once
 
 #include <istream>
+#include <sstream>
+#include <memory>
 #include <string>
 
 class TTerravoxHost;
+class TScriptedDialogResponder;
 
 class TZqTour {
  public:
   TZqTour(TTerravoxHost& host, std::string outFolder);
+  ~TZqTour();
   // Runs every line; a failing line is reported and ends the tour.
   // Returns the number of failed lines (0 or 1).
   int Run(std::istream& script, const std::string& scriptName);
@@ -41,6 +53,10 @@ class TZqTour {
  private:
   std::string OutPath(const std::string& name) const;
 
+  void Expect(std::istringstream& in);
+
   TTerravoxHost& p_host;
   std::string p_outFolder;
+  // Answers the dialogs while the tour runs.
+  std::unique_ptr<TScriptedDialogResponder> p_responder;
 };

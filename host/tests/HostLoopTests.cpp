@@ -1,6 +1,7 @@
 // The host's loop: timers on the host clock, work handed to the main thread,
 // dialogs answered by the responder, and the ribbon that plug-ins fill.
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,31 @@ TEST(HostRibbon, GroupsKeepTheirOrder) {
   EXPECT_EQ(host->GetMainForm()->GetRibbonTab(12), nullptr);
   IZqRibbonTab* own = host->GetMainForm()->GetRibbon()->AddTab("Brakes", 20000);
   EXPECT_EQ(host->GetMainForm()->FindRibbonTab("Brakes"), own);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostTour, AnswersDialogsFromItsScriptAndFailsOnOthers) {
+  TZqTestHost host;
+  ASSERT_TRUE(host->LoadPluginModule(std::string(TV_TEST_MODULE_DIR) + "/RibbonButtons.so"));
+  // The demo's buttons ask nothing; a time-step handler stands in for a
+  // plug-in that asks the user.
+  int owner = 0;
+  TModalResult answered = mrNone;
+  HookEvent<ZqEvent::TimeStep>(&host.Host(), &owner, [&](double) {
+    answered = MessageDlg("Save the recording?", mtConfirmation, mbYesNo, 0);
+  });
+  TZqTour tour(host.Host(), host.Folder().Path().string());
+  std::istringstream script(
+      "expect message the recording = no\n"
+      "step 0.1\n"
+      "step 0.1\n");
+  EXPECT_EQ(tour.Run(script, "tour"), 1);
+  EXPECT_EQ(answered, mrNo);
+  EXPECT_NE(host.LogText().find("tour:3: "), std::string::npos) << host.LogText();
+  EXPECT_NE(host.LogText().find("Save the recording?"), std::string::npos) << host.LogText();
 }
 
 }  // namespace
