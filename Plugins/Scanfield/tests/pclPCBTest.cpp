@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "PointCloudUtils.h"
+#include "ZqCore/ZqBoundingVolume.h"
+#include "TestHost.h"
+#include "pclLASTestFile.h"
+#include "pclPCBReader.h"
+#include "pclPCBWriter.h"
+#include "pclPointCloudProxy.h"
+#include "pclTestReaderTarget.h"
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the expected bytes are built in the machine's order");
+
+std::vector<uint8_t> ReadBytes(const std::string& aPath) {
+  std::ifstream in(aPath, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+template <class T>
+void Append(std::vector<uint8_t>& b, T v) {
+  const size_t at = b.size();
+  b.resize(at + sizeof(T));
+  std::memcpy(b.data() + at, &v, sizeof(T));
+}
+
+void AppendVolume(std::vector<uint8_t>& b, const TDoubleVolume& v) {
+  for (double d : {v.y1, v.x1, v.z1, v.y2, v.x2, v.z2}) Append(b, d);
+}
+
+struct Vertex {
+  TPoint3S pos;
+  TColor4B color;
+  friend bool operator==(const Vertex&, const Vertex&) = default;
+};
+
+// What a store holds, comparable.
+std::vector<Vertex> Held(const std::vector<pclPointDataType>& aRecords) {
+  std::vector<Vertex> held;
+  for (const pclPointDataType& r : aRecords) held.push_back({r.Pos, r.Color});
+  return held;
+}
+
+// A PCB file built byte by byte.
+std::vector<uint8_t> PCBBytes(const std::vector<Vertex>& aVertices, uint64_t aCount, const TDoubleVolume& aBox,
+                              const TDoubleVolume& aLaw) {
+  std::vector<uint8_t> b = {'P', 'C', 'B', 0, 0, 9, 0, 0};
+  b.resize(64, 0xFF);
+  Append(b, aCount);
+  AppendVolume(b, aBox);
+  AppendVolume(b, aLaw);
+  b.push_back(0);
+  b.push_back(7);
+  for (const Vertex& v : aVertices) {
+    Append(b, v.pos.x), Append(b, v.pos.y), Append(b, v.pos.z);
+    b.insert(b.end(), {v.color.r, v.color.g, v.color.b, v.color.a});
+    Append(b, uint16_t{0xFFFF});
+  }
+  return b;
+}
+
+// The box of the vertices' positions.
+TDoubleVolume BoundsOf(const std::vector<Vertex>& aVertices) {
+  ZqBoundingVolumeCalculatorClass bounds;
+  for (const Vertex& v : aVertices) bounds.AddPoint(ToPoint3D(v.pos));
+  return bounds.GetVolume();
+}
+
+const TDoubleVolume kBox = DoubleVolume(2, -3, 1, -2, 3, -1);
+const TDoubleVolume kLaw = DoubleVolume(1002, 497, -9, 998, 503, -11);
+
+std::vector<Vertex> SomeVertices(int n) {
+  std::vector<Vertex> v;
+  for (int i = 0; i < n; ++i)
+    v.push_back({{-3.0f + 0.5f * static_cast<float>(i % 13), 1.25f - 0.125f * static_cast<float>(i % 7),
+                  0.1f * static_cast<float>(i % 10) - 0.5f},
+                 {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7), 255}});
+  return v;
+}
+
+class PCBFiles : public ::testing::Test {
+ protected:
+  // A cloud holding the vertices in that order, with the given volumes.
+  Owned<pclPointCloudProxyClass> Cloud(const std::vector<Vertex>& aVertices) {
+    Owned<pclPointCloudProxyClass> cloud = Create<pclPointCloudProxyClass>(nullptr);
+    cloud->BeginAddPoint(kBox);
+    for (const Vertex& v : aVertices)
+      cloud->infAddPoint({ToPoint3D(v.pos), {v.color.r, v.color.g, v.color.b}});
+    cloud->EndAddPoint();
+    cloud->RestoreAttribute("Volume", DoubleVolumeToStr(kBox));
+    cloud->RestoreAttribute("LawVolume", DoubleVolumeToStr(kLaw));
+    return cloud;
+  }
+  std::string Write(pclPointCloudProxyClass& aCloud, const std::string& aName = "cloud.pcb") {
+    const std::string name = host.Folder().File(aName);
+    Owned<pclPCBWriterClass> writer = Create<pclPCBWriterClass>(&aCloud, name);
+    writer->Execute();
+    return name;
+  }
+  std::string WriteBytes(const std::vector<uint8_t>& aBytes, const std::string& aName = "made.pcb") {
+    const std::string name = host.Folder().File(aName);
+    lasTestFile::WriteBytes(name, aBytes);
+    return name;
+  }
+  void Load(const std::string& aFile) {
+    reader = Create<pclPCBReaderClass>(&target);
+    reader->LoadFromFile(aFile);
+  }
+  std::string LoadError(const std::string& aFile) {
+    try {
+      Load(aFile);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  TZqTestHost host;
+  pclTestReaderTargetClass target;
+  Owned<pclPCBReaderClass> reader;
+};
+
+// ---------------------------------------------------------------- writing
+
+TEST_F(PCBFiles, AWrittenFileHasExactlyTheHeaderPropertiesAndVertices) {
+  for (int n : {0, 1, 5}) {
+    SCOPED_TRACE(n);
+    const std::vector<Vertex> vertices = SomeVertices(n);
+    Owned<pclPointCloudProxyClass> cloud = Cloud(vertices);
+    const std::vector<uint8_t> bytes = ReadBytes(Write(*cloud));
+    ASSERT_EQ(bytes.size(), 170u + 18u * static_cast<size_t>(n));
+    EXPECT_EQ(bytes, PCBBytes(vertices, static_cast<uint64_t>(n), kBox, kLaw));
+  }
+}
+
+TEST_F(PCBFiles, AlphaIsWrittenAs255WhateverTheStoreHolds) {
+  Owned<pclPointCloudProxyClass> cloud = Cloud(SomeVertices(2));  // added points carry alpha 0
+  ASSERT_EQ(cloud->GetInstance()->GetColor(1).a, 0);
+  const std::vector<uint8_t> bytes = ReadBytes(Write(*cloud));
+  EXPECT_EQ(bytes[170 + 15], 255);
+  EXPECT_EQ(bytes[170 + 18 + 15], 255);
+}
+
+TEST_F(PCBFiles, AFileThatCannotBeCreatedRaisesWithItsName) {
+  Owned<pclPointCloudProxyClass> cloud = Cloud(SomeVertices(1));
+  const std::string name = host.Folder().File("no/such/folder/cloud.pcb");
+  Owned<pclPCBWriterClass> writer = Create<pclPCBWriterClass>(cloud.get(), name);
+  try {
+    writer->Execute();
+    FAIL() << "no error";
+  } catch (const EZqError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file. '" + name + "'");
+  }
+}
+
+// ---------------------------------------------------------------- reading
+
+TEST_F(PCBFiles, ReadingBackGivesTheSamePositionsAndColours) {
+  const std::vector<Vertex> vertices = SomeVertices(40);
+  Owned<pclPointCloudProxyClass> cloud = Cloud(vertices);
+  Load(Write(*cloud));
+
+  EXPECT_EQ(Held(target.Points()), vertices);
+  EXPECT_EQ(target.CreateCount, 1);
+  EXPECT_EQ(target.CreatedWith, kBox);
+  EXPECT_EQ(target.LawVolume, kLaw);
+  EXPECT_EQ(target.NumberOfPoints, 40);
+  EXPECT_TRUE(target.ErrorMsg.empty());
+  // The volume of the points read, not an empty one.
+  EXPECT_FALSE(target.VolumeEmpty);
+  EXPECT_EQ(target.Volume, BoundsOf(vertices));
+}
+
+TEST_F(PCBFiles, AnEmptyFileCreatesAnEmptyStore) {
+  Load(WriteBytes(PCBBytes({}, 0, kBox, kLaw)));
+  ASSERT_NE(target.Store, nullptr);
+  EXPECT_EQ(target.Store->GetNumberOfPoints(), 0);
+  EXPECT_TRUE(target.VolumeEmpty);
+  EXPECT_TRUE(target.ErrorMsg.empty());
+}
+
+TEST_F(PCBFiles, PrefixAndVersionAreNotChecked) {
+  std::vector<uint8_t> bytes = PCBBytes(SomeVertices(3), 3, kBox, kLaw);
+  bytes[0] = 'X', bytes[5] = 42;
+  Load(WriteBytes(bytes));
+  EXPECT_EQ(Held(target.Points()), SomeVertices(3));
+}
+
+TEST_F(PCBFiles, AlphaIsReadFromTheFile) {
+  std::vector<Vertex> vertices = SomeVertices(2);
+  vertices[0].color.a = 7, vertices[1].color.a = 0;
+  Load(WriteBytes(PCBBytes(vertices, 2, kBox, kLaw)));
+  ASSERT_EQ(target.Points().size(), 2u);
+  EXPECT_EQ(target.Points()[0].Color.a, 7);
+  EXPECT_EQ(target.Points()[1].Color.a, 0);
+}
+
+TEST_F(PCBFiles, AVolumeThatDoesNotHoldThePointsIsReplacedByTheirBounds) {
+  // Files written from clouds without a volume hold zeros there.
+  const std::vector<Vertex> vertices = SomeVertices(20);
+  target.UsesOctree = true;
+  Load(WriteBytes(PCBBytes(vertices, 20, TDoubleVolume{}, kLaw)));
+  ASSERT_NE(target.Store, nullptr);
+  EXPECT_EQ(target.Store->GetNumberOfPoints(), 20);
+  EXPECT_EQ(target.CreateCount, 2);
+  EXPECT_EQ(target.Store->GetVolume(), target.Volume);
+  EXPECT_EQ(target.Volume, BoundsOf(vertices));
+  EXPECT_TRUE(target.ErrorMsg.empty());
+}
+
+TEST_F(PCBFiles, ATruncatedFileLoadsTheVerticesItHoldsAndSaysHowManyWereExpected) {
+  struct Case {
+    const char* name;
+    uint64_t count;
+    size_t cut;  // bytes taken off the end
+    size_t read;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"cut inside a vertex", 10, 18 * 3 + 5, 6, "Point data is truncated. expected 10 points, read 6 points."},
+      {"count too large", 1000, 0, 10, "Point data is truncated. expected 1000 points, read 10 points."},
+      {"count past 32 bits", (uint64_t{1} << 32) + 4, 0, 10,
+       "Point data is truncated. expected 4294967300 points, read 10 points."},
+      {"no vertices", 10, 18 * 10, 0, "Point data is truncated. expected 10 points, read 0 points."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = PCBBytes(SomeVertices(10), c.count, kBox, kLaw);
+    bytes.resize(bytes.size() - c.cut);
+    Load(WriteBytes(bytes));
+    EXPECT_EQ(Held(target.Points()), SomeVertices(static_cast<int>(c.read)));
+    EXPECT_EQ(target.ErrorMsg, std::vector<std::string>{c.message});
+  }
+}
+
+TEST_F(PCBFiles, AFileShorterThanItsHeaderCannotBeRead) {
+  std::vector<uint8_t> bytes = PCBBytes({}, 0, kBox, kLaw);
+  bytes.resize(100);
+  EXPECT_EQ(LoadError(WriteBytes(bytes)),
+            "Invalid PCB header.\r\nthe file of 100 bytes is shorter than the 170 bytes of a header.");
+  EXPECT_EQ(target.CreateCount, 0);
+  EXPECT_FALSE(target.Assigned);
+}
+
+TEST_F(PCBFiles, AMissingFileIsReportedWithItsName) {
+  const std::string name = host.Folder().File("absent.pcb");
+  EXPECT_EQ(LoadError(name), "Not found file. '" + name + "'");
+}
+
+// ---------------------------------------------------------------- through the cloud
+
+TEST_F(PCBFiles, ACloudThinsItsPCBFileByItsOwnFormat) {
+  const std::vector<Vertex> vertices = SomeVertices(10);
+  const std::string name = WriteBytes(PCBBytes(vertices, 10, kBox, kLaw), "thin.pcb");
+  Owned<pclPointCloudProxyClass> cloud = Create<pclPointCloudProxyClass>(nullptr);
+  pclFileFormatDataType format = cloud->GetFileFormat();
+  format.ThinningOutEnabled = true;
+  format.ThinningOutCount = 2;
+  cloud->SetFileFormat(format);
+  cloud->SetFilename(name);
+  ASSERT_TRUE(cloud->EnsureRealSubject(nullptr));
+  // Vertices 1, 4, 7 and 10.
+  ASSERT_EQ(cloud->GetNumberOfPoints(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(cloud->GetPoint(i), vertices[static_cast<size_t>(3 * i)].pos);
+}
+
+TEST_F(PCBFiles, ALASCloudConvertedToPCBReadsBackWithTheSamePointsAndVolume) {
+  lasTestFile las;
+  las.Format = 3;
+  las.Offset[0] = 500000, las.Offset[1] = 4000000;
+  for (int i = 0; i < 200; ++i)
+    las.Points.push_back({500000.0 + (i % 17) * 1.37, 4000000.0 + (i % 23) * 0.91, 12.0 + (i % 5) * 0.33,
+                          uint16_t(i * 300), uint16_t(i * 250), uint16_t(65535 - i * 100), uint16_t(i * 50)});
+  const std::string lasName = host.Folder().File("site.las");
+  las.Write(lasName);
+  Owned<pclPointCloudProxyClass> source = Create<pclPointCloudProxyClass>(nullptr);
+  source->SetFilename(lasName);
+  ASSERT_TRUE(source->EnsureRealSubject(nullptr));
+
+  const std::string pcbName = Write(*source, "site.pcb");
+  Owned<pclPointCloudProxyClass> copy = Create<pclPointCloudProxyClass>(nullptr);
+  copy->SetFilename(pcbName);
+  ASSERT_TRUE(copy->EnsureRealSubject(nullptr));
+
+  ASSERT_EQ(copy->GetNumberOfPoints(), 200);
+  EXPECT_EQ(copy->GetVolume(), source->GetVolume());
+  EXPECT_EQ(copy->GetLawVolume(), source->GetLawVolume());
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(copy->GetPoint(i), source->GetPoint(i));
+    EXPECT_EQ(copy->GetPixel(i), source->GetPixel(i));
+  }
+  EXPECT_EQ(copy->GetNumberOfErrorMsgs(), 0);
+}
+
+}  // namespace
