@@ -81,13 +81,19 @@ function(tv_plugin name)
     set_target_properties(${name} PROPERTIES
       PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${TV_PLUGIN_DIR}
       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    target_link_libraries(${name} PRIVATE ${core})
+    # Whole: units that register themselves at start-up are referenced by no one.
+    target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${core}>")
     target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
     tv_warnings(${name})
   endif()
 
   if(P_TESTS)
-    tv_test(${name}_tests SOURCES ${P_TESTS} LINKS ${core} ${P_TEST_LINKS} terravox_testing)
+    if(P_CORE_SOURCES)
+      set(test_core "$<LINK_LIBRARY:WHOLE_ARCHIVE,${core}>")
+    else()
+      set(test_core ${core})
+    endif()
+    tv_test(${name}_tests SOURCES ${P_TESTS} LINKS ${test_core} ${P_TEST_LINKS} terravox_testing)
     if(TARGET ${name}_tests AND TARGET ${name})
       add_dependencies(${name}_tests ${name})
     endif()
