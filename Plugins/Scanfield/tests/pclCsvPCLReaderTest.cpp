@@ -12,6 +12,7 @@
 #include "TestHost.h"
 #include "ZqCore/ZqStrings.h"
 #include "pclCsvPCLReader.h"
+#include "pclPointCloudProxy.h"
 #include "pclTestReaderTarget.h"
 
 namespace {
@@ -394,6 +395,45 @@ TEST_F(CsvReader, EmptyFileGivesAnEmptyStore) {
   EXPECT_TRUE(target.Points().empty());
   EXPECT_TRUE(boxes.Boxes.empty());
   EXPECT_TRUE(target.ErrorMsg.empty());
+}
+
+// ---------------------------------------------------------------- through the cloud
+
+TEST_F(CsvReader, CloudLoadsATextFileIntoItsStore) {
+  for (pclScaningMethodType method : {pclScaningMethodType::_scNORMAL, pclScaningMethodType::_scMMS}) {
+    SCOPED_TRACE(static_cast<int>(method));
+    auto cloud = Create<pclPointCloudProxyClass>(nullptr);
+    pclFileFormatDataType f = pclPointCloudProxyClass::InitialFileFormat;
+    f.ScaningMethod = method;
+    f.UnderflowProcessing = true;
+    f.ColOrder = {1, 2, 3, 4, 5, 6};
+    // Files of any extension but ".las" and ".pcb" are text.
+    std::string file = WriteFile("# survey\n10 20 30 255 0 0\n12,22,34,0,255,0\n\n14\t24\t38\t0\t0\t255\n", "scan.asc");
+    cloud->LoadPointsFromFileEx(file, f, false);
+    ASSERT_NE(cloud->GetInstance(), nullptr);
+    EXPECT_TRUE(cloud->IsLoadComplete());
+    ASSERT_EQ(cloud->GetNumberOfPoints(), 3);
+    // Centred on (12, 22, -34), z turned for the right-handed file.
+    std::vector<std::pair<TPoint3S, TColor3B>> points;
+    for (int i = 0; i < 3; ++i) points.emplace_back(cloud->GetPoint(i), cloud->GetPixel(i));
+    auto byX = [](const auto& a, const auto& b) { return a.first.x < b.first.x; };
+    std::sort(points.begin(), points.end(), byX);
+    EXPECT_EQ(points[0], std::make_pair(TPoint3S{-2, -2, 4}, TColor3B{255, 0, 0}));
+    EXPECT_EQ(points[1], std::make_pair(TPoint3S{0, 0, 0}, TColor3B{0, 255, 0}));
+    EXPECT_EQ(points[2], std::make_pair(TPoint3S{2, 2, -4}, TColor3B{0, 0, 255}));
+    EXPECT_EQ(cloud->GetVolume(), DoubleVolume(2, -2, 4, -2, 2, -4));
+    EXPECT_EQ(cloud->GetLawCentroid(), (TPoint3D{12, 22, -34}));
+    EXPECT_EQ(cloud->GetNumberOfErrorMsgs(), 0);
+  }
+}
+
+TEST_F(CsvReader, CloudWithABadFileHasNoStore) {
+  auto cloud = Create<pclPointCloudProxyClass>(nullptr);
+  std::string file = WriteFile("1 2 3\nx y z\n", "bad.xyz");
+  cloud->LoadPointsFromFileEx(file, pclPointCloudProxyClass::InitialFileFormat, false);
+  EXPECT_EQ(cloud->GetInstance(), nullptr);
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(boxes.Boxes[0].second, file + "(2): 'x' is not a valid floating point value");
 }
 
 // ---------------------------------------------------------------- registry
