@@ -1,8 +1,13 @@
 # Helpers that declare the project's targets the same way everywhere.
 
-# Warnings as errors on our own code.
+# Warnings as errors on our own code (the fuzz build, made with another
+# compiler, reports them without stopping).
+option(TV_WERROR "Treat warnings as errors" ON)
 function(tv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(TV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # Adds every sub-folder of the current folder that has a CMakeLists.txt.

@@ -402,6 +402,9 @@ class ZQ_API TBaseVirtualTree : public TCustomControl {
   PVirtualNode GetNextChecked(PVirtualNode node) const;
 
   // ---- cell text and images
+  // The control's own text stays reachable beside the cells'.
+  using TCustomControl::GetText;
+  using TCustomControl::SetText;
   // The cell's text from OnGetText ("" without a handler).
   std::string GetText(PVirtualNode node, TColumnIndex column) const;
   // As an accepted edit: OnNewText.
