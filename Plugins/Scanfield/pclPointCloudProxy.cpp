@@ -15,7 +15,9 @@
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqPclSceneObjects.h"
 #include "pclCsvPCLReader.h"
+#include "pclLASReader.h"
 #include "pclListPoints.h"
+#include "pclPCBReader.h"
 #include "pclPositionConverter.h"
 
 namespace {
@@ -430,12 +432,14 @@ bool pclPointCloudProxyClass::EnsureRealSubject(TZqProgressDlg* aProgress) {
 
   const std::string ext = LowerExtension(filename);
   Owned<pclCustomPCLReaderClass> reader;
-  if (ext == ".pcb" || ext == ".las") {
-    // The binary readers' units register them under these names.
-    pclPCLReaderClassReference binary =
-        pclPCLReaderRegistryClass::GetSingleInstance().Find(ext == ".pcb" ? "pclPCBReaderClass" : "pclLASReaderClass");
-    if (!binary) throw EZqError("No reader for '" + ext + "' point files is available");
-    reader = binary->Create(this);
+  if (ext == ".pcb") {
+    reader = Create<pclPCBReaderClass>(this);
+  } else if (ext == ".las") {
+    auto las = Create<pclLASReaderClass>(this);
+    las->LASOption().SetLasColorPriority(p_FileFormat.LasColorPriority);
+    las->LASOption().SetColorStrengthMin(p_FileFormat.ColorStrengthMin);
+    las->LASOption().SetColorStrengthMax(p_FileFormat.ColorStrengthMax);
+    reader = std::move(las);
   } else {
     auto text = Create<pclCsvPCLReaderClass>(this);
     text->CsvOption().SetFormat(p_FileFormat);

@@ -16,6 +16,8 @@
 #include "TestHost.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginCore/ZqCoordinates.h"
+#include "pclLASTestFile.h"
+#include "pclPCBWriter.h"
 #include "pclPointCloudProxy.h"
 
 namespace fs = std::filesystem;
@@ -164,6 +166,34 @@ TEST_F(CloudFiles, TheReaderIsChosenByTheExtensionInLowerCase) {
     EXPECT_TRUE(cloud->FilenameValid());
     EXPECT_FALSE(cloud->IsLoadComplete());
   }
+}
+
+TEST_F(CloudFiles, LasFilesGetTheColourOptionsOfTheFormatAndRoundTripThroughPcb) {
+  lasTestFile las;
+  las.Points = {{100, 200, 10, 0}, {104, 203, 11, 1000}, {102, 201, 12, 500}};
+  las.Write((project / "site.LAS").string());
+  auto cloud = Create<pclPointCloudProxyClass>(nullptr);
+  pclFileFormatDataType format = cloud->GetFileFormat();
+  format.LasColorPriority = lasColorPriorityType::_lasColorPriorityIntensity;
+  format.ColorStrengthMin = 0;
+  format.ColorStrengthMax = 1000;
+  cloud->SetFileFormat(format);
+  cloud->SetFilename((project / "site.LAS").string());
+  ASSERT_TRUE(cloud->EnsureRealSubject(nullptr));
+  ASSERT_EQ(cloud->GetNumberOfPoints(), 3);
+  std::vector<int> reds;
+  for (int i = 0; i < 3; ++i) reds.push_back(cloud->GetPixel(i).r);
+  std::sort(reds.begin(), reds.end());
+  EXPECT_EQ(reds, (std::vector<int>{0, 128, 255}));
+
+  auto writer = Create<pclPCBWriterClass>(cloud.get(), (project / "copy.pcb").string());
+  writer->Execute();
+  auto copy = Create<pclPointCloudProxyClass>(nullptr);
+  copy->SetFilename((project / "copy.pcb").string());
+  ASSERT_TRUE(copy->EnsureRealSubject(nullptr));
+  EXPECT_EQ(copy->GetNumberOfPoints(), 3);
+  EXPECT_EQ(copy->GetLawVolume(), cloud->GetLawVolume());
+  EXPECT_TRUE(copy->IsLoadComplete());
 }
 
 TEST_F(CloudFiles, PointsOutsideTheReportedVolumeAreKept) {
