@@ -119,17 +119,20 @@ function(tv_embed_texts target dir)
   target_sources(${target} PRIVATE ${out})
 endfunction()
 
-# tv_fuzz(Name SOURCES ... LINKS ...): a libFuzzer target fuzz_<Name>, built
-# when TV_BUILD_FUZZ is on.  Its seed corpus is fuzz/<Name>/corpus/.
+# tv_fuzz(Name SOURCES ... LINKS ... [INCLUDES ...]): a libFuzzer target
+# fuzz_<Name>, built when TV_BUILD_FUZZ is on and the compiler is clang.  Its
+# seed corpus is fuzz/<Name>/corpus/.
 function(tv_fuzz name)
-  if(NOT TV_BUILD_FUZZ)
+  if(NOT TV_BUILD_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
-  cmake_parse_arguments(F "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(F "" "" "SOURCES;LINKS;INCLUDES" ${ARGN})
   add_executable(fuzz_${name} ${F_SOURCES})
   target_link_libraries(fuzz_${name} PRIVATE ${F_LINKS})
+  target_include_directories(fuzz_${name} PRIVATE ${F_INCLUDES})
   target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  tv_warnings(fuzz_${name})
   if(NOT TARGET fuzz_all)
     add_custom_target(fuzz_all)
   endif()
