@@ -24,7 +24,7 @@ uint64_t pclBinaryPCLReaderClass::OpenFile(ZqFileMappingBinIOClass& aFile) {
 
 void pclBinaryPCLReaderClass::ReportShortRead(uint64_t aAnnounced, uint64_t aRead) {
   if (aRead >= aAnnounced) return;
-  AddMessage("Point data is truncated. expected " + std::to_string(aAnnounced) + " points, read " +
+  ReportIncomplete("Point data is truncated. expected " + std::to_string(aAnnounced) + " points, read " +
              std::to_string(aRead) + " points.");
 }
 

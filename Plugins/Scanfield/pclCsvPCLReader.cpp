@@ -146,7 +146,7 @@ void pclCsvPCLReaderClass::DoLoadFromFile(const std::string& aFilename) {
     if (!convertColors || aColumn == 0 || file->GetNumberOfColTexts() < aColumn) return 0;
     return ColorByte(ColumnValue(file->GetColText(aColumn)), format.ColorStrengthMin, format.ColorStrengthMax);
   };
-  ReadDataLines(*this, *file, aFilename, order, 50, [&](TPoint3D p) {
+  const bool wholeFile = ReadDataLines(*this, *file, aFilename, order, 50, [&](TPoint3D p) {
     if (rightHanded) p.z = -p.z;
     p = place(p, format.UnderflowProcessing);
     const TPoint3S stored = ToPoint3S(p);
@@ -155,4 +155,7 @@ void pclCsvPCLReaderClass::DoLoadFromFile(const std::string& aFilename) {
     AddPoint(pclPointDataType{stored, {color(order.r), color(order.g), color(order.b), 255}});
     AddVolume(p);
   });
+  if (!wholeFile)
+    ReportIncomplete("Reading '" + aFilename + "' stopped at a bad line; " + std::to_string(PointCount()) +
+                     " points were read.");
 }

@@ -17,6 +17,7 @@ void pclCustomPCLReaderClass::AfterConstruction() {
 }
 
 void pclCustomPCLReaderClass::LoadFromFile(const std::string& aFilename) {
+  p_Complete = true;
   DoLoadFromFile(aFilename);
   p_PCLProxy->AssignReaderResults(*this);
 }

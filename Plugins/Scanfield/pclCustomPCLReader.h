@@ -113,6 +113,13 @@ class pclCustomPCLReaderClass : public TObject {
   void AddLawVolume(const TDoubleVolume& aVolume) { p_LawVolume->AddPoint(aVolume); }
   void AddComment(const std::string& aText) { p_Comment.push_back(aText); }
   void AddMessage(const std::string& aText) { p_Message.push_back(aText); }
+  // Whether the last load read every point its file holds; a reader that
+  // stops early says why with ReportIncomplete.
+  bool IsComplete() const { return p_Complete; }
+  void ReportIncomplete(const std::string& aText) {
+    AddMessage(aText);
+    p_Complete = false;
+  }
 
   // Registers the reader class T with the registry.
   template <class T>
@@ -127,6 +134,7 @@ class pclCustomPCLReaderClass : public TObject {
   Owned<ZqBoundingVolumeCalculatorClass> p_Volume;
   Owned<ZqBoundingVolumeCalculatorClass> p_LawVolume;
   int32_t p_PointCount = 0;
+  bool p_Complete = true;
   std::vector<std::string> p_Comment;
   std::vector<std::string> p_Message;
   TZqProgressDlg* p_Progress = nullptr;

@@ -414,7 +414,7 @@ void pclPointCloudProxyClass::AssignReaderResults(const pclCustomPCLReaderClass&
     p_ErrorMsg.push_back(message);
     pclShowMessageBox(pclMsgDlgType::mtWarning, message);
   }
-  p_LoadComplete = p_Instance != nullptr && dropped == 0;
+  p_LoadComplete = p_Instance != nullptr && dropped == 0 && aReader.IsComplete();
 }
 
 void pclPointCloudProxyClass::ClearInstance() { p_Instance.reset(); }

@@ -413,3 +413,32 @@ TEST(pclPointCloudProxyPlan, TheOutlineIsTheVolumeInTheTerrainFrame) {
     EXPECT_NEAR(outline[static_cast<size_t>(k)].y, s.y - 20, 1e-12) << k;
   }
 }
+
+TEST_F(CloudFiles, AFileThatHoldsLessThanItAnnouncesLoadsWhatIsThereAndIsNotComplete) {
+  lasTestFile las;
+  las.Points = {{100, 200, 10, 0}, {104, 203, 11, 1000}, {102, 201, 12, 500}};
+  las.LegacyCountField = 5;
+  las.Write((project / "short.las").string());
+  auto cloud = Create<pclPointCloudProxyClass>(nullptr);
+  cloud->SetFilename((project / "short.las").string());
+  ASSERT_TRUE(cloud->EnsureRealSubject(nullptr));
+  EXPECT_EQ(cloud->GetNumberOfPoints(), 3);
+  EXPECT_FALSE(cloud->IsLoadComplete());
+  bool said = false;
+  for (int i = 1; i <= cloud->GetNumberOfErrorMsgs(); ++i)
+    said = said || cloud->GetErrorMsg(i) == "Point data is truncated. expected 5 points, read 3 points.";
+  EXPECT_TRUE(said);
+
+  // The next load of a whole file is complete again.
+  cloud->SetFilename(WriteFile(project / "whole.xyz", kThreePoints));
+  ASSERT_TRUE(cloud->EnsureRealSubject(nullptr));
+  EXPECT_TRUE(cloud->IsLoadComplete());
+}
+
+TEST_F(CloudFiles, AReadThatStopsAtABadLineIsNotComplete) {
+  auto cloud = Create<pclPointCloudProxyClass>(nullptr);
+  cloud->SetFilename(WriteFile(project / "bad.xyz", "1 2 3 255 0 0\n4 5 six 0 255 0\n7 8 9 0 0 255\n"));
+  cloud->EnsureRealSubject(nullptr);
+  EXPECT_FALSE(cloud->IsLoadComplete());
+  EXPECT_FALSE(boxes.shown.empty());
+}
