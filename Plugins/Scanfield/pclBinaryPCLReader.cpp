@@ -17,20 +17,20 @@ uint64_t pclBinaryPCLReaderClass::OpenFile(ZqFileMappingBinIOClass& aFile) {
   aFile.SetOnError(nullptr);
   const uint64_t size = aFile.GetFileSize();
   aFile.SetOnError([this](ZqFileMappingIOClass*, ZqFileMappingErrorType aError) {
-    AddMessage(ZqFileMappingErrorDescription(aError));
+    ReportIncomplete(ZqFileMappingErrorDescription(aError));
   });
   return size;
 }
 
-void pclBinaryPCLReaderClass::ReportShortRead(uint64_t aAnnounced, uint64_t aRead) {
-  if (aRead >= aAnnounced) return;
+void pclBinaryPCLReaderClass::ReportShortRead(uint64_t aAnnounced, const RecordsReadType& aRead) {
+  if (!aRead.Filled || aRead.Read >= aAnnounced) return;
   ReportIncomplete("Point data is truncated. expected " + std::to_string(aAnnounced) + " points, read " +
-             std::to_string(aRead) + " points.");
+                   std::to_string(aRead.Read) + " points.");
 }
 
 void pclBinaryPCLReaderClass::ReportSkipped(uint64_t aSkipped) {
   if (aSkipped == 0) return;
-  AddMessage(std::to_string(aSkipped) + " points without a finite position were skipped.");
+  ReportIncomplete(std::to_string(aSkipped) + " points without a finite position were skipped.");
 }
 
 void pclBinaryPCLReaderClass::Progress(uint64_t aDone, uint64_t aCount, int& aLast) {

@@ -24,10 +24,14 @@ double ProgressOf(ZqFileMappingIOClass& aFile, double aStart) {
   return static_cast<double>(aFile.GetPosition() * 50 / size) + aStart;
 }
 
-// "name(line): error" in an information box.
-void ShowLineError(const std::string& aFilename, int32_t aLine, const std::exception& aError) {
-  pclShowMessageBox(pclMsgDlgType::mtInformation,
-                    aFilename + "(" + std::to_string(aLine) + "): " + aError.what());
+// "name(line): error" in an information box, and, unless the file already
+// said why it stopped, among the reader's messages: what was read before the
+// line is all the load holds.
+void ShowLineError(pclCsvPCLReaderClass& aReader, const std::string& aFilename, int32_t aLine,
+                   const std::exception& aError) {
+  const std::string text = aFilename + "(" + std::to_string(aLine) + "): " + aError.what();
+  pclShowMessageBox(pclMsgDlgType::mtInformation, text);
+  if (aReader.IsComplete()) aReader.ReportIncomplete(text);
 }
 
 uint8_t ColorByte(double aValue, double aMin, double aMax) {
@@ -58,7 +62,7 @@ bool ReadDataLines(pclCsvPCLReaderClass& aReader, ZqFileMappingCsvTextIOClass& a
                        ColumnValue(aFile.GetColText(aOrder.z))});
     }
   } catch (const std::exception& e) {
-    ShowLineError(aFilename, line, e);
+    ShowLineError(aReader, aFilename, line, e);
     return false;
   }
   return true;
@@ -82,7 +86,7 @@ Owned<ZqFileMappingCsvTextIOClass> pclCsvPCLReaderClass::OpenTextFile(const std:
 }
 
 void pclCsvPCLReaderClass::FileMappingError(ZqFileMappingIOClass*, ZqFileMappingErrorType aError) {
-  AddMessage(ZqFileMappingErrorDescription(aError));
+  ReportIncomplete(ZqFileMappingErrorDescription(aError));
 }
 
 pclPreLoadResultType pclCsvPCLReaderClass::PreLoadFromFile(const std::string& aFilename,
@@ -146,7 +150,7 @@ void pclCsvPCLReaderClass::DoLoadFromFile(const std::string& aFilename) {
     if (!convertColors || aColumn == 0 || file->GetNumberOfColTexts() < aColumn) return 0;
     return ColorByte(ColumnValue(file->GetColText(aColumn)), format.ColorStrengthMin, format.ColorStrengthMax);
   };
-  const bool wholeFile = ReadDataLines(*this, *file, aFilename, order, 50, [&](TPoint3D p) {
+  ReadDataLines(*this, *file, aFilename, order, 50, [&](TPoint3D p) {
     if (rightHanded) p.z = -p.z;
     p = place(p, format.UnderflowProcessing);
     const TPoint3S stored = ToPoint3S(p);
@@ -155,7 +159,4 @@ void pclCsvPCLReaderClass::DoLoadFromFile(const std::string& aFilename) {
     AddPoint(pclPointDataType{stored, {color(order.r), color(order.g), color(order.b), 255}});
     AddVolume(p);
   });
-  if (!wholeFile)
-    ReportIncomplete("Reading '" + aFilename + "' stopped at a bad line; " + std::to_string(PointCount()) +
-                     " points were read.");
 }
