@@ -47,6 +47,7 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
     uint64_t Count = 0;   // records to read; all of them lie in the file
   };
   struct RecordsReadType {
+    bool Filled = false;       // a store was made and filled
     uint64_t Read = 0;         // records read from the file
     bool Refitted = false;     // the store was made again for the records' extent
     TDoubleVolume Bounds;      // that extent, when Refitted
@@ -65,8 +66,9 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   template <class Decode>
   TDoubleVolume ScanBounds(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun, Decode&& aDecode);
 
-  // The message for a file that announced more records than were read.
-  void ReportShortRead(uint64_t aAnnounced, uint64_t aRead);
+  // The message for a file that announced more records than were read;
+  // nothing when no store was filled.
+  void ReportShortRead(uint64_t aAnnounced, const RecordsReadType& aRead);
 
  private:
   // Hands out the records of a run, reading them a block at a time.
@@ -143,6 +145,7 @@ pclBinaryPCLReaderClass::RecordsReadType pclBinaryPCLReaderClass::ReadRecords(
       Progress(number, aRun.Count, percent);
     }
     if (!outside) {
+      result.Filled = true;
       result.Read = cursor.Read();
       ReportSkipped(skipped);
       return result;

@@ -209,7 +209,7 @@ void pclLASReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
     ResetLawVolume();
     AddLawVolume(Offset(read.Bounds, {c.y, c.x, -c.z}));
   }
-  ReportShortRead(check.Announced, read.Read);
+  ReportShortRead(check.Announced, read);
 
   if (cloud) {
     cloud->SetGPSTimeMin(p_GPSTimeMin);

@@ -45,5 +45,5 @@ void pclPCBReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
                     aColor = v.Color;
                     return true;
                   });
-  ReportShortRead(announced, read.Read);
+  ReportShortRead(announced, read);
 }

@@ -263,6 +263,19 @@ TEST_F(LASReader, ATruncatedFileLoadsTheWholeRecordsItHoldsAndSaysHowManyWereExp
   EXPECT_EQ(points[5].Pos.y, static_cast<float>(1005.0 - file.Centre(0)));
   EXPECT_EQ(target.NumberOfPoints, 6);
   EXPECT_EQ(target.ErrorMsg, std::vector<std::string>{"Point data is truncated. expected 10 points, read 6 points."});
+  EXPECT_FALSE(reader->IsComplete());
+}
+
+TEST_F(LASReader, ACloudThatMakesNoStoreReadsNothingAndReportsNoTruncation) {
+  lasTestFile file;
+  file.Format = 1;
+  file.Points = ThreePoints();
+  file.LegacyCountField = 1000;
+  target.MakesStore = false;
+  Load(Write(file));
+  EXPECT_EQ(target.CreateCount, 1);
+  EXPECT_EQ(target.NumberOfPoints, 0);
+  EXPECT_TRUE(target.ErrorMsg.empty());
 }
 
 TEST_F(LASReader, CountsThatLieAreCheckedAgainstTheFile) {
