@@ -20,12 +20,6 @@ int32_t TZqHostScene::TMainDriver::QueryInterface(const TGUID& iid, void** out) 
   return E_NOINTERFACE;
 }
 
-int32_t TZqHostScene::QueryInterface(const TGUID& iid, void** out) {
-  if (AnswerInterface<IZqUnknown, IZqSimulationServices>(this, iid, out)) return S_OK;
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
 void TZqHostScene::RegisterWaypointCommand(const TZqWaypointCommandAttributes& attributes) {
   for (TZqWaypointCommandAttributes& a : p_waypointCommands)
     if (a.Name == attributes.Name) {

@@ -49,19 +49,15 @@ class TZqSceneCar : public IZqCarInstance {
 
 // The scene also gives the host's simulation services: its lane width, the
 // waypoint commands plug-ins registered, and no cluster (one station).
-class TZqHostScene : public IZqSimulationServices {
+class TZqHostScene {
  public:
   TZqHostScene();
   virtual ~TZqHostScene() = default;
 
-  int32_t QueryInterface(const TGUID& iid, void** out) override;
-  int32_t _AddRef() override { return 1; }
-  int32_t _Release() override { return 1; }
-  void RegisterWaypointCommand(const TZqWaypointCommandAttributes& attributes) override;
-  void UnregisterWaypointCommand(const std::string& name) override;
-  std::vector<TZqWaypointCommandAttributes> GetWaypointCommands() override { return p_waypointCommands; }
-  double GetLaneWidth() override { return p_laneWidth; }
-  IZqClusterMaster* GetClusterMaster() override { return nullptr; }
+  void RegisterWaypointCommand(const TZqWaypointCommandAttributes& attributes);
+  void UnregisterWaypointCommand(const std::string& name);
+  std::vector<TZqWaypointCommandAttributes> GetWaypointCommands() { return p_waypointCommands; }
+  double GetLaneWidth() { return p_laneWidth; }
 
   // curveRadius 0: a straight road. Raises EZqError for a length, lane
   // count, lane width or radius that is not positive (radius: not

@@ -59,8 +59,6 @@ TTerravoxHost::~TTerravoxHost() {
 
 int32_t TTerravoxHost::QueryInterface(const TGUID& iid, void** out) {
   if (AnswerInterface<IZqUnknown, IZqApplicationServices>(this, iid, out)) return S_OK;
-  // The simulation services are the scene's.
-  if (iid == IZqSimulationServices::IID) return p_scene->QueryInterface(iid, out);
   *out = nullptr;
   return E_NOINTERFACE;
 }

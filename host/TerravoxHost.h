@@ -54,6 +54,15 @@ class TTerravoxHost : public IZqApplicationServices {
   // One dialog, made on first use and kept by the host.
   TZqProgressDlg* CreateProgressDialog() override;
   void ShowHelp(int topic) override;
+  // Waypoint commands and the lane width are the scene's; the stand-in
+  // host is no cluster station.
+  void RegisterWaypointCommand(const TZqWaypointCommandAttributes& attributes) override {
+    p_scene->RegisterWaypointCommand(attributes);
+  }
+  void UnregisterWaypointCommand(const std::string& name) override { p_scene->UnregisterWaypointCommand(name); }
+  std::vector<TZqWaypointCommandAttributes> GetWaypointCommands() override { return p_scene->GetWaypointCommands(); }
+  double GetLaneWidth() override { return p_scene->GetLaneWidth(); }
+  IZqClusterMaster* GetClusterMaster() override { return nullptr; }
   bool IsPresentationMode() override { return false; }
   void RegisterPluginObject(TZqPluginClass* object) override;
   void UnregisterPluginObject(TZqPluginClass* object) override;

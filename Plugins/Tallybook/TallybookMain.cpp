@@ -53,11 +53,9 @@ void TTallybook::AfterConstruction() {
   if (services->GetProject()) LoadSettings();
   logServer = services->GetLogServer();
   AddEventHandlers();
-  if (IZqSimulationServices* simulation = SimulationServices()) {
-    for (const char* command : {WAYPOINT_SET_PROFILE, WAYPOINT_LOG_START, WAYPOINT_LOG_STOP})
-      simulation->RegisterWaypointCommand({command, 1});
-    p_savedLaneWidth = simulation->GetLaneWidth();
-  }
+  for (const char* command : {WAYPOINT_SET_PROFILE, WAYPOINT_LOG_START, WAYPOINT_LOG_STOP})
+    services->RegisterWaypointCommand({command, 1});
+  p_savedLaneWidth = services->GetLaneWidth();
   AbleMenus(services->GetProject() != nullptr);
   AddRibbonGroup();
 }
@@ -71,9 +69,8 @@ void TTallybook::BeforeDestruction() {
   if (Services()) {
     RemoveRibbonGroup();
     RemoveEventHandlers();
-    if (IZqSimulationServices* simulation = SimulationServices())
-      for (const char* command : {WAYPOINT_SET_PROFILE, WAYPOINT_LOG_START, WAYPOINT_LOG_STOP})
-        simulation->UnregisterWaypointCommand(command);
+    for (const char* command : {WAYPOINT_SET_PROFILE, WAYPOINT_LOG_START, WAYPOINT_LOG_STOP})
+      Services()->UnregisterWaypointCommand(command);
   }
   p_realtimePlotters.reset();
   TZqPluginClass::BeforeDestruction();
@@ -82,10 +79,6 @@ void TTallybook::BeforeDestruction() {
 int32_t TTallybook::QueryInterface(const TGUID& iid, void** out) {
   if (AnswerInterface<IZqTallybook, IZqOpenGLPlugin>(this, iid, out)) return S_OK;
   return TZqPluginClass::QueryInterface(iid, out);
-}
-
-IZqSimulationServices* TTallybook::SimulationServices() const {
-  return Supports<IZqSimulationServices>(Services());
 }
 
 void TTallybook::AddEventHandlers() {
@@ -335,8 +328,7 @@ void TTallybook::InitializeAndStartLogs() {
   logServer->StartLogging(onLogMethods);
   p_SetButtonStatusStartLog = true;
 
-  IZqSimulationServices* simulation = SimulationServices();
-  IZqClusterMaster* cluster = simulation ? simulation->GetClusterMaster() : nullptr;
+  IZqClusterMaster* cluster = Services()->GetClusterMaster();
   inMultiUserMode = cluster && cluster->GetMode() == 2;
 }
 

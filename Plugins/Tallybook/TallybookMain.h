@@ -168,7 +168,6 @@ class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLP
   void AddRibbonGroup();
   void RemoveRibbonGroup();
   void ClearJoystickButtons();
-  IZqSimulationServices* SimulationServices() const;
   const void* DrivenCarIdentity() const;
 };
 

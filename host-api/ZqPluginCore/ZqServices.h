@@ -6,6 +6,7 @@
 
 #include "ZqPluginCore/ZqBase.h"
 #include "ZqPluginCore/ZqEvents.h"
+#include "ZqPluginCore/ZqSimulation.h"
 
 class TZqPluginClass;
 class TZqProgressDlg;
@@ -57,14 +58,24 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   // Converts between the scene and the open project's plane and geodetic
   // coordinates (ZqPluginCore/ZqCoordinates.h); a host without one answers
   // nullptr.
-  virtual IZqTvCoordinateConvertor* GetCoordinateConvertor() { return nullptr; }
+  virtual IZqTvCoordinateConvertor* GetCoordinateConvertor() = 0;
   virtual IZqLogServer* GetLogServer() = 0;
   virtual std::string GetDataRootFolder() = 0;
   // The host's progress dialog, under which long work runs on the main
   // thread (Korvan/ZqProgressDlg.h). The host owns it and hands out the
   // same one each time: callers never free it. nullptr when there is none.
-  virtual TZqProgressDlg* CreateProgressDialog() { return nullptr; }
+  virtual TZqProgressDlg* CreateProgressDialog() = 0;
   virtual void ShowHelp(int topic) = 0;
+
+  // Commands a plug-in offers for the host's waypoints (event 148 brings
+  // them); registering a name again replaces its attributes.
+  virtual void RegisterWaypointCommand(const TZqWaypointCommandAttributes& attributes) = 0;
+  virtual void UnregisterWaypointCommand(const std::string& name) = 0;
+  virtual std::vector<TZqWaypointCommandAttributes> GetWaypointCommands() = 0;
+  // The lane width of the host's roads, metres.
+  virtual double GetLaneWidth() = 0;
+  // nullptr when the station is not part of a cluster.
+  virtual IZqClusterMaster* GetClusterMaster() = 0;
   virtual bool IsPresentationMode() = 0;
 
   virtual void RegisterPluginObject(TZqPluginClass* object) = 0;

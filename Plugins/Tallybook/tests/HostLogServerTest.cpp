@@ -180,7 +180,6 @@ TEST(HostLogServer, TheHostLogsEachStepAndGivesItsServer) {
   TZqTestHost host;
   EXPECT_EQ(host->GetLogServer(), &host->LogServer());
   EXPECT_NE(Supports<IZqLogServer>(host->GetLogServer()), nullptr);
-  EXPECT_NE(Supports<IZqSimulationServices>(&host.Host()), nullptr);
   host->Scene().SetRoad(100, 0, 1, 3);
   host->Scene().SetDrivenCar(host->Scene().AddCar("Ego", 0, 10, 1));
   int owner;

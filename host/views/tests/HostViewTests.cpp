@@ -36,6 +36,13 @@ class FakeServices : public IZqApplicationServices {
   IZqLogServer* GetLogServer() override { return nullptr; }
   std::string GetDataRootFolder() override { return ""; }
   void ShowHelp(int) override {}
+  IZqTvCoordinateConvertor* GetCoordinateConvertor() override { return nullptr; }
+  TZqProgressDlg* CreateProgressDialog() override { return nullptr; }
+  void RegisterWaypointCommand(const TZqWaypointCommandAttributes&) override {}
+  void UnregisterWaypointCommand(const std::string&) override {}
+  std::vector<TZqWaypointCommandAttributes> GetWaypointCommands() override { return {}; }
+  double GetLaneWidth() override { return 3.5; }
+  IZqClusterMaster* GetClusterMaster() override { return nullptr; }
   bool IsPresentationMode() override { return false; }
   void RegisterPluginObject(TZqPluginClass* object) override { objects.push_back(object); }
   void UnregisterPluginObject(TZqPluginClass* object) override { std::erase(objects, object); }
