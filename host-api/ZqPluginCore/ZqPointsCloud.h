@@ -151,3 +151,39 @@ struct ZQ_API IZqPointsCloudNode : virtual IZqPointsCloudObject {
   // to be made with.
   virtual TDoubleVolume infSetPositionFromGlobalVolume(const TDoubleVolume& aVolume) = 0;
 };
+
+// ---------------------------------------------------------------- loading clouds
+
+// What a load event reports.
+enum class pclEventType : uint8_t {
+  _etLoadPointCloud,  // a point cloud was loaded
+  _etInfoMessage,     // the readers' messages, once at the end
+};
+
+// An event of a cloud load, as other plug-ins that load clouds through the
+// model see it. It lives for the one callback call it is passed to.
+struct ZQ_API IZqPclEvent : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{0211A95F-E057-4E4D-8958-7753C589BC1E}");
+  virtual pclEventType GetTypeOfEvent() = 0;
+};
+
+// The event of one loaded cloud: the file name the loader was handed and the
+// new cloud.
+struct ZQ_API IZqPclLoadPointCloudEvent : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{1926F00E-FD90-4636-A658-5E34E7697F26}");
+  virtual std::string GetFilename() = 0;
+  virtual IZqPointsCloudNode* GetNode() = 0;
+};
+
+// What another plug-in hands the model to hear of a load's events.
+using pclInfLoadLoadPointCloudEventType = std::function<void(IZqPclEvent* aEvent)>;
+
+// Places newly loaded clouds in the open project: clouds inside the
+// project's terrain at their own coordinates, the others moved together onto
+// the terrain's centre. References are not counted.
+struct ZQ_API IZqPclPositionInitiator : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{6D3B7D0E-9D07-4D64-83EA-0AE1B2B5B9CD}");
+  virtual void _infClearNodes() = 0;
+  virtual void _infAddNode(IZqPointsCloudNode* aNode) = 0;
+  virtual void _infExecure() = 0;
+};
