@@ -69,7 +69,10 @@ void TZqPluginDataStore::Clear(int dataId) {
   std::erase_if(p_items, [&](const auto& item) { return item.first.first == dataId; });
 }
 
-TZqHostProject::TZqHostProject(std::string name) : p_name(std::move(name)) {}
+TZqHostProject::TZqHostProject(std::string name) : p_name(std::move(name)) {
+  // The scene's north edge follows the terrain's extent.
+  p_terrain.SetOnResize([this](double aNorthSouth) { p_csOption.SetTerrainNorthSouthDistance(aNorthSouth); });
+}
 
 int32_t TZqHostProject::QueryInterface(const TGUID& iid, void** out) {
   if (AnswerInterface<IZqUnknown, IZqPersistentObject, IZqProjectForRoad>(this, iid, out)) return S_OK;

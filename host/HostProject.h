@@ -16,6 +16,7 @@
 
 #include "CoordinateConvertor.h"
 #include "CustomObjects.h"
+#include "Terrain.h"
 #include "ZqPluginCore/ZqServices.h"
 
 // Plug-in data of one host object.
@@ -54,6 +55,13 @@ class TZqHostProject : public IZqProjectForRoad {
   }
   void DeleteCustomObjectInstance(IZqCustomObjectInstance* aInstance) override { p_customObjects.Delete(aInstance); }
   TZqHostCustomObjects& CustomObjects() { return p_customObjects; }
+  // The terrain and its patches; a new project's terrain has no nodes.
+  IZqTerrain* GetTerrain() override { return &p_terrain; }
+  IZqDelaunay* NewTerrainPatch() override { return p_terrain.NewPatch(); }
+  void ApplyTerrainPatches() override {
+    if (p_terrain.ApplyPatches() > 0) p_modified = true;
+  }
+  TZqHostTerrain& Terrain() { return p_terrain; }
 
   // Writes the project; throws EZqError when the file cannot be written
   // completely (an existing file is then left as it was).
@@ -67,4 +75,5 @@ class TZqHostProject : public IZqProjectForRoad {
   TZqPluginDataStore p_data;
   TZqHostCoordinateSystemOption p_csOption;
   TZqHostCustomObjects p_customObjects;
+  TZqHostTerrain p_terrain;
 };

@@ -15,6 +15,8 @@ struct IZqLogServer;
 struct IZqCoordinateSystemOption;
 struct IZqTvCoordinateConvertor;
 struct IZqCustomObjectInstance;
+struct IZqTerrain;
+struct IZqDelaunay;
 struct TPoint3S;
 
 // A host object that keeps plug-in data: strings under a plug-in's numeric
@@ -42,6 +44,13 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
                                                               const TPoint3S& aAngles,
                                                               bool aKeepWithProject) = 0;
   virtual void DeleteCustomObjectInstance(IZqCustomObjectInstance* aInstance) = 0;
+  // The project's terrain grid and its patches (ZqPluginCore/ZqTerrain.h).
+  virtual IZqTerrain* GetTerrain() = 0;
+  // A new, empty patch; the project owns it.
+  virtual IZqDelaunay* NewTerrainPatch() = 0;
+  // Triangulates the patches added to since the last call and sets the
+  // terrain's heights under them from their surfaces.
+  virtual void ApplyTerrainPatches() = 0;
 };
 
 constexpr int ZQ_USER_VARIABLE_COUNT = 512;
