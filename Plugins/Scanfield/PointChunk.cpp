@@ -172,9 +172,15 @@ void PointChunkClass::Draw(TZqOpenGL* aView) {
     glCallList(static_cast<GLuint>(p_glList));
     return;
   }
+  // Without a list name to be had, the points are drawn directly.
+  bool compiling = false;
   if (p_UseGLList) {
-    p_glList = p_glList == 0 ? static_cast<int32_t>(glGenLists(1)) : -p_glList;
-    glNewList(static_cast<GLuint>(p_glList), GL_COMPILE);
+    const GLuint name = p_glList == 0 ? glGenLists(1) : static_cast<GLuint>(-p_glList);
+    if (name != 0) {
+      p_glList = static_cast<int32_t>(name);
+      glNewList(name, GL_COMPILE);
+      compiling = true;
+    }
   }
 
   // An order entry naming no point would make GL read past the arrays.
@@ -205,7 +211,7 @@ void PointChunkClass::Draw(TZqOpenGL* aView) {
   if (!colorMaterial) glDisable(GL_COLOR_MATERIAL);
   SetColorMode(LIGHTING_MATERIAL);
 
-  if (p_UseGLList) {
+  if (compiling) {
     glEndList();
     glCallList(static_cast<GLuint>(p_glList));
   }
