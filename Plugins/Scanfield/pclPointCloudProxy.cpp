@@ -18,7 +18,11 @@
 #include "pclLASReader.h"
 #include "pclListPoints.h"
 #include "pclPCBReader.h"
+#include "pclPointCloudExport.h"
+#include "pclPointCloudSearch.h"
 #include "pclPositionConverter.h"
+#include "pclRegion.h"
+#include "pclTerrainPatchBuilder.h"
 
 namespace {
 
@@ -549,8 +553,21 @@ uint32_t pclPointCloudProxyClass::infGetColor(int32_t aIndex) {
 }
 
 void pclPointCloudProxyClass::SetPixel(int i, uint32_t aColor) {
-  LoadedInstance().SetColor(i + 1, TColor4B{static_cast<uint8_t>(aColor & 0xFF), static_cast<uint8_t>((aColor >> 8) & 0xFF),
-                                            static_cast<uint8_t>((aColor >> 16) & 0xFF), 255});
+  pclCustomPointsClass& store = LoadedInstance();
+  const TColor4B color{static_cast<uint8_t>(aColor & 0xFF), static_cast<uint8_t>((aColor >> 8) & 0xFF),
+                       static_cast<uint8_t>((aColor >> 16) & 0xFF), 255};
+  const TColor4B old = store.GetColor(i + 1);
+  store.SetColor(i + 1, color);
+  // Only red, green and blue are written back.
+  if (old.r != color.r || old.g != color.g || old.b != color.b) SetColorMapProcessed(true);
+}
+
+bool pclPointCloudProxyClass::SetLeafPointColor(pclOctreeCustomLeafClass& aLeaf, int j, const TColor4B& aColor) {
+  const TColor4B old = aLeaf.GetColor(j);
+  aLeaf.SetColor(j, aColor);
+  if (old.r == aColor.r && old.g == aColor.g && old.b == aColor.b) return false;
+  SetColorMapProcessed(true);
+  return true;
 }
 
 Owned<pclOctreeLeafIteratorClass> pclPointCloudProxyClass::GetOctreeLeafIterator() const {
@@ -635,23 +652,73 @@ void pclPointCloudProxyClass::GetPickMatrix(double (&aModelMatrix)[16], double (
   std::copy(std::begin(p_ViewPort), std::end(p_ViewPort), aViewport);
 }
 
-// ---------------------------------------------------------------- not yet offered
+// ---------------------------------------------------------------- search, export, terrain
 
-void pclPointCloudProxyClass::infSavePointsFromFileEx(const std::string&, const pclFileFormatExType&, bool) {
-  throw EZqError("Writing the points of a cloud as text is not supported by this cloud");
+bool pclPointCloudProxyClass::SearchPointsBy(pclCustomRegionClass* aRegion,
+                                             pclHitPointCallbackProc aHitPointCallbackProc, void* aData) {
+  ZQ_ASSERT(aRegion != nullptr);
+  return pclSearchCloudPointsBy(*this, *aRegion, aHitPointCallbackProc, aData);
 }
 
-void pclPointCloudProxyClass::infConvertToTerrainPatch(bool, float, bool, const TDoubleRect&, bool) {
-  throw EZqError("Terrain patches cannot be built from this cloud");
+bool pclPointCloudProxyClass::SearchPointsEx(const std::vector<pclCustomRegionClass*>& aRegions, int aHighestIndex,
+                                             pclHitPointCallbackProc aHitPointCallbackProc, void* aData) {
+  return pclSearchCloudPointsEx(*this, pclRegionsUpTo(aRegions, aHighestIndex), aHitPointCallbackProc, aData);
 }
 
-bool pclPointCloudProxyClass::infSearchPointsBy(IzqPclRegion*, pclHitPointCallbackProc, void*) {
-  throw EZqError("Searching points by regions is not supported by this cloud");
+bool pclPointCloudProxyClass::infSearchPointsBy(IzqPclRegion* aRegion, pclHitPointCallbackProc aHitPointCallbackProc,
+                                                void* aData) {
+  pclCustomRegionClass* region = pclRegionOf(aRegion);
+  if (!region) throw EZqError("The region to search is not a region of the point-cloud plug-in");
+  return SearchPointsBy(region, aHitPointCallbackProc, aData);
 }
 
-bool pclPointCloudProxyClass::infSearchPointsEx(const std::vector<IzqPclRegion*>&, int32_t, pclHitPointCallbackProc,
-                                                void*) {
-  throw EZqError("Searching points by regions is not supported by this cloud");
+bool pclPointCloudProxyClass::infSearchPointsEx(const std::vector<IzqPclRegion*>& aRegions, int32_t aHighestIndex,
+                                                pclHitPointCallbackProc aHitPointCallbackProc, void* aData) {
+  const std::vector<pclCustomRegionClass*> regions = pclRegionsOf(aRegions, aHighestIndex);
+  return SearchPointsEx(regions, static_cast<int>(regions.size()) - 1, aHitPointCallbackProc, aData);
+}
+
+void pclPointCloudProxyClass::SaveToFile(const std::string& aFilename, const pclExportFileFormatSettingClass& aFileFormat,
+                                         TZqProgressDlg* aProgress) {
+  pclWritePointsAsText(*this, aFilename, pclExportLayoutOf(aFileFormat, p_FileFormat), aProgress);
+  SetColorMapProcessed(false);
+}
+
+void pclPointCloudProxyClass::infSavePointsFromFileEx(const std::string& aFilename, const pclFileFormatExType& aFormat,
+                                                      bool) {
+  auto format = Create<pclExportFileFormatSettingClass>();
+  format->SetUsesImportSettings(false);
+  format->SetColOrder(pclColOrderType{aFormat.ColOrder[0], aFormat.ColOrder[1], aFormat.ColOrder[2],
+                                      aFormat.ColOrder[3], aFormat.ColOrder[4], aFormat.ColOrder[5]});
+  format->SetSeparator(static_cast<pclSeparatorType>(aFormat.Separator));
+  format->SetColorStrengthMin(aFormat.ColorStrengthMin);
+  format->SetColorStrengthMax(aFormat.ColorStrengthMax);
+  format->SetPointDecimalPlace(4);
+  format->SetColorDecimalPlace(0);
+  SaveToFile(aFilename, *format, nullptr);
+}
+
+bool pclPointCloudProxyClass::SaveProcessed(const std::string& aBasePath, TZqProgressDlg* aProgress) {
+  return pclSaveProcessedPointCloud(*this, aBasePath, aProgress);
+}
+
+void pclPointCloudProxyClass::Convert2TerrainPatch(bool aReduction, float anAccuracy, bool aCheckRange,
+                                                   const TDoubleRect& aRange, IZqProjectForRoad*,
+                                                   TZqProgressDlg* aProgress) {
+  // The builder works on the host's current project, which owns the patch.
+  auto builder = Create<pclTerrainPatchBuilderClass>();
+  builder->SetReduction(aReduction);
+  builder->SetAccurate(anAccuracy);
+  builder->SetProgress(aProgress);
+  builder->Execute(this, aRange, aCheckRange);
+}
+
+void pclPointCloudProxyClass::infConvertToTerrainPatch(bool aReduction, float anAccuracy, bool aCheckRange,
+                                                       const TDoubleRect& aRange, bool aShowProgress) {
+  TZqProgressDlg* progress =
+      aShowProgress && theApplicationServices ? theApplicationServices->CreateProgressDialog() : nullptr;
+  IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  Convert2TerrainPatch(aReduction, anAccuracy, aCheckRange, aRange, project, progress);
 }
 
 // ---------------------------------------------------------------- XML

@@ -23,7 +23,9 @@
 class TZqOpenGL;
 class TZqPaintBox;
 class TZqProgressDlg;
+class pclCustomRegionClass;
 struct IZqCoordinateSystemOption;
+struct IZqProjectForRoad;
 
 class pclPointCloudProxyClass : public pclDBObjectClass,
                                 public virtual IZqPointsCloudNode,
@@ -139,8 +141,12 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
   // i from 0; the cloud must be loaded.
   GLPointType3 GetPoint(int i);
   TColor3B GetPixel(int i);
-  // aColor: red + 256 green + 65536 blue.
+  // aColor: red + 256 green + 65536 blue. Marks the cloud for writing back
+  // when the point's colour changes.
   void SetPixel(int i, uint32_t aColor);
+  // Colours point j (from 1) of one of this cloud's octree leaves, marking
+  // the cloud for writing back only when the colour changes; true then.
+  bool SetLeafPointColor(pclOctreeCustomLeafClass& aLeaf, int j, const TColor4B& aColor);
   // The leaves of an octree store; nullptr for a flat store or no store.
   Owned<pclOctreeLeafIteratorClass> GetOctreeLeafIterator() const;
 
@@ -151,6 +157,38 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
   void PopulatePlanes();
   PointsPlaneClass* AppendNewPlane();
   void ClearPlanes();
+
+  // ------------------------------------------------------------ search, export, terrain
+
+  // The points inside the region (every region for SearchPointsEx, whose
+  // aHighestIndex is the last index of aRegions to take), each handed to the
+  // callback with its scene position and colour; a false answer ends the
+  // search with false. A cloud without an octree store finds nothing: true.
+  bool SearchPointsBy(pclCustomRegionClass* aRegion, pclHitPointCallbackProc aHitPointCallbackProc, void* aData);
+  bool SearchPointsEx(const std::vector<pclCustomRegionClass*>& aRegions, int aHighestIndex,
+                      pclHitPointCallbackProc aHitPointCallbackProc, void* aData);
+  // Writes the points as a text file in the export format and clears the
+  // recoloured mark; aProgress may be nullptr. EZqError when the file cannot
+  // be written; the mark and any old file then stay.
+  void SaveToFile(const std::string& aFilename, const pclExportFileFormatSettingClass& aFileFormat,
+                  TZqProgressDlg* aProgress);
+  // Writes a recoloured cloud back in its own format and clears the mark: a
+  // PCB file as PCB; a text file with its own columns, separator and colour
+  // range, numbers written so that they read back exactly; a LAS file is
+  // never overwritten: the points go to a PCB file of the same name beside
+  // it, which the cloud reads from afterwards. A relative file name is taken
+  // against aBasePath (the project folder). The file standing there is
+  // first moved to the first free name "name(n).ext". True when the cloud's
+  // file name or import format had to change (the project data holding
+  // them must then be written again). EZqError when the cloud is not loaded
+  // or the file cannot be written; the mark and the old file then stay.
+  bool SaveProcessed(const std::string& aBasePath, TZqProgressDlg* aProgress);
+  // A terrain patch of the host's current project (aProject is that
+  // project) from the cloud's points: over aRange when aCheckRange is set,
+  // one point per cell of anAccuracy metres with aReduction; aProgress may
+  // be nullptr.
+  void Convert2TerrainPatch(bool aReduction, float anAccuracy, bool aCheckRange, const TDoubleRect& aRange,
+                            IZqProjectForRoad* aProject, TZqProgressDlg* aProgress);
 
   // ------------------------------------------------------------ drawing
 
