@@ -378,7 +378,7 @@ TDoubleVolume pclPointCloudProxyClass::infSetPositionFromGlobalVolume(const TDou
 // ---------------------------------------------------------------- loading
 
 pclCustomPointsClass* pclPointCloudProxyClass::CreateInstance(const TDoubleVolume& aVolume) {
-  p_Instance.reset();
+  ClearInstance();
   switch (p_FileFormat.ScaningMethod) {
     case pclScaningMethodType::_scNORMAL:
       p_Instance = Create<pclPointCloudClass>(aVolume);
@@ -421,7 +421,10 @@ void pclPointCloudProxyClass::AssignReaderResults(const pclCustomPCLReaderClass&
   p_LoadComplete = p_Instance != nullptr && dropped == 0 && aReader.IsComplete();
 }
 
-void pclPointCloudProxyClass::ClearInstance() { p_Instance.reset(); }
+void pclPointCloudProxyClass::ClearInstance() {
+  p_Instance.reset();
+  p_LoadedFilename.clear();
+}
 
 bool pclPointCloudProxyClass::EnsureRealSubject(TZqProgressDlg* aProgress) {
   p_LoadComplete = false;
@@ -453,6 +456,7 @@ bool pclPointCloudProxyClass::EnsureRealSubject(TZqProgressDlg* aProgress) {
   ClearInstance();
   reader->SetProgress(aProgress);
   reader->LoadFromFile(filename);
+  if (p_Instance) p_LoadedFilename = filename;
 
   return p_Instance != nullptr;
 }
@@ -500,7 +504,7 @@ void pclPointCloudProxyClass::infLoadPointsFromFileEx(const std::string& aFilena
 
 void pclPointCloudProxyClass::BeginAddPoint(const TDoubleVolume& aVolume) {
   ZQ_ASSERT(!p_Updating);
-  p_Instance.reset();
+  ClearInstance();
   p_Instance = Create<pclPointCloudClass>(aVolume);
   p_Updating = true;
 }

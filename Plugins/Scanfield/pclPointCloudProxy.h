@@ -134,6 +134,10 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
   // (those are counted in the error messages), or when no load has run.
   bool IsLoadComplete() const { return p_LoadComplete; }
   bool IsUpdating() const { return p_Updating; }
+  // The file (full path) the points in memory were read from, or last
+  // written back to; empty while they came from no file.
+  const std::string& GetLoadedFilename() const { return p_LoadedFilename; }
+  void SetLoadedFilename(const std::string& aFilename) { p_LoadedFilename = aFilename; }
 
   // ------------------------------------------------------------ points and planes
 
@@ -290,6 +294,7 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
   bool p_FilenameValid = false;
   bool p_Updating = false;
   bool p_LoadComplete = false;
+  std::string p_LoadedFilename;
   double p_ModelMatrix[16] = {};
   double p_ProjMatrix[16] = {};
   int32_t p_ViewPort[4] = {};

@@ -1,13 +1,88 @@
 // Host-declared interface of the point-cloud plug-in's model, through which
-// the host, other plug-ins and the model's own scene objects reach it.
-// References are not counted: the plug-in owns its model.
+// the host, other plug-ins and the model's own scene objects reach it, and
+// the listener interface through which the plug-in tells other plug-ins of
+// changes to it. References are not counted: the plug-in owns its model.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ZqPluginCore/ZqPclRegions.h"
 #include "ZqPluginCore/ZqPclSceneObjects.h"
 #include "ZqPluginCore/ZqPointsCloud.h"
 
+class TZqOpenGL;
+struct IZqPclPictureLocation;
+struct IZqPclPhotoProxy;
+
+// The model's lists are indexed from 1.
 struct ZQ_API IZqPointsCloudModel : virtual IZqPointsCloudObject {
   static constexpr TGUID IID = TGUID::Parse("{B12A5280-2CCC-445A-87DA-29A7E7B652B7}");
   // The render context the model hands to everything it draws.
   virtual IZqPclRenderOption* infGetRenderOption() = 0;
+  virtual IZqPclViewSetting* infGetViewSetting() = 0;
+  virtual int32_t infGetNumberOfNodes() = 0;
+  virtual int32_t infGetNumberOfRegions() = 0;
+  virtual int32_t infGetNumberOfLocations() = 0;
+  virtual int32_t infGetNumberOfPictureProxies() = 0;
+  virtual IZqPointsCloudNode* infGetNode(int32_t i) = 0;
+  virtual IzqPclRegion* infGetRegion(int32_t i) = 0;
+  virtual IZqPclPictureLocation* infGetLocation(int32_t i) = 0;
+  // nullptr for a picture that is not a photograph.
+  virtual IZqPclPhotoProxy* infGetPictureProxy(int32_t i) = 0;
+  // Moves the object from this model into aModel; false when it is not this
+  // model's (or cannot leave it). No listener hears of it.
+  virtual bool infExportNode(IZqPointsCloudNode* aNode, IZqPointsCloudModel* aModel) = 0;
+  virtual bool infExportPictureLocation(IZqPclPictureLocation* aLocation, IZqPointsCloudModel* aModel) = 0;
+  virtual bool infExportPhotoProxy(IZqPclPhotoProxy* aPhoto, IZqPointsCloudModel* aModel) = 0;
+  // Loads each file as a new cloud and places the new clouds; the events
+  // (IZqPclEvent) report each loaded cloud and, at the end, the readers'
+  // messages. Answers the number of clouds loaded.
+  virtual int32_t infLoadPointCloudFromFiles(const std::vector<std::string>& aFiles,
+                                             pclInfLoadLoadPointCloudEventType aEventProc) = 0;
+  virtual IZqPointsCloudNode* infAppendNewNode() = 0;
+  // False when the node is not this model's or is still in use there (a
+  // road traced on it, a section or reference point on its scan planes).
+  virtual bool infDeleteNode(IZqPointsCloudNode* aNode) = 0;
+  // 0 when the node is not this model's.
+  virtual int32_t infIndexOfNode(IZqPointsCloudNode* aNode) = 0;
+  virtual IZqPointsCloudNode* infFindNodeFor(const TGUID& aGUID) = 0;
+  virtual IZqPclPictureLocation* infAddNewPictureLocation() = 0;
+  virtual void infDeletePictureLocation(IZqPclPictureLocation* aLocation) = 0;
+  virtual IZqPclPictureLocation* infFindPictureLocation(const TGUID& aGUID) = 0;
+  virtual IZqPclPhotoProxy* infAddNewPhotoProxy(IZqPclPictureLocation* aLocation) = 0;
+  virtual void infDeletePhotoProxy(IZqPclPhotoProxy* aPhoto) = 0;
+  virtual IZqPclPhotoProxy* infFindPictureProxy(const TGUID& aGUID) = 0;
+  virtual IZqPclRectangleRegion* infAddNewRectangleRegion() = 0;
+  virtual IZqPclBoxRegion* infAddNewBoxRegion() = 0;
+  virtual IZqPclPlaneRegion* infAddNewPlaneRegion() = 0;
+  virtual IZqPclSphereRegion* infAddNewSphereRegion() = 0;
+  virtual IZqPclCylinderRegion* infAddNewCylinderRegion() = 0;
+  virtual void infDeleteRegion(IzqPclRegion* aRegion) = 0;
+  // The points of every cloud inside the region (inside every region).
+  virtual bool infSearchPointsBy(IzqPclRegion* aRegion, pclHitPointCallbackProc aHitPointCallbackProc,
+                                 void* aData) = 0;
+  virtual bool infSearchPointsEx(const std::vector<IzqPclRegion*>& aRegions, int32_t aHighestIndex,
+                                 pclHitPointCallbackProc aHitPointCallbackProc, void* aData) = 0;
+  // Draws the model into the view whose GL context is current.
+  virtual void infRender(TZqOpenGL* aOpenGL) = 0;
+};
+
+// What a point-cloud listener is told.
+enum class pclListenerCodeType : uint8_t {
+  _plcPluginLoaded = 0,
+  _plcPluginUnloading = 1,
+  _plcModelChanging = 2,   // the current model, or none
+  _plcModelChanged = 3,    // the new model, or none
+  _plcNodeAdded = 4,       // the cloud, after it was added
+  _plcNodeDeleting = 5,    // the cloud, before it is deleted
+};
+
+// Implemented by objects of other plug-ins that the host lists for this
+// interface (IZqApplicationServices::GetObjectsSupporting).
+struct ZQ_API IZqPointsCloudListener : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{75088E1C-7149-46A9-9AD8-C076C95D80FC}");
+  // aObject may be nullptr.
+  virtual void infPointsCloudNotify(pclListenerCodeType aCode, IZqPointsCloudObject* aObject) = 0;
 };

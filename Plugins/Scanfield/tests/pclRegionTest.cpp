@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PointCloudModel.h"
 #include "PointCloudSettings.h"
 #include "ReadPclDBObject.h"
 #include "WritePclDBObject.h"
@@ -28,25 +29,22 @@ namespace {
 
 constexpr double kDegree = 0.017453292519943295;
 
-// A model as the regions see it: the owner of their collection, with the
-// render option they draw with.
-class pclRegionTestModelClass : public pclDBObjectClass, public virtual IZqPointsCloudModel {
+// The model the regions belong to, with the parts of it they use at hand.
+class pclRegionTestModelClass : public PointCloudModelClass {
   PCL_DB_CLASS(pclRegionTestModelClass)
  public:
-  using pclDBObjectClass::pclDBObjectClass;
+  using PointCloudModelClass::PointCloudModelClass;
 
   void AfterConstruction() override {
-    pclDBObjectClass::AfterConstruction();
-    Setting = Create<PointCloudViewSettingClass>();
-    Option = Create<pclRenderOptionClass>();
-    Option->SetViewSetting(Setting.get());
-    Regions = Create<pclRegionCollectionClass>(this);
+    PointCloudModelClass::AfterConstruction();
+    Setting = &Settings().View();
+    Option = &RenderOption();
+    Regions = &PointCloudModelClass::Regions();
   }
-  IZqPclRenderOption* infGetRenderOption() override { return Option.get(); }
 
-  Owned<PointCloudViewSettingClass> Setting;
-  Owned<pclRenderOptionClass> Option;
-  Owned<pclRegionCollectionClass> Regions;
+  PointCloudViewSettingClass* Setting = nullptr;
+  pclRenderOptionClass* Option = nullptr;
+  pclRegionCollectionClass* Regions = nullptr;
 };
 
 // A shape whose drawing fails, for the clean-up after a failure.
@@ -585,7 +583,7 @@ TEST_F(RegionView, ASphereShowsItsGreatCirclesInItsColourOtherShapesInCyan) {
   box->SetColor({255, 0, 0});
   LookFrom({-2, 0, 25}, {-2, 0, -1});
 
-  const TZqGLPixels pixels = Paint([&](TZqOpenGL*) { model->Regions->RenderOpenGL(model->Option.get()); });
+  const TZqGLPixels pixels = Paint([&](TZqOpenGL*) { model->Regions->RenderOpenGL(model->Option); });
   // The circle in the view plane, at its 24 points and half-way between two.
   for (int k = 0; k < 24; ++k) {
     const double a = k * 15 * kDegree;
@@ -606,7 +604,7 @@ TEST_F(RegionView, ARectangleReachesThroughTheDrawnVolumeWithStippledWalls) {
   rectangle->SetZSize(2);
   rectangle->SetPosition({0, 1, 0});  // the heights are the volume's, not the region's
   LookFrom({0, 0, 30}, {0, 0, 0});
-  const TZqGLPixels pixels = Paint([&](TZqOpenGL*) { model->Regions->RenderOpenGL(model->Option.get()); });
+  const TZqGLPixels pixels = Paint([&](TZqOpenGL*) { model->Regions->RenderOpenGL(model->Option); });
   // The corner lines from the top of the volume to its bottom.
   EXPECT_TRUE(Shows(pixels, {-4, 4.5, 1}, IsCyan));
   EXPECT_TRUE(Shows(pixels, {4, -4.5, 1}, IsCyan));
@@ -625,7 +623,7 @@ TEST_F(RegionView, ARectangleReachesThroughTheDrawnVolumeWithStippledWalls) {
 TEST_F(RegionView, APlaneDrawsItsOutlineAndGridAndAlwaysItsNormal) {
   auto* plane = model->Regions->AddNew<pclPlaneRegionClass>();  // 15 x 10
   LookFrom({0, 0, 40}, {0, 0, 0});
-  auto paint = [&] { return Paint([&](TZqOpenGL*) { model->Regions->RenderOpenGL(model->Option.get()); }); };
+  auto paint = [&] { return Paint([&](TZqOpenGL*) { model->Regions->RenderOpenGL(model->Option); }); };
   // The share of cyan pixels along a vertical run of the plane at x.
   auto column = [&](const TZqGLPixels& aPixels, double x) {
     double top = 0, bottom = 0, wx = 0, depth = 0;
@@ -678,7 +676,7 @@ TEST_F(RegionView, DrawingPutsTheGLStateBackAndLeavesFaceCullingOn) {
       set(GL_COLOR_MATERIAL, b.colorMaterial);
       glDisable(GL_CULL_FACE);
       glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
-      model->Regions->RenderOpenGL(model->Option.get());
+      model->Regions->RenderOpenGL(model->Option);
       glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);
       lighting = glIsEnabled(GL_LIGHTING);
       blend = glIsEnabled(GL_BLEND);
@@ -693,7 +691,7 @@ TEST_F(RegionView, DrawingPutsTheGLStateBackAndLeavesFaceCullingOn) {
   }
 
   // The same when a region's drawing fails.
-  Owned<pclDBObjectClass> failing = Create<pclFailingRegionClass>(model->Regions.get());
+  Owned<pclDBObjectClass> failing = Create<pclFailingRegionClass>(model->Regions);
   model->Regions->RestoreObject(failing);
   ASSERT_EQ(model->Regions->GetNumberOfRegions(), 2);
   std::string error;
@@ -703,7 +701,7 @@ TEST_F(RegionView, DrawingPutsTheGLStateBackAndLeavesFaceCullingOn) {
     glEnable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
-    error = ErrorOf([&] { model->Regions->RenderOpenGL(model->Option.get()); });
+    error = ErrorOf([&] { model->Regions->RenderOpenGL(model->Option); });
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);
     lighting = glIsEnabled(GL_LIGHTING);
     cull = glIsEnabled(GL_CULL_FACE);
