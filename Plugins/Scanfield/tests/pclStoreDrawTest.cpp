@@ -9,6 +9,8 @@
 #include "PointCloudSettings.h"
 #include "TestHost.h"
 #include "pclListPoints.h"
+#include "pclPlainViewSetting.h"
+#include "pclViewTest.h"
 #include "pclOctree.h"
 
 namespace {
@@ -18,23 +20,12 @@ constexpr int kGrid = 20;  // kGrid x kGrid records, far enough apart to land on
 bool IsGreen(const uint8_t* p) { return p[0] < 40 && p[1] > 215 && p[2] < 40; }
 bool IsRed(const uint8_t* p) { return p[0] > 215 && p[1] < 40 && p[2] < 40; }
 
-class StoreDraw : public ::testing::Test {
+class StoreDraw : public pclViewTest {
  protected:
   void SetUp() override {
-    view = host->View3D().GetOpenGL();
-    GLCameraClass* camera = view->GetCamera();
-    const float eye[3] = {0.05f, 0.03f, 10};
-    for (int i = 0; i < 3; ++i) {
-      camera->GetEyePoint()->SetIt(i + 1, eye[i]);
-      camera->GetViewPoint()->SetIt(i + 1, i < 2 ? eye[i] : 0);
-    }
-    setting = Create<PointCloudViewSettingClass>();
-    // One pixel per point, whatever the distance, and the colours as given.
-    setting->SetPointSize(1);
-    setting->SetPointParameterA(1);
-    setting->SetPointParameterB(0);
-    setting->SetPointParameterC(0);
-    setting->SetLighting(false);
+    pclViewTest::SetUp();
+    LookFrom({0.05, 0.03, 10}, {0.05, 0.03, 0});
+    setting = PlainViewSetting();
     setting->SetLODStartDistance(50);
     setting->SetLODEndDistance(500);
     for (int j = 0; j < kGrid; ++j)
@@ -42,30 +33,10 @@ class StoreDraw : public ::testing::Test {
         records.push_back(pclPointDataType{{(i - kGrid / 2) * 0.2f, (j - kGrid / 2) * 0.2f, 0}, {0, 255, 0, 255}});
   }
 
-  // Paints the view with aDraw as the scene.
-  TZqGLPixels Paint(const std::function<void(TZqOpenGL*)>& aDraw) {
-    view->OnPaint = aDraw;
-    host->View3D().Paint();
-    view->OnPaint = nullptr;
-    return host->View3D().ReadPixels();
-  }
-
+  using pclViewTest::Shows;
   // Whether the record's pixel (or one next to it) passes aTest.
   bool Shows(const TZqGLPixels& aPixels, const pclPointDataType& aRecord, bool (*aTest)(const uint8_t*)) {
-    double wx = 0, wy = 0, depth = 0;
-    EXPECT_TRUE(view->ProjectToWindow(aRecord.Pos.x, aRecord.Pos.y, aRecord.Pos.z, wx, wy, depth));
-    const int px = static_cast<int>(std::floor(wx)), py = static_cast<int>(std::floor(wy));
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (aTest(aPixels.At(px + dx, py + dy))) return true;
-    return false;
-  }
-
-  static int Count(const TZqGLPixels& aPixels, bool (*aTest)(const uint8_t*)) {
-    int n = 0;
-    for (int y = 0; y < aPixels.Height; ++y)
-      for (int x = 0; x < aPixels.Width; ++x) n += aTest(aPixels.At(x, y)) ? 1 : 0;
-    return n;
+    return Shows(aPixels, TPoint3D{aRecord.Pos.x, aRecord.Pos.y, aRecord.Pos.z}, aTest);
   }
 
   void ShowLeaves(pclPointCloudClass& aStore, double aDistance) {
@@ -76,8 +47,6 @@ class StoreDraw : public ::testing::Test {
     }
   }
 
-  TZqTestHost host;
-  TZqOpenGL* view = nullptr;
   Owned<PointCloudViewSettingClass> setting;
   std::vector<pclPointDataType> records;
 };
