@@ -35,6 +35,10 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   p_view3D = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtMain3D, this);
   p_planView = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtPlan, this);
   p_mainForm->SetOpenGL(p_view3D->GetOpenGL());
+  // The project's custom objects are part of the 3D scene.
+  p_view3D->SetHostScene([this](TZqOpenGL* view) {
+    if (p_project) p_project->CustomObjects().DrawAll(DrawModeType::dmNormal, view);
+  });
   p_mainForm->SetMainDriver(p_scene->GetMainDriver());
   // The log tells where long work began and ended; the percents stay in
   // the progress log.

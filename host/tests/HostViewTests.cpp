@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "TestHost.h"
+#include "ZqGL/ZqGLEntry.h"
 #include "ZqPNG.h"
+#include "ZqPluginCore/ZqCustomObjects.h"
 
 namespace {
 
@@ -65,6 +67,39 @@ TEST(HostViews, TheTourWritesWhatTheViewShowsAsPNG) {
   EXPECT_TRUE(IsRed(png.At(320, 250)));
   EXPECT_FALSE(IsRed(png.At(5, 470)));
   EXPECT_GT(WhiteInTextCorner(png), 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostViews, TheProjectsCustomObjectsDrawInTheScene) {
+  TZqTestHost host;
+  host->NewProject("p");
+  IZqCustomObjectInstance* object =
+      host->GetProject()->CreateCustomObjectInstance("marker", TPoint3S{0, 0, 0}, TPoint3S{0, 0, 0}, false);
+  object->SetVisible(true);
+  std::vector<DrawModeType> drawn;
+  object->SetOnDraw([&](IZqCustomObjectInstance* instance, DrawModeType mode, TZqOpenGL* view) {
+    EXPECT_EQ(instance, object);
+    EXPECT_EQ(view, host->View3D().GetOpenGL());
+    drawn.push_back(mode);
+    glDisable(GL_LIGHTING);
+    glColor3ub(255, 0, 0);
+    glBegin(GL_TRIANGLES);
+    glVertex3d(-1, -1, 0);
+    glVertex3d(1, -1, 0);
+    glVertex3d(0, 1, 0);
+    glEnd();
+  });
+  LookAtOrigin(host.Host());
+  host->View3D().Paint();
+  EXPECT_EQ(drawn, std::vector<DrawModeType>{DrawModeType::dmNormal});
+  EXPECT_TRUE(IsRed(host->View3D().ReadPixels().At(320, 250)));
+
+  host->GetProject()->DeleteCustomObjectInstance(object);
+  host->View3D().Paint();
+  EXPECT_EQ(drawn.size(), 1u);
 }
 
 }  // namespace

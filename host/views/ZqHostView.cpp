@@ -287,6 +287,7 @@ void TZqHostView::Paint(IZqApplicationServices* services) {
   if (main && services) RaiseGuarded<ZqEvent::Before3DPaint>(services, guarded, view->GetRenderMode());
 
   if (view->OnPaint) guarded([&] { view->OnPaint(view); });
+  if (p_HostScene) guarded([&] { p_HostScene(view); });
   for (IZqOpenGLPlugin* plugin : plugins) guarded([&] { plugin->PaintScene(view, p_Type); });
   if (plan && services) RaiseGuarded<ZqEvent::PlanViewGLPaint>(services, guarded, view);
 

@@ -4,6 +4,7 @@
 // other; painting or reading one view leaves the others' pixels alone.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "ZqPluginControls/ZqOpenGL.h"
@@ -30,6 +31,9 @@ class TZqHostView final : public TZqOpenGLBackEnd {
   // painting; none: only the control's own events run.
   void SetServices(IZqApplicationServices* services) { p_Services = services; }
   IZqApplicationServices* GetServices() const { return p_Services; }
+  // What the host itself draws in the scene (its custom objects), after the
+  // control's OnPaint and before the plug-ins' PaintScene.
+  void SetHostScene(std::function<void(TZqOpenGL*)> draw) { p_HostScene = std::move(draw); }
   void SetSize(int width, int height) { p_View->SetBounds(p_View->GetLeft(), p_View->GetTop(), width, height); }
 
   // One frame:
@@ -86,4 +90,5 @@ class TZqHostView final : public TZqOpenGLBackEnd {
   bool p_NeedsPaint = true;
   int p_PaintCount = 0;
   std::exception_ptr p_FirstError;
+  std::function<void(TZqOpenGL*)> p_HostScene;
 };
