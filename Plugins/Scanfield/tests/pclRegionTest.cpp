@@ -790,6 +790,8 @@ TEST_F(RegionView, PickingDrawsTheMarkerOfTheRegionToo) {
 TEST_F(RegionView, DrawingARegionWithoutAModelIsAProgrammingError) {
   auto regions = Create<pclRegionCollectionClass>(nullptr);
   auto* sphere = regions->AddNew<pclSphereRegionClass>();
+  // Only this call draws it: the host leaves hidden objects alone.
+  sphere->CoInstance()->SetVisible(false);
   std::string error;
   Paint([&](TZqOpenGL* v) { error = ErrorOf([&] { sphere->CoDraw(sphere->CoInstance(), DrawModeType::dmNormal, v); }); });
   EXPECT_NE(error.find("pclRegion"), std::string::npos) << error;
