@@ -13,6 +13,7 @@
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqHostView.h"
 #include "pclCulling.h"
+#include "ScanLikeCloud.h"
 #include "pclOctree.h"
 #include "pclPlainViewSetting.h"
 #include "pclPointCloudProxy.h"
@@ -22,20 +23,8 @@ namespace {
 constexpr int kPoints = 10'000'000;
 constexpr int kViewWidth = 320, kViewHeight = 240;
 
-// A scan-like cloud: 200 x 200 x 20 metres, denser near the ground.
 const std::vector<pclPointDataType>& Records() {
-  static const std::vector<pclPointDataType> records = [] {
-    std::vector<pclPointDataType> points(kPoints);
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> across(-100, 100);
-    std::exponential_distribution<float> up(0.3f);
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (pclPointDataType& p : points) {
-      p.Pos = {across(random), across(random), std::min(up(random), 20.0f) - 10};
-      p.Color = {static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)), 128, 255};
-    }
-    return points;
-  }();
+  static const std::vector<pclPointDataType> records = ScanLikeCloud(kPoints, 11, ScanLikeUp::AlongZ);
   return records;
 }
 

@@ -10,27 +10,17 @@
 
 #include "PointCloudSettings.h"
 #include "ZqGL/ZqGLEntry.h"
+#include "ScanLikeCloud.h"
 #include "pclOctree.h"
+#include "pclPlainViewSetting.h"
 
 namespace {
 
 constexpr int kPoints = 10'000'000;
 constexpr int kViewSize = 256;
 
-// A scan-like cloud: 200 x 200 x 20 metres, denser near the ground.
 const std::vector<pclPointDataType>& Cloud() {
-  static const std::vector<pclPointDataType> cloud = [] {
-    std::vector<pclPointDataType> points(kPoints);
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> across(-100, 100);
-    std::exponential_distribution<float> up(0.3f);
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (pclPointDataType& p : points) {
-      p.Pos = {across(random), std::min(up(random), 20.0f) - 10, across(random)};
-      p.Color = {static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)), 128, 255};
-    }
-    return points;
-  }();
+  static const std::vector<pclPointDataType> cloud = ScanLikeCloud(kPoints, 7, ScanLikeUp::AlongY);
   return cloud;
 }
 
@@ -68,15 +58,6 @@ class Context {
   OSMesaContext p_Context = nullptr;
 };
 
-Owned<PointCloudViewSettingClass> ViewSetting() {
-  auto setting = Create<PointCloudViewSettingClass>();
-  setting->SetLighting(false);
-  setting->SetPointSize(1);
-  setting->SetPointParameterA(1);
-  setting->SetPointParameterB(0);
-  setting->SetPointParameterC(0);
-  return setting;
-}
 
 void ShowLeaves(pclPointCloudClass& store, double distance) {
   auto leaves = store.GetOctreeLeafIterator();
@@ -113,7 +94,7 @@ BENCHMARK(BM_OctreeGetPoint)->Unit(benchmark::kMillisecond);
 void BM_DrawOctree(benchmark::State& state) {
   auto store = BuildStore();
   Context context;
-  auto setting = ViewSetting();
+  auto setting = PlainViewSetting();
   ShowLeaves(*store, static_cast<double>(state.range(0)));
   context.Clear();
   store->Draw(nullptr, *setting);  // the first draw uploads the buffers
