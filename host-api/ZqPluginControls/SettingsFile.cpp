@@ -81,14 +81,6 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
   }
 }
 
-std::string_view Trim(std::string_view text) {
-  const char* blanks = " \t\r\n";
-  size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
-
 std::string AsciiLower(std::string_view text) {
   std::string out(text);
   for (char& c : out)

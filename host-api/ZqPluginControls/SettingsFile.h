@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ZqCore/ZqStrings.h"
+
 namespace zq_settings {
 
 // '%', tab, CR, LF and the other control bytes become %XX, so that any value
@@ -21,7 +23,7 @@ bool UnescapeField(std::string_view field, std::string& out);
 std::vector<std::string_view> SplitLines(std::string_view text);
 std::vector<std::string_view> SplitTabs(std::string_view line);
 
-std::string_view Trim(std::string_view text);
+using ::Trim;
 std::string AsciiLower(std::string_view text);
 
 // Shortest text that reads back to the same double; '.' as decimal mark.
