@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -151,4 +152,16 @@ TEST(HostHardening, AProjectOfOneHugeValueCostsAboutItsSizeToOpen) {
   EXPECT_EQ(value.substr(8, 4), "vv\nv");
   EXPECT_LT(peak, static_cast<long>(size * 2)) << "peak " << peak / (1 << 20) << " MiB";
   RecordProperty("peak_mib", static_cast<int>(peak >> 20));
+}
+
+TEST(HostHardening, SavingAProjectNeverFollowsALinkPlantedBesideIt) {
+  TZqTestHost host;
+  const std::string victim = host.Folder().File("victim.txt");
+  std::ofstream(victim) << "precious";
+  const std::string file = host.Folder().File("p.tvp");
+  std::filesystem::create_symlink(victim, file + ".tmp");
+  host->NewProject("p");
+  host->SaveProject(file);
+  EXPECT_EQ(ReadFile(victim), "precious");
+  EXPECT_EQ(ReadFile(file).substr(0, 18), "TerravoxProject\t1\n");
 }

@@ -218,6 +218,18 @@ TEST(IniFile, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
 }
 
+TEST(IniFile, WritingNeverFollowsALinkPlantedBesideTheFile) {
+  TZqTempFolder folder;
+  std::string victim = folder.File("victim.txt");
+  WriteBytes(victim, "precious");
+  std::string file = folder.File("t.ini");
+  std::filesystem::create_symlink(victim, file + ".tmp");
+  TIniFile ini(file);
+  ini.WriteInteger("S", "k", 5);
+  EXPECT_EQ(ReadBytes(victim), "precious");
+  EXPECT_EQ(ReadBytes(file), "[S]\r\nk=5\r\n");
+}
+
 TEST(IniFile, TIniFileWritesAtOnce) {
   TZqTempFolder folder;
   std::string file = folder.File("t.ini");
