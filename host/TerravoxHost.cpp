@@ -276,8 +276,8 @@ void TTerravoxHost::CloseProject() {
 // ------------------------------------------------------------ clock
 
 void TTerravoxHost::Step(double dt) {
+  VclAdvanceClock(dt);  // refuses a step the clock cannot take, before anything moved
   p_time += dt;
-  VclAdvanceClock(dt);
   p_scene->Step(dt);
   RaiseEvent<ZqEvent::TimeStep>(this, dt);
   p_logServer->LogFrame(dt);

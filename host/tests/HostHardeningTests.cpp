@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Tour.h"
 #include "testing/TestHost.h"
 
 namespace {
@@ -164,4 +165,32 @@ TEST(HostHardening, SavingAProjectNeverFollowsALinkPlantedBesideIt) {
   host->SaveProject(file);
   EXPECT_EQ(ReadFile(victim), "precious");
   EXPECT_EQ(ReadFile(file).substr(0, 18), "TerravoxProject\t1\n");
+}
+
+TEST(HostHardening, AbsurdTourLinesAreRefusedWithAClearError) {
+  struct TCase {
+    std::string script, message;
+  };
+  const std::vector<TCase> cases = {
+      {"step 9e12\nstep 9e12\n", "tour:2: The host clock cannot move on by 9000000000000 s"},
+      {"step 1e300\n", "tour:1: The host clock cannot move on by 1E300 s"},
+      {"step 0.1 -3\n", "tour:1: step count must not be negative, not -3"},
+      {"snapshot 3d\n", "tour:1: snapshot takes 3d or plan, then a file name"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    TZqTestHost host;
+    TZqTour tour(host.Host(), host.Folder().Path().string());
+    std::istringstream script(c.script);
+    EXPECT_EQ(tour.Run(script, "tour"), 1);
+    EXPECT_NE(host.LogText().find(c.message), std::string::npos) << host.LogText();
+  }
+}
+
+TEST(HostHardening, SnapshotNamesMayHoldBlanks) {
+  TZqTestHost host;
+  TZqTour tour(host.Host(), host.Folder().Path().string());
+  std::istringstream script("paint\nsnapshot plan my plan view.png\n");
+  EXPECT_EQ(tour.Run(script, "tour"), 0) << host.LogText();
+  EXPECT_TRUE(std::filesystem::exists(host.Folder().File("my plan view.png")));
 }
