@@ -73,3 +73,7 @@ EXPORT int32_t ClusterSim_Call(int32_t i, char* text, int32_t size) {
   text[n] = 0;
   return 1;
 }
+EXPORT void ClusterSim_ClearCalls() {
+  std::lock_guard guard(cluster.lock);
+  cluster.calls.clear();
+}
