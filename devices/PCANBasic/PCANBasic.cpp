@@ -3,7 +3,7 @@
 // status (0x210), the torque message (0x201) with position, velocity and
 // torque (0x211), the request (0x20F) with the encoder resolution (0x21F).
 // Its status word follows the control module of the setup messages:
-//   16 idle: 0x10;  18 enable: 0x10|0x2;  20 run (once enabled): 0x10|0x4;
+//   16 idle: 0x10 (a fault stays);  18 enable: 0x10|0x2;  20 run (once enabled): 0x10|0x4;
 //   31 clears a fault (0x8);  66, 79 referencing: 0x40|0x2;
 //   68 referencing runs, done after three: 0x2000|0x40|0x4.
 // Every frame written is kept as bytes. Faults: a silent wheel, write
@@ -53,7 +53,7 @@ struct TBus {
 
   void Control(uint8_t module) {
     switch (module) {
-      case 16: status = 0x10; break;
+      case 16: status = static_cast<uint16_t>(0x10 | (status & 0x8)); break;
       case 18: if (!(status & 0x8)) status = 0x10 | 0x2; break;
       case 20: if (status & (0x2 | 0x4)) status = 0x10 | 0x4; break;
       case 31: status = static_cast<uint16_t>(status & ~0x8); break;

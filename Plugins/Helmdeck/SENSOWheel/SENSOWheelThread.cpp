@@ -202,12 +202,11 @@ void TSENSOWheelThread::Stop() {
   W_desiredTorque = 0;
   copy_position = 0;
   isPositionReferencing = false;
-  {
-    std::lock_guard lock(p_canLock);
-    Park();
-  }
-  // Outside the lock: waiting for the worker's cycle, which takes it.
+  // The worker first (outside the lock, which its cycle takes): a cycle
+  // after parking would enable the wheel again.
   TZqThread::Stop();
+  std::lock_guard lock(p_canLock);
+  Park();
 }
 
 void TSENSOWheelThread::Pause() {
