@@ -165,7 +165,7 @@ TEST_F(SENSOWheel, PausedTorqueIsZeroAndStaysZeroAfterThePause) {
   auto lastTorque = [&] {
     std::vector<TFrame> frames = Frames();
     for (auto f = frames.rbegin(); f != frames.rend(); ++f)
-      if ((*f)[0] == 0x01 && (*f)[1] == 0x02) return static_cast<int>((*f)[6] | ((*f)[7] << 8));
+      if ((*f)[0] == 0x01 && (*f)[1] == 0x02) return (*f)[6] | ((*f)[7] << 8);
     return -1;
   };
   ASSERT_TRUE(WaitUntil([&] { return lastTorque() == 0; }));
