@@ -13,9 +13,16 @@
 
 namespace {
 
-std::mutex g_lock;
-std::string g_deviceFolder;  // empty: not set
-std::deque<std::string> g_log;
+// Function statics: other units may set the folder while they start up.
+struct TState {
+  std::mutex lock;
+  std::string deviceFolder;  // empty: not set
+  std::deque<std::string> log;
+};
+TState& State() {
+  static TState state;
+  return state;
+}
 constexpr size_t kLogLines = 200;
 
 std::string ExecutableFolder() {
@@ -45,14 +52,14 @@ constexpr TExportAlias kAliases[] = {
 }  // namespace
 
 void SetDeviceFolder(const std::string& folder) {
-  std::lock_guard lock(g_lock);
-  g_deviceFolder = folder;
+  std::lock_guard lock(State().lock);
+  State().deviceFolder = folder;
 }
 
 std::string GetDeviceFolder() {
   {
-    std::lock_guard lock(g_lock);
-    if (!g_deviceFolder.empty()) return g_deviceFolder;
+    std::lock_guard lock(State().lock);
+    if (!State().deviceFolder.empty()) return State().deviceFolder;
   }
   if (const char* env = std::getenv("TV_DEVICE_DIR"); env && *env) return env;
   return (std::filesystem::path(ExecutableFolder()).parent_path() / "devices").string();
@@ -104,17 +111,17 @@ void* GetDeviceProcAddress(HMODULE library, const std::string& exportName) {
 
 void LogDeviceProblem(const std::string& text) {
   std::cerr << "Helmdeck: " << text << '\n';
-  std::lock_guard lock(g_lock);
-  g_log.push_back(text);
-  if (g_log.size() > kLogLines) g_log.pop_front();
+  std::lock_guard lock(State().lock);
+  State().log.push_back(text);
+  if (State().log.size() > kLogLines) State().log.pop_front();
 }
 
 std::vector<std::string> DeviceLogLines() {
-  std::lock_guard lock(g_lock);
-  return {g_log.begin(), g_log.end()};
+  std::lock_guard lock(State().lock);
+  return {State().log.begin(), State().log.end()};
 }
 
 void ClearDeviceLog() {
-  std::lock_guard lock(g_lock);
-  g_log.clear();
+  std::lock_guard lock(State().lock);
+  State().log.clear();
 }

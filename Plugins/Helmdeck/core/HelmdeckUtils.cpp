@@ -7,19 +7,25 @@
 #include "ZqPluginControls/Environment.h"
 
 namespace {
-std::mutex g_folderLock;
-std::string g_hostFolder;
+struct THostFolder {
+  std::mutex lock;
+  std::string folder;
+};
+THostFolder& HostFolder() {
+  static THostFolder state;
+  return state;
+}
 }  // namespace
 
 void SetHostFolder(const std::string& folder) {
-  std::lock_guard lock(g_folderLock);
-  g_hostFolder = folder;
+  std::lock_guard lock(HostFolder().lock);
+  HostFolder().folder = folder;
 }
 
 std::string GetHostFolder() {
   {
-    std::lock_guard lock(g_folderLock);
-    if (!g_hostFolder.empty()) return g_hostFolder;
+    std::lock_guard lock(HostFolder().lock);
+    if (!HostFolder().folder.empty()) return HostFolder().folder;
   }
   std::error_code error;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
