@@ -158,8 +158,13 @@ TEST_F(NerevoNetwork, ABadChecksumRefreshesTheTimeOnly) {
 TEST_F(NerevoNetwork, WrongLengthsAndOtherSendersAreIgnored) {
   Connect();
   cabin.SetFaults({true, false, false});  // only what the test sends
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // let the last state in
+  // The state datagrams already on their way come in first.
   int64_t seen = link->GetLastUDPRead();
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (link->GetLastUDPRead() == seen) break;
+    seen = link->GetLastUDPRead();
+  }
   cabin.SetInputs({30, 0, 0, 0, 0, 0, 0});
   std::vector<uint8_t> state = cabin.StateDatagram();
   std::vector<uint8_t> shorter(state.begin(), state.end() - 1), longer = state;
