@@ -108,6 +108,23 @@ TEST_F(ParkingDrawView, EveryKindShowsWhereItLies) {
   ExpectColour(kSlabGrey, At(pixels, 15.25, 3.5 - 1.05 * 1.25 - 0.5), "beside the head");
 }
 
+TEST_F(ParkingDrawView, LinesStayOverTheSlabWhenItIsDrawnAgain) {
+  // The slab is drawn in the depth range it finds; a second pass of the lot
+  // in the same frame must not paint it over the lines of the first.
+  Owned<ParkingLotClass> lot = ColouredLot();
+  view->OnPaint = [&](TZqOpenGL* aView) {
+    lot->Draw(aView);
+    lot->Draw(aView);
+  };
+  host->View3D().Paint();
+  view->OnPaint = nullptr;
+  TZqGLPixels pixels = host->View3D().ReadPixels();
+  ExpectColour(Rgb(kRed), At(pixels, 2, 3.5), "stall line");
+  ExpectColour(Rgb(kBlue), At(pixels, 8, 3.5), "lane over the boarding edge");
+  ExpectColour(Rgb(kYellow), At(pixels, 15.25 + 1.25 / 8, 3.5 - 1.05 * 1.25), "symbol head");
+  ExpectColour(kSlabGrey, At(pixels, 18, 8), "slab");
+}
+
 TEST_F(ParkingDrawView, ATexturedSlabShowsItsPicture) {
   TBitmap picture(4, 4);
   picture.Fill({255, 128, 0, 255});
