@@ -3,7 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <algorithm>
 
 #include "ParkingLotUtils.h"
 #include "Vcl/Graphics.h"
