@@ -1,9 +1,9 @@
 #include "ParkingLot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <algorithm>
 
 #include "ParkingLotUtils.h"
 #include "Vcl/Graphics.h"
