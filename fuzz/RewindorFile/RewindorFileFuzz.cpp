@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "DRModelCatalogue.h"
 #include "DRStreamManager.h"
+#include "DRTestContainer.h"
 #include "Vcl/Dialogs.h"
 
 namespace {
@@ -35,21 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     std::ofstream out(InputFile(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(aData), static_cast<std::streamsize>(aSize));
   }
-  DRModelCollectionClass models;
-  DRModelResourceCollectionClass resources;
-  DRContextListClass contexts;
-  DRVisualOptionsCollectionClass visualOptions;
-  DRChapterListClass chapters;
-  DRWeatherListClass weather;
-  DRAppendixClass appendix;
-  DRStreamContainerClass container;
-  container.SetContent(DRContentType::_drcModelManager, &models);
-  container.SetContent(DRContentType::_drcModelResource, &resources);
-  container.SetContent(DRContentType::_drcContextList, &contexts);
-  container.SetContent(DRContentType::_drcVisualOptions, &visualOptions);
-  container.SetContent(DRContentType::_drcChapterList, &chapters);
-  container.SetContent(DRContentType::_drcWeatherList, &weather);
-  container.SetContent(DRContentType::_drcAppendix, &appendix);
+  DRTestContainer sections;
+  DRStreamContainerClass& container = sections.container;
 
   DRStreamManagerClass manager;
   if (!manager.LoadFromFile(InputFile(), container)) {

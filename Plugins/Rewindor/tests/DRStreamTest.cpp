@@ -10,6 +10,7 @@
 
 #include "DRModelCatalogue.h"
 #include "DRStreamManager.h"
+#include "DRTestContainer.h"
 #include "DRTestFiles.h"
 #include "TestHost.h"
 #include "Vcl/ScriptedDialogs.h"
@@ -42,26 +43,7 @@ std::vector<uint8_t> ReadCurrentFrame(DRStreamManagerClass& aManager, size_t aSi
   return bytes;
 }
 
-// Every section object a recording carries.
-struct FullContainer {
-  DRModelCollectionClass models;
-  DRModelResourceCollectionClass resources;
-  DRContextListClass contexts;
-  DRVisualOptionsCollectionClass visualOptions;
-  DRChapterListClass chapters;
-  DRWeatherListClass weather;
-  DRAppendixClass appendix;
-  DRStreamContainerClass container;
-  FullContainer() {
-    container.SetContent(DRContentType::_drcModelManager, &models);
-    container.SetContent(DRContentType::_drcModelResource, &resources);
-    container.SetContent(DRContentType::_drcContextList, &contexts);
-    container.SetContent(DRContentType::_drcVisualOptions, &visualOptions);
-    container.SetContent(DRContentType::_drcChapterList, &chapters);
-    container.SetContent(DRContentType::_drcWeatherList, &weather);
-    container.SetContent(DRContentType::_drcAppendix, &appendix);
-  }
-};
+using FullContainer = DRTestContainer;
 
 int CurrentBlockIndex(DRStreamManagerClass& aManager) {
   return aManager.BlockProxies().IndexOfBlockProxy(aManager.CurrentBlock());
