@@ -566,6 +566,29 @@ TEST_F(DRStreamRefusedFiles, AFileCutInsideItsFramesLoadsItsCompleteBlocks) {
   EXPECT_EQ(ReadCurrentFrame(m, FrameBytes(9, 100).size()), FrameBytes(9, 100));
 }
 
+TEST_F(DRStreamRefusedFiles, BlocksBeyondTwoGibibytesReplay) {
+  FileParts parts;
+  parts.blocks = {{{0.0, {1, 2}}, {0.5, {3}}}, {{1.0, {4, 5, 6}}}};
+  const uint64_t gap = 5ull << 30;
+  const auto [head, tail] = BuildFileAround(parts, gap);
+  const std::string name = folder.File("large.rr");
+  {
+    // Sparse: the gap takes no room on disk.
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    out.seekp(static_cast<std::streamoff>(head.size() + gap));
+    out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+  }
+  DRStreamManagerClass m;
+  DRTestContainer sections;
+  ASSERT_TRUE(m.LoadFromFile(name, sections.container)) << m.LastMessage();
+  EXPECT_GT(m.BlockProxies().Item(1).BlockPosition(), int64_t{1} << 32);
+  EXPECT_EQ(sections.appendix.ProjectName(), "Project");
+  m.Open(ProcessStateType::_psReadOpen);
+  m.Seek(SeekModeType::_smtFront, 1.0);
+  EXPECT_EQ(ReadCurrentFrame(m, 3), (std::vector<uint8_t>{4, 5, 6}));
+}
+
 // ---------------------------------------------------------------- blocks from outside
 
 TEST(DRStreamBlockDecode, ABlockInflatingBeyondSixtyFourMebibytesIsRefused) {
@@ -728,6 +751,29 @@ TEST(DRStreamWriterFailure, ABlockThatFailsIsReportedCutBackAndCountedAsLost) {
   // The lost stretch shows the last frame before it.
   replay.Seek(SeekModeType::_smtFront, FrameTime(starts[1] + 3));
   EXPECT_EQ(replay.CurrentTimeAtFrame(), FrameTime(starts[1] - 1));
+}
+
+TEST(DRStreamWriterFailure, FlushWritesWhatAStoppedWriterLeft) {
+  TZqTempFolder folder;
+  DRFileStream file(folder.File("blocks.tmp"), DRFileStream::Mode::ReadWrite);
+  Owned<DRStreamWriterThreadClass> writer = Create<DRStreamWriterThreadClass>();  // never started
+  writer->SetFileStream(&file, 0);
+  DRStreamBlockProxyClass block(&file, 2.0);
+  block.AddFrame(2.0);
+  const uint8_t bytes[] = {1, 2, 3};
+  block.Write(bytes, 3);
+  {
+    std::lock_guard<std::mutex> lock(DRStreamBlockProxyClass::BlockLock());
+    block.Close(*writer);
+    block.Close(*writer);  // handed over once
+  }
+  EXPECT_EQ(writer->NumberOfJobs(), 1);
+  writer->Flush();
+  EXPECT_EQ(writer->NumberOfJobs(), 0);
+  EXPECT_EQ(static_cast<uint64_t>(block.BlockSize()), file.GetSize());
+  EXPECT_FALSE(block.HasInstance());
+  ASSERT_TRUE(block.MakeBlockInstance());
+  EXPECT_EQ(block.Instance()->Bytes(), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 // ---------------------------------------------------------------- saving and reopening

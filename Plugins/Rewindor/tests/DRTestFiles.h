@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -110,37 +111,45 @@ struct FileParts {
   std::vector<uint8_t> modelInfo = Bytes().I32(0).b;
 };
 
-inline std::vector<uint8_t> BuildFile(const FileParts& aParts) {
+// The file in two pieces: what lies before BinaryData, and BinaryData with
+// what follows it, which starts aGap bytes after the first piece ends.
+inline std::pair<std::vector<uint8_t>, std::vector<uint8_t>> BuildFileAround(const FileParts& aParts,
+                                                                             uint64_t aGap) {
   const int32_t v = aParts.version;
-  Bytes body;
+  Bytes head, tail;
+  Bytes* body = &head;
   std::vector<int64_t> offsets;
-  auto mark = [&]() { offsets.push_back(128 + static_cast<int64_t>(body.size())); };
+  auto mark = [&]() {
+    offsets.push_back(128 + static_cast<int64_t>(head.size()) +
+                      (body == &tail ? static_cast<int64_t>(aGap + tail.size()) : 0));
+  };
   mark();
-  body.Raw(aParts.modelInfo);
-  if (v >= 10004) { mark(); body.I32(0); }
+  body->Raw(aParts.modelInfo);
+  if (v >= 10004) { mark(); body->I32(0); }
   mark();
-  body.I32(0);
-  if (v >= 10007) { mark(); body.I32(256).I32(0); }
+  body->I32(0);
+  if (v >= 10007) { mark(); body->I32(256).I32(0); }
   std::vector<std::vector<uint8_t>> packed;
   for (const auto& frames : aParts.blocks) packed.push_back(BuildBlock(frames));
   mark();
   for (size_t i = 0; i < packed.size(); ++i) {
     const auto& f = aParts.blocks[i];
-    body.I64(static_cast<int64_t>(packed[i].size())).I32(static_cast<int32_t>(f.size())).F64(f.front().time);
-    body.F64(i + 1 < aParts.blocks.size() ? aParts.blocks[i + 1].front().time : f.back().time);
+    body->I64(static_cast<int64_t>(packed[i].size())).I32(static_cast<int32_t>(f.size())).F64(f.front().time);
+    body->F64(i + 1 < aParts.blocks.size() ? aParts.blocks[i + 1].front().time : f.back().time);
   }
-  body.I64(-1);
+  body->I64(-1);
+  body = &tail;
   mark();
-  for (const auto& p : packed) body.Raw(p);
+  for (const auto& p : packed) body->Raw(p);
   if (v >= 10001) {
     mark();
-    body.I32(0);
+    body->I32(0);
     mark();
-    body.I32(0).Zeros(70);
+    body->I32(0).Zeros(70);
   }
   if (v >= 10003) {
     mark();
-    body.F64(46000.5).Utf8("Project").Utf8("Scenario");
+    body->F64(46000.5).Utf8("Project").Utf8("Scenario");
   }
   Bytes file;
   const char magic[16] = "Korvan DRecData";
@@ -148,7 +157,13 @@ inline std::vector<uint8_t> BuildFile(const FileParts& aParts) {
   file.I32(v).F64(aParts.timeOffset).Zeros(16);
   for (int64_t o : offsets) file.I64(o);
   file.Zeros(128 - file.size());
-  return file.Raw(body.b).b;
+  return {file.Raw(head.b).b, tail.b};
+}
+
+inline std::vector<uint8_t> BuildFile(const FileParts& aParts) {
+  auto [head, tail] = BuildFileAround(aParts, 0);
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
 }
 
 inline void WriteFile(const std::string& aName, const std::vector<uint8_t>& aBytes) {
