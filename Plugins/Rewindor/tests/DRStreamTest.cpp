@@ -479,9 +479,16 @@ TEST_F(DRStreamRefusedFiles, ANewerVersionIsShownAsOpenError) {
   parts.version = 10009;
   parts.blocks = {{{0.0, {1}}}};
   ExpectRefused(BuildFile(parts), "version is new");
-  responder.CheckAllAnswered();
   EXPECT_EQ(caption, "Open Error");
   EXPECT_EQ(type, mtError);
+  // The search window's reader shows it only when asked to raise errors.
+  responder.ExpectMessage("because a version is new", mrOk);
+  DRStreamFileRecord record;
+  record.FileName = folder.File("bad.rr");
+  EXPECT_FALSE(DRStreamManagerClass::PreLoad(record, false));
+  EXPECT_FALSE(DRStreamManagerClass::PreLoad(record, true));
+  EXPECT_EQ(record.Version, 10009);
+  responder.CheckAllAnswered();
 }
 
 TEST_F(DRStreamRefusedFiles, AnOlderVersionOrAnotherMagicIsNoRecording) {
@@ -850,9 +857,17 @@ TEST(DRStreamOpen, RewriteOpenResumesAfterTheBlocksRecorded) {
   TZqTempFolder folder;
   DRStreamManagerClass m;
   m.SetWorkFolder(folder.Path().string());
-  Record(m, 800);
-  const int32_t before = m.BlockProxies().Count();
+  m.Open(ProcessStateType::_psWriteOpen);
+  for (int i = 0; i < 800; ++i) {
+    const std::vector<uint8_t> bytes = FrameBytes(i);
+    m.LogStartFrame(FrameTime(i));
+    m.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    m.LogEndFrame();
+  }
+  // Still recording: the blocks are closed and written before the file reopens.
   m.Open(ProcessStateType::_psRewriteOpen);
+  const int32_t before = m.BlockProxies().Count();
+  EXPECT_EQ(static_cast<int64_t>(fs::file_size(m.CurrentFileName())), m.BlockProxies().TotalSize());
   for (int i = 800; i < 1600; ++i) {
     const std::vector<uint8_t> bytes = FrameBytes(i);
     m.LogStartFrame(FrameTime(i));
