@@ -1,11 +1,14 @@
 #include "DRStreamManager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
