@@ -487,7 +487,12 @@ void TExifInfo::AnalyzeDirectory(TExifSegmentReader& aReader, TEntryItems& aItem
   for (uint16_t i = 0; i < count; ++i) {
     TEntryItem& item = aItems.Add();
     item.SetIFDNumber(aIFD);
-    item.LoadFromStream(aReader);
+    try {
+      item.LoadFromStream(aReader);
+    } catch (...) {
+      aItems.Delete(aItems.GetCount() - 1);  // keep only whole entries
+      throw;
+    }
   }
   const uint32_t next = aReader.Get<uint32_t>();
   if (aNext) *aNext = next;
