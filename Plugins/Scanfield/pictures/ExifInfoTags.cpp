@@ -457,12 +457,14 @@ std::string TExifInfo::GetUserComment() {
   switch (GetUserCommentStyle()) {
     case ucJIS: return CodePageToUtf8(bytes, 50220);
     case ucUnicode: {
-      bool bigEndian = true;
+      // Without a byte-order mark the units follow the TIFF data, as the
+      // tools that write such comments do.
+      bool bigEndian = FByteOrder != ebIntel;
       size_t from = 0;
       if (bytes.size() >= 2) {
         const uint16_t mark = static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) << 8 | static_cast<uint8_t>(bytes[1]));
         if (mark == 0xFFFE) bigEndian = false, from = 2;
-        if (mark == 0xFEFF) from = 2;
+        if (mark == 0xFEFF) bigEndian = true, from = 2;
       }
       std::u16string units;
       for (size_t i = from; i + 1 < bytes.size(); i += 2) {
