@@ -38,10 +38,9 @@ void TJPEGImage::SetCompressionQuality(int quality) {
 void TJPEGImage::LoadFromMemory(const void* data, size_t size) {
   TTurboHandle codec(tjInitDecompress());
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (size == 0 || size > static_cast<size_t>(~0UL) ||
-      tjDecompressHeader3(codec.handle, static_cast<const unsigned char*>(data),
-                          static_cast<unsigned long>(size), &width, &height, &subsampling,
-                          &colorspace) != 0)
+  if (size == 0 ||
+      tjDecompressHeader3(codec.handle, static_cast<const unsigned char*>(data), size, &width, &height,
+                          &subsampling, &colorspace) != 0)
     throw EZqError("Not a JPEG picture: " + (size == 0 ? std::string("no data") : codec.Error()));
   auto bytes = static_cast<const uint8_t*>(data);
   p_data.assign(bytes, bytes + size);
@@ -94,7 +93,7 @@ void TJPEGImage::AssignTo(TBitmap& target) const {
   TBitmap decoded(p_width, p_height);
   static_assert(sizeof(TRGBA) == 4);
   // A warning (data cut short, say) still leaves a whole picture.
-  if (tjDecompress2(codec.handle, p_data.data(), static_cast<unsigned long>(p_data.size()),
+  if (tjDecompress2(codec.handle, p_data.data(), p_data.size(),
                     reinterpret_cast<unsigned char*>(decoded.ScanLine(0)), p_width, 0, p_height,
                     TJPF_RGBA, 0) != 0 &&
       tjGetErrorCode(codec.handle) != TJERR_WARNING)

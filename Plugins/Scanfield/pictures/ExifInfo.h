@@ -356,7 +356,8 @@ class TExifInfo : public TComponent {
   void SetCopyright(const std::string& aValue);
   uint32_t GetExifIFDPointer();
   uint32_t GetGPSInfoIFDPointer();
-  int32_t GetStripsPerImage();
+  // 0 when RowsPerStrip is 0.
+  int64_t GetStripsPerImage();
 
   // ---------------------------------------------------------------- main image, Exif IFD
 

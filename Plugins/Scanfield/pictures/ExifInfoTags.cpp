@@ -316,9 +316,10 @@ std::string TExifInfo::GetCopyright() { return TextOf(*FEntrys, tagCopyright, ei
 void TExifInfo::SetCopyright(const std::string& aValue) { WriteStringChecked(*FEntrys, tagCopyright, eiTIFF, aValue); }
 uint32_t TExifInfo::GetExifIFDPointer() { return GetTagULong(tagExifPointer, 0, eiTIFF, false); }
 uint32_t TExifInfo::GetGPSInfoIFDPointer() { return GetTagULong(tagGPSPointer, 0, eiTIFF, false); }
-int32_t TExifInfo::GetStripsPerImage() {
+int64_t TExifInfo::GetStripsPerImage() {
   const double rows = GetRowsPerStrip();
-  return static_cast<int32_t>(std::trunc((rows + GetImageLength() - 1) / rows));
+  if (rows == 0) return 0;  // no strips can hold the rows
+  return static_cast<int64_t>(std::trunc((rows + GetImageLength() - 1) / rows));
 }
 
 // ---------------------------------------------------------------- Exif IFD

@@ -39,7 +39,7 @@ class TExifSegmentReader {
   // The next aCount bytes; the cursor moves past them.
   std::span<const uint8_t> Bytes(uint64_t aCount) {
     uint64_t at = Require(aCount);
-    std::span<const uint8_t> view = p_Source.View(at, static_cast<size_t>(aCount));
+    std::span<const uint8_t> view = p_Source.View(at, aCount);
     if (view.size() != aCount) throw EExifReadFailure("segment ends early");
     p_Position = at + aCount;
     return view;

@@ -176,6 +176,8 @@ TEST_F(ExifTagValues, DerivedValues) {
   Entry(278, eiTIFF, uint32_t{16}, efLong);
   Entry(257, eiTIFF, uint32_t{100}, efLong);
   EXPECT_EQ(exif->GetStripsPerImage(), 7);
+  exif->Entrys().Find(278, eiTIFF)->SetULongData(0, 0);
+  EXPECT_EQ(exif->GetStripsPerImage(), 0);
 }
 
 TEST(ExifRationals, TextAndValue) {
