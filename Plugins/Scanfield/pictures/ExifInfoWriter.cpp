@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint16_t tagCompression = 259, tagJPEGInterchangeFormat = 513, tagJPEGInterchangeFormatLength = 514,
+constexpr uint16_t tagCompression = 259, tagXResolution = 282, tagYResolution = 283, tagResolutionUnit = 296, tagJPEGInterchangeFormat = 513, tagJPEGInterchangeFormatLength = 514,
                    tagExifPointer = 34665, tagGPSPointer = 34853, tagInteroperabilityPointer = 40965;
 constexpr TExifIFD allIFDs[4] = {eiTIFF, eiExif, eiGPS, eiInteroperability};
 
@@ -307,8 +307,16 @@ bool TExifInfo::WriteExif(const std::string& aFileName, bool aIncludeThumbnail) 
     if (!length) length = &FThmEntrys->AddTag(tagJPEGInterchangeFormatLength);
     length->SetULongData(0, static_cast<uint32_t>(thumbnail.size()));
     if (!FThmEntrys->Find(tagJPEGInterchangeFormat, eiTIFF)) FThmEntrys->AddTag(tagJPEGInterchangeFormat).SetULongData(0, 0);
-    // Without it no reader takes the bytes for a JPEG thumbnail.
-    if (!FThmEntrys->Find(tagCompression, eiTIFF)) FThmEntrys->AddTag(tagCompression).AddPointer(uint16_t{6}, efShort);
+    // Tags a JPEG thumbnail directory must have (without the compression
+    // no reader takes the bytes for one), with the values the getters
+    // answer when they are missing.
+    auto require = [&](uint16_t aTag, TExifValue aValue, TExifFormat aFormat) {
+      if (!FThmEntrys->Find(aTag, eiTIFF)) FThmEntrys->AddTag(aTag).AddPointer(std::move(aValue), aFormat);
+    };
+    require(tagCompression, uint16_t{6}, efShort);
+    require(tagXResolution, TUnsignedRational{72, 1}, efRational);
+    require(tagYResolution, TUnsignedRational{72, 1}, efRational);
+    require(tagResolutionUnit, uint16_t{2}, efShort);
     PrepareForWriting(*FThmEntrys);
   }
   PrepareForWriting(*FEntrys);

@@ -181,6 +181,7 @@ TEST_P(ExifTools, WrittenFilesPassBothTools) {
 
     const std::string validation = Shell("exiftool -validate -warning -error -a " + Quote(file));
     EXPECT_EQ(validation.find("Error"), std::string::npos) << validation;
+    EXPECT_EQ(validation.find("required JPEG IFD1"), std::string::npos) << validation;
     EXPECT_NE(validation.find("Validate"), std::string::npos) << validation;
     const auto tool = Exiv2(file);
     EXPECT_EQ(tool.at("Exif.Image.Artist"), "Writer");
