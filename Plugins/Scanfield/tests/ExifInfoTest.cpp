@@ -113,7 +113,7 @@ TEST_P(ExifReading, ThumbnailDirectoryAndItsExifGoToTheThumbnailCollection) {
   EXPECT_EQ(image->GetHeight(), 24);
 }
 
-INSTANTIATE_TEST_SUITE_P(ByteOrders, ExifReading, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(ExifByteOrders, ExifReading, ::testing::Values(false, true),
                          [](const auto& aInfo) { return aInfo.param ? "MM" : "II"; });
 
 TEST(ExifReadingThumbnail, ExifAndInteroperabilityOfIFD1) {
@@ -201,7 +201,7 @@ TEST_P(ExifErrors, EachCodeRaisesItsTextAndCanBeHeldBack) {
   EXPECT_EQ(reported, std::vector<int32_t>{GetParam().code});
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, ExifErrors, ::testing::ValuesIn(errorCases),
+INSTANTIATE_TEST_SUITE_P(ExifCodes, ExifErrors, ::testing::ValuesIn(errorCases),
                          [](const auto& aInfo) { return aInfo.param.name; });
 
 TEST(ExifErrorTexts, CodesAndTheirTexts) {

@@ -209,7 +209,7 @@ TEST_P(ExifTools, WrittenFilesPassBothTools) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ByteOrders, ExifTools, ::testing::Values("II", "MM"),
+INSTANTIATE_TEST_SUITE_P(ExifByteOrders, ExifTools, ::testing::Values("II", "MM"),
                          [](const auto& aInfo) { return std::string(aInfo.param); });
 
 }  // namespace

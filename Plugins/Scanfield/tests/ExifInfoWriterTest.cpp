@@ -171,7 +171,7 @@ TEST_P(ExifRoundTrip, ReadBackEqual) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, ExifRoundTrip, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(ExifOrders, ExifRoundTrip, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
                          [](const auto& aInfo) {
                            return std::string(std::get<0>(aInfo.param) ? "MM" : "II") +
                                   (std::get<1>(aInfo.param) ? "WithThumbnail" : "WithoutThumbnail");
