@@ -94,7 +94,7 @@ TEST_P(ExifReading, ReadsEveryKindOfValueInItsByteOrder) {
   EXPECT_EQ(fromFile->GetGPSLongitudeRef(), 'E');
 }
 
-TEST_P(ExifReading, ThumbnailDirectoryAndItsExifGoToTheThumbnailCollection) {
+TEST_P(ExifReading, ThumbnailOfIFD1ReadFromItsBytes) {
   TTestTiff tiff(GetParam());
   tiff.Ascii(0, 271, "Cam");
   const TBytes thumbnail = TestJpeg(32, 24);
