@@ -64,6 +64,15 @@ void TJPEGImage::SaveToFile(const std::string& fileName) const {
   if (!file) throw EZqError("Cannot write \"" + fileName + "\"");
 }
 
+void TJPEGImage::Assign(const TBitmap& aSource) {
+  p_Width = aSource.GetWidth();
+  p_Height = aSource.GetHeight();
+  p_Pixels.assign(static_cast<size_t>(p_Width) * static_cast<size_t>(p_Height), TRGBA{});
+  for (int y = 0; y < p_Height; ++y)
+    std::copy_n(aSource.ScanLine(y), p_Width,
+                p_Pixels.begin() + static_cast<std::ptrdiff_t>(y) * p_Width);
+}
+
 Owned<TGraphic> TJPEGImage::Clone() const {
   auto copy = Create<TJPEGImage>();
   copy->p_Width = p_Width;

@@ -14,6 +14,8 @@ class TJPEGImage : public TGraphic {
   // leaves the image as it was.
   void LoadFromFile(const std::string& fileName) override;
   void LoadFromMemory(const void* aData, size_t aSize, const std::string& aName = "memory");
+  // Takes the bitmap's pixels, to be encoded on saving.
+  void Assign(const TBitmap& aSource);
   // Baseline JPEG, quality 90.
   void SaveToFile(const std::string& fileName) const override;
   Owned<TGraphic> Clone() const override;
