@@ -188,7 +188,7 @@ TXMLObject* FrameClass::ImportIt(const std::string& aLocalName, const TAttribute
   TXMLObject* receiver = element->ImportIt(aLocalName, aAttributes);
   if (element->p_Name.empty())
     element->p_Name = element->p_ID >= 0 ? IntToStr(element->p_ID) : "Elt - " + IntToStr(GetCount());
-  element->p_Name = UniqueElementName(element->p_Name, element);
+  element->p_Name = UniqueReadName(element->p_Name);
   return receiver;
 }
 

@@ -60,6 +60,17 @@ std::string FrameClass::UniqueElementName(const std::string& aName, const Elemen
   return n > 0 ? aName + " (" + IntToStr(n) + ")" : aName;
 }
 
+std::string FrameClass::UniqueReadName(const std::string& aName) {
+  int n = 0;
+  for (auto at = p_ReadNames.lower_bound(aName); at != p_ReadNames.end() && at->starts_with(aName); ++at) {
+    if (*at == aName) ++n;
+    if (at->ends_with(")")) ++n;
+  }
+  std::string name = n > 0 ? aName + " (" + IntToStr(n) + ")" : aName;
+  p_ReadNames.insert(name);
+  return name;
+}
+
 void FramesClass::AddFrame(Owned<FrameClass> aFrame) {
   aFrame->parent = this;
   framelist.push_back(std::move(aFrame));
@@ -296,8 +307,11 @@ void SimulationClass::SplitInFrames(double aInterval) {
         following = std::min(following, std::floor(states[e][next[e]]->p_Time / aInterval));
     }
     if (frame->GetCount() > 0) p_frames->AddFrame(std::move(frame));
-    // Skip the frames that would stay empty.
-    a = std::isfinite(following) ? std::max(a + 1, following) : last + 1;
+    // Skip the frames that would stay empty; stop where no state is left, or
+    // where times are too large for the next frame to start any later.
+    const double nextA = std::max(a + 1, following);
+    if (!std::isfinite(following) || !(nextA > a)) break;
+    a = nextA;
   }
 }
 

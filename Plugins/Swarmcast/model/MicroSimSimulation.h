@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -41,6 +42,12 @@ class FrameClass : public TXMLObject {
   void ImportAttributes(const TAttributesImpl& aAttributes) override;
   void ExportAttributes(TAttributesImpl& aAttributes) override;
   void ExportChildren(XMLWriterClass& aWriter) override;
+
+ private:
+  // Names of the elements read into the frame, sorted, so that making a
+  // read name unique looks at the names sharing its beginning only.
+  std::multiset<std::string> p_ReadNames;
+  std::string UniqueReadName(const std::string& aName);
 };
 
 // The simulation's merged element list.

@@ -72,10 +72,23 @@ bool SimulationListClass::LoadFromFile(const std::string& aFileName, SimulationF
   }
   // The VISSIM and S-PARAMICS importers are separate units, not part of this core yet.
   if (aType != _Quorvel && aType != _LEGION_XML) return false;
-  p_CountBeforeRead = Count();
   p_currentFileFormat = aType;
+  return ReadXML(aFileName, [&] { XMLReaderClass::ReadFile(aFileName, this); });
+}
+
+bool SimulationListClass::LoadFromXMLBytes(std::string_view aBytes, const std::string& aFileName,
+                                           int aIndexInFile) {
+  p_LoadSimulationIndexInFile = aIndexInFile;
+  fileFullPath = aFileName;
+  p_currentFileFormat = _Quorvel;
+  return ReadXML(aFileName, [&] { XMLReaderClass::ReadString(aBytes, this); });
+}
+
+template <class Read>
+bool SimulationListClass::ReadXML(const std::string& aFileName, Read&& aRead) {
+  p_CountBeforeRead = Count();
   try {
-    XMLReaderClass::ReadFile(aFileName, this);
+    aRead();
   } catch (const std::exception& e) {
     for (int i = p_CountBeforeRead; i < Count(); ++i) p_List[static_cast<size_t>(i)]->fileFullPath = aFileName;
     MicroSimWindows().ShowMessage(SwarmcastText(TEXT_INVALID_FILE) + "\n" + e.what(),

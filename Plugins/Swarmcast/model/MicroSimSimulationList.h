@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/MicroSimSimulation.h"
@@ -33,9 +34,17 @@ class SimulationListClass : public TXMLObject {
   // Reads one file; an unreadable file shows "Invalid file" and keeps what
   // was appended before the error. True when a simulation was appended.
   bool LoadFromFile(const std::string& aFileName, SimulationFileType aType, int aIndexInFile);
+  // As LoadFromFile for an XML file whose bytes are already in memory;
+  // aFileName names the simulations and locates their pictures.
+  bool LoadFromXMLBytes(std::string_view aBytes, const std::string& aFileName, int aIndexInFile);
   // Raises ESAXWriteError when the file cannot be written.
   void SaveToFile(const std::string& aFileName);
 
   TXMLObject* ImportIt(const std::string& aLocalName, const TAttributesImpl& aAttributes) override;
   void ExportChildren(XMLWriterClass& aWriter) override;
+
+ private:
+  // Runs the XML read, then prepares what it appended.
+  template <class Read>
+  bool ReadXML(const std::string& aFileName, Read&& aRead);
 };

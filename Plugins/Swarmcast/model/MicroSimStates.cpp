@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "model/MicroSimElements.h"
@@ -226,6 +227,8 @@ void StatesClass::Append(Owned<DeterminedStateClass> aState) {
 std::vector<Owned<DeterminedStateClass>> StatesClass::TakeAll() { return std::exchange(p_List, {}); }
 
 void StatesClass::SortByTime() {
-  std::stable_sort(p_List.begin(), p_List.end(),
-                   [](const auto& a, const auto& b) { return a->p_Time < b->p_Time; });
+  // A time that is not a number goes last, so the order stays strict.
+  std::stable_sort(p_List.begin(), p_List.end(), [](const auto& a, const auto& b) {
+    return !std::isnan(a->p_Time) && (std::isnan(b->p_Time) || a->p_Time < b->p_Time);
+  });
 }

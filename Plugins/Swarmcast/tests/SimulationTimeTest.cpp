@@ -212,6 +212,14 @@ TEST(SimulationTimeFrames, SplitInFramesSkipsEmptyIntervalsAndRefusesPictures) {
   ASSERT_EQ(s.p_frames->count(), 2);
   EXPECT_EQ(s.p_frames->GetFrame(1)->time, 1e6);
 
+  // Times that are not numbers, or too large to tell frames apart, end the split.
+  SimulationClass odd;
+  AddElement(*odd.p_Elements, "FixedElementClass", 1, {-1e308, NAN, 1e300});
+  odd.p_Duration = INFINITY;
+  odd.SplitInFrames(10);
+  ASSERT_EQ(odd.p_frames->count(), 1);
+  EXPECT_EQ(odd.p_frames->GetFrame(0)->GetElement(0)->p_States.Count(), 1);
+
   SimulationClass pictures;
   AddElement(*pictures.p_Elements, "MovingElementClass", 1, {0, 1});
   AddElement(*pictures.p_Elements, "ImageElementClass", 2, {0});
