@@ -71,8 +71,8 @@ TXMLObject* DeterminedStateClass::ImportIt(const std::string& aLocalName,
     return p_Activity.get();
   }
   if (aLocalName == "P" || aLocalName == "POS" || aLocalName == "POS_3D")
-    return p_Position->ImportIt(aLocalName, aAttributes);
-  if (aLocalName == "D") return p_Direction->ImportIt(aLocalName, aAttributes);
+    return p_Position.ImportIt(aLocalName, aAttributes);
+  if (aLocalName == "D") return p_Direction.ImportIt(aLocalName, aAttributes);
   if (aLocalName == "Transition") {
     if (!p_Transition) p_Transition = Create<TransitionClass>();
     return p_Transition->ImportIt(aLocalName, aAttributes);
@@ -110,8 +110,8 @@ void DeterminedStateClass::ExportAttributes(TAttributesImpl& aAttributes) {
 void DeterminedStateClass::ExportChildren(XMLWriterClass& aWriter) {
   for (auto& property : p_Properties) property->ExportIt(aWriter);
   for (auto& material : p_materials) material->ExportIt(aWriter);
-  p_Position->ExportIt(aWriter);
-  p_Direction->ExportIt(aWriter);
+  p_Position.ExportIt(aWriter);
+  p_Direction.ExportIt(aWriter);
   if (p_Transition) p_Transition->ExportIt(aWriter);
 }
 

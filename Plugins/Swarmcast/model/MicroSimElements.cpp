@@ -11,9 +11,7 @@
 
 ElementClass::ElementClass(std::string aElementName)
     : TXMLObject(std::move(aElementName)),
-      p_InstanceType(Create<InstanceTypeClass>(SwarmcastText(TEXT_DEFAULT_TYPE))),
-      p_Current2DState(Create<FloatingStateClass>()),
-      p_Current3DState(Create<FloatingStateClass>()) {}
+      p_InstanceType(Create<InstanceTypeClass>(SwarmcastText(TEXT_DEFAULT_TYPE))) {}
 
 ElementClass::~ElementClass() = default;
 

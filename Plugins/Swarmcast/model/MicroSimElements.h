@@ -30,8 +30,8 @@ class ElementClass : public TXMLObject, public IZqMicroSimElement {
   Owned<InstanceTypeClass> p_InstanceType;
   std::string p_Description;
   bool p_Loop = false;
-  Owned<FloatingStateClass> p_Current2DState;
-  Owned<FloatingStateClass> p_Current3DState;
+  FloatingStateClass p_Current2DState;
+  FloatingStateClass p_Current3DState;
   StatesClass p_States{this};
   IZqModelInstance* p_Model = nullptr;
   GLPointType p_Position2D, p_Position3D, p_DrawingDirection;

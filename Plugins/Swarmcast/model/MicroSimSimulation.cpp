@@ -335,7 +335,7 @@ std::vector<int> SimulationClass::FilterElements(const std::type_info& aClass,
       else if (aField == "Loop")
         passes = element->p_Loop == aEquals;
       else if (aField == "CurrentState")
-        passes = element->p_Current2DState->p_Valid == aEquals;
+        passes = element->p_Current2DState.p_Valid == aEquals;
       else if (aField == "Model" && !aValue.empty())
         passes = (element->p_Model && element->p_Model->GetName() == aValue) == aEquals;
       else if (aField == "Model")
@@ -353,7 +353,7 @@ std::vector<int> SimulationClass::IsOneElementAssociated() const {
   if (p_NumberOfFixedAssociated <= 0) return result;
   for (int i = 0; i < p_Elements->GetCount() && result.size() < 3; ++i) {
     auto* fixed = dynamic_cast<FixedElementClass*>(p_Elements->GetElement(i));
-    if (fixed && fixed->p_Model && fixed->p_Current2DState->p_Valid) result.push_back(i);
+    if (fixed && fixed->p_Model && fixed->p_Current2DState.p_Valid) result.push_back(i);
   }
   return result;
 }

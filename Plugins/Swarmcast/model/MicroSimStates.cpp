@@ -9,9 +9,7 @@
 #include "model/MicroSimMaterial.h"
 
 StateClass::StateClass(std::string aElementName)
-    : TXMLObject(std::move(aElementName)),
-      p_Position(Create<XML3DPointClass>("P")),
-      p_Direction(Create<XML3DDirectionClass>()) {}
+    : TXMLObject(std::move(aElementName)) {}
 
 StateClass::~StateClass() = default;
 

@@ -75,9 +75,9 @@ class StateClass : public TXMLObject {
   double p_Time = 0;
   std::string p_Value;
   std::string p_CharAnimation;
-  Owned<XML3DPointClass> p_Position;
+  XML3DPointClass p_Position{"P"};
   Owned<ActivityClass> p_Activity;  // optional
-  Owned<XML3DDirectionClass> p_Direction;
+  XML3DDirectionClass p_Direction;
   Owned<TransitionClass> p_Transition;  // optional
   PropertyList p_Properties;
   bool p_lastState = false;
@@ -87,10 +87,10 @@ class StateClass : public TXMLObject {
   float GroundHeight = 0;
   bool canUseGroundHeight = false;
 
-  GLPointType GetPointPos() const { return p_Position->p_GLPoint; }
-  GLPointType GetPointDir() const { return p_Direction->p_GLPoint; }
-  void SetPointPos(const GLPointType& aPoint) { p_Position->p_GLPoint = aPoint; }
-  void SetPointDir(const GLPointType& aPoint) { p_Direction->p_GLPoint = aPoint; }
+  GLPointType GetPointPos() const { return p_Position.p_GLPoint; }
+  GLPointType GetPointDir() const { return p_Direction.p_GLPoint; }
+  void SetPointPos(const GLPointType& aPoint) { p_Position.p_GLPoint = aPoint; }
+  void SetPointDir(const GLPointType& aPoint) { p_Direction.p_GLPoint = aPoint; }
   // Position in its list; -1 without one.
   int Index() const;
   StateClass* Previous() const;

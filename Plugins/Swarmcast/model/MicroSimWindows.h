@@ -7,6 +7,7 @@
 
 class TBitmap;
 class SimulationClass;
+struct IZqUnknown;
 
 enum class TMicroSimMessage { Information, Warning, Error };
 
@@ -26,8 +27,8 @@ class TMicroSimWindows {
   // The editor window's reactions to host traffic and to removed host objects.
   virtual void TrafficStarted() {}
   virtual void TrafficStopped() {}
-  virtual void UpdateLists(void* aRemovedHostObject) { (void)aRemovedHostObject; }
-  virtual void UpdateSimulationList(void* aRemovedHostObject) { (void)aRemovedHostObject; }
+  virtual void UpdateLists(IZqUnknown* aRemovedHostObject) { (void)aRemovedHostObject; }
+  virtual void UpdateSimulationList(IZqUnknown* aRemovedHostObject) { (void)aRemovedHostObject; }
   virtual void EnabledEdit() {}
   // The play windows.
   virtual void AddToPlayList(SimulationClass* aSimulation) { (void)aSimulation; }

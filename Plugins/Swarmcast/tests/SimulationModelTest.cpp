@@ -270,7 +270,7 @@ TEST(SimulationModelTree, FloatingStatesReachThePreviousStateLists) {
   StateClass* stored = element.p_States.New();
   stored->p_Properties.push_back(Create<PropertyClass>());
   stored->p_materials.push_back(Create<MicroSimMaterialClass>());
-  FloatingStateClass& current = *element.p_Current3DState;
+  FloatingStateClass& current = element.p_Current3DState;
   EXPECT_EQ(current.GetMaterials(), nullptr);
   EXPECT_EQ(current.GetPreviousStateProperties(), nullptr);
   current.FillValues(3, stored, "v", "a", {1, 2, 3, 0}, {4, 5, 6, 0}, true);

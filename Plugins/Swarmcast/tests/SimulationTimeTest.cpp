@@ -243,7 +243,7 @@ TEST(SimulationTimeFilter, FilterElementsByClassAndField) {
   ElementClass* car = AddElement(*s.p_Elements, "MovingElementClass", 2, {0});
   car->p_Loop = true;
   car->SetTypeName("Bus");
-  car->p_Current2DState->p_Valid = false;
+  car->p_Current2DState.p_Valid = false;
   const std::vector<int> all = {0, 1, 2, 9, -1};
   const auto& fixed = typeid(FixedElementClass);
   const auto& moving = typeid(MovingElementClass);
@@ -284,7 +284,7 @@ TEST(SimulationTimeFilter, IsOneElementAssociatedGivesAtMostThreeBoundFixedEleme
   EXPECT_TRUE(s.IsOneElementAssociated().empty());
   s.p_NumberOfFixedAssociated = 5;
   EXPECT_EQ(s.IsOneElementAssociated(), (std::vector<int>{1, 2, 3}));
-  s.p_Elements->GetElement(2)->p_Current2DState->p_Valid = false;
+  s.p_Elements->GetElement(2)->p_Current2DState.p_Valid = false;
   EXPECT_EQ(s.IsOneElementAssociated(), (std::vector<int>{1, 3, 4}));
 }
 
