@@ -34,18 +34,19 @@ void MicroSimMaterialClass::SetToModel(IZqModelInstance* aInstance) {
   for (int number = 1; number <= resource->GetTextureCount(); ++number) {
     IZqTexture* texture = Supports<IZqTexture>(resource->GetTexture(number));
     if (!texture || BaseName(texture->GetFileName()) != p_Name) continue;
-    std::string source = p_parentSimulation ? p_parentSimulation->fileFullPath : std::string();
-    std::string path;
-    bool usable = ResolveSimulationPath(source, p_FilePath, path);
     TextureUpdates& u = Updates();
     std::lock_guard guard(u.lock);
-    if (!usable) {
+    auto applied = u.history.find(texture);
+    // Already applied as given (a refused path is recorded so, and not named again).
+    if (applied != u.history.end() && applied->second == p_FilePath) return;
+    std::string source = p_parentSimulation ? p_parentSimulation->fileFullPath : std::string();
+    std::string path;
+    if (!ResolveSimulationPath(source, p_FilePath, path)) {
       // Treated as a missing picture: recorded once, never opened.
       u.history[texture] = p_FilePath;
       u.queue.erase(texture);
       return;
     }
-    auto applied = u.history.find(texture);
     if (applied != u.history.end() && applied->second == path) return;
     u.queue[texture] = path;
     return;

@@ -533,6 +533,9 @@ TEST_F(SimulationModelMaterials, PathsOutsideTheFolderAreNeverQueued) {
   EXPECT_TRUE(MicroSimMaterialClass::QueuedUpdates().empty());
   EXPECT_TRUE(log.Mentions("..\\..\\secret.png"));
   EXPECT_EQ(MicroSimMaterialClass::UpdateHistory().at(&wall), "..\\..\\secret.png");
+  // Named once, not at every play step.
+  material.SetToModel(&model);
+  EXPECT_EQ(log.lines.size(), 1u);
 }
 
 TEST_F(SimulationModelMaterials, ModelsWithoutTheTextureOrResourceQueueNothing) {
