@@ -1,6 +1,7 @@
 #include "model/MicroSimUtils.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "SwarmcastResIDs.h"
 #include "ZqCore/ZqStrings.h"
@@ -53,13 +54,14 @@ int ConvertAnimationValueToPosition(int aMaximum, double aValue, double aLength)
 }
 
 double ReturnNumber(std::string_view aText, double aDefault) {
+  // "NAN" and "INF" are no decimal numbers: times and scales stay usable.
   double value = 0;
-  if (TryStrToFloat(aText, value)) return value;
+  if (TryStrToFloat(aText, value)) return std::isfinite(value) ? value : aDefault;
   // Files written where the decimal mark is a comma.
   if (aText.find(',') != std::string_view::npos && aText.find('.') == std::string_view::npos) {
     std::string dotted(aText);
     std::replace(dotted.begin(), dotted.end(), ',', '.');
-    if (TryStrToFloat(dotted, value)) return value;
+    if (TryStrToFloat(dotted, value) && std::isfinite(value)) return value;
   }
   return aDefault;
 }

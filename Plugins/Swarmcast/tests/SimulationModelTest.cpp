@@ -124,6 +124,9 @@ TEST(SimulationModelUtils, TrackBarConversionsAndNumberTexts) {
   EXPECT_EQ(ReturnNumber("2,5", 7), 2.5);
   EXPECT_EQ(ReturnNumber("1,000.5", 7), 7);
   EXPECT_EQ(ReturnNumber("abc", 7), 7);
+  EXPECT_EQ(ReturnNumber("NAN", 7), 7);
+  EXPECT_EQ(ReturnNumber("-INF", 7), 7);
+  EXPECT_EQ(ReturnNumber("1e999", 7), 7);
   EXPECT_TRUE(ReturnBool("TRUE"));
   EXPECT_FALSE(ReturnBool("1"));
   EXPECT_EQ(ReturnSringFromBool(false), "False");
