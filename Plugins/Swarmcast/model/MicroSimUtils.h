@@ -52,7 +52,7 @@ GLPointType OrientatePoint(const GLPointType& aPoint, OrientationType aNorth,
 double ConvertPositionToAnimationValue(int aPosition, int aMaximum, double aLength);
 int ConvertAnimationValueToPosition(int aMaximum, double aValue, double aLength);
 
-// The decimal number in the text ('.' or ',' as the decimal mark), else the default.
+// The finite decimal number in the text ('.' or ',' as the decimal mark), else the default.
 double ReturnNumber(std::string_view aText, double aDefault);
 // True when the text is "true" in any case.
 bool ReturnBool(std::string_view aText);
