@@ -217,6 +217,11 @@ TEST(SimulationModelTree, FramesMakeElementsOfTheNamedClass) {
     EXPECT_EQ(frame.GetElement(i)->GetTypeName(), "Default type");
   }
   EXPECT_EQ(frame.GetElement(3), nullptr);
+  frame.GetElement(0)->p_Name = "Car";
+  frame.GetElement(1)->p_Name = "Car (1)";
+  EXPECT_EQ(frame.UniqueElementName("Car", nullptr), "Car (2)");
+  EXPECT_EQ(frame.UniqueElementName("Car", frame.GetElement(0)), "Car (1)");
+  EXPECT_EQ(frame.UniqueElementName("Bus", nullptr), "Bus");
   ElementClass* second = frame.GetElement(1);
   Owned<ElementClass> taken = frame.RemoveElement(1);
   EXPECT_EQ(taken.get(), second);
