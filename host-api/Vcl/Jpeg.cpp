@@ -42,6 +42,9 @@ void TJPEGImage::LoadFromMemory(const void* data, size_t size) {
       tjDecompressHeader3(codec.handle, static_cast<const unsigned char*>(data), size, &width, &height,
                           &subsampling, &colorspace) != 0)
     throw EZqError("Not a JPEG picture: " + (size == 0 ? std::string("no data") : codec.Error()));
+  // A damaged header must not make the decoder ask for gigabytes.
+  if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > (int64_t{1} << 28))
+    throw EZqError("The JPEG picture is too large: " + std::to_string(width) + " x " + std::to_string(height));
   auto bytes = static_cast<const uint8_t*>(data);
   p_data.assign(bytes, bytes + size);
   p_width = width;
@@ -84,7 +87,11 @@ Owned<TGraphic> TJPEGImage::Clone() const {
   return copy;
 }
 
-void TJPEGImage::AssignTo(TBitmap& target) const {
+void TJPEGImage::AssignTo(TBitmap& target) const { Decode(target, true); }
+
+void TJPEGImage::DecodeStrictly(TBitmap& target) const { Decode(target, false); }
+
+void TJPEGImage::Decode(TBitmap& target, bool acceptWarnings) const {
   if (p_data.empty()) {
     target.SetSize(0, 0);
     return;
@@ -92,11 +99,10 @@ void TJPEGImage::AssignTo(TBitmap& target) const {
   TTurboHandle codec(tjInitDecompress());
   TBitmap decoded(p_width, p_height);
   static_assert(sizeof(TRGBA) == 4);
-  // A warning (data cut short, say) still leaves a whole picture.
   if (tjDecompress2(codec.handle, p_data.data(), p_data.size(),
                     reinterpret_cast<unsigned char*>(decoded.ScanLine(0)), p_width, 0, p_height,
-                    TJPF_RGBA, 0) != 0 &&
-      tjGetErrorCode(codec.handle) != TJERR_WARNING)
+                    TJPF_RGBA, acceptWarnings ? 0 : TJFLAG_STOPONWARNING) != 0 &&
+      (!acceptWarnings || tjGetErrorCode(codec.handle) != TJERR_WARNING))
     throw EZqError("Cannot decode JPEG picture: " + codec.Error());
   decoded.SetPixelFormat(pf24bit);
   target.Assign(decoded);

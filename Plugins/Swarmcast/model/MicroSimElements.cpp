@@ -1,13 +1,15 @@
 #include "model/MicroSimElements.h"
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
 
 #include "SwarmcastResIDs.h"
 #include "model/MicroSimMaterial.h"
 #include "model/MicroSimPaths.h"
 #include "model/MicroSimSimulation.h"
-#include "pictures/JPEGImage.h"
+#include "Vcl/Graphics.h"
+#include "model/MicroSimUtils.h"
 
 ElementClass::ElementClass(std::string aElementName)
     : TXMLObject(std::move(aElementName)),

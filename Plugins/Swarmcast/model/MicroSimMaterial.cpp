@@ -1,12 +1,14 @@
 #include "model/MicroSimMaterial.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
 #include "model/MicroSimHost.h"
 #include "model/MicroSimPaths.h"
 #include "model/MicroSimSimulation.h"
-#include "pictures/JPEGImage.h"
+#include "Vcl/Graphics.h"
+#include "model/MicroSimUtils.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "SwarmcastResIDs.h"
 #include "ZqCore/ZqStrings.h"
+#include "Vcl/Jpeg.h"
 #include "ZqPluginControls/ZqCanvas.h"
 
 namespace {
@@ -152,4 +153,22 @@ void DrawBitmapInRect(const TBitmap* aBitmap, std::string aCaption, TZqCanvas& a
   int width = aCanvas.TextWidth(aCaption);
   int height = aCanvas.TextHeight(aCaption);
   aCanvas.TextOut(aRect.Left + (aRect.Width() - width) / 2, aRect.Bottom - height - 2, aCaption);
+}
+
+Owned<TBitmap> LoadPictureBitmap(const std::string& aFileName) {
+  auto bitmap = Create<TBitmap>();
+  TPicture picture;
+  picture.LoadFromFile(aFileName);
+  if (auto* jpeg = dynamic_cast<const TJPEGImage*>(picture.GetGraphic())) {
+    // Decoded strictly: a photo cut short is refused, not shown half grey.
+    try {
+      jpeg->DecodeStrictly(*bitmap);
+    } catch (const EZqError& e) {
+      throw EZqError("Cannot read picture \"" + aFileName + "\": " + e.what());
+    }
+  } else if (picture.GetGraphic()) {
+    picture.GetGraphic()->AssignTo(*bitmap);
+  }
+  bitmap->SetPixelFormat(pf32bit);
+  return bitmap;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ZqCore/ZqTypes.h"
+#include "ZqPluginCore/ZqBase.h"
 
 class TBitmap;
 class TZqCanvas;
@@ -72,3 +73,7 @@ SimulationFileType StrToSimulationFileType(std::string_view aText);
 // shortened with "..." to fit when aShorten is set.
 void DrawBitmapInRect(const TBitmap* aBitmap, std::string aCaption, TZqCanvas& aCanvas,
                       const TRect& aRect, bool aShorten);
+
+// The picture (PNG, BMP or JPEG by extension) as a 32-bit bitmap; raises
+// EZqError naming the file when it cannot be read whole.
+Owned<TBitmap> LoadPictureBitmap(const std::string& aFileName);

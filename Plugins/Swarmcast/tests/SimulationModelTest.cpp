@@ -8,7 +8,8 @@
 #include "SwarmcastTestSupport.h"
 #include "ZqPluginControls/ZqCanvas.h"
 #include "model/MicroSimMaterial.h"
-#include "pictures/JPEGImage.h"
+#include "Vcl/Jpeg.h"
+#include "model/MicroSimUtils.h"
 
 namespace {
 
@@ -395,7 +396,6 @@ TEST(SimulationModelPictures, JpegGraphicRoundTripsAndRefusesDamage) {
   std::ofstream(folder.File("cut.jpeg"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   std::ofstream(folder.File("text.jpg"), std::ios::binary) << "not a picture";
 
-  RegisterJPEGFormat();
   TPicture picture;
   picture.LoadFromFile(folder.File("good.jpg"));
   EXPECT_EQ(picture.GetWidth(), 32);
@@ -407,7 +407,7 @@ TEST(SimulationModelPictures, JpegGraphicRoundTripsAndRefusesDamage) {
   EXPECT_NEAR(pixel.B, expected.B, 16);
   EXPECT_EQ(pixel.A, 255);
 
-  for (const char* bad : {"cut.jpeg", "text.jpg", "missing.jpg"}) {
+  for (const char* bad : {"text.jpg", "missing.jpg"}) {
     SCOPED_TRACE(bad);
     TJPEGImage image;
     image.LoadFromFile(folder.File("good.jpg"));
@@ -418,6 +418,16 @@ TEST(SimulationModelPictures, JpegGraphicRoundTripsAndRefusesDamage) {
       EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
     }
     EXPECT_EQ(image.GetWidth(), 32);  // unchanged
+  }
+  // A picture cut short has a good header: it is refused when decoded.
+  for (const char* bad : {"cut.jpeg", "text.jpg", "missing.jpg"}) {
+    SCOPED_TRACE(bad);
+    try {
+      LoadPictureBitmap(folder.File(bad));
+      FAIL() << "no error";
+    } catch (const EZqError& e) {
+      EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+    }
   }
 
   // A damaged picture element is dropped and tried again on the next call.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "pictures/JPEGImage.h"
+#include "Vcl/Jpeg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   auto image = Create<TJPEGImage>();
@@ -15,7 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     return 0;
   }
   TBitmap bitmap;
-  image->AssignTo(bitmap);
+  try {
+    image->AssignTo(bitmap);
+  } catch (const EZqError&) {
+    return 0;
+  }
   if (bitmap.GetWidth() != image->GetWidth() || bitmap.GetHeight() != image->GetHeight()) std::abort();
   return 0;
 }
