@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -318,6 +319,12 @@ class KeltdsUdpLink : public ::testing::Test {
 };
 
 TEST_F(KeltdsUdpLink, SendsA100ByteDatagramEvery8Milliseconds) {
+  std::mutex loggedCS;
+  std::vector<TUDPSendDataType> logged;  // what the send log would record
+  p_manager->SetOnSendDataLogingProc([&] {
+    std::lock_guard lock(loggedCS);
+    logged.push_back(p_manager->SendData());
+  });
   p_manager->StartConnect();
   p_manager->StartSend();
   std::vector<TUnitSimulator::TDatagram> got = p_sim->Collect(25, 5);
@@ -334,8 +341,19 @@ TEST_F(KeltdsUdpLink, SendsA100ByteDatagramEvery8Milliseconds) {
     EXPECT_EQ(d.fields[10], 2500.0);     // engRPM at 28
     EXPECT_TRUE(d.zeros) << "bytes 20 to 23 and 32 to 99 of datagram " << i;
   }
-  // 24 periods: never faster than the period (a pass may be up to one sleep late).
-  EXPECT_GE(got.back().ms, 24 * 8.0 - 2.0);
+  // 24 periods from the first: a datagram never leaves before its boundary,
+  // so only the first one's lateness can shorten the span (a link sending
+  // at every 1 ms pass would take 24 ms).
+  EXPECT_GE(got.back().ms, 20 * 8.0);
+
+  p_manager->StopConnect();
+  std::lock_guard lock(loggedCS);
+  ASSERT_GE(logged.size(), 25u);
+  for (size_t i = 0; i < logged.size(); ++i) {
+    TUDPSendDataType expected = SendRecord();
+    expected.sendCount = static_cast<uint32_t>(i + 1);
+    EXPECT_EQ(logged[i], expected) << i;
+  }
 }
 
 TEST_F(KeltdsUdpLink, CountStartsAgainWithEachStartSend) {
@@ -380,10 +398,13 @@ TEST_F(KeltdsUdpLink, StartConnectOnAnOpenLinkKeepsItsEndpoints) {
 
 TEST_F(KeltdsUdpLink, UnitDatagramsAppearFieldByField) {
   EXPECT_EQ(p_manager->GetUDPServer()->GetCurrentData(), TUDPGetDataType{});
+  std::atomic<int> logged{0};
+  p_manager->SetOnGetDataLogingProc([&] { ++logged; });
   p_manager->StartConnect();
   const int port = p_manager->GetListeningPort();
   p_sim->Send(port, 108, "127.0.0.1", UnitData(21));
   ASSERT_TRUE(WaitAccepted(1));
+  EXPECT_EQ(logged, 1);
   const TUDPGetDataType got = p_manager->GetUDPServer()->GetCurrentData();
   EXPECT_EQ(got, UnitData(21));
   EXPECT_EQ(got.ShiftPos, -1);
