@@ -70,6 +70,7 @@ void keltdsThreadTimerClass::DoExecute() {
 void keltdsThreadTimerClass::TerminatedSet() { p_Clock.Interrupt(); }
 
 void keltdsThreadTimerClass::Execute() {
+  p_ThreadId = std::this_thread::get_id();
   const int64_t frequency = p_Clock.Frequency();
   const double f = static_cast<double>(frequency);
   p_PreviousCounter = p_Clock.Counter();

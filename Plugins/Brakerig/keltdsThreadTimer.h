@@ -5,9 +5,11 @@
 // thread sleeps 1 ms, so interval 0 fires about every millisecond.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "Vcl/Thread.h"
 
@@ -42,6 +44,8 @@ class keltdsThreadTimerClass : public TThread {
   // the timer freed) mid-call: an event must not wait for a thread that is
   // setting the event.
   void SetOnTimerEvent(TTimerEvent aEvent);
+  // The caller is the timer thread (its event is running).
+  bool IsTimerThread() const { return p_ThreadId.load() == std::this_thread::get_id(); }
 
  protected:
   void Execute() override;
@@ -51,6 +55,7 @@ class keltdsThreadTimerClass : public TThread {
   void DoExecute();
 
   IkeltdsTimerClock& p_Clock;
+  std::atomic<std::thread::id> p_ThreadId{};
   double p_Interval = 1000;
   mutable std::mutex p_IntervalCS;
   int64_t p_PreviousCounter = 0;  // counter at the last firing: the phase reference

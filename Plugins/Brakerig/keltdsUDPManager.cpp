@@ -50,6 +50,9 @@ void TkeltdsUDPManager::StartSend() {
 void TkeltdsUDPManager::StopSend() {
   p_Sending = false;
   p_timer->SetInterval(0);
+  if (!p_timer->IsTimerThread()) {
+    std::lock_guard waitForCycle(p_CycleCS);  // a cycle under way ends first
+  }
   p_Count = 0;
 }
 
@@ -60,6 +63,8 @@ std::string TkeltdsUDPManager::GetFirstSendError() const {
 
 void TkeltdsUDPManager::OnTimerCallback() {
   if (!p_connection->initialized() || !p_Sending) return;
+  std::lock_guard cycle(p_CycleCS);
+  if (!p_Sending) return;  // stopped while this pass began
   // A failed cycle must not end the timer thread: the next period tries again.
   try {
     SendCycle();

@@ -35,6 +35,9 @@ class TkeltdsUDPManager : public TObject {
   // Only while open: the count starts again, the first datagram leaves one
   // period later.
   void StartSend();
+  // No datagram leaves after it returns: a send cycle under way (with its
+  // refresh and logging callbacks) is waited for, so call it holding none
+  // of the locks those callbacks take.
   void StopSend();
 
   bool IsConnected() const { return p_connection->initialized(); }
@@ -76,6 +79,7 @@ class TkeltdsUDPManager : public TObject {
   // Cycles send only between StartSend and StopSend, so an open link that
   // is not sending stays quiet.
   std::atomic<bool> p_Sending{false};
+  std::mutex p_CycleCS;  // held for the length of a send cycle
   std::atomic<uint32_t> p_SendErrorCount{0};
   std::atomic<bool> p_SendErrorReported{false};
   mutable std::mutex p_SendErrorCS;

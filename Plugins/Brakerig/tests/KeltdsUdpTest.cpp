@@ -416,6 +416,16 @@ TEST_F(KeltdsUdpLink, UnitDatagramsAppearFieldByField) {
   EXPECT_EQ(p_manager->GetUDPServer()->GetCurrentData(), UnitData(21));
 }
 
+TEST_F(KeltdsUdpLink, UnitNamedByHostNameIsMatchedByItsAddress) {
+  p_settings->SetSendIP("localhost");
+  p_manager->StartConnect();
+  p_manager->StartSend();
+  EXPECT_EQ(p_sim->Collect(1, 5).size(), 1u);
+  p_sim->Send(p_manager->GetListeningPort(), 108, "127.0.0.1", UnitData(5));
+  ASSERT_TRUE(WaitAccepted(1));
+  EXPECT_EQ(p_manager->GetUDPServer()->GetCurrentData(), UnitData(5));
+}
+
 struct DroppedCase {
   const char* name;
   size_t length;
