@@ -17,7 +17,9 @@ class keltdsRegistrySettingsClass {
   // pointer and never free it.
   template <class T>
   static T* GetRegistry() {
-    return static_cast<T*>(GetRegistry(typeid(T), []() -> Owned<TkeltdsCustomRegistry> { return Create<T>(keltdsRegistryKey()); }));
+    return static_cast<T*>(GetRegistry(typeid(T), []() -> Owned<TkeltdsCustomRegistry> {
+      return Create<T>(keltdsRegistryKey());
+    }));
   }
 
   // Package load and unload. Finalize saves every group that was asked

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -35,6 +36,11 @@ namespace {
 
 // ------------------------------------------------------------ datagrams
 
+// Four bytes, lowest first, written here without the code under test.
+void PutBytes(std::vector<uint8_t>& aBytes, size_t aOffset, uint32_t aValue) {
+  for (size_t i = 0; i < 4; ++i) aBytes[aOffset + i] = static_cast<uint8_t>((aValue >> (8 * i)) & 0xFF);
+}
+
 TEST(KeltdsUdpDatagram, ReceivedFieldsComeFromTheirWireOffsets) {
   std::vector<uint8_t> bytes(UDP_GET_DATA_SIZE, 0);
   bytes[0] = 0x34;
@@ -42,9 +48,9 @@ TEST(KeltdsUdpDatagram, ReceivedFieldsComeFromTheirWireOffsets) {
   bytes[2] = 0xEE;           // not kept
   bytes[3] = 0x07;           // appID
   for (size_t i = 4; i < 12; ++i) bytes[i] = 0xEE;  // not kept
-  PutLE32(bytes, 12, 0x89ABCDEF);
-  PutLE32(bytes, 16, 88);
-  for (size_t i = 0; i < UDP_GET_FLOAT_FIELDS.size(); ++i) PutLEFloat(bytes, 20 + 4 * i, 0.5f + static_cast<float>(i));
+  PutBytes(bytes, 12, 0x89ABCDEF);
+  PutBytes(bytes, 16, 88);
+  for (size_t i = 0; i < 21; ++i) PutBytes(bytes, 20 + 4 * i, std::bit_cast<uint32_t>(0.5f + static_cast<float>(i)));
   for (size_t i = 104; i < 108; ++i) bytes[i] = 0xFF;
 
   TUDPGetDataType d;
@@ -65,8 +71,8 @@ TEST(KeltdsUdpDatagram, ReceivedFieldsComeFromTheirWireOffsets) {
 
   // What the parser reads back is what was built, the unkept bytes as 0.
   std::vector<uint8_t> rebuilt = BuildUDPGetData(d);
-  for (size_t i : {2, 4, 11}) bytes[i] = 0;
-  for (size_t i = 5; i < 11; ++i) bytes[i] = 0;
+  bytes[2] = 0;
+  for (size_t i = 4; i < 12; ++i) bytes[i] = 0;
   EXPECT_EQ(rebuilt, bytes);
 }
 
@@ -212,7 +218,8 @@ class TUnitSimulator {
   };
   std::vector<TDatagram> Collect(int aCount, double aSeconds) {
     std::vector<TDatagram> result;
-    for (const std::string& line : Command("collect " + std::to_string(aCount) + " " + std::to_string(aSeconds), "end")) {
+    const std::string command = "collect " + std::to_string(aCount) + " " + std::to_string(aSeconds);
+    for (const std::string& line : Command(command, "end")) {
       std::istringstream words(line);
       std::string word;
       words >> word;
