@@ -1,5 +1,8 @@
 #include "HostProject.h"
 
+#include "ZqCore/ZqFiles.h"
+#include "ZqCore/ZqStrings.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,33 +29,47 @@ std::string Escape(const std::string& s) {
   return out;
 }
 
-std::string Unescape(const std::string& s, int lineNo) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\') { out += s[i]; continue; }
-    if (++i == s.size()) throw EZqError("Project file line " + std::to_string(lineNo) + ": dangling escape");
-    switch (s[i]) {
-      case '\\': out += '\\'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      default: throw EZqError("Project file line " + std::to_string(lineNo) + ": unknown escape");
+// Undoes Escape on text[from, end) in place and answers the new end, so a
+// huge value is never copied while it is read.
+size_t UnescapeInPlace(std::string& text, size_t from, size_t end, int lineNo) {
+  size_t out = from;
+  for (size_t i = from; i < end; ++i) {
+    char c = text[i];
+    if (c == '\\') {
+      if (++i == end) throw EZqError("Project file line " + std::to_string(lineNo) + ": dangling escape");
+      switch (text[i]) {
+        case '\\': c = '\\'; break;
+        case 't': c = '\t'; break;
+        case 'r': c = '\r'; break;
+        case 'n': c = '\n'; break;
+        default: throw EZqError("Project file line " + std::to_string(lineNo) + ": unknown escape");
+      }
     }
+    text[out++] = c;
   }
   return out;
 }
 
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> fields;
+std::string Unescape(std::string_view s, int lineNo) {
+  std::string out(s);
+  out.resize(UnescapeInPlace(out, 0, out.size(), lineNo));
+  return out;
+}
+
+// Where each tab-separated field of the line starts and ends.
+std::vector<std::pair<size_t, size_t>> SplitTabs(const std::string& line) {
+  std::vector<std::pair<size_t, size_t>> fields;
   size_t start = 0;
   for (;;) {
     size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab - start));
+    fields.emplace_back(start, tab == std::string::npos ? line.size() : tab);
     if (tab == std::string::npos) return fields;
     start = tab + 1;
   }
 }
+
+// The first line names the format; no project's is longer.
+constexpr size_t kMaxFirstLine = 64;
 
 }  // namespace
 
@@ -61,8 +78,8 @@ std::string TZqPluginDataStore::Get(int dataId, const std::string& key) const {
   return it == p_items.end() ? std::string() : it->second;
 }
 
-void TZqPluginDataStore::Set(int dataId, const std::string& key, const std::string& value) {
-  p_items[{dataId, key}] = value;
+void TZqPluginDataStore::Set(int dataId, const std::string& key, std::string value) {
+  p_items[{dataId, key}] = std::move(value);
 }
 
 void TZqPluginDataStore::Clear(int dataId) {
@@ -103,53 +120,54 @@ void TZqHostProject::SaveToFile(const std::string& fileName) {
 
   // Written beside the target and renamed, so a failed write never leaves a
   // half-written project in place of a good one.
-  const std::string temp = fileName + ".tmp";
-  {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    file << text.str();
-    file.close();
-    if (!file) {
-      std::remove(temp.c_str());
-      throw EZqError("Cannot write project file \"" + fileName + "\"");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, fileName, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    throw EZqError("Cannot write project file \"" + fileName + "\": " + ec.message());
+  try {
+    ZqWriteFileAtomically(fileName, text.str());
+  } catch (const EZqFileWriteError& error) {
+    throw EZqError(std::string("Cannot write project file: ") + error.what());
   }
   p_modified = false;
 }
 
 std::unique_ptr<TZqHostProject> TZqHostProject::LoadFromFile(const std::string& fileName) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(fileName, ec);
+  std::string refusal;
+  if (ec) refusal = ec.message();
+  else if (fs::is_directory(status)) refusal = "it is a folder";
+  else if (!fs::is_regular_file(status)) refusal = "it is not a regular file";
+  if (!refusal.empty()) throw EZqError("Cannot open project file \"" + fileName + "\": " + refusal);
   std::ifstream file(fileName, std::ios::binary);
   if (!file) throw EZqError("Cannot open project file \"" + fileName + "\"");
-  std::string line;
-  int lineNo = 0;
+  int lineNo = 1;
   auto fail = [&](const std::string& why) {
     return EZqError("Project file \"" + fileName + "\" line " + std::to_string(lineNo) + ": " + why);
   };
-  if (!std::getline(file, line) || (++lineNo, SplitTabs(line) != std::vector<std::string>{kMagic, "1"}))
-    throw fail("not a Terravox project file");
+  char first[kMaxFirstLine + 1];
+  file.getline(first, sizeof first);
+  if (!file || std::string(first) != std::string(kMagic) + "\t1") throw fail("not a Terravox project file");
+
   auto project = std::make_unique<TZqHostProject>(std::string());
+  std::string line;
   while (std::getline(file, line)) {
     ++lineNo;
     if (line.empty()) continue;
-    std::vector<std::string> f = SplitTabs(line);
-    if (f[0] == "name" && f.size() == 2) {
-      project->p_name = Unescape(f[1], lineNo);
-    } else if (f[0] == "data" && f.size() == 5) {
-      if (f[1] != kProjectPath) throw fail("unknown object \"" + f[1] + "\"");
-      int id = 0;
-      try {
-        size_t used = 0;
-        id = std::stoi(f[2], &used);
-        if (used != f[2].size()) throw std::invalid_argument(f[2]);
-      } catch (const std::exception&) {
-        throw fail("bad data id \"" + f[2] + "\"");
-      }
-      project->p_data.Set(id, Unescape(f[3], lineNo), Unescape(f[4], lineNo));
+    const auto f = SplitTabs(line);
+    auto field = [&](size_t i) { return std::string_view(line).substr(f[i].first, f[i].second - f[i].first); };
+    if (field(0) == "name" && f.size() == 2) {
+      project->p_name = Unescape(field(1), lineNo);
+    } else if (field(0) == "data" && f.size() == 5) {
+      if (field(1) != kProjectPath) throw fail("unknown object \"" + std::string(field(1)) + "\"");
+      int32_t id = 0;
+      if (!TryStrToInt(field(2), id)) throw fail("bad data id \"" + std::string(field(2)) + "\"");
+      std::string key = Unescape(field(3), lineNo);
+      // The value is the line's last field: unescaped where it stands and
+      // moved into the store.
+      size_t end = UnescapeInPlace(line, f[4].first, f[4].second, lineNo);
+      line.resize(end);
+      line.erase(0, f[4].first);
+      project->p_data.Set(id, key, std::move(line));
+      line = std::string();
     } else {
       throw fail("unknown record");
     }

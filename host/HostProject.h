@@ -23,7 +23,7 @@
 class TZqPluginDataStore {
  public:
   std::string Get(int dataId, const std::string& key) const;
-  void Set(int dataId, const std::string& key, const std::string& value);
+  void Set(int dataId, const std::string& key, std::string value);
   void Clear(int dataId);
   const std::map<std::pair<int, std::string>, std::string>& Items() const { return p_items; }
 

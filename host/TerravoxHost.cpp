@@ -164,7 +164,7 @@ bool TTerravoxHost::LoadPluginModule(const std::string& fileName) {
     return false;
   }
   auto fail = [&](const std::string& why) {
-    p_log << "plug-in " << fileName << " not loaded: " << why << "\n";
+    p_log << "plug-in " << fileName << " not loaded: " << why << std::endl;
     dlclose(plugin->handle);
     return false;
   };
@@ -175,6 +175,8 @@ bool TTerravoxHost::LoadPluginModule(const std::string& fileName) {
   if (!registerZq && !registerUser) return fail("no registration entry (RegisterZqPlugin or RegisterUserPlugin)");
   if (!load || !unload) return fail("missing entry point LoadPlugin or UnloadPlugin");
 
+  // What was printed so far stays printed whatever the module does next.
+  p_log.flush();
   try {
     if (registerZq) {
       registerZq(plugin->name, plugin->id, plugin->version, plugin->vendor);
@@ -182,17 +184,17 @@ bool TTerravoxHost::LoadPluginModule(const std::string& fileName) {
       plugin->userPlugin = true;
       registerUser(plugin->name, plugin->version, plugin->vendor);
     }
-  } catch (const std::exception& e) {
-    return fail(std::string("registration failed: ") + e.what());
+  } catch (...) {
+    return fail("registration failed: " + DescribeCurrentException());
   }
 
   p_loading = plugin.get();
   try {
     load();
     plugin->loaded = true;
-  } catch (const std::exception& e) {
+  } catch (...) {
     p_loading = nullptr;
-    p_log << "plug-in " << fileName << " failed in LoadPlugin: " << e.what() << "\n";
+    p_log << "plug-in " << fileName << " failed in LoadPlugin: " << DescribeCurrentException() << std::endl;
     // Whatever it managed to register must not outlive its module.
     std::erase_if(p_objects, [&](const TRegistered& r) { return r.owner == plugin.get(); });
     // The module stays mapped: handlers it may have added still point into it.
@@ -222,10 +224,12 @@ void TTerravoxHost::UnloadAllPlugins() {
     p_plugins.pop_back();
     if (plugin->loaded) {
       auto unload = reinterpret_cast<LoadProc>(dlsym(plugin->handle, "UnloadPlugin"));
+      p_log.flush();
       try {
         unload();
-      } catch (const std::exception& e) {
-        p_log << "plug-in " << plugin->fileName << " failed in UnloadPlugin: " << e.what() << "\n";
+      } catch (...) {
+        p_log << "plug-in " << plugin->fileName << " failed in UnloadPlugin: " << DescribeCurrentException()
+              << std::endl;
       }
     }
     std::erase_if(p_objects, [&](const TRegistered& r) { return r.owner == plugin.get(); });
@@ -272,8 +276,8 @@ void TTerravoxHost::CloseProject() {
 // ------------------------------------------------------------ clock
 
 void TTerravoxHost::Step(double dt) {
+  VclAdvanceClock(dt);  // refuses a step the clock cannot take, before anything moved
   p_time += dt;
-  VclAdvanceClock(dt);
   p_scene->Step(dt);
   RaiseEvent<ZqEvent::TimeStep>(this, dt);
   p_logServer->LogFrame(dt);

@@ -194,6 +194,7 @@ void TZqTour::Execute(const std::string& line) {
     in >> dtText >> countText;
     double dt = ParseDouble(dtText, "time step");
     int count = countText.empty() ? 1 : ParseInt(countText, "step count");
+    if (count < 0) throw EZqError("step count must not be negative, not " + countText);
     for (int i = 0; i < count; ++i) p_host.Step(dt);
     out << "clock at " << p_host.Now() << " s\n";
   } else if (command == "camera") {
@@ -215,9 +216,11 @@ void TZqTour::Execute(const std::string& line) {
     p_host.PaintViews();
     out << "views painted\n";
   } else if (command == "snapshot") {
-    std::string view, file;
-    in >> view >> file;
-    if (view != "3d" && view != "plan") throw EZqError("snapshot takes 3d or plan, then a file name");
+    std::string view;
+    in >> view;
+    const std::string file = RestOfLine(in);  // a name may hold blanks
+    if ((view != "3d" && view != "plan") || file.empty())
+      throw EZqError("snapshot takes 3d or plan, then a file name");
     (view == "3d" ? p_host.View3D() : p_host.PlanView()).SnapshotPNG(OutPath(file));
     out << view << " view written to " << file << "\n";
   } else if (command == "click") {

@@ -1,9 +1,12 @@
 // terravox-host [--plugins DIR] [--project FILE] [--out DIR] [--language N] [TOUR]
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "TerravoxHost.h"
+#include "ZqCore/ZqStrings.h"
 #include "Tour.h"
 
 namespace {
@@ -13,24 +16,50 @@ int Usage() {
   return 2;
 }
 
+int Fail(const std::string& message) {
+  std::cerr << "terravox-host: " << message << "\n";
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A plug-in that ends the process must not take unprinted lines with it.
+  std::cout.setf(std::ios::unitbuf);
   std::string pluginDir, projectFile, outDir = "out", tourFile;
   int language = 1;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
-    if (arg == "--plugins") pluginDir = value();
-    else if (arg == "--project") projectFile = value();
-    else if (arg == "--out") outDir = value();
-    else if (arg == "--language") language = std::atoi(value().c_str());
-    else if (!arg.empty() && arg[0] == '-') return Usage();
-    else tourFile = arg;
+    bool known = arg == "--plugins" || arg == "--project" || arg == "--out" || arg == "--language";
+    if (known) {
+      if (i + 1 >= argc) return Fail("option " + arg + " needs a value");
+      std::string value = argv[++i];
+      if (arg == "--plugins") pluginDir = value;
+      else if (arg == "--project") projectFile = value;
+      else if (arg == "--out") outDir = value;
+      else if (!TryStrToInt(value, language)) return Fail("option --language needs a number, not '" + value + "'");
+    } else if (!arg.empty() && arg[0] == '-') {
+      Fail("unknown option " + arg);
+      return Usage();
+    } else if (!tourFile.empty()) {
+      return Fail("only one tour can run, not " + tourFile + " and " + arg);
+    } else {
+      tourFile = arg;
+    }
   }
   if (pluginDir.empty()) {
     // Beside the executable's build folder: bin/../plugins.
     pluginDir = (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "plugins").string();
+  }
+  std::error_code error;
+  if (!std::filesystem::is_directory(pluginDir, error))
+    return Fail("plug-in folder " + pluginDir + " is not a folder or does not exist");
+  if (!tourFile.empty() && std::filesystem::is_directory(tourFile, error))
+    return Fail("tour " + tourFile + " is a folder, not a script");
+  std::ifstream tour;
+  if (!tourFile.empty()) {
+    tour.open(tourFile);
+    if (!tour) return Fail("cannot open tour " + tourFile + ": " + std::strerror(errno));
   }
 
   try {
@@ -45,18 +74,13 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     if (!tourFile.empty()) {
-      std::ifstream tour(tourFile);
-      if (!tour) {
-        std::cerr << "cannot open tour " << tourFile << "\n";
-        return 1;
-      }
       TZqTour runner(host, outDir);
       failures = runner.Run(tour, tourFile);
     }
     host.UnloadAllPlugins();
     return failures == 0 ? 0 : 1;
-  } catch (const std::exception& e) {
-    std::cerr << "terravox-host: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "terravox-host: " << DescribeCurrentException() << "\n";
     return 1;
   }
 }

@@ -6,42 +6,41 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Indy/IdSockets.h"
 #include "Indy/IdUDPClient.h"
 #include "Indy/IdUDPServer.h"
 
 namespace {
 
 using asio::ip::udp;
+using IdSockets::Fail;
+using IdSockets::Where;
 
-std::string Where(const std::string& host, TIdPort port) { return host + ":" + std::to_string(port); }
-
-[[noreturn]] void Fail(const std::string& what, const std::error_code& error) {
-  throw EIdSocketError(what + ": " + error.message(), error.value());
-}
-
-udp::endpoint Resolve(const std::string& host, TIdPort port) {
-  std::error_code error;
-  std::string name = host.empty() ? std::string("0.0.0.0") : host;
-  if (name == "localhost") name = "127.0.0.1";
-  asio::ip::address address = asio::ip::make_address(name, error);
-  if (!error) return udp::endpoint(address, port);
-  asio::io_context io;
-  udp::resolver resolver(io);
-  auto results = resolver.resolve(udp::v4(), name, std::to_string(port), error);
-  if (error || results.empty()) Fail("Could not resolve host '" + name + "'", error);
-  return *results.begin();
-}
+udp::endpoint Resolve(const std::string& host, TIdPort port) { return udp::endpoint(IdSockets::Resolve(host), port); }
 
 // Sends through the socket's descriptor: a plain send needs none of asio's
 // per-object state, so it may run beside a listener's pending receive.
 void SendTo(int descriptor, const udp::endpoint& to, const TIdBytes& data, const std::string& where) {
   ssize_t sent = ::sendto(descriptor, data.data(), data.size(), 0, to.data(), to.size());
-  if (sent < 0) Fail("Could not send to " + where, std::error_code(errno, std::system_category()));
+  if (sent < 0) IdSockets::FailErrno("Could not send to " + where, errno);
   if (static_cast<size_t>(sent) != data.size())
     throw EIdSocketError("Could not send to " + where + ": datagram cut short", 0);
 }
 
 }  // namespace
+
+asio::ip::address IdSockets::Resolve(const std::string& host) {
+  std::error_code error;
+  std::string name = host.empty() ? std::string("0.0.0.0") : host;
+  if (name == "localhost") name = "127.0.0.1";
+  asio::ip::address address = asio::ip::make_address(name, error);
+  if (!error) return address;
+  asio::io_context io;
+  udp::resolver resolver(io);
+  auto results = resolver.resolve(udp::v4(), name, "0", error);
+  if (error || results.empty()) Fail("Could not resolve host '" + name + "'", error);
+  return results.begin()->endpoint().address();
+}
 
 TIdSocketHandle* TIdSocketHandles::Add() {
   p_items.push_back(std::make_unique<TIdSocketHandle>());
@@ -214,7 +213,7 @@ TIdUDPClient::TSocket& TIdUDPClient::Socket() {
   std::error_code error;
   socket->socket.open(local.protocol(), error);
   if (!error) socket->socket.bind(local, error);
-  if (error) Fail("Could not bind socket to " + Where(p_boundIP.empty() ? "0.0.0.0" : p_boundIP, p_boundPort), error);
+  if (error) Fail("Could not bind socket to " + Where(p_boundIP, p_boundPort), error);
   p_socket = std::move(socket);
   return *p_socket;
 }
@@ -238,14 +237,14 @@ int TIdUDPClient::ReceiveBuffer(TIdBytes& data, int timeoutMs) {
   int descriptor = Socket().socket.native_handle();
   pollfd waiting{descriptor, POLLIN, 0};
   int ready = ::poll(&waiting, 1, timeoutMs);
-  if (ready < 0) Fail("Could not wait for a datagram", std::error_code(errno, std::system_category()));
+  if (ready < 0) IdSockets::FailErrno("Could not wait for a datagram", errno);
   if (ready == 0) return 0;
   data.resize(65536);
   ssize_t length = ::recv(descriptor, data.data(), data.size(), MSG_DONTWAIT);
   if (length < 0) {
     data.clear();
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-    Fail("Could not receive a datagram", std::error_code(errno, std::system_category()));
+    IdSockets::FailErrno("Could not receive a datagram", errno);
   }
   data.resize(static_cast<size_t>(length));
   return static_cast<int>(length);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
+
+#include "ZqCore/ZqStrings.h"
 
 #include "Vcl/HostClock.h"
 
@@ -153,8 +156,13 @@ void TTimer::Restart() {
 
 void TTimerScheduler::Advance(double seconds) {
   if (!(seconds >= 0) || !std::isfinite(seconds))
-    throw EZqError("The host clock moves on by a finite, non-negative step, not " + std::to_string(seconds));
+    throw EZqError("The host clock moves on by a finite, non-negative step, not " + FloatToStr(seconds));
   if (advancing) throw EZqError("The host clock cannot be moved on from inside a timer handler");
+  // Microsecond ticks in 64 bits: about 292,000 years in all.
+  const double room = static_cast<double>(std::numeric_limits<int64_t>::max() - now) / 1e6;
+  if (seconds >= room)
+    throw EZqError("The host clock cannot move on by " + FloatToStr(seconds) + " s: it would pass its end, " +
+                   FloatToStr(room) + " s from now");
   advancing = true;
   struct TDone {
     bool& flag;

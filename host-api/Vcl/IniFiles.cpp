@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 
 #include "Vcl/Strings.h"
 #include "Vcl/VclText.h"
 #include "ZqCore/ZqEncoding.h"
+#include "ZqCore/ZqFiles.h"
 #include "ZqCore/ZqStrings.h"
 
 namespace {
@@ -30,9 +32,32 @@ struct Line {
   std::string value;
 };
 
+// Names compare without case (ASCII), as Windows compares them.
+std::string FoldCase(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = VclText::Lower(c);
+  return folded;
+}
+
 struct Section {
   std::string name;
   std::vector<Line> lines;
+  // Folded key -> index of its first line, so a lookup costs no scan.
+  std::unordered_map<std::string, size_t> keys;
+
+  void Add(Line line) {
+    if (line.kind == Line::Value) keys.emplace(FoldCase(line.key), lines.size());
+    lines.push_back(std::move(line));
+  }
+  Line* FindKey(const std::string& key) {
+    auto it = keys.find(FoldCase(key));
+    return it == keys.end() ? nullptr : &lines[it->second];
+  }
+  void Reindex() {
+    keys.clear();
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].kind == Line::Value) keys.emplace(FoldCase(lines[i].key), i);
+  }
 };
 
 std::string Unquote(std::string_view value) {
@@ -111,12 +136,14 @@ bool TryStrToFloatAnyMark(std::string_view text, double& value) {
   if (TryStrToFloat(text, value)) return true;
   const char* mark = std::localeconv()->decimal_point;
   if (!mark || !*mark || std::strcmp(mark, ".") == 0) return false;
-  std::string s(text);
-  size_t at = s.find(mark);
-  if (at == std::string::npos || s.find('.') != std::string::npos) return false;
-  if (s.find(mark, at + 1) != std::string::npos) return false;
-  s.replace(at, std::strlen(mark), ".");
-  return TryStrToFloat(s, value);
+  const std::string_view markText(mark);
+  size_t at = text.find(markText);
+  if (at == std::string_view::npos || text.find('.') != std::string_view::npos) return false;
+  if (text.find(markText, at + 1) != std::string_view::npos) return false;
+  std::string dotted(text.substr(0, at));
+  dotted += '.';
+  dotted += text.substr(at + markText.size());
+  return TryStrToFloat(dotted, value);
 }
 
 // ------------------------------------------------------------ TMemIniFile
@@ -124,19 +151,26 @@ bool TryStrToFloatAnyMark(std::string_view text, double& value) {
 struct TMemIniFile::Impl {
   std::vector<std::string> preamble;  // lines before the first section
   std::vector<Section> sections;
+  // Folded section name -> index of the first section of that name.
+  std::unordered_map<std::string, size_t> index;
 
   Section* Find(const std::string& name) {
-    for (Section& s : sections)
-      if (VclText::SameText(s.name, name)) return &s;
-    return nullptr;
+    auto it = index.find(FoldCase(name));
+    return it == index.end() ? nullptr : &sections[it->second];
   }
   const Section* Find(const std::string& name) const { return const_cast<Impl*>(this)->Find(name); }
 
-  static Line* FindKey(Section& s, const std::string& key) {
-    for (Line& l : s.lines)
-      if (l.kind == Line::Value && VclText::SameText(l.key, key)) return &l;
-    return nullptr;
+  Section& AddSection(std::string name) {
+    index.emplace(FoldCase(name), sections.size());
+    sections.push_back({std::move(name), {}, {}});
+    return sections.back();
   }
+  void Reindex() {
+    index.clear();
+    for (size_t i = 0; i < sections.size(); ++i) index.emplace(FoldCase(sections[i].name), i);
+  }
+
+  static Line* FindKey(Section& s, const std::string& key) { return s.FindKey(key); }
 
   void Parse(std::string_view text) {
     Section* current = nullptr;
@@ -154,8 +188,7 @@ struct TMemIniFile::Impl {
       if (line.front() == '[') {
         size_t close = line.find(']');
         std::string name(TrimBlanks(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
-        sections.push_back({name, {}});
-        current = &sections.back();
+        current = &AddSection(std::move(name));
         continue;
       }
       Line l;
@@ -168,7 +201,7 @@ struct TMemIniFile::Impl {
         if (l.key.empty()) l.kind = Line::Other;
       }
       if (current)
-        current->lines.push_back(std::move(l));
+        current->Add(std::move(l));
       else
         preamble.push_back(l.text);
     }
@@ -232,10 +265,7 @@ void TMemIniFile::WriteString(const std::string& section, const std::string& ide
   if (HasLineBreak(value))
     throw EZqError("An ini file cannot hold a value with line breaks (key \"" + ident + "\")");
   Section* s = p_impl->Find(sectionName);
-  if (!s) {
-    p_impl->sections.push_back({sectionName, {}});
-    s = &p_impl->sections.back();
-  }
+  if (!s) s = &p_impl->AddSection(sectionName);
   if (Line* l = Impl::FindKey(*s, key)) {
     l->value = value;
     return;
@@ -244,7 +274,7 @@ void TMemIniFile::WriteString(const std::string& section, const std::string& ide
   l.kind = Line::Value;
   l.key = key;
   l.value = value;
-  s->lines.push_back(std::move(l));
+  s->Add(std::move(l));
 }
 
 void TMemIniFile::WriteInteger(const std::string& section, const std::string& ident, int32_t value) {
@@ -282,16 +312,20 @@ std::vector<std::string> TMemIniFile::ReadSection(const std::string& section) co
 
 void TMemIniFile::EraseSection(const std::string& section) {
   std::erase_if(p_impl->sections, [&](const Section& s) { return VclText::SameText(s.name, section); });
+  p_impl->Reindex();
 }
 
 void TMemIniFile::DeleteKey(const std::string& section, const std::string& ident) {
-  if (Section* s = p_impl->Find(section))
+  if (Section* s = p_impl->Find(section)) {
     std::erase_if(s->lines, [&](const Line& l) { return l.kind == Line::Value && VclText::SameText(l.key, ident); });
+    s->Reindex();
+  }
 }
 
 void TMemIniFile::Clear() {
   p_impl->preamble.clear();
   p_impl->sections.clear();
+  p_impl->index.clear();
 }
 
 std::string TMemIniFile::GetText() const {
@@ -315,27 +349,10 @@ std::string TMemIniFile::GetText() const {
 }
 
 void TMemIniFile::UpdateFile() {
-  namespace fs = std::filesystem;
-  fs::path target(p_fileName);
-  fs::path temp = target;
-  temp += ".tmp";
-  std::string bytes = Encode(GetText(), p_encoding);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw EFCreateError("Cannot create file \"" + p_fileName + "\". " + std::strerror(errno));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      throw EFCreateError("Cannot write file \"" + p_fileName + "\"");
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw EFCreateError("Cannot replace file \"" + p_fileName + "\". " + ec.message());
+  try {
+    ZqWriteFileAtomically(p_fileName, Encode(GetText(), p_encoding));
+  } catch (const EZqFileWriteError& error) {
+    throw EFCreateError(error.what());
   }
   p_fileExisted = true;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <csetjmp>
 #include <csignal>
 #include <cstring>
@@ -38,7 +39,9 @@ size_t PageSize() {
 // of every mapping of it, and touching them raises SIGBUS. Mapped bytes are
 // therefore only ever copied out under a guard that turns the fault into a
 // failed copy; other bus errors go to whoever handled them before.
-thread_local sigjmp_buf* t_CopyGuard = nullptr;
+// Volatile: only the signal handler reads the guard, so the optimiser would
+// otherwise drop the store made before the copy as dead.
+thread_local sigjmp_buf* volatile t_CopyGuard = nullptr;
 struct sigaction g_PreviousBusError;
 
 void OnBusError(int aSignal, siginfo_t* aInfo, void* aContext) {
@@ -73,7 +76,10 @@ bool GuardedCopy(void* aTarget, const void* aSource, size_t aCount) {
     return false;
   }
   t_CopyGuard = &guard;
+  // Keeps the copy between arming and disarming the guard.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   std::memcpy(aTarget, aSource, aCount);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   t_CopyGuard = nullptr;
   return true;
 }

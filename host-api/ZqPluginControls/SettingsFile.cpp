@@ -1,5 +1,7 @@
 #include "SettingsFile.h"
 
+#include "ZqCore/ZqFiles.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -129,29 +131,15 @@ bool ParseBool(std::string_view text, bool& value) {
 
 std::string WriteFileAtomically(const std::filesystem::path& path, std::string_view content) {
   namespace fs = std::filesystem;
-  static std::atomic<unsigned> counter{0};
   std::error_code ec;
   if (path.has_parent_path()) {
     fs::create_directories(path.parent_path(), ec);
     if (ec) return "cannot create folder " + path.parent_path().string() + ": " + ec.message();
   }
-  fs::path temp = path;
-  temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return "cannot create " + temp.string() + ": " + std::strerror(errno);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temp, ec);
-      return "cannot write " + temp.string();
-    }
-  }
-  fs::rename(temp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return "cannot replace " + path.string() + ": " + ec.message();
+  try {
+    ZqWriteFileAtomically(path, content);
+  } catch (const EZqFileWriteError& error) {
+    return error.what();
   }
   return {};
 }

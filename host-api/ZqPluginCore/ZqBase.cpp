@@ -20,3 +20,17 @@ std::string TGUID::ToString() const {
                 D4[0], D4[1], D4[2], D4[3], D4[4], D4[5], D4[6], D4[7]);
   return buf;
 }
+
+std::string DescribeCurrentException() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (const char* text) {
+    return text ? text : "unknown exception";
+  } catch (const std::string& text) {
+    return text;
+  } catch (...) {
+    return "unknown exception";
+  }
+}

@@ -28,6 +28,11 @@ class ZQ_API EZqAssertionFailed : public EZqError {
   EZqAssertionFailed(const char* condition, const char* file, int line);
 };
 
+// The text of the exception being handled, for the catch (...) at a module
+// or thread boundary: what() of a std::exception, a thrown text as it is,
+// "unknown exception" for anything else. Call only inside a catch block.
+ZQ_API std::string DescribeCurrentException();
+
 #define ZQ_ASSERT(cond) \
   do { if (!(cond)) throw ::EZqAssertionFailed(#cond, __FILE__, __LINE__); } while (0)
 

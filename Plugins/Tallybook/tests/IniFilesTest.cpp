@@ -7,6 +7,9 @@
 #include <iterator>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "TestFiles.h"
 #include "TestHost.h"
@@ -115,6 +118,27 @@ TEST(IniFile, RewritingKeepsWhatItDoesNotChange) {
             "[Added]\r\nk=v\r\n");
 }
 
+// Keys and sections are found through an index: it must follow erasing and
+// deleting, duplicates included.
+TEST(IniFile, LookupsStayRightAfterErasingAndDeleting) {
+  TZqTempFolder folder;
+  std::string file = folder.File("t.ini");
+  WriteBytes(file, "[A]\r\nk=a\r\n[B]\r\nk=b1\r\nj=x\r\nK=b2\r\n[C]\r\nk=c\r\n[b]\r\nk=b3\r\n");
+  TMemIniFile ini(file);
+  ini.EraseSection("a");
+  EXPECT_FALSE(ini.SectionExists("A"));
+  EXPECT_EQ(ini.ReadString("C", "k", ""), "c");
+  EXPECT_EQ(ini.ReadString("B", "k", ""), "b1");
+  ini.DeleteKey("B", "K");  // both spellings go; the later section of that name stays
+  EXPECT_EQ(ini.ReadString("B", "j", ""), "x");
+  EXPECT_EQ(ini.ReadString("B", "k", "none"), "none");
+  ini.WriteString("B", "k", "new");
+  EXPECT_EQ(ini.ReadString("b", "K", ""), "new");
+  ini.EraseSection("B");  // every section of that name
+  EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"C"});
+  EXPECT_EQ(ini.ReadString("C", "k", ""), "c");
+}
+
 TEST(IniFile, ValuesReadBackAsWritten) {
   TZqTempFolder folder;
   std::string file = folder.File("t.ini");
@@ -181,10 +205,29 @@ TEST(IniFile, FailedWriteLeavesTheOldFileWhole) {
   WriteBytes(file, "[S]\r\nk=old\r\n");
   TMemIniFile ini(file);
   ini.WriteString("S", "k", "new");
-  // The temporary file cannot be made where a folder of its name stands.
-  std::filesystem::create_directories(file + ".tmp");
+  // No file may grow past 4 bytes now, so writing the new contents fails.
+  rlimit saved;
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit tiny = saved;
+  tiny.rlim_cur = 4;
+  std::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &tiny);
   EXPECT_THROW(ini.UpdateFile(), EFCreateError);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(ReadBytes(file), "[S]\r\nk=old\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(IniFile, WritingNeverFollowsALinkPlantedBesideTheFile) {
+  TZqTempFolder folder;
+  std::string victim = folder.File("victim.txt");
+  WriteBytes(victim, "precious");
+  std::string file = folder.File("t.ini");
+  std::filesystem::create_symlink(victim, file + ".tmp");
+  TIniFile ini(file);
+  ini.WriteInteger("S", "k", 5);
+  EXPECT_EQ(ReadBytes(victim), "precious");
+  EXPECT_EQ(ReadBytes(file), "[S]\r\nk=5\r\n");
 }
 
 TEST(IniFile, TIniFileWritesAtOnce) {

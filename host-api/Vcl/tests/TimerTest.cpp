@@ -1,6 +1,8 @@
 // Timers on the host clock: they fire only when the host moves the clock on.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 #include "Vcl/ExtCtrls.h"
@@ -100,6 +102,15 @@ TEST_F(TimerTest, TheClockOnlyMovesOnAndNotFromInsideAHandler) {
   auto timer = Timer("t", 10);
   timer->OnTimer = [](TObject*) { VclAdvanceClock(1); };
   EXPECT_THROW(VclAdvanceClock(0.01), EZqError);
+}
+
+TEST_F(TimerTest, StepsPastTheClocksEndAreRefusedAndLeaveItWhereItWas) {
+  VclAdvanceClock(9e12);
+  const double at = VclClockSeconds();
+  EXPECT_THROW(VclAdvanceClock(9e12), EZqError);
+  EXPECT_THROW(VclAdvanceClock(1e300), EZqError);
+  EXPECT_THROW(VclAdvanceClock(std::numeric_limits<double>::infinity()), EZqError);
+  EXPECT_EQ(VclClockSeconds(), at);
 }
 
 }  // namespace

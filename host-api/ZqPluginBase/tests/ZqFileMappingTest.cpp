@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ZqPluginBase/ZqByteSource.h"
 #include "ZqPluginBase/ZqFileMapping.h"
 
 namespace {
@@ -236,6 +239,35 @@ TEST(FileMappingErrors, FileCutShortWhileReadEndsReadingWithAnError) {
     EXPECT_EQ(log.errors, std::vector{ZqFileMappingErrorType::_fmeFileShrank});
     EXPECT_LT(read, lines.size());
   }
+}
+
+// Another program cutting the file while its pages are being copied out
+// must give an empty window, never a bus error; the optimised build is the
+// one where a guard the compiler thinks unused would vanish.
+TEST(FileMappingErrors, TruncationRacingTheCopyNeverEndsTheProcess) {
+  TempDir dir;
+  const size_t size = 8u << 20;
+  std::string file = dir.Write("racing.bin", "");
+  fs::resize_file(file, size);
+  ZqMappedFileByteSource source(file, true);
+  std::atomic<bool> done{false};
+  std::thread cutter([&] {
+    while (!done.load()) {
+      fs::resize_file(file, 0);
+      fs::resize_file(file, size);
+    }
+  });
+  size_t whole = 0, cut = 0;
+  for (int i = 0; i < 400; ++i) {
+    std::span<const uint8_t> window = source.View(0, size);
+    if (window.size() == size) ++whole;
+    else if (window.empty()) ++cut;
+    // a smaller window is fine: the file was smaller when it was mapped
+  }
+  done = true;
+  cutter.join();
+  RecordProperty("whole", static_cast<int>(whole));
+  RecordProperty("cut", static_cast<int>(cut));
 }
 
 TEST(FileMappingErrors, FileRemovedAfterOpeningIsStillRead) {

@@ -1,0 +1,29 @@
+// The Nerevo data-acquisition box kinds, the host program's folder and the
+// serial ports the machine has.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class TStringList;
+
+enum KivraType : int { _Kivra_Vessa_Auto = 0, _Kivra_Vessa_Manual, _Kivra_Pryn_ASWS, _Kivra_Pryn_TRW };
+
+// The folder of the host program, where its device settings files lie.
+// Until it is set: the folder of the running executable.
+void SetHostFolder(const std::string& folder);
+std::string GetHostFolder();
+// A file of that name in the host folder.
+std::string HostFolderFile(const std::string& fileName);
+
+// The key of the machine's serial device map: each value's name is a device
+// path, its data the port name ("COM7").
+inline constexpr const char* SERIAL_DEVICE_MAP_KEY = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
+
+// The port names of the device map sorted as text without regard to case
+// (COM10 before COM2); none when the map is missing.
+std::unique_ptr<TStringList> GetAvailableCOMPorts();
+// The list has exactly that name (case-sensitive).
+bool IsAValidCOMPort(const std::string& port);
+// The last name of the sorted list; empty without ports.
+std::string GetLastAvailableCOMPort();

@@ -1,0 +1,196 @@
+// What misbehaving modules and bad command lines do to the host: each gives
+// one clear line, and the run goes on where it still can.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Tour.h"
+#include "testing/TestHost.h"
+
+namespace {
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct TRun {
+  int exitCode;
+  std::string output;
+};
+
+// Runs terravox-host with the arguments (shell words), output to a file.
+TRun RunHost(const TZqTempFolder& folder, const std::string& arguments) {
+  const std::string log = folder.File("run.log");
+  const std::string command = std::string(TV_HOST_EXE) + " " + arguments + " > " + log + " 2>&1 < /dev/null";
+  int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(log)};
+}
+
+}  // namespace
+
+TEST(HostHardening, ModulesThrowingWhatIsNoExceptionClassAreReportedAndOthersLoad) {
+  TZqTestHost host;
+  const std::string dir = std::string(TV_TEST_MODULE_DIR) + "/hostile";
+  EXPECT_FALSE(host->LoadPluginModule(dir + "/ThrowsInt.so"));
+  EXPECT_FALSE(host->LoadPluginModule(dir + "/ThrowsText.so"));
+  EXPECT_TRUE(host.LoadPlugin("Tilehaul"));
+  const std::string log = host.LogText();
+  EXPECT_NE(log.find("ThrowsInt.so failed in LoadPlugin: unknown exception"), std::string::npos) << log;
+  EXPECT_NE(log.find("ThrowsText.so not loaded: registration failed: no licence"), std::string::npos) << log;
+}
+
+TEST(HostHardening, WhatWasPrintedBeforeAModuleEndsTheProcessIsKept) {
+  TZqTempFolder folder;
+  TRun run = RunHost(folder, "--plugins " + std::string(TV_TEST_MODULE_DIR) + "/hostile --out " +
+                                 folder.Path().string());
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.output.find("ThrowsInt.so failed in LoadPlugin: unknown exception"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("ThrowsText.so not loaded"), std::string::npos) << run.output;
+}
+
+TEST(HostHardening, BadCommandLinesGiveOneClearLineAndFail) {
+  TZqTempFolder folder;
+  const std::string out = " --out " + folder.Path().string();
+  const std::string plugins = " --plugins " + std::string(TV_TEST_MODULE_DIR) + "/drawing";
+  struct TCase {
+    std::string arguments;
+    std::string message;
+  };
+  const std::vector<TCase> cases = {
+      {"--plugins " + folder.File("absent") + out, "plug-in folder " + folder.File("absent") +
+                                                       " is not a folder or does not exist"},
+      {plugins + out + " --project", "option --project needs a value"},
+      {plugins + " --out", "option --out needs a value"},
+      {plugins + out + " --language x1", "option --language needs a number, not 'x1'"},
+      {plugins + out + " " + folder.Path().string(), "tour " + folder.Path().string() + " is a folder, not a script"},
+      {plugins + out + " " + folder.File("absent.txt"), "cannot open tour " + folder.File("absent.txt") +
+                                                            ": No such file or directory"},
+      {plugins + out + " --verbose", "unknown option --verbose"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    TRun run = RunHost(folder, c.arguments);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.output.substr(0, run.output.find('\n')), "terravox-host: " + c.message);
+  }
+}
+
+namespace {
+
+// The process's resident peak since the last reset, in bytes.
+long PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word)
+    if (word == "VmHWM:") {
+      long kb = 0;
+      status >> kb;
+      return kb * 1024;
+    }
+  return -1;
+}
+
+bool ResetPeakResident() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+}  // namespace
+
+TEST(HostHardening, ProjectsThatAreNoProjectFilesAreRefusedByTypeOrFirstLine) {
+  TZqTestHost host;
+  const TZqTempFolder& folder = host.Folder();
+  const std::string fifo = folder.File("pipe.tvp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = folder.File("huge.bin");
+  std::ofstream(huge) << std::string(1 << 20, 'x');  // one line of a megabyte, no newline
+  struct TCase {
+    std::string file, message;
+  };
+  const std::vector<TCase> cases = {
+      {folder.Path().string(), "Cannot open project file \"" + folder.Path().string() + "\": it is a folder"},
+      {fifo, "Cannot open project file \"" + fifo + "\": it is not a regular file"},
+      {huge, "Project file \"" + huge + "\" line 1: not a Terravox project file"},
+  };
+  for (const TCase& c : cases) {
+    try {
+      host->OpenProject(c.file);
+      ADD_FAILURE() << "opened " << c.file;
+    } catch (const EZqError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
+TEST(HostHardening, AProjectOfOneHugeValueCostsAboutItsSizeToOpen) {
+  TZqTestHost host;
+  const std::string file = host.Folder().File("big.tvp");
+  const size_t size = 96u << 20;
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "TerravoxProject\t1\nname\tBig\ndata\tproject\t7\tblob\t";
+    std::string chunk(1 << 20, 'v');
+    chunk[10] = '\\';
+    chunk[11] = 'n';  // escapes are undone where they stand
+    for (size_t i = 0; i < size / chunk.size(); ++i) out << chunk;
+    out << "\n";
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory resident";
+#endif
+  if (!ResetPeakResident()) GTEST_SKIP() << "the resident peak cannot be reset here";
+  const long before = PeakResidentBytes();
+  host->OpenProject(file);
+  const long peak = PeakResidentBytes() - before;
+  const std::string value = host->GetProject()->GetPluginData(7, "blob");
+  EXPECT_EQ(value.size(), size - size / (1 << 20));
+  EXPECT_EQ(value.substr(8, 4), "vv\nv");
+  EXPECT_LT(peak, static_cast<long>(size * 2)) << "peak " << peak / (1 << 20) << " MiB";
+  RecordProperty("peak_mib", static_cast<int>(peak >> 20));
+}
+
+TEST(HostHardening, SavingAProjectNeverFollowsALinkPlantedBesideIt) {
+  TZqTestHost host;
+  const std::string victim = host.Folder().File("victim.txt");
+  std::ofstream(victim) << "precious";
+  const std::string file = host.Folder().File("p.tvp");
+  std::filesystem::create_symlink(victim, file + ".tmp");
+  host->NewProject("p");
+  host->SaveProject(file);
+  EXPECT_EQ(ReadFile(victim), "precious");
+  EXPECT_EQ(ReadFile(file).substr(0, 18), "TerravoxProject\t1\n");
+}
+
+TEST(HostHardening, AbsurdTourLinesAreRefusedWithAClearError) {
+  struct TCase {
+    std::string script, message;
+  };
+  const std::vector<TCase> cases = {
+      {"step 9e12\nstep 9e12\n", "tour:2: The host clock cannot move on by 9000000000000 s"},
+      {"step 1e300\n", "tour:1: The host clock cannot move on by 1E300 s"},
+      {"step 0.1 -3\n", "tour:1: step count must not be negative, not -3"},
+      {"snapshot 3d\n", "tour:1: snapshot takes 3d or plan, then a file name"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    TZqTestHost host;
+    TZqTour tour(host.Host(), host.Folder().Path().string());
+    std::istringstream script(c.script);
+    EXPECT_EQ(tour.Run(script, "tour"), 1);
+    EXPECT_NE(host.LogText().find(c.message), std::string::npos) << host.LogText();
+  }
+}
+
+TEST(HostHardening, SnapshotNamesMayHoldBlanks) {
+  TZqTestHost host;
+  TZqTour tour(host.Host(), host.Folder().Path().string());
+  std::istringstream script("paint\nsnapshot plan my plan view.png\n");
+  EXPECT_EQ(tour.Run(script, "tour"), 0) << host.LogText();
+  EXPECT_TRUE(std::filesystem::exists(host.Folder().File("my plan view.png")));
+}
