@@ -411,15 +411,15 @@ TEST_F(KeltdsUdpLink, UnitDatagramsAppearFieldByField) {
   const int port = p_manager->GetListeningPort();
   p_sim->Send(port, 108, "127.0.0.1", UnitData(21));
   ASSERT_TRUE(WaitAccepted(1));
-  EXPECT_EQ(logged, 1);
   const TUDPGetDataType got = p_manager->GetUDPServer()->GetCurrentData();
   EXPECT_EQ(got, UnitData(21));
   EXPECT_EQ(got.ShiftPos, -1);
   EXPECT_EQ(got.sendCount, 4000000000u);
   EXPECT_EQ(got.strgAng, 19.0f);
 
-  // Kept after the link closes.
+  // Kept after the link closes (which ends the listener, and its logging).
   p_manager->StopConnect();
+  EXPECT_EQ(logged, 1);
   EXPECT_EQ(p_manager->GetUDPServer()->GetCurrentData(), UnitData(21));
 }
 
