@@ -106,6 +106,19 @@ TEST_F(KeltdsAnalogUnit, FourChannelUnitReadsChannelsFourToSevenAsZero) {
   unit->ExitDevice();
 }
 
+TEST_F(KeltdsAnalogUnit, UnitWithMoreChannelsReadsOnlyTheEightThatFit) {
+  p_sim.AddUnit("AIO016", "SIM-AI16", 16);
+  for (int i = 0; i < 16; ++i) p_sim.SetVoltage("AIO016", i, static_cast<float>(i));
+  auto unit = Create<keltdsAUDeviceManagerClass>();
+  unit->SetName("AIO016");
+  ASSERT_TRUE(unit->InitDevice(true, false));
+  EXPECT_EQ(unit->AiMaxChannels(), 16);
+  AIDataType values{};
+  ASSERT_TRUE(unit->GetData(16, values));
+  EXPECT_EQ(values, (AIDataType{0, 1, 2, 3, 4, 5, 6, 7}));
+  unit->ExitDevice();
+}
+
 TEST_F(KeltdsAnalogUnit, OpeningAgainClosesTheUnitFirst) {
   auto unit = Create<keltdsAUDeviceManagerClass>();
   unit->SetName("AIO000");
