@@ -1,16 +1,15 @@
 #include "keltdsAUAPIAIO.h"
 
+#include "Windows/ZqDeviceLibrary.h"
+
 #include <dlfcn.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 
 namespace {
 
 std::mutex gLibraryCS;
-std::optional<std::string> gDeviceFolder;
 std::optional<TkeltdsAioFunctions> gFunctions;
 std::string gLoadedPath;  // where gFunctions come from
 
@@ -23,23 +22,7 @@ void Bind(void* aHandle, const char* aName, F*& aFunction, const std::string& aP
 
 }  // namespace
 
-void keltdsSetDeviceFolder(const std::string& aFolder) {
-  std::lock_guard lock(gLibraryCS);
-  gDeviceFolder = aFolder;
-}
-
-std::string keltdsDeviceFolder() {
-  std::lock_guard lock(gLibraryCS);
-  if (gDeviceFolder) return *gDeviceFolder;
-  if (const char* env = std::getenv("TV_DEVICE_DIR"); env && *env) return env;
-#ifdef KELTDS_DEFAULT_DEVICE_DIR
-  return KELTDS_DEFAULT_DEVICE_DIR;
-#else
-  return ".";
-#endif
-}
-
-std::string keltdsAioLibraryPath() { return (std::filesystem::path(keltdsDeviceFolder()) / "caio.so").string(); }
+std::string keltdsAioLibraryPath() { return DeviceLibraryPath("caio"); }
 
 const TkeltdsAioFunctions& keltdsAioLibrary() {
   const std::string path = keltdsAioLibraryPath();

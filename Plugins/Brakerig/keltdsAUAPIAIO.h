@@ -30,11 +30,7 @@ class EkeltdsAioLibraryError : public EZqError {
   using EZqError::EZqError;
 };
 
-// The folder the device libraries are loaded from: the one set, else the
-// environment's TV_DEVICE_DIR, else the folder the build put them in.
-void keltdsSetDeviceFolder(const std::string& aFolder);
-std::string keltdsDeviceFolder();
-// The library's full path in the device folder.
+// The library's full path in the host's device folder.
 std::string keltdsAioLibraryPath();
 
 // The functions, loading the library on first use. Raises

@@ -9,6 +9,7 @@
 #include "TestHost.h"
 #include "Vcl/ScriptedDialogs.h"
 #include "ZqCore/ZqEncoding.h"
+#include "Windows/ZqDeviceLibrary.h"
 #include "keltdsAUAPIAIO.h"
 #include "keltdsAUCommonUtils.h"
 #include "keltdsAUDeviceManager.h"
@@ -210,9 +211,9 @@ TEST_F(KeltdsAnalogUnit, FailedExitClosesTheWrapperWithABox) {
 }
 
 TEST_F(KeltdsAnalogUnit, MissingLibraryLeavesTheUnitClosedWithAClearMessage) {
-  const std::string folder = keltdsDeviceFolder();
+  const std::string folder = GetDeviceFolder();
   TZqTempFolder empty;
-  keltdsSetDeviceFolder(empty.Path().string());
+  SetDeviceFolder(empty.Path().string());
   const std::string path = keltdsAioLibraryPath();
   p_dialogs.Expect(TZqDialogKind::Message, "", [&](TZqDialog& d) {
     EXPECT_EQ(d.Text.rfind("AIOInit Error.\r\nCannot load the analog I/O library " + path + ": ", 0), 0u) << d.Text;
@@ -224,7 +225,7 @@ TEST_F(KeltdsAnalogUnit, MissingLibraryLeavesTheUnitClosedWithAClearMessage) {
   EXPECT_FALSE(unit->InitDevice(true, false));
   EXPECT_FALSE(unit->IsActive());
   EXPECT_TRUE(keltdsAUDeviceManagerClass::GetAIODeviceNameList().empty());
-  keltdsSetDeviceFolder(folder);
+  SetDeviceFolder(folder);
 }
 
 struct AnsiNameCase {
