@@ -12,17 +12,17 @@
 
 TGUID DRGetGUID(const uint8_t* aBytes) {
   TGUID g;
-  g.D1 = DRGetLE<uint32_t>(aBytes);
-  g.D2 = DRGetLE<uint16_t>(aBytes + 4);
-  g.D3 = DRGetLE<uint16_t>(aBytes + 6);
+  g.D1 = ZqGetLE<uint32_t>(aBytes);
+  g.D2 = ZqGetLE<uint16_t>(aBytes + 4);
+  g.D3 = ZqGetLE<uint16_t>(aBytes + 6);
   std::memcpy(g.D4, aBytes + 8, 8);
   return g;
 }
 
 void DRPutGUID(uint8_t* aBytes, const TGUID& aGUID) {
-  DRPutLE(aBytes, aGUID.D1);
-  DRPutLE(aBytes + 4, aGUID.D2);
-  DRPutLE(aBytes + 6, aGUID.D3);
+  ZqPutLE(aBytes, aGUID.D1);
+  ZqPutLE(aBytes + 4, aGUID.D2);
+  ZqPutLE(aBytes + 6, aGUID.D3);
   std::memcpy(aBytes + 8, aGUID.D4, 8);
 }
 
@@ -83,7 +83,7 @@ std::string DRReader::Utf16String(const char* aWhat) {
   std::vector<uint8_t> raw(units * 2);
   Bytes(raw.data(), raw.size(), aWhat);
   std::u16string text(units, u'\0');
-  for (size_t i = 0; i < units; ++i) text[i] = static_cast<char16_t>(DRGetLE<uint16_t>(&raw[2 * i]));
+  for (size_t i = 0; i < units; ++i) text[i] = static_cast<char16_t>(ZqGetLE<uint16_t>(&raw[2 * i]));
   return Utf16ToUtf8(text);
 }
 

@@ -11,31 +11,8 @@
 
 #include "DRTypes.h"
 #include "ZqPluginBase/ZqByteSource.h"
+#include "ZqPluginBase/ZqLittleEndian.h"
 #include "ZqPluginCore/ZqBase.h"
-
-template <class T>
-concept DRLEField = (std::integral<T> || std::floating_point<T>) && (sizeof(T) <= 8);
-
-template <size_t N> struct DRLEBits;
-template <> struct DRLEBits<1> { using type = uint8_t; };
-template <> struct DRLEBits<2> { using type = uint16_t; };
-template <> struct DRLEBits<4> { using type = uint32_t; };
-template <> struct DRLEBits<8> { using type = uint64_t; };
-
-template <DRLEField T>
-inline T DRGetLE(const uint8_t* aBytes) {
-  using U = typename DRLEBits<sizeof(T)>::type;
-  U v = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) v = static_cast<U>(v | (static_cast<U>(aBytes[i]) << (8 * i)));
-  return std::bit_cast<T>(v);
-}
-
-template <DRLEField T>
-inline void DRPutLE(uint8_t* aBytes, T aValue) {
-  using U = typename DRLEBits<sizeof(T)>::type;
-  const U v = std::bit_cast<U>(aValue);
-  for (size_t i = 0; i < sizeof(T); ++i) aBytes[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 constexpr size_t DRGUIDSize = 16;
 // A GUID in the Windows layout: uint32, uint16, uint16, then 8 bytes.
@@ -55,11 +32,11 @@ class DRReader {
   uint64_t Remaining() const { return p_Size - p_Position; }
   IZqByteSource& Source() { return p_Source; }
 
-  template <DRLEField T>
+  template <ZqLEField T>
   T Get(const char* aWhat) {
     uint8_t b[sizeof(T)];
     Bytes(b, sizeof(T), aWhat);
-    return DRGetLE<T>(b);
+    return ZqGetLE<T>(b);
   }
   int32_t Int32(const char* aWhat) { return Get<int32_t>(aWhat); }
   int64_t Int64(const char* aWhat) { return Get<int64_t>(aWhat); }
@@ -90,10 +67,10 @@ class DRReader {
 // Appends fields to a buffer in memory.
 class DRWriter {
  public:
-  template <DRLEField T>
+  template <ZqLEField T>
   void Put(T aValue) {
     uint8_t b[sizeof(T)];
-    DRPutLE(b, aValue);
+    ZqPutLE(b, aValue);
     p_Bytes.insert(p_Bytes.end(), b, b + sizeof(T));
   }
   void Int32(int32_t aValue) { Put(aValue); }
@@ -108,10 +85,10 @@ class DRWriter {
   void Bytes(const void* aBuffer, size_t aCount);
   void Zeros(size_t aCount) { p_Bytes.insert(p_Bytes.end(), aCount, 0); }
   // Overwrites bytes already written.
-  template <DRLEField T>
+  template <ZqLEField T>
   void PutAt(size_t aOffset, T aValue) {
     ZQ_ASSERT(aOffset + sizeof(T) <= p_Bytes.size());
-    DRPutLE(p_Bytes.data() + aOffset, aValue);
+    ZqPutLE(p_Bytes.data() + aOffset, aValue);
   }
   size_t Size() const { return p_Bytes.size(); }
   const std::vector<uint8_t>& Data() const { return p_Bytes; }

@@ -91,14 +91,14 @@ void DRChapterListClass::LoadFromStream(DRReader& aReader) {
   size_t at = 0;
   while (at < buffer.size()) {
     if (buffer.size() - at < 4) throw EDRFormatError("A chapter entry is cut short");
-    const int32_t n = DRGetLE<int32_t>(&buffer[at]);
+    const int32_t n = ZqGetLE<int32_t>(&buffer[at]);
     at += 4;
     if (n < 0 || static_cast<uint64_t>(n) * 2 + 8 > buffer.size() - at)
       throw EDRFormatError("A chapter name of " + std::to_string(n) + " characters does not fit its section");
     std::u16string name(static_cast<size_t>(n), u'\0');
-    for (size_t i = 0; i < name.size(); ++i) name[i] = static_cast<char16_t>(DRGetLE<uint16_t>(&buffer[at + 2 * i]));
+    for (size_t i = 0; i < name.size(); ++i) name[i] = static_cast<char16_t>(ZqGetLE<uint16_t>(&buffer[at + 2 * i]));
     at += 2 * name.size();
-    loaded.emplace_back(Utf16ToUtf8(name), DRGetLE<double>(&buffer[at]));
+    loaded.emplace_back(Utf16ToUtf8(name), ZqGetLE<double>(&buffer[at]));
     at += 8;
   }
   for (auto& [name, time] : loaded) p_dictionaries[name] = time;

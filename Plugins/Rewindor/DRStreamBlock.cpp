@@ -86,11 +86,11 @@ std::vector<uint8_t> DRStreamBlockInstanceClass::Encode() const {
   const uLong rawSize = p_Stream.size();
   uLongf packed = compressBound(rawSize);
   std::vector<uint8_t> out(head + packed);
-  DRPutLE(out.data(), static_cast<int32_t>(p_FrameInfo.size()));
+  ZqPutLE(out.data(), static_cast<int32_t>(p_FrameInfo.size()));
   uint8_t* entry = out.data() + 4;
   for (const DRStreamFrameInfoType& f : p_FrameInfo) {
-    DRPutLE(entry, f.TimeAtStart);
-    DRPutLE(entry + 8, f.PositionAtStart);
+    ZqPutLE(entry, f.TimeAtStart);
+    ZqPutLE(entry + 8, f.PositionAtStart);
     entry += kFrameEntrySize;
   }
   const int rc = compress2(out.data() + head, &packed, p_Stream.data(), rawSize, Z_DEFAULT_COMPRESSION);

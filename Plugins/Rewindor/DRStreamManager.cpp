@@ -281,14 +281,14 @@ int32_t ReadField(DRStreamBlockProxyClass* aBlock, T& aValue) {
   if (!aBlock) return 0;
   uint8_t b[sizeof(T)] = {};
   const int32_t n = aBlock->Read(b, sizeof(T));
-  if (n == static_cast<int32_t>(sizeof(T))) aValue = DRGetLE<T>(b);
+  if (n == static_cast<int32_t>(sizeof(T))) aValue = ZqGetLE<T>(b);
   return n;
 }
 template <class T>
 void WriteField(DRStreamBlockProxyClass* aBlock, T aValue) {
   if (!aBlock) return;
   uint8_t b[sizeof(T)];
-  DRPutLE(b, aValue);
+  ZqPutLE(b, aValue);
   aBlock->Write(b, sizeof(T));
 }
 }  // namespace
@@ -335,7 +335,7 @@ void DRStreamManagerClass::Write(const std::string& aValue) {
 int32_t DRStreamManagerClass::PreRead(int32_t& aValue) {
   uint8_t b[4] = {};
   const int32_t n = PreRead(b, 4);
-  aValue = DRGetLE<int32_t>(b);
+  aValue = ZqGetLE<int32_t>(b);
   return n;
 }
 

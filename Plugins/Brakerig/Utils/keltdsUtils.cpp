@@ -1,5 +1,7 @@
 #include "Utils/keltdsUtils.h"
 
+#include "ZqPluginBase/ZqLittleEndian.h"
+
 #include <bit>
 
 namespace {
@@ -38,32 +40,12 @@ const std::array<TUDPGetFloatField, 21> UDP_GET_FLOAT_FIELDS{{
     {"accStrkAcc", 100, &TUDPGetDataType::accStrkAcc},
 }};
 
-uint16_t GetLE16(std::span<const uint8_t> aBytes, size_t aOffset) {
-  return static_cast<uint16_t>(aBytes[aOffset] | (aBytes[aOffset + 1] << 8));
-}
-
-uint32_t GetLE32(std::span<const uint8_t> aBytes, size_t aOffset) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(aBytes[aOffset + i]) << (8 * i);
-  return v;
-}
-
-float GetLEFloat(std::span<const uint8_t> aBytes, size_t aOffset) {
-  return std::bit_cast<float>(GetLE32(aBytes, aOffset));
-}
-
-void PutLE16(std::span<uint8_t> aBytes, size_t aOffset, uint16_t aValue) {
-  aBytes[aOffset] = static_cast<uint8_t>(aValue);
-  aBytes[aOffset + 1] = static_cast<uint8_t>(aValue >> 8);
-}
-
-void PutLE32(std::span<uint8_t> aBytes, size_t aOffset, uint32_t aValue) {
-  for (size_t i = 0; i < 4; ++i) aBytes[aOffset + i] = static_cast<uint8_t>(aValue >> (8 * i));
-}
-
-void PutLEFloat(std::span<uint8_t> aBytes, size_t aOffset, float aValue) {
-  PutLE32(aBytes, aOffset, std::bit_cast<uint32_t>(aValue));
-}
+uint16_t GetLE16(std::span<const uint8_t> aBytes, size_t aOffset) { return ZqGetLE<uint16_t>(&aBytes[aOffset]); }
+uint32_t GetLE32(std::span<const uint8_t> aBytes, size_t aOffset) { return ZqGetLE<uint32_t>(&aBytes[aOffset]); }
+float GetLEFloat(std::span<const uint8_t> aBytes, size_t aOffset) { return ZqGetLE<float>(&aBytes[aOffset]); }
+void PutLE16(std::span<uint8_t> aBytes, size_t aOffset, uint16_t aValue) { ZqPutLE(&aBytes[aOffset], aValue); }
+void PutLE32(std::span<uint8_t> aBytes, size_t aOffset, uint32_t aValue) { ZqPutLE(&aBytes[aOffset], aValue); }
+void PutLEFloat(std::span<uint8_t> aBytes, size_t aOffset, float aValue) { ZqPutLE(&aBytes[aOffset], aValue); }
 
 bool ParseUDPGetData(std::span<const uint8_t> aBytes, TUDPGetDataType& aData) {
   if (aBytes.size() != UDP_GET_DATA_SIZE) return false;
