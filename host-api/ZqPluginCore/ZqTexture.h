@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ZqPluginCore/ZqBase.h"
 
@@ -28,4 +29,10 @@ struct ZQ_API IZqTexture : virtual IZqUnknown {
   virtual TBitmap* GetBitmap() = 0;
   virtual int32_t GetWidth() = 0;
   virtual int32_t GetHeight() = 0;
+  // The picture file a model's texture was made from ("" for others).
+  virtual std::string GetFileName() = 0;
+  // Empties the picture, or replaces it by a copy of aImage; the next
+  // PrepareForView uploads it again.
+  virtual void ClearImage() = 0;
+  virtual void SetImage(const TBitmap& aImage) = 0;
 };

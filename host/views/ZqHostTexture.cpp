@@ -4,8 +4,19 @@
 
 #include "ZqGL/ZqGLEntry.h"
 
-TZqHostTexture::TZqHostTexture(const TGUID& aGUID, const TBitmap& aPicture) : p_guid(aGUID) {
+TZqHostTexture::TZqHostTexture(const TGUID& aGUID, const TBitmap& aPicture, std::string aFileName)
+    : p_guid(aGUID), p_fileName(std::move(aFileName)) {
   p_picture.Assign(aPicture);
+}
+
+void TZqHostTexture::ClearImage() {
+  p_picture.SetSize(0, 0);
+  p_uploaded = false;
+}
+
+void TZqHostTexture::SetImage(const TBitmap& aImage) {
+  p_picture.Assign(aImage);
+  p_uploaded = false;
 }
 
 TZqHostTexture::~TZqHostTexture() {

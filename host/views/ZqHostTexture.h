@@ -9,7 +9,7 @@
 
 class TZqHostTexture final : public TObject, public IZqTexture {
  public:
-  TZqHostTexture(const TGUID& aGUID, const TBitmap& aPicture);
+  TZqHostTexture(const TGUID& aGUID, const TBitmap& aPicture, std::string aFileName = {});
   ~TZqHostTexture() override;
 
   int32_t QueryInterface(const TGUID& iid, void** out) override;
@@ -25,6 +25,9 @@ class TZqHostTexture final : public TObject, public IZqTexture {
   TBitmap* GetBitmap() override { return &p_picture; }
   int32_t GetWidth() override { return p_picture.GetWidth(); }
   int32_t GetHeight() override { return p_picture.GetHeight(); }
+  std::string GetFileName() override { return p_fileName; }
+  void ClearImage() override;
+  void SetImage(const TBitmap& aImage) override;
 
   // The picture changed: the next PrepareForView uploads it again.
   void PictureChanged() { p_uploaded = false; }
@@ -34,6 +37,7 @@ class TZqHostTexture final : public TObject, public IZqTexture {
  private:
   TGUID p_guid;
   TBitmap p_picture;
+  std::string p_fileName;
   uint32_t p_name = 0;
   bool p_uploaded = false;
   int p_users = 0;

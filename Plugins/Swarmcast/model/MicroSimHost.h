@@ -11,17 +11,9 @@
 
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqBase.h"
+#include "ZqPluginCore/ZqTexture.h"
 
 class TBitmap;
-
-// One texture of a model resource.
-struct ZQ_API IZqTexture : virtual IZqUnknown {
-  static constexpr TGUID IID = TGUID::Parse("{5B1E9A42-7C3D-4F0E-9A61-2D8C4B7E3F15}");
-  virtual std::string GetFileName() = 0;
-  virtual void ClearImage() = 0;
-  // The texture copies the picture.
-  virtual void SetImage(const TBitmap& aImage) = 0;
-};
 
 struct ZQ_API IZqModelResource : virtual IZqUnknown {
   static constexpr TGUID IID = TGUID::Parse("{0E6F3B27-94A1-4C58-B2D7-61A93E0C8D44}");

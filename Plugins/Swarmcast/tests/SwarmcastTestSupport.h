@@ -69,6 +69,15 @@ class FakeTexture : public IZqTexture {
     height = aImage.GetHeight();
     ++images;
   }
+  TGUID GetGUID() override { return {}; }
+  void AcquireTexture() override {}
+  void ReleaseTexture() override {}
+  void PrepareForView(TZqOpenGL*, void*) override {}
+  uint32_t GetTextureName() override { return 0; }
+  void* GetTextureObject() override { return this; }
+  TBitmap* GetBitmap() override { return nullptr; }
+  int32_t GetWidth() override { return width; }
+  int32_t GetHeight() override { return height; }
   std::string fileName;
   int clears = 0, images = 0, width = 0, height = 0;
 };
