@@ -243,9 +243,10 @@ HeightResultArrayType TZqHostWorld::Heights(double x, double z, int kinds) {
     if (nx >= 2 && nz >= 2 && fi >= 0 && fj >= 0 && fi <= nx - 1 && fj <= nz - 1) {
       const int i = std::min(static_cast<int>(fi), nx - 2), j = std::min(static_cast<int>(fj), nz - 2);
       const double u = fi - i, v = fj - j;
-      const double h = (1 - u) * (1 - v) * p_terrain.GetNodeHeight(i + 1, j + 1) +
-                       u * (1 - v) * p_terrain.GetNodeHeight(i + 2, j + 1) +
-                       (1 - u) * v * p_terrain.GetNodeHeight(i + 1, j + 2) + u * v * p_terrain.GetNodeHeight(i + 2, j + 2);
+      const double h00 = p_terrain.GetNodeHeight(i + 1, j + 1), h10 = p_terrain.GetNodeHeight(i + 2, j + 1);
+      const double h01 = p_terrain.GetNodeHeight(i + 1, j + 2), h11 = p_terrain.GetNodeHeight(i + 2, j + 2);
+      // In this form a level cell gives its height exactly.
+      const double h = h00 + u * (h10 - h00) + v * (h01 - h00) + u * v * (h11 - h10 - h01 + h00);
       all.push_back({h, ZqGround::Terrain, nullptr, 0, nullptr});
     }
   }
