@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, HostRoadsLanes,
                                            LaneCase{"ArcLeftInnerLane", 1.0 / 40, 3, 12},
                                            LaneCase{"ArcRightMiddleLane", -1.0 / 25, 2, 40},
                                            LaneCase{"ArcRightOuterLane", -1.0 / 25, 3, 5.5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(HostRoads, APathOfPiecesJoinsWithoutAStep) {
   // Straight, a left quarter circle of radius 50, straight again: the road
