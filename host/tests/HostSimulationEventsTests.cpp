@@ -349,7 +349,8 @@ TEST_F(HostScenario, ProceduresAreKeptInOrderAndRemovedByName) {
   IZqEvent* event = scenario->GetEvent(1);
   EXPECT_EQ(scenario->GetEvent(0), nullptr);
   EXPECT_EQ(scenario->GetEvent(3), nullptr);
-  EXPECT_EQ(event->GetOwner(), static_cast<IZqUnknown*>(static_cast<IZqScenarioClass*>(scenario)));
+  IZqScenarioClass& owner = *scenario;
+  EXPECT_EQ(Supports<IZqScenarioClass>(event->GetOwner()), &owner);
   event->AddProcedure("{SEAT}", "two", 3);
   EXPECT_EQ(event->GetProcedureCount(), 3);
   EXPECT_EQ(event->GetProcedureCountByName("{SEAT}"), 2);

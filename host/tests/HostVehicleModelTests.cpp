@@ -51,7 +51,7 @@ TEST_F(HostVehicleModel, ThrottleSteeringAndBrakeByHand) {
   driver->SetThrottle(0);
   driver->SetSteering(0.5);
   Steps(10);
-  EXPECT_NEAR(static_cast<IZqCarInstance*>(car)->GetDirection(), -0.283713, 1e-6);  // turned right
+  EXPECT_NEAR(static_cast<IZqCarInstance&>(*car).GetDirection(), -0.283713, 1e-6);  // turned right
   ExpectPoint(car->GetPosition(), {-1.220473, 0, 4.495781}, 1e-6);
   EXPECT_NEAR(car->GetSpeedMS(), 3, 1e-12);  // no drag
 

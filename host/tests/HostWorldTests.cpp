@@ -193,7 +193,8 @@ TEST_F(HostWorld, CarsMovingObjectsAndCharactersAnswerTheLoggedInterfaces) {
   ASSERT_TRUE(lane1->GetFrame(60, ZQ_FRAME_POSITION | ZQ_FRAME_DIRECTION, frame));
   TZqHostCar* car = World().CreateCar(nullptr, frame.Position + TPoint3D{0.5 * frame.Right.x, 0, 0.5 * frame.Right.z},
                                       std::atan2(frame.Direction.x, frame.Direction.z));
-  auto* logs = Supports<IZqVehicleLogs>(static_cast<IZqCarInstance*>(car));
+  IZqCarInstance& asCar = *car;
+  auto* logs = Supports<IZqVehicleLogs>(&asCar);
   ASSERT_NE(logs, nullptr);
   EXPECT_NEAR(logs->GetOffsetFromLaneCenter(), 0.5, 1e-9);
   EXPECT_EQ(logs->GetLaneNumber(), 1);
@@ -205,7 +206,7 @@ TEST_F(HostWorld, CarsMovingObjectsAndCharactersAnswerTheLoggedInterfaces) {
   EXPECT_EQ(logs->GetSpeedLimit(), 50);
   EXPECT_NEAR(logs->GetLaneCurvature(), 1 / (300 + 1.75), 1e-7);
   EXPECT_EQ(logs->GetShiftPosition(), 3);
-  auto* logged = Supports<IZqLoggedVehicle>(static_cast<IZqCarInstance*>(car));
+  auto* logged = Supports<IZqLoggedVehicle>(&asCar);
   ASSERT_NE(logged, nullptr);
   EXPECT_EQ(logged->GetModel(), static_cast<IZqModelResource*>(World().DefaultCarModel()));
 
