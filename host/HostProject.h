@@ -46,6 +46,10 @@ class TZqHostProject : public IZqProjectForRoad {
     return p_customObjects.Create(aClassName, aPosition, aAngles, aKeepWithProject);
   }
   void DeleteCustomObjectInstance(IZqCustomObjectInstance* aInstance) override { p_customObjects.Delete(aInstance); }
+  int GetCustomObjectCount() override { return p_customObjects.Count(); }
+  IZqCustomObjectInstance* GetCustomObject(int index) override {
+    return index >= 0 && index < p_customObjects.Count() ? p_customObjects.Get(index) : nullptr;
+  }
   TZqHostCustomObjects& CustomObjects() { return p_customObjects; }
   // The terrain and its patches; a new project's terrain has no nodes.
   IZqTerrain* GetTerrain() override { return &p_terrain; }

@@ -279,7 +279,11 @@ void TTerravoxHost::CloseProject() {
   // Its objects go first, each announced, then the project itself.
   p_project->World().Close();
   RaiseEvent<ZqEvent::ProjectDestroy>(this);
-  p_project.reset();
+  // Closed from inside a step, the world still runs that step to its end.
+  if (p_stepDepth > 0)
+    p_retired.push_back(std::move(p_project));
+  else
+    p_project.reset();
   p_projectFileName.clear();
   RaiseEvent<ZqEvent::AbleMenus>(this, false);
 }
@@ -290,7 +294,16 @@ void TTerravoxHost::Step(double dt) {
   p_time += dt;
   VclAdvanceClock(dt);
   // Without a project nothing moves; the time step still comes.
-  const bool moved = p_project ? p_project->World().Step(dt) : (RaiseEvent<ZqEvent::TimeStep>(this, dt), false);
+  ++p_stepDepth;
+  bool moved = false;
+  try {
+    moved = p_project ? p_project->World().Step(dt) : (RaiseEvent<ZqEvent::TimeStep>(this, dt), false);
+  } catch (...) {
+    --p_stepDepth;
+    throw;
+  }
+  --p_stepDepth;
+  if (p_stepDepth == 0) p_retired.clear();
   if (moved) p_logServer->LogFrame(dt);
   PumpMainThread();
 }

@@ -146,6 +146,8 @@ class TTerravoxHost : public IZqApplicationServices {
   std::unique_ptr<TZqHostLogServer> p_logServer = std::make_unique<TZqHostLogServer>([this] { return World(); });
   TZqHostSoundServices p_sounds;
   int p_locks = 0;
+  int p_stepDepth = 0;
+  std::vector<std::unique_ptr<TZqHostProject>> p_retired;  // closed during a step
   int p_physicsMode = 0;
   std::unique_ptr<TZqHostView> p_view3D;
   std::unique_ptr<TZqHostView> p_planView;

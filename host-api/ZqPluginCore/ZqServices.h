@@ -53,6 +53,9 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
                                                               const TPoint3S& aAngles,
                                                               bool aKeepWithProject) = 0;
   virtual void DeleteCustomObjectInstance(IZqCustomObjectInstance* aInstance) = 0;
+  // The project's custom objects, counted from 0; nullptr out of range.
+  virtual int GetCustomObjectCount() = 0;
+  virtual IZqCustomObjectInstance* GetCustomObject(int index) = 0;
   // The project's terrain grid and its patches (ZqPluginCore/ZqTerrain.h).
   virtual IZqTerrain* GetTerrain() = 0;
   // A new, empty patch; the project owns it.

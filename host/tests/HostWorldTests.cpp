@@ -52,6 +52,11 @@ TEST_F(HostWorld, ProjectListsCountFromOneAndAnswerNothingOutOfRange) {
   EXPECT_EQ(project->GetCharacterInstance(1), character);
   EXPECT_EQ(project->GetScenario(1)->GetName(), "Morning");
   EXPECT_EQ(project->GetContext(1)->GetName(), "Summer");
+  IZqCustomObjectInstance* lot = project->CreateCustomObjectInstance("Lot", {}, {}, true);
+  EXPECT_EQ(project->GetCustomObject(0), lot);  // custom objects count from 0
+  EXPECT_EQ(project->GetCustomObject(1), nullptr);
+  EXPECT_EQ(project->GetCustomObject(-1), nullptr);
+  EXPECT_EQ(project->GetCustomObjectCount(), 1);
   for (int i : {0, 2}) {
     EXPECT_EQ(project->GetModelResource(i), nullptr);
     EXPECT_EQ(project->GetQuakeIII(i), nullptr);
@@ -184,6 +189,19 @@ TEST_F(HostWorld, ClosingTheProjectAnnouncesEveryObjectBeforeItGoes) {
   UnhookEvent(&host.Host(), ZqEvent::ObjectRemoved, this);
   UnhookEvent(&host.Host(), ZqEvent::StopDriving, this);
   UnhookEvent(&host.Host(), ZqEvent::ProjectDestroy, this);
+}
+
+TEST_F(HostWorld, TheProjectMayCloseInsideAStep) {
+  TZqHostCar* car = World().CreateCar(nullptr, {}, 0);
+  int after = 0;
+  car->SetAfterDoPhysics([&](IZqCarInstance*, double) { host->CloseProject(); });
+  HookEvent<ZqEvent::AfterTransientMove>(&host.Host(), this, [&](double) { ++after; });
+  host->Step(0.1);  // the rest of the step runs on the closed world
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(host->GetProject(), nullptr);
+  host->Step(0.1);
+  EXPECT_EQ(after, 1);
+  UnhookEvent(&host.Host(), ZqEvent::AfterTransientMove, this);
 }
 
 TEST_F(HostWorld, CarsMovingObjectsAndCharactersAnswerTheLoggedInterfaces) {
