@@ -127,7 +127,8 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   virtual void ClearTraffic() = 0;
   virtual void RefreshTraffic() = 0;
   virtual void ResetTraffic() = 0;
-  // True while event 81's handlers run.
+  // True while the host puts its traffic back; false again by the time
+  // event 81 tells that it did.
   virtual bool GetResetFlag() = 0;
   virtual bool IsTrafficRunning() = 0;
   virtual bool IsTrafficPaused() = 0;
