@@ -9,14 +9,14 @@
 #include <random>
 #include <vector>
 
-#include "PointCloudSettings.h"
+#include "model/PointCloudSettings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqHostView.h"
-#include "pclCulling.h"
+#include "stores/pclCulling.h"
 #include "ScanLikeCloud.h"
-#include "pclOctree.h"
+#include "stores/pclOctree.h"
 #include "pclPlainViewSetting.h"
-#include "pclPointCloudProxy.h"
+#include "model/pclPointCloudProxy.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "ZqPluginBase/ZqFileMapping.h"
 #include "pclLASTestFile.h"
-#include "pclPCBTypes.h"
-#include "pclPointCloudProxy.h"
+#include "io/pclPCBTypes.h"
+#include "model/pclPointCloudProxy.h"
 
 namespace fs = std::filesystem;
 

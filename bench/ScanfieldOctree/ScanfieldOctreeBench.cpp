@@ -8,10 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "PointCloudSettings.h"
+#include "model/PointCloudSettings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ScanLikeCloud.h"
-#include "pclOctree.h"
+#include "stores/pclOctree.h"
 #include "pclPlainViewSetting.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pclPositionConverter.h"
+#include "Utils/pclPositionConverter.h"
 
 #include <cmath>
 #include <limits>

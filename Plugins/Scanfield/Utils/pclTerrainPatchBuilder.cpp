@@ -1,14 +1,14 @@
-#include "pclTerrainPatchBuilder.h"
+#include "Utils/pclTerrainPatchBuilder.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "CPPPluginResIDs.h"
+#include "model/CPPPluginResIDs.h"
 #include "Korvan/ZqProgressDlg.h"
 #include "Transmute/TerrainFastGrid.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqTerrain.h"
-#include "pclPointCloudProxy.h"
+#include "model/pclPointCloudProxy.h"
 
 namespace {
 

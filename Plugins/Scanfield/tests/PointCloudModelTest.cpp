@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "PointCloudModel.h"
+#include "model/PointCloudModel.h"
 #include "TestHost.h"
-#include "WriteXMLObject.h"
+#include "project/WriteXMLObject.h"
 #include "ZqPluginCore/ZqPluginClass.h"
 #include "pclCloudTestFiles.h"
-#include "pclPCBTypes.h"
-#include "pclSphereRegion.h"
+#include "io/pclPCBTypes.h"
+#include "regions/pclSphereRegion.h"
 #include "pclViewTest.h"
 
 namespace fs = std::filesystem;

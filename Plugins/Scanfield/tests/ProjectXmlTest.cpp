@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
-#include "ReadPclDBObject.h"
-#include "WritePclDBObject.h"
+#include "project/ReadPclDBObject.h"
+#include "project/WritePclDBObject.h"
 #include "ZqSAX/ZqSAX.h"
 #include "pclTestObjects.h"
 

@@ -12,7 +12,7 @@
 
 #include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
-#include "pclPointCloudProxy.h"
+#include "model/pclPointCloudProxy.h"
 
 struct pclFilePoint {
   TPoint3D Pos;

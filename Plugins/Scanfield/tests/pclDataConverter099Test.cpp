@@ -9,9 +9,9 @@
 #include <string>
 
 #include "HostProject.h"
-#include "PointCloudModel.h"
+#include "model/PointCloudModel.h"
 #include "TestHost.h"
-#include "pclDataConverter099.h"
+#include "project/pclDataConverter099.h"
 
 namespace fs = std::filesystem;
 

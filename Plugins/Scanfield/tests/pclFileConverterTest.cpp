@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Korvan/ZqProgressDlg.h"
-#include "PointCloudModel.h"
+#include "model/PointCloudModel.h"
 #include "TestHost.h"
-#include "pclFileConverter.h"
+#include "io/pclFileConverter.h"
 #include "pclLASTestFile.h"
 
 namespace fs = std::filesystem;

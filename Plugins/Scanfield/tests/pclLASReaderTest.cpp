@@ -10,9 +10,9 @@
 
 #include "Korvan/ZqProgressDlg.h"
 #include "TestHost.h"
-#include "pclLASReader.h"
+#include "io/pclLASReader.h"
 #include "pclLASTestFile.h"
-#include "pclPointCloudProxy.h"
+#include "model/pclPointCloudProxy.h"
 #include "pclTestReaderTarget.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "PointCloudUtils.h"
+#include "model/PointCloudUtils.h"
 #include "ZqCore/ZqBoundingVolume.h"
 #include "TestHost.h"
 #include "pclLASTestFile.h"
-#include "pclPCBReader.h"
-#include "pclPCBWriter.h"
-#include "pclPointCloudProxy.h"
+#include "io/pclPCBReader.h"
+#include "io/pclPCBWriter.h"
+#include "model/pclPointCloudProxy.h"
 #include "pclTestReaderTarget.h"
 
 namespace {

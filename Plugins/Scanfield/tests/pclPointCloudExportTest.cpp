@@ -10,7 +10,7 @@
 #include "Korvan/ZqProgressDlg.h"
 #include "TestHost.h"
 #include "pclCloudTestFiles.h"
-#include "pclPointCloudExport.h"
+#include "io/pclPointCloudExport.h"
 
 namespace fs = std::filesystem;
 

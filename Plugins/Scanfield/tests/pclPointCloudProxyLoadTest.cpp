@@ -17,8 +17,8 @@
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginCore/ZqCoordinates.h"
 #include "pclLASTestFile.h"
-#include "pclPCBWriter.h"
-#include "pclPointCloudProxy.h"
+#include "io/pclPCBWriter.h"
+#include "model/pclPointCloudProxy.h"
 
 namespace fs = std::filesystem;
 

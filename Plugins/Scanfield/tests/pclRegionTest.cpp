@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "PointCloudModel.h"
-#include "PointCloudSettings.h"
-#include "ReadPclDBObject.h"
-#include "WritePclDBObject.h"
+#include "model/PointCloudModel.h"
+#include "model/PointCloudSettings.h"
+#include "project/ReadPclDBObject.h"
+#include "project/WritePclDBObject.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginCore/ZqPclModel.h"
 #include "ZqSAX/ZqSAX.h"
-#include "pclBoxRegion.h"
-#include "pclCylinderRegion.h"
-#include "pclPlaneRegion.h"
-#include "pclRectangleRegion.h"
-#include "pclRegion.h"
-#include "pclRenderOption.h"
-#include "pclSphereRegion.h"
+#include "regions/pclBoxRegion.h"
+#include "regions/pclCylinderRegion.h"
+#include "regions/pclPlaneRegion.h"
+#include "regions/pclRectangleRegion.h"
+#include "regions/pclRegion.h"
+#include "model/pclRenderOption.h"
+#include "regions/pclSphereRegion.h"
 #include "pclViewTest.h"
 
 namespace {

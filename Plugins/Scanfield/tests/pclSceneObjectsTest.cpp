@@ -6,14 +6,14 @@
 #include <sstream>
 #include <vector>
 
-#include "ReadPclDBObject.h"
+#include "project/ReadPclDBObject.h"
 #include "TestHost.h"
-#include "WritePclDBObject.h"
+#include "project/WritePclDBObject.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqGL/ZqGLEntry.h"
-#include "pclCustomObjectInstance.h"
-#include "pclInstanceNotifyManager.h"
-#include "pclRenderOption.h"
+#include "model/pclCustomObjectInstance.h"
+#include "model/pclInstanceNotifyManager.h"
+#include "model/pclRenderOption.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "pclCustomPCLReader.h"
-#include "pclOctree.h"
+#include "io/pclCustomPCLReader.h"
+#include "stores/pclOctree.h"
 
 class pclTestPointsClass : public pclCustomPointsClass {
  public:
