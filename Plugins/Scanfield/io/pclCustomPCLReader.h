@@ -33,6 +33,13 @@ class pclPCLReaderTargetClass {
   // Volume (as the cloud's bounding-volume calculator), LawVolume,
   // LawCentroid, PointCount, Comment and Message.
   virtual void AssignReaderResults(const pclCustomPCLReaderClass& aReader) = 0;
+  // The import format the target reads its files by; nullptr when it has
+  // none of its own, and then a file is read whole with the reader's own
+  // options. A reader may change the format with SetFileFormat.
+  virtual const pclFileFormatDataType* FileFormat() const = 0;
+  virtual void SetFileFormat(const pclFileFormatDataType& aFormat) = 0;
+  // The range of the GPS times of the records read (a LAS file's).
+  virtual void SetGPSTimeRange(double aMin, double aMax) = 0;
 
  protected:
   ~pclPCLReaderTargetClass() = default;

@@ -3,14 +3,13 @@
 #include <filesystem>
 
 #include "Korvan/ZqProgressDlg.h"
-#include "model/PointCloudModel.h"
 #include "ZqPluginCore/ZqServices.h"
+#include "io/pclCustomPCLReader.h"
 #include "io/pclPCBWriter.h"
-#include "model/pclPointCloudProxy.h"
 
 namespace fs = std::filesystem;
 
-pclFileConverterClass::pclFileConverterClass(PointCloudModelClass* aModel) : p_Model(aModel) {
+pclFileConverterClass::pclFileConverterClass(pclCloudMakerClass* aModel) : p_Model(aModel) {
   ZQ_ASSERT(aModel != nullptr);
 }
 
@@ -36,7 +35,7 @@ bool pclFileConverterClass::Execute() {
   try {
     for (const std::string& source : p_SrcFilenames) {
       const std::string name = fs::path(source).filename().string();
-      pclPointCloudProxyClass* cloud = p_Model->AppendNewPointCloud();
+      pclCloudFileClass* cloud = p_Model->AppendCloudFile();
       try {
         cloud->SetName(name);
         cloud->SetFilename(source);
@@ -58,10 +57,10 @@ bool pclFileConverterClass::Execute() {
         }
         if (!loaded || !cloud->IsLoadComplete()) converted = false;
       } catch (...) {
-        p_Model->DeletePointCloud(cloud);
+        p_Model->DeleteCloudFile(cloud);
         throw;
       }
-      p_Model->DeletePointCloud(cloud);
+      p_Model->DeleteCloudFile(cloud);
     }
   } catch (...) {
     if (dialog) dialog->Finish();

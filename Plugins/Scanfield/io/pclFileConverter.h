@@ -8,15 +8,26 @@
 #include <vector>
 
 #include "ZqPluginCore/ZqBase.h"
+#include "io/pclCloudFile.h"
 
-class PointCloudModelClass;
+// Where the converter makes its temporary clouds: the point-cloud model.
+class pclCloudMakerClass {
+ public:
+  // A new cloud with the settings' import format.
+  virtual pclCloudFileClass* AppendCloudFile() = 0;
+  // Removes and frees a cloud made by AppendCloudFile.
+  virtual void DeleteCloudFile(pclCloudFileClass* aCloud) = 0;
+
+ protected:
+  ~pclCloudMakerClass() = default;
+};
 
 enum class pclConvOutputFolderMethodType : uint8_t { _pclOM_SameAsInputFileFolder, _pclOM_SpecifyOutputFolder };
 
 class pclFileConverterClass : public TObject {
  public:
   // The model is not owned and must be given.
-  explicit pclFileConverterClass(PointCloudModelClass* aModel);
+  explicit pclFileConverterClass(pclCloudMakerClass* aModel);
 
   void AddSrcFilename(const std::string& aFilename) { p_SrcFilenames.push_back(aFilename); }
   void Clear() { p_SrcFilenames.clear(); }
@@ -44,7 +55,7 @@ class pclFileConverterClass : public TObject {
   bool Execute();
 
  private:
-  PointCloudModelClass* p_Model;
+  pclCloudMakerClass* p_Model;
   std::vector<std::string> p_SrcFilenames;
   pclConvOutputFolderMethodType p_FolderMethod = pclConvOutputFolderMethodType::_pclOM_SameAsInputFileFolder;
   std::string p_OutputDirectry;

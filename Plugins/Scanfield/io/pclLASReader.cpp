@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 
-#include "model/pclPointCloudProxy.h"
 
 namespace {
 
@@ -130,16 +129,16 @@ void pclLASReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
     ~Detach() { File = nullptr; }
   } detach{p_LASFile};
 
-  // Reading for a cloud, the colours follow the cloud's file format, and
-  // the cloud's points are centred.
-  auto* cloud = dynamic_cast<pclPointCloudProxyClass*>(PCLProxy());
-  if (cloud) {
-    pclFileFormatDataType format = cloud->GetFileFormat();
+  // Reading for a target with its own format, the colours follow that
+  // format, and the target's points are centred.
+  const bool ownFormat = PCLProxy()->FileFormat() != nullptr;
+  if (ownFormat) {
+    pclFileFormatDataType format = *PCLProxy()->FileFormat();
     LASOption().SetLasColorPriority(format.LasColorPriority);
     LASOption().SetColorStrengthMin(format.ColorStrengthMin);
     LASOption().SetColorStrengthMax(format.ColorStrengthMax);
     format.SetUnderflowProcessing(true);
-    cloud->SetFileFormat(format);
+    PCLProxy()->SetFileFormat(format);
   }
 
   const uint64_t fileSize = OpenFile(aFile);
@@ -211,8 +210,5 @@ void pclLASReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
   }
   ReportShortRead(check.Announced, read);
 
-  if (cloud) {
-    cloud->SetGPSTimeMin(p_GPSTimeMin);
-    cloud->SetGPSTimeMax(p_GPSTimeMax);
-  }
+  if (ownFormat) PCLProxy()->SetGPSTimeRange(p_GPSTimeMin, p_GPSTimeMax);
 }

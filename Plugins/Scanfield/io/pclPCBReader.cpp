@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "model/pclPointCloudProxy.h"
-
 namespace {
 
 [[maybe_unused]] const bool registered = (pclCustomPCLReaderClass::RegisterReader<pclPCBReaderClass>(), true);
@@ -13,10 +11,10 @@ namespace {
 bool pclPCBReaderClass::GetLineEnabled(int64_t n) const { return pclThinningSelects(p_Format, n); }
 
 void pclPCBReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
-  // A cloud thins its PCB file by its own format; other targets read all.
+  // A target with its own format thins its PCB file by it; others read all.
   p_Format = DEFAULT_FILE_FORMAT;
   p_Format.ThinningOutEnabled = false;
-  if (auto* cloud = dynamic_cast<pclPointCloudProxyClass*>(PCLProxy())) p_Format = cloud->GetFileFormat();
+  if (const pclFileFormatDataType* own = PCLProxy()->FileFormat()) p_Format = *own;
 
   const uint64_t fileSize = OpenFile(aFile);
   std::array<uint8_t, pclPCB_VertexOffset> bytes{};

@@ -5,9 +5,8 @@
 
 #include "Korvan/ZqProgressDlg.h"
 #include "io/pclPCBTypes.h"
-#include "model/pclPointCloudProxy.h"
 
-pclPCBWriterClass::pclPCBWriterClass(pclPointCloudProxyClass* aProxy, std::string aFilename)
+pclPCBWriterClass::pclPCBWriterClass(pclPointSourceClass* aProxy, std::string aFilename)
     : p_Proxy(aProxy), p_Filename(std::move(aFilename)) {
   ZQ_ASSERT(aProxy != nullptr);
 }

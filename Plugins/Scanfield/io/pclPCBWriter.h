@@ -1,4 +1,4 @@
-// The writer of PCB files: one cloud as its store holds it, with the
+// The writer of PCB files: the points of one source (a cloud as its store holds it), with the
 // cloud's bounding volume and raw-coordinate volume.
 #pragma once
 
@@ -6,16 +6,16 @@
 #include <string>
 
 #include "ZqPluginCore/ZqBase.h"
+#include "io/pclCloudFile.h"
 
-class pclPointCloudProxyClass;
 class TZqProgressDlg;
 
 class pclPCBWriterClass : public TObject {
  public:
-  // The cloud is not owned; it must be loaded.
-  pclPCBWriterClass(pclPointCloudProxyClass* aProxy, std::string aFilename);
+  // The source is not owned; a cloud must be loaded.
+  pclPCBWriterClass(pclPointSourceClass* aProxy, std::string aFilename);
 
-  pclPointCloudProxyClass* Proxy() const { return p_Proxy; }
+  pclPointSourceClass* Proxy() const { return p_Proxy; }
   const std::string& Filename() const { return p_Filename; }
   TZqProgressDlg* Progress() const { return p_Progress; }
   void SetProgress(TZqProgressDlg* aProgress) {
@@ -33,7 +33,7 @@ class pclPCBWriterClass : public TObject {
   virtual void DoWrite(std::ostream& aStream);
 
  private:
-  pclPointCloudProxyClass* p_Proxy;
+  pclPointSourceClass* p_Proxy;
   std::string p_Filename;
   TZqProgressDlg* p_Progress = nullptr;
 };

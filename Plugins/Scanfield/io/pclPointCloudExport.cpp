@@ -10,9 +10,9 @@
 
 #include "Korvan/ZqProgressDlg.h"
 #include "ZqCore/ZqEncoding.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 #include "io/pclPCBWriter.h"
-#include "model/pclPointCloudProxy.h"
 
 namespace fs = std::filesystem;
 
@@ -96,14 +96,14 @@ void EnsureFolderOf(const std::string& aFilename) {
   if (error) throw EZqError("Cannot create folder. '" + folder.string() + "'");
 }
 
-void RequireLoaded(pclPointCloudProxyClass& aCloud) {
+void RequireLoaded(pclCloudFileClass& aCloud) {
   if (!aCloud.GetInstance())
     throw EZqError("The points of '" + aCloud.GetName() + "' are not loaded; they cannot be written.");
 }
 
 // The comment lines, then one line per point; the file appears whole or
 // not at all.
-std::string WriteText(pclPointCloudProxyClass& aCloud, const std::string& aFilename,
+std::string WriteText(pclCloudFileClass& aCloud, const std::string& aFilename,
                       const pclTextExportLayoutType& aLayout, TZqProgressDlg* aProgress, bool aKeepOld) {
   const int n = aCloud.GetNumberOfPoints();
   if (n > 0) RequireLoaded(aCloud);
@@ -160,7 +160,7 @@ std::string pclExportLine(const pclTextExportLayoutType& aLayout, const TPoint3D
   return ExportRow(aLayout).Line(aFilePosition, aColor);
 }
 
-void pclWritePointsAsText(pclPointCloudProxyClass& aCloud, const std::string& aFilename,
+void pclWritePointsAsText(pclCloudFileClass& aCloud, const std::string& aFilename,
                           const pclTextExportLayoutType& aLayout, TZqProgressDlg* aProgress) {
   if (aCloud.GetNumberOfPoints() > 0) RequireLoaded(aCloud);
   EnsureFolderOf(aFilename);
@@ -208,7 +208,7 @@ std::string pclReplaceFile(const std::string& aFilename, bool aKeepOld,
   return backup;
 }
 
-bool pclSaveProcessedPointCloud(pclPointCloudProxyClass& aCloud, const std::string& aBasePath,
+bool pclSaveProcessedPointCloud(pclCloudFileClass& aCloud, const std::string& aBasePath,
                                 TZqProgressDlg* aProgress) {
   RequireLoaded(aCloud);
   const fs::path stored(aCloud.GetFilename());

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "model/PointCloudSettings.h"
 #include "ZqCore/ZqTypes.h"
+#include "io/pclCloudFile.h"
+#include "model/PointCloudSettings.h"
 
-class pclPointCloudProxyClass;
 class TZqProgressDlg;
 
 // Decimal places that write each number as the shortest text reading back
@@ -55,7 +55,7 @@ std::string pclExportLine(const pclTextExportLayoutType& aLayout, const TPoint3D
 // code page with CR LF line ends, creating missing folders; aProgress may be
 // nullptr. A file of that name is replaced only once the new one is
 // complete: when writing fails, EZqError passes on and the old file stays.
-void pclWritePointsAsText(pclPointCloudProxyClass& aCloud, const std::string& aFilename,
+void pclWritePointsAsText(pclCloudFileClass& aCloud, const std::string& aFilename,
                           const pclTextExportLayoutType& aLayout, TZqProgressDlg* aProgress);
 
 // Writes a file through aWrite (given a temporary name beside aFilename)
@@ -68,6 +68,6 @@ std::string pclReplaceFile(const std::string& aFilename, bool aKeepOld,
 std::string pclFirstFreeBackupName(const std::string& aFilename);
 
 // Writes a recoloured cloud back to its file (see
-// pclPointCloudProxyClass::SaveProcessed).
-bool pclSaveProcessedPointCloud(pclPointCloudProxyClass& aCloud, const std::string& aBasePath,
+// the point-cloud object's SaveProcessed).
+bool pclSaveProcessedPointCloud(pclCloudFileClass& aCloud, const std::string& aBasePath,
                                 TZqProgressDlg* aProgress);

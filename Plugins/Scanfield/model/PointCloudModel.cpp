@@ -14,7 +14,7 @@
 #include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqLinearTransform.h"
 #include "ZqGL/ZqGLEntry.h"
-#include "ZqPluginControls/ZqPaintBox.h"
+#include "ZqPluginControls/ZqPlanCanvas.h"
 #include "ZqPluginCore/ZqCoordinates.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqTerrain.h"
@@ -220,6 +220,12 @@ bool PointCloudModelClass::DeletePointCloud(pclPointCloudProxyClass* aCloud) {
   // A listener may have taken the cloud out meanwhile.
   p_PointCloudProxyList->Remove(aCloud);
   return true;
+}
+
+pclCloudFileClass* PointCloudModelClass::AppendCloudFile() { return AppendNewPointCloud(); }
+
+void PointCloudModelClass::DeleteCloudFile(pclCloudFileClass* aCloud) {
+  DeletePointCloud(dynamic_cast<pclPointCloudProxyClass*>(aCloud));
 }
 
 void PointCloudModelClass::ClearPointClouds() { p_PointCloudProxyList->Clear(); }
@@ -465,7 +471,7 @@ void PointCloudModelClass::Render(TZqOpenGL* aOpenGL) {
   if (viewSetting.Regions()) p_Regions->RenderOpenGL(p_RenderOption.get());
 }
 
-void PointCloudModelClass::DrawPlan2D(TZqPaintBox* aPaintBox, IZqCoordinateSystemOption* aCSOption) {
+void PointCloudModelClass::DrawPlan2D(IZqPlanCanvas* aPaintBox, IZqCoordinateSystemOption* aCSOption) {
   if (!aPaintBox || !aCSOption) return;
   Owned<ZqLinearTransformClass> terrain = TerrainCoordinateSystem(*aCSOption);
   for (const auto& cloud : *p_PointCloudProxyList) {

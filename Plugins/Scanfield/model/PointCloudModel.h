@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "io/pclFileConverter.h"
 #include "model/PointCloudSettings.h"
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqPclModel.h"
@@ -22,7 +23,7 @@
 #include "model/pclRenderOption.h"
 
 class TZqOpenGL;
-class TZqPaintBox;
+class IZqPlanCanvas;
 class TZqProgressDlg;
 struct IZqCoordinateSystemOption;
 struct IZqProjectForRoad;
@@ -31,7 +32,7 @@ struct IZqProjectForRoad;
 inline constexpr int pclPluginDataID = 38;
 inline constexpr const char* pclModelDataKey = "Model";
 
-class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCloudModel {
+class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCloudModel, public pclCloudMakerClass {
   PCL_DB_CLASS(PointCloudModelClass)
  public:
   using pclDBObjectClass::pclDBObjectClass;
@@ -63,6 +64,9 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   // The listeners hear code 5, then the cloud is freed. False, with nothing
   // changed, when the cloud is not this model's or is still in use.
   bool DeletePointCloud(pclPointCloudProxyClass* aCloud);
+  // The clouds the file converter reads through.
+  pclCloudFileClass* AppendCloudFile() override;
+  void DeleteCloudFile(pclCloudFileClass* aCloud) override;
   // Frees every cloud without telling the listeners.
   void ClearPointClouds();
   // Whether another object of the model refers to the cloud or to one of
@@ -122,7 +126,7 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   void Render(TZqOpenGL* aOpenGL);
   // The outline of every viewed cloud in fuchsia, in plan coordinates less
   // the project's world offsets; nothing without an option.
-  void DrawPlan2D(TZqPaintBox* aPaintBox, IZqCoordinateSystemOption* aCSOption);
+  void DrawPlan2D(IZqPlanCanvas* aPaintBox, IZqCoordinateSystemOption* aCSOption);
 
   // ------------------------------------------------------------ XML
 

@@ -15,13 +15,13 @@
 #include "ZqCore/ZqBoundingVolume.h"
 #include "ZqCore/ZqLinearTransform.h"
 #include "ZqPluginCore/ZqPointsCloud.h"
+#include "io/pclCloudFile.h"
 #include "io/pclCustomPCLReader.h"
 #include "stores/pclCustomPoints.h"
 #include "model/pclDBObject.h"
 #include "stores/pclOctree.h"
 
 class TZqOpenGL;
-class TZqPaintBox;
 class TZqProgressDlg;
 class pclCustomRegionClass;
 struct IZqCoordinateSystemOption;
@@ -29,7 +29,8 @@ struct IZqProjectForRoad;
 
 class pclPointCloudProxyClass : public pclDBObjectClass,
                                 public virtual IZqPointsCloudNode,
-                                public pclPCLReaderTargetClass {
+                                public pclPCLReaderTargetClass,
+                                public pclCloudFileClass {
   PCL_DB_CLASS(pclPointCloudProxyClass)
  public:
   using pclDBObjectClass::pclDBObjectClass;
@@ -41,12 +42,12 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
 
   std::string GetName() override { return p_Name; }
   void SetName(const std::string& aName) override;
-  const std::string& GetFilename() const { return p_FileName; }
-  void SetFilename(const std::string& aFilename);
-  bool UseRelativePath() const { return p_UseRelativePath; }
+  const std::string& GetFilename() const override { return p_FileName; }
+  void SetFilename(const std::string& aFilename) override;
+  bool UseRelativePath() const override { return p_UseRelativePath; }
   // The file name, a relative one taken against the project file's folder.
   // The process's current folder is neither used nor changed.
-  std::string GetFullPathFilename() const;
+  std::string GetFullPathFilename() const override;
   // Stores the file name relative to aBasePath (the project folder) when
   // one can be formed, else absolute.
   void ConvertToRelativePath(const std::string& aBasePath);
@@ -57,20 +58,25 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
   bool GetEditEnabled() const { return p_EditEnabled; }
   void SetEditEnabled(bool aValue);
   bool GetColorMapProcessed() const { return p_ColorMapProcessed; }
-  void SetColorMapProcessed(bool aValue);
+  void SetColorMapProcessed(bool aValue) override;
   double GetGPSTimeMin() const { return p_GPSTimeMin; }
   void SetGPSTimeMin(double aValue);
   double GetGPSTimeMax() const { return p_GPSTimeMax; }
   void SetGPSTimeMax(double aValue);
 
-  const pclFileFormatDataType& GetFileFormat() const { return p_FileFormat; }
-  void SetFileFormat(const pclFileFormatDataType& aFormat) { p_FileFormat = aFormat; }
+  const pclFileFormatDataType& GetFileFormat() const override { return p_FileFormat; }
+  void SetFileFormat(const pclFileFormatDataType& aFormat) override { p_FileFormat = aFormat; }
+  const pclFileFormatDataType* FileFormat() const override { return &p_FileFormat; }
+  void SetGPSTimeRange(double aMin, double aMax) override {
+    SetGPSTimeMin(aMin);
+    SetGPSTimeMax(aMax);
+  }
   void AssignFileFormat(const PointCloudFileFormatSettingClass& aSetting);
 
   // What the reader collected; i from 1.
   int GetNumberOfErrorMsgs() const { return static_cast<int>(p_ErrorMsg.size()); }
   const std::string& GetErrorMsg(int i) const;
-  const std::vector<std::string>& GetComment() const { return p_Comment; }
+  const std::vector<std::string>& GetComment() const override { return p_Comment; }
 
   // The import format a cloud starts with.
   static constexpr pclFileFormatDataType InitialFileFormat = [] {
@@ -114,10 +120,10 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
 
   // The bounding volume of the stored points and its centre (the cloud's
   // own coordinates), and those of the raw file coordinates.
-  TDoubleVolume GetVolume() const { return p_Volume->GetVolume(); }
+  TDoubleVolume GetVolume() const override { return p_Volume->GetVolume(); }
   TPoint3D GetCentroid() const { return p_Volume->GetCentroid(); }
-  const TDoubleVolume& GetLawVolume() const { return p_LawVolume; }
-  const TPoint3D& GetLawCentroid() const { return p_LawCentroid; }
+  const TDoubleVolume& GetLawVolume() const override { return p_LawVolume; }
+  const TPoint3D& GetLawCentroid() const override { return p_LawCentroid; }
 
   // ------------------------------------------------------------ loading
 
@@ -128,11 +134,11 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
   pclCustomPointsClass* CreateInstance(const TDoubleVolume& aVolume) override;
   void AddPoint(const pclPointDataType& aPoint) override;
   void AssignReaderResults(const pclCustomPCLReaderClass& aReader) override;
-  pclCustomPointsClass* GetInstance() const { return p_Instance.get(); }
+  pclCustomPointsClass* GetInstance() const override { return p_Instance.get(); }
   void ClearInstance();
   // False after a load that could not keep every point the reader gave
   // (those are counted in the error messages), or when no load has run.
-  bool IsLoadComplete() const { return p_LoadComplete; }
+  bool IsLoadComplete() const override { return p_LoadComplete; }
   bool IsUpdating() const { return p_Updating; }
   // The file (full path) the points in memory were read from, or last
   // written back to; empty while they came from no file.
@@ -141,10 +147,10 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
 
   // ------------------------------------------------------------ points and planes
 
-  int GetNumberOfPoints();
+  int GetNumberOfPoints() override;
   // i from 0; the cloud must be loaded.
-  GLPointType3 GetPoint(int i);
-  TColor3B GetPixel(int i);
+  GLPointType3 GetPoint(int i) override;
+  TColor3B GetPixel(int i) override;
   // aColor: red + 256 green + 65536 blue. Marks the cloud for writing back
   // when the point's colour changes.
   void SetPixel(int i, uint32_t aColor);

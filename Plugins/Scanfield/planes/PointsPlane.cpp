@@ -281,7 +281,7 @@ bool PointsPlaneClass::PickPoint(int X, int Y, TObject*& aObject, int& aIndex, d
   return true;
 }
 
-void PointsPlaneClass::DrawSection2D(TZqPaintBox*, const TPoint3D&) {}
+void PointsPlaneClass::DrawSection2D(IZqPlanCanvas*, const TPoint3D&) {}
 
 // ---------------------------------------------------------------- list
 

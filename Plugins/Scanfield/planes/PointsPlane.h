@@ -14,7 +14,7 @@
 class pclPointCloudProxyClass;
 class PointCloudViewSettingClass;
 class TZqOpenGL;
-class TZqPaintBox;
+class IZqPlanCanvas;
 
 class PointsPlaneClass : public pclDBObjectClass {
   PCL_DB_CLASS(PointsPlaneClass)
@@ -97,7 +97,7 @@ class PointsPlaneClass : public pclDBObjectClass {
   // aObject this plane, and the result true.
   bool PickPoint(int X, int Y, TObject*& aObject, int& aIndex, double& aDistance);
   // Sections are drawn by the section itself.
-  void DrawSection2D(TZqPaintBox* aPaintBox, const TPoint3D& aSectionOrigin);
+  void DrawSection2D(IZqPlanCanvas* aPaintBox, const TPoint3D& aSectionOrigin);
 
   const ZqLinearTransformClass& CoordinateSystem() const { return *p_CoordinateSystem; }
 

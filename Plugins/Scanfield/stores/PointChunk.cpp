@@ -6,7 +6,7 @@
 
 #include "model/PointCloudUtils.h"
 #include "ZqGL/ZqGLEntry.h"
-#include "ZqPluginControls/ZqPaintBox.h"
+#include "ZqPluginControls/ZqPlanCanvas.h"
 
 namespace {
 
@@ -217,7 +217,7 @@ void PointChunkClass::Draw(TZqOpenGL* aView) {
   }
 }
 
-void PointChunkClass::DrawCenterLine(TZqPaintBox& aPaintBox, TColor aColor, bool aDrawPoints, bool aDrawLines,
+void PointChunkClass::DrawCenterLine(IZqPlanCanvas& aPaintBox, TColor aColor, bool aDrawPoints, bool aDrawLines,
                                      double aOffsetX, double aOffsetY) const {
   TZqCanvas& canvas = *aPaintBox.GetCanvas();
   canvas.GetPen().Color = aColor;

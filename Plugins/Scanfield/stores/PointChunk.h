@@ -15,7 +15,7 @@
 #include "ZqPluginCore/ZqBase.h"
 
 class TZqOpenGL;
-class TZqPaintBox;
+class IZqPlanCanvas;
 
 // Red, green, blue and alpha from 0 to 1.
 using PointChunkColorType = std::array<float, 4>;
@@ -96,7 +96,7 @@ class PointChunkClass : public TObject {
   // In a plan paint box (world units): a polyline through (x + offset x,
   // z + offset y) of the points in turn, and a filled dot reaching one
   // pixel beyond each point, pen width 1, all in aColor.
-  void DrawCenterLine(TZqPaintBox& aPaintBox, TColor aColor, bool aDrawPoints, bool aDrawLines, double aOffsetX,
+  void DrawCenterLine(IZqPlanCanvas& aPaintBox, TColor aColor, bool aDrawPoints, bool aDrawLines, double aOffsetX,
                       double aOffsetY) const;
 
  protected:

@@ -256,6 +256,23 @@ TEST_F(PCBFiles, AMissingFileIsReportedWithItsName) {
   EXPECT_EQ(LoadError(name), "Not found file. '" + name + "'");
 }
 
+TEST_F(PCBFiles, ATargetWithItsOwnFormatIsThinnedByItAndOthersReadEveryVertex) {
+  const std::vector<Vertex> vertices = SomeVertices(10);
+  const std::string name = WriteBytes(PCBBytes(vertices, 10, kBox, kLaw), "thin.pcb");
+  Load(name);
+  EXPECT_EQ(Held(target.Points()), vertices);
+
+  pclFileFormatDataType format = DEFAULT_FILE_FORMAT;
+  format.ThinningOutEnabled = true;
+  format.ThinningOutCount = 2;
+  target.Format = format;
+  Load(name);
+  EXPECT_EQ(Held(target.Points()), (std::vector<Vertex>{vertices[0], vertices[3], vertices[6], vertices[9]}));
+  // Reading a PCB file leaves the format as it was.
+  EXPECT_EQ(target.Format, format);
+  EXPECT_FALSE(target.GPSTimeSet);
+}
+
 // ---------------------------------------------------------------- through the cloud
 
 TEST_F(PCBFiles, ACloudThinsItsPCBFileByItsOwnFormat) {
