@@ -42,19 +42,20 @@ function(tv_test name)
   endif()
   cmake_parse_arguments(T "" "DATA_DIR" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # tv_test_main fails a test on any message box the test did not answer.
+  target_link_libraries(${name} PRIVATE ${T_LINKS} GTest::gtest GTest::gmock tv_test_main)
   if(NOT T_DATA_DIR)
     set(T_DATA_DIR ${CMAKE_CURRENT_SOURCE_DIR}/data)
   endif()
   target_compile_definitions(${name} PRIVATE
-    TV_TEST_DATA="${T_DATA_DIR}" TV_PLUGIN_DIR="${TV_PLUGIN_DIR}"
-    TV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    TV_TEST_DATA="${T_DATA_DIR}" TV_PLUGIN_DIR="${TV_PLUGIN_DIR}")
   tv_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TV_PLUGIN_DIR=${TV_PLUGIN_DIR}")
 endfunction()
 
 # tv_plugin(Name CORE_SOURCES ... ENTRY_SOURCES ... [LINKS ...] [TEXTS dir] [TESTS ...])
+# The tests find their fixtures in tests/data through TV_TEST_DATA.
 # Name_core: the plug-in's own code as a static, position-independent library.
 # Name: the module the host loads ("Name.so"), adding the entry points; only
 # the entry points are exported.
@@ -98,7 +99,8 @@ function(tv_plugin name)
     else()
       set(test_core ${core})
     endif()
-    tv_test(${name}_tests SOURCES ${P_TESTS} LINKS ${test_core} ${P_TEST_LINKS} terravox_testing)
+    tv_test(${name}_tests SOURCES ${P_TESTS} LINKS ${test_core} ${P_TEST_LINKS} terravox_testing
+      DATA_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
     if(TARGET ${name}_tests AND TARGET ${name})
       add_dependencies(${name}_tests ${name})
     endif()

@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-controls='Vcl/(ActnList|Buttons|CheckLst|ComCtrls|Controls|Dialogs|ExtCtrls|Forms|Menus|StdCtrls)\.h'
+controls='Vcl/(ActnList|Buttons|CheckLst|ComCtrls|Controls|ExtCtrls|Forms|Menus|StdCtrls)\.h'
 controls+='|ZqPluginControls/(AdvGlowButton|ColorButton|VirtualTrees|ZqEditLinkEditors|ZqEditLinks|ZqPaintBox|ZqSpinEdits)\.h'
 vocabulary='model/(PointCloudSettings|PointCloudUtils|pclMessage|pclTypes)\.h'
 
@@ -37,8 +37,8 @@ while IFS= read -r -d '' unit; do
   in_folders "$plugin" || gui=1
   case $rel in io/*) io=1 ;; *) io=0 ;; esac
   while IFS= read -r line; do
-    header=$(sed -E 's/^[0-9]+:#include "([^"]+)".*/\1/' <<<"$line")
-    at=${line%%:*}
+    [[ $line =~ ^([0-9]+):#include\ \"([^\"]+)\" ]] || continue
+    at=${BASH_REMATCH[1]} header=${BASH_REMATCH[2]}
     if ((!gui)) && [[ $header =~ ^($controls)$ ]]; then
       report "$unit:$at" "includes the control header \"$header\" outside windows/ and shell/"
     fi

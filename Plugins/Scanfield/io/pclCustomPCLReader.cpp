@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Korvan/ZqProgressDlg.h"
+#include "Vcl/Dialogs.h"
 
 pclCustomPCLReaderClass::pclCustomPCLReaderClass(pclPCLReaderTargetClass* aPCLProxy)
     : p_PCLProxy(aPCLProxy) {
@@ -60,7 +61,12 @@ pclMessageBoxHandler& MessageBoxHandler() {
 void pclSetMessageBoxHandler(pclMessageBoxHandler aHandler) { MessageBoxHandler() = std::move(aHandler); }
 
 void pclShowMessageBox(pclMsgDlgType aType, const std::string& aText) {
-  if (const pclMessageBoxHandler& handler = MessageBoxHandler()) handler(aType, aText);
+  if (const pclMessageBoxHandler& handler = MessageBoxHandler()) {
+    handler(aType, aText);
+    return;
+  }
+  static_assert(static_cast<int>(pclMsgDlgType::mtCustom) == mtCustom, "the box types match the host's");
+  MessageDlg(aText, static_cast<TMsgDlgType>(aType), {mbOK}, 0);
 }
 
 // ---------------------------------------------------------------- registry

@@ -18,6 +18,7 @@
 #include "pclCloudTestFiles.h"
 #include "io/pclPCBTypes.h"
 #include "regions/pclSphereRegion.h"
+#include "pclTestReaderTarget.h"
 #include "pclViewTest.h"
 
 namespace fs = std::filesystem;
@@ -157,6 +158,7 @@ TEST_F(PointCloudModelTest, AMissingFileAmongThreeGivesTwoCloudsWithTheirEventsI
     IZqPointsCloudNode* Node;
   };
   std::vector<Heard> heard;
+  pclMessageBoxCapture boxes;
   IZqPointsCloudModel* face = model.get();
   const int loaded = face->infLoadPointCloudFromFiles({a, missing, c}, [&](IZqPclEvent* aEvent) {
     Heard h{aEvent->GetTypeOfEvent(), "", nullptr};
@@ -174,6 +176,9 @@ TEST_F(PointCloudModelTest, AMissingFileAmongThreeGivesTwoCloudsWithTheirEventsI
   EXPECT_FALSE(model->GetPointCloud(1)->UseRelativePath());
   EXPECT_EQ(model->GetPointCloud(2)->GetName(), "c.txt");
   EXPECT_EQ(model->GetPointCloud(1)->GetNumberOfPoints(), 9);
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(boxes.Boxes[0].first, pclMsgDlgType::mtError);
+  EXPECT_EQ(boxes.Boxes[0].second, "Not found point cloud file.\r\n'" + missing + "'");
 
   // Two load events and no message: a missing file is no reader message.
   ASSERT_EQ(heard.size(), 2u);
@@ -253,7 +258,10 @@ TEST_F(PointCloudModelTest, OpeningAProjectReadsEveryCloudAndHidesThoseWithoutAF
   gone->SetFilename((data.Path() / "gone.txt").string());
   TZqProgressDlg* dialog = host->CreateProgressDialog();
 
+  pclMessageBoxCapture boxes;
   model->EnsurePointClouds(dialog);
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(boxes.Boxes[0].second, "Not found point cloud file.\r\n'" + (data.Path() / "gone.txt").string() + "'");
   EXPECT_TRUE(there->GetHasInstance());
   EXPECT_TRUE(there->GetViewing());
   EXPECT_FALSE(gone->GetHasInstance());

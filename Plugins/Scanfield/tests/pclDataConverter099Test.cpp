@@ -20,7 +20,7 @@ namespace {
 constexpr double kDegToRad = 0.017453292519943295;
 
 std::string Fixture(const std::string& aName) {
-  std::ifstream file(std::string(TV_SOURCE_DIR) + "/Plugins/Scanfield/tests/data/legacy/" + aName,
+  std::ifstream file(std::string(TV_TEST_DATA) + "/legacy/" + aName,
                      std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();

@@ -53,7 +53,7 @@ class FileConverter : public ::testing::Test {
     folder = host.Folder().Path() / "scans";
     fs::create_directories(folder);
     text = (folder / "kerb.csv").string();
-    fs::copy_file(std::string(TV_SOURCE_DIR) + "/Plugins/Scanfield/tests/data/convert/kerb.csv", text);
+    fs::copy_file(std::string(TV_TEST_DATA) + "/convert/kerb.csv", text);
     lasTestFile las;
     las.Format = 2;
     las.Offset[0] = 500000;

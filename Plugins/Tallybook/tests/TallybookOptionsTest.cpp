@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestTools.h"
 #include "TestFiles.h"
 #include "TallybookOptions.h"
 #include "TallybookTexts.h"
@@ -203,7 +204,7 @@ std::string ReadWithConfigParser(const std::filesystem::path& file) {
 }
 
 TEST_F(SettingsTest, AnIndependentIniReaderReadsTheSameValues) {
-  if (std::system("python3 -c 'import configparser' > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  if (!ZqToolInstalled("python3")) GTEST_SKIP() << "python3 is not installed";
   HostInfoType host;
   host.Initialize();
   host.UDPHostIP = "192.168.0.7";
