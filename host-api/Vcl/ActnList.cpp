@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ZqCore/ZqScopeExit.h"
 #include "Vcl/ImgList.h"  // SetReference needs the complete type
 
 // ---------------------------------------------------------------- TActionClient
@@ -114,11 +115,7 @@ bool TAction::Execute() {
 bool TAction::ExecuteFrom(TComponent* component) {
   TComponent* previous = p_actionComponent;
   p_actionComponent = component;
-  struct TRestore {
-    TComponent*& slot;
-    TComponent* value;
-    ~TRestore() { slot = value; }
-  } restore{p_actionComponent, previous};
+  TZqScopeExit restore([this, previous] { p_actionComponent = previous; });
   return Execute();
 }
 

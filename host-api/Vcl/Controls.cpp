@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ZqCore/ZqScopeExit.h"
 #include "Vcl/Forms.h"
 #include "Vcl/Menus.h"
 #include "Vcl/VclText.h"
@@ -450,10 +451,7 @@ void TWinControl::Realign() {
   if (p_aligning) return;
   p_realignPending = false;
   p_aligning = true;
-  struct TReset {
-    bool& flag;
-    ~TReset() { flag = false; }
-  } reset{p_aligning};
+  TZqScopeExit reset([this] { p_aligning = false; });
 
   TRect area = GetChildArea();
   auto aligned = [&](TAlign align) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ZqCore/ZqScopeExit.h"
 #include "Vcl/HostClock.h"
 
 // ---------------------------------------------------------------- TPanel
@@ -156,10 +157,7 @@ void TTimerScheduler::Advance(double seconds) {
     throw EZqError("The host clock moves on by a finite, non-negative step, not " + std::to_string(seconds));
   if (advancing) throw EZqError("The host clock cannot be moved on from inside a timer handler");
   advancing = true;
-  struct TDone {
-    bool& flag;
-    ~TDone() { flag = false; }
-  } done{advancing};
+  TZqScopeExit done([this] { advancing = false; });
   const int64_t target = now + std::llround(seconds * 1e6);
   while (TTimer* timer = NextDue(target)) {
     now = timer->p_due;

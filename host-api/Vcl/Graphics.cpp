@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "Vcl/VclText.h"
+#include "ZqCore/ZqStrings.h"
 
 TColor ColorToRGB(TColor color) {
   if ((color & clSystemColor) != clSystemColor) return color;
@@ -264,15 +265,6 @@ TFormats& Formats() {
     return f;
   }();
   return *formats;
-}
-
-std::string LowerExtension(const std::string& fileName) {
-  size_t dot = fileName.find_last_of('.');
-  size_t slash = fileName.find_last_of("/\\");
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = fileName.substr(dot);
-  for (char& c : ext) c = VclText::Lower(c);
-  return ext;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "ZqCore/ZqScopeExit.h"
 
 namespace {
 
@@ -124,10 +125,7 @@ TColor4B pclLASReaderClass::SetDataByIntensity(const lasPointDataType& p) {
 
 void pclLASReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
   p_LASFile = &aFile;
-  struct Detach {
-    ZqFileMappingBinIOClass*& File;
-    ~Detach() { File = nullptr; }
-  } detach{p_LASFile};
+  TZqScopeExit detach([this] { p_LASFile = nullptr; });
 
   // Reading for a target with its own format, the colours follow that
   // format, and the target's points are centred.

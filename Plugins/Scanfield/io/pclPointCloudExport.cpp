@@ -82,12 +82,6 @@ class ExportRow {
   double p_ColorStep = 1;
 };
 
-std::string LowerExtension(const fs::path& aPath) {
-  std::string ext = aPath.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 void EnsureFolderOf(const std::string& aFilename) {
   const fs::path folder = fs::path(aFilename).parent_path();
   if (folder.empty()) return;
@@ -221,7 +215,7 @@ bool pclSaveProcessedPointCloud(pclCloudFileClass& aCloud, const std::string& aB
   format.ThinningOutEnabled = false;
   bool changed = false;
 
-  const std::string ext = LowerExtension(target);
+  const std::string ext = LowerExtension(target.string());
   if (ext == ".pcb" || ext == ".las") {
     // A LAS file is the scanner's own record: the colours go to a PCB file
     // beside it, which the cloud reads from now on.

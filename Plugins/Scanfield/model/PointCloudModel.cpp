@@ -34,7 +34,6 @@ namespace {
 
 [[maybe_unused]] const bool registered = (pclDBObjectClass::RegisterClass<PointCloudModelClass>(), true);
 
-constexpr double kRadToDeg = 57.29577951308232;
 constexpr const char* kLineBreak = "\r\n";
 
 // A text of the table, or its English form where the table has none.
@@ -365,7 +364,7 @@ bool PointCloudModelClass::RotatePointClouds(double anAngle) {
     const double n = static_cast<double>(clouds.size());
     const TPoint3D m{sum.x / n, sum.y / n, sum.z / n};
     for (const Editable& e : clouds) {
-      const TDoublePoint r = RotatePoint({e.Centre.x - m.x, e.Centre.z - m.z}, -anAngle * kRadToDeg);
+      const TDoublePoint r = RotatePoint({e.Centre.x - m.x, e.Centre.z - m.z}, -RadToDeg(anAngle));
       const TPoint3D target{m.x + r.x, 0, m.z + r.y};
       const TPoint3D origin = e.Cloud->GetOrigin();
       // Only x and z move: the clouds turn about the vertical.

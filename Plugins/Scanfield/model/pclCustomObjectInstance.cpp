@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "ZqCore/ZqGeometry.h"
 #include "model/PointCloudUtils.h"
+#include "model/pclAttributeText.h"
 #include "project/WriteXMLObject.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
@@ -12,7 +14,6 @@
 
 namespace {
 
-constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kTolerance = 0.000001;
 
 IZqProjectForRoad* OpenProject() { return theApplicationServices ? theApplicationServices->GetProject() : nullptr; }
@@ -70,17 +71,15 @@ void pclCustomObjectInstanceClass::SaveXMLAttributes(WriteXMLObjectClass& aWrite
 void pclCustomObjectInstanceClass::RestoreAttribute(const std::string& aName, const std::string& aValue) {
   pclDBObjectClass::RestoreAttribute(aName, aValue);
   if (aName == "Position") {
-    std::optional<TPoint3D> p = StrToPoint3D(aValue);
-    if (!p) throw EZqError("'" + aValue + "' is not a valid point value");
-    SetPosition(*p);
+    SetPosition(pclAttributePoint(aName, aValue));
   } else if (aName == "dY") {
-    SetDY(StrToFloat(aValue));
+    SetDY(pclAttributeFloat(aName, aValue));
   } else if (aName == "Yaw") {
-    SetYawAngle(StrToFloat(aValue));
+    SetYawAngle(pclAttributeFloat(aName, aValue));
   } else if (aName == "Roll") {
-    SetRollAngle(StrToFloat(aValue));
+    SetRollAngle(pclAttributeFloat(aName, aValue));
   } else if (aName == "Pitch") {
-    SetPitchAngle(StrToFloat(aValue));
+    SetPitchAngle(pclAttributeFloat(aName, aValue));
   }
 }
 
@@ -151,9 +150,9 @@ void pclCustomObjectInstanceClass::SetCoInstancePosition(const TPoint3D& aPositi
 void pclCustomObjectInstanceClass::UpdateCoordinateSystem(ZqLinearTransformClass& aTransform) {
   const pclCoInstanceDataType& d = FSaveData.CoData;
   aTransform.SetTransformationWith({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
-  aTransform.ApplyRotationZ(d.rollAngle * kRadToDeg);
-  aTransform.ApplyRotationX(d.pitchAngle * kRadToDeg);
-  aTransform.ApplyRotationY(d.yawAngle * kRadToDeg);
+  aTransform.ApplyRotationZ(RadToDeg(d.rollAngle));
+  aTransform.ApplyRotationX(RadToDeg(d.pitchAngle));
+  aTransform.ApplyRotationY(RadToDeg(d.yawAngle));
   aTransform.ApplyTranslation(d.Position.x, d.Position.y + d.dY, d.Position.z);
 }
 

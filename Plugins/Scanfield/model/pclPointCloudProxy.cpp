@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "ZqCore/ZqScopeExit.h"
+#include "model/pclAttributeText.h"
 #include "model/CPPPluginResIDs.h"
 #include "Korvan/ZqProgressDlg.h"
 #include "project/WriteXMLObject.h"
@@ -28,45 +30,8 @@ namespace {
 
 [[maybe_unused]] const bool registered = (pclDBObjectClass::RegisterClass<pclPointCloudProxyClass>(), true);
 
-constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kTwoPi = 6.283185307179586;
-
-std::string BoolToStr(bool aValue) { return aValue ? "True" : "False"; }
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-[[noreturn]] void BadValue(const std::string& aName, const std::string& aValue) {
-  throw EZqError("'" + aValue + "' is not a valid value of " + aName);
-}
-
-// "True" or "False" in any case, or a whole number (0 is false).
-bool ReadBool(const std::string& aName, const std::string& aValue) {
-  const std::string_view text = Trim(aValue);
-  if (SameText(text, "True")) return true;
-  if (SameText(text, "False")) return false;
-  int32_t n = 0;
-  if (TryStrToInt(text, n)) return n != 0;
-  BadValue(aName, aValue);
-}
-
-double ReadFloat(const std::string& aName, const std::string& aValue) {
-  double v = 0;
-  if (!TryStrToFloat(aValue, v)) BadValue(aName, aValue);
-  return v;
-}
-
-template <class T>
-T Required(const std::optional<T>& aRead, const std::string& aName, const std::string& aValue) {
-  if (!aRead) BadValue(aName, aValue);
-  return *aRead;
-}
 
 // Differs, a NaN on either side counting as a difference.
 bool Differs(double a, double b) { return !(a == b); }
@@ -77,12 +42,6 @@ std::filesystem::path ProjectFolder() {
   const std::string project = theApplicationServices->GetProjectFileName();
   if (project.empty()) return {};
   return std::filesystem::path(project).parent_path();
-}
-
-std::string LowerExtension(const std::string& aFilename) {
-  std::string ext = std::filesystem::path(aFilename).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
 }
 
 // The label of the progress dialog has no canvas here: a fixed cell per
@@ -231,9 +190,9 @@ ZqLinearTransformClass& pclPointCloudProxyClass::GetCoordinateSystem() {
     const TPoint3D c = t.Transform(GetCentroid());
     // About the cloud's own centre: roll, then pitch, then yaw; scale last.
     t.ApplyTranslation(-c);
-    t.ApplyRotationZ(p_RollAngle * kRadToDeg);
-    t.ApplyRotationX(p_PitchAngle * kRadToDeg);
-    t.ApplyRotationY(p_Angle * kRadToDeg);
+    t.ApplyRotationZ(RadToDeg(p_RollAngle));
+    t.ApplyRotationX(RadToDeg(p_PitchAngle));
+    t.ApplyRotationY(RadToDeg(p_Angle));
     t.ApplyTranslation(c);
     t.ApplyScale(p_Scale.x, p_Scale.y, p_Scale.z);
     p_CoordinateSystemValid = true;
@@ -292,9 +251,9 @@ void pclPointCloudProxyClass::UpdateRotateParam() {
   }
   const TPoint3D c = t->Transform(GetCentroid());
   t->ApplyTranslation(-c);
-  t->ApplyRotationY(-yaw * kRadToDeg);
-  t->ApplyRotationX(-pitch * kRadToDeg);
-  t->ApplyRotationZ(-roll * kRadToDeg);
+  t->ApplyRotationY(-RadToDeg(yaw));
+  t->ApplyRotationX(-RadToDeg(pitch));
+  t->ApplyRotationZ(-RadToDeg(roll));
   t->ApplyTranslation(c);
   // The owned transform already is this placement: it stays valid.
   p_Angle = yaw;
@@ -327,9 +286,9 @@ void pclPointCloudProxyClass::infApplyRotateOn(ZqLinearTransformClass* aTransfor
   const TPoint3D c = t.Transform(GetCentroid());
   t.ApplyTranslation(-c);
   t.ApplyTransformation(*aTransform);
-  t.ApplyRotationZ(roll * kRadToDeg);
-  t.ApplyRotationX(pitch * kRadToDeg);
-  t.ApplyRotationY(yaw * kRadToDeg);
+  t.ApplyRotationZ(RadToDeg(roll));
+  t.ApplyRotationX(RadToDeg(pitch));
+  t.ApplyRotationY(RadToDeg(yaw));
   t.ApplyUnTransformation(*aTransform);
   t.ApplyTranslation(c);
   UpdateRotateParam();
@@ -468,12 +427,9 @@ void pclPointCloudProxyClass::LoadPointsFromFileEx(const std::string& aFilename,
       aShowProgress && theApplicationServices ? theApplicationServices->CreateProgressDialog() : nullptr;
   ClearInstance();
   SetFilename(aFilename);
-  struct FinishGuard {
-    TZqProgressDlg* dialog;
-    ~FinishGuard() {
-      if (dialog) dialog->Finish();
-    }
-  } guard{dialog};
+  TZqScopeExit finish([dialog] {
+    if (dialog) dialog->Finish();
+  });
   if (dialog) {
     std::string caption = CPPPluginRes.GetString(150);
     if (caption.empty()) caption = "Loading points cloud\xE2\x80\xA6";
@@ -737,9 +693,9 @@ void pclPointCloudProxyClass::SaveXMLAttributes(WriteXMLObjectClass& aWriter) {
   const pclFileFormatDataType& f = p_FileFormat;
   aWriter.SetAttribute("Name", p_Name);
   aWriter.SetAttribute("Filename", p_FileName);
-  aWriter.SetAttribute("UseRelativePath", BoolToStr(p_UseRelativePath));
-  aWriter.SetAttribute("View", BoolToStr(p_Viewing));
-  aWriter.SetAttribute("EditEnabled", BoolToStr(p_EditEnabled));
+  aWriter.SetAttribute("UseRelativePath", pclBoolToStr(p_UseRelativePath));
+  aWriter.SetAttribute("View", pclBoolToStr(p_Viewing));
+  aWriter.SetAttribute("EditEnabled", pclBoolToStr(p_EditEnabled));
   aWriter.SetAttribute("Origin", Point3DToStr(p_Origin));
   aWriter.SetAttribute("Angle", FloatToStr(p_Angle));
   aWriter.SetAttribute("RollAngle", FloatToStr(p_RollAngle));
@@ -754,7 +710,7 @@ void pclPointCloudProxyClass::SaveXMLAttributes(WriteXMLObjectClass& aWriter) {
   aWriter.SetAttribute("ffColOrder", ColOrderToStr(f.ColOrder));
   aWriter.SetAttribute("ffSeparator", SeparatorToStr(f.Separator));
   aWriter.SetAttribute("ffDecimalPoint", SeparatorToStr(f.DecimalPoint));
-  aWriter.SetAttribute("ffUnderflowProcessing", BoolToStr(f.UnderflowProcessing));
+  aWriter.SetAttribute("ffUnderflowProcessing", pclBoolToStr(f.UnderflowProcessing));
   aWriter.SetAttribute("ffColorStrengthMin", FloatToStr(f.ColorStrengthMin));
   aWriter.SetAttribute("ffColorStrengthMax", FloatToStr(f.ColorStrengthMax));
   aWriter.SetAttribute("ffScaleFactor", Point3DToStr(f.ScaleFactor));
@@ -773,58 +729,56 @@ void pclPointCloudProxyClass::RestoreAttribute(const std::string& aName, const s
   } else if (aName == "Filename") {
     p_FileName = aValue;
   } else if (aName == "UseRelativePath") {
-    p_UseRelativePath = ReadBool(aName, aValue);
+    p_UseRelativePath = pclAttributeBool(aName, aValue);
   } else if (aName == "View") {
-    p_Viewing = ReadBool(aName, aValue);
+    p_Viewing = pclAttributeBool(aName, aValue);
   } else if (aName == "EditEnabled") {
-    p_EditEnabled = ReadBool(aName, aValue);
+    p_EditEnabled = pclAttributeBool(aName, aValue);
   } else if (aName == "Origin") {
-    SetOrigin(Required(StrToPoint3D(aValue), aName, aValue));
+    SetOrigin(pclAttributePoint(aName, aValue));
   } else if (aName == "Angle") {
-    SetAngle(ReadFloat(aName, aValue));
+    SetAngle(pclAttributeFloat(aName, aValue));
   } else if (aName == "RollAngle") {
-    SetRollAngle(ReadFloat(aName, aValue));
+    SetRollAngle(pclAttributeFloat(aName, aValue));
   } else if (aName == "PitchAngle") {
-    SetPitchAngle(ReadFloat(aName, aValue));
+    SetPitchAngle(pclAttributeFloat(aName, aValue));
   } else if (aName == "Scale3D") {
-    SetScale(Required(StrToPoint3D(aValue), aName, aValue));
+    SetScale(pclAttributePoint(aName, aValue));
   } else if (aName == "Scale") {
-    const double s = ReadFloat(aName, aValue);
+    const double s = pclAttributeFloat(aName, aValue);
     SetScale(TPoint3D{s, s, s});
   } else if (aName == "NumberOfPoints") {
-    int32_t n = 0;
-    if (!TryStrToInt(aValue, n)) BadValue(aName, aValue);
-    p_NumberOfPoints = n;
+    p_NumberOfPoints = pclAttributeInt(aName, aValue);
   } else if (aName == "Volume") {
-    p_Volume->Reset(Required(StrToDoubleVolume(aValue), aName, aValue));
+    p_Volume->Reset(pclAttributeVolume(aName, aValue));
     InvalidateCoordinateSystem();
   } else if (aName == "LawVolume") {
-    p_LawVolume = Required(StrToDoubleVolume(aValue), aName, aValue);
+    p_LawVolume = pclAttributeVolume(aName, aValue);
   } else if (aName == "LawCentroid") {
-    p_LawCentroid = Required(StrToPoint3D(aValue), aName, aValue);
+    p_LawCentroid = pclAttributePoint(aName, aValue);
   } else if (aName == "ffScaningMethod") {
-    f.ScaningMethod = Required(StrToScaningMethod(aValue), aName, aValue);
+    f.ScaningMethod = pclRequiredAttribute(StrToScaningMethod(aValue), aName, aValue);
   } else if (aName == "ffCoordinateSystem") {
-    f.CoordinateSystem = Required(StrToCoordinateSystem(aValue), aName, aValue);
+    f.CoordinateSystem = pclRequiredAttribute(StrToCoordinateSystem(aValue), aName, aValue);
   } else if (aName == "ffColOrder") {
-    f.ColOrder = Required(StrToColOrder(aValue), aName, aValue);
+    f.ColOrder = pclRequiredAttribute(StrToColOrder(aValue), aName, aValue);
   } else if (aName == "ffSeparator") {
-    f.Separator = Required(StrToSeparator(aValue), aName, aValue);
+    f.Separator = pclRequiredAttribute(StrToSeparator(aValue), aName, aValue);
   } else if (aName == "ffDecimalPoint") {
-    f.DecimalPoint = Required(StrToSeparator(aValue), aName, aValue);
+    f.DecimalPoint = pclRequiredAttribute(StrToSeparator(aValue), aName, aValue);
   } else if (aName == "ffUnderflowProcessing") {
-    f.UnderflowProcessing = ReadBool(aName, aValue);
+    f.UnderflowProcessing = pclAttributeBool(aName, aValue);
   } else if (aName == "ffColorStrengthMin") {
-    f.ColorStrengthMin = ReadFloat(aName, aValue);
+    f.ColorStrengthMin = pclAttributeFloat(aName, aValue);
   } else if (aName == "ffColorStrengthMax") {
-    f.ColorStrengthMax = ReadFloat(aName, aValue);
+    f.ColorStrengthMax = pclAttributeFloat(aName, aValue);
   } else if (aName == "ffScaleFactor") {
-    f.ScaleFactor = Required(StrToPoint3D(aValue), aName, aValue);
+    f.ScaleFactor = pclAttributePoint(aName, aValue);
   } else if (aName == "ffPointScaleFactor") {
-    const double s = ReadFloat(aName, aValue);
+    const double s = pclAttributeFloat(aName, aValue);
     f.ScaleFactor = TPoint3D{s, s, s};
   } else if (aName == "ffLasColorPriority") {
-    f.LasColorPriority = Required(StrToColorPriority(aValue), aName, aValue);
+    f.LasColorPriority = pclRequiredAttribute(StrToColorPriority(aValue), aName, aValue);
   } else {
     pclDBObjectClass::RestoreAttribute(aName, aValue);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "ZqCore/ZqStrings.h"
 #include "ZqPluginCore/ZqPointsCloud.h"
 
 // What a LAS point's colour is made from.
@@ -35,18 +36,8 @@ struct pclEnumNames {
   }
   std::optional<E> FromStr(std::string_view aText) const {
     for (size_t i = 0; i < N; ++i)
-      if (SameTextAscii(aText, Names[i])) return static_cast<E>(i);
+      if (SameText(aText, Names[i])) return static_cast<E>(i);
     return std::nullopt;
   }
 
-  static bool SameTextAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      char x = a[i], y = b[i];
-      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-      if (x != y) return false;
-    }
-    return true;
-  }
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/pclAttributeText.h"
 #include "model/PointCloudSettings.h"
 #include "model/PointCloudUtils.h"
 #include "project/WriteXMLObject.h"
@@ -59,16 +60,19 @@ void PointsPlaneClass::SaveXMLAttributes(WriteXMLObjectClass& aWriter) {
 
 void PointsPlaneClass::RestoreAttribute(const std::string& aName, const std::string& aValue) {
   if (aName == "SerialNo") {
-    int64_t v = StrToInt64(aValue);
-    if (v < 0 || v > UINT32_MAX) throw EZqError("'" + aValue + "' is not a valid serial number");
-    p_SerialNo = static_cast<uint32_t>(v);
+    p_SerialNo = static_cast<uint32_t>(pclAttributeInt64(aName, aValue, 0, UINT32_MAX));
   } else if (aName == "StartIndex") {
-    p_StartIndex = StrToInt(aValue);
+    p_StartIndex = pclAttributeInt(aName, aValue);
   } else if (aName == "EndIndex") {
-    p_EndIndex = StrToInt(aValue);
+    p_EndIndex = pclAttributeInt(aName, aValue);
   } else if (aName == "csParameter") {
-    const std::vector<double> v = StrToDoubles(aValue, ' ');
-    if (v.size() != 9) throw EZqError("csParameter needs nine numbers, not '" + aValue + "'");
+    std::vector<double> v;
+    try {
+      v = StrToDoubles(aValue, ' ');
+    } catch (const EZqError&) {
+      pclBadAttribute(aName, aValue);
+    }
+    if (v.size() != 9) pclBadAttribute(aName, aValue);  // three axes of three numbers
     p_CoordinateSystem->SetTransformationWith({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]});
     p_CoordinateSystemValid = true;
   } else {

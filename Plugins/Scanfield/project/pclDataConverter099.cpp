@@ -3,6 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "ZqCore/ZqGeometry.h"
+#include "ZqCore/ZqScopeExit.h"
 #include "Vcl/Strings.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginCore/ZqCoordinates.h"
@@ -12,7 +14,6 @@
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
 
 // The value without the characters that enclose the list, split as comma
 // text.
@@ -71,13 +72,10 @@ void pclModelVersion099ReaderClass::Parse(PointCloudModelClass& aModel) {
   strings->SetCommaText(p_Stream);
   p_Strings = strings.get();
   p_Model = &aModel;
-  struct Done {
-    pclModelVersion099ReaderClass* reader;
-    ~Done() {
-      reader->p_Strings = nullptr;
-      reader->p_Model = nullptr;
-    }
-  } done{this};
+  TZqScopeExit done([this] {
+    p_Strings = nullptr;
+    p_Model = nullptr;
+  });
   PopulatePointClouds();
   PopulateFileFormats();
   AdjustOffset();
@@ -133,7 +131,7 @@ void pclModelVersion099ReaderClass::AdjustOffset() {
     const double yaw = ReadOffset(name, items->Get(5));
     cloud->SetOrigin({x - p_Placement.WorldOffsetX, y,
                       z + p_Placement.DistanceOfNorthEast + p_Placement.WorldOffsetZ});
-    cloud->SetAngle(yaw * kDegToRad);
+    cloud->SetAngle(DegToRad(yaw));
   }
 }
 

@@ -30,13 +30,13 @@ void pclBoxRegionClass::SaveXMLAttributes(WriteXMLObjectClass& aWriter) {
 
 void pclBoxRegionClass::RestoreAttribute(const std::string& aName, const std::string& aValue) {
   if (aName == "XSize")
-    SetXSize(pclRegionStrToFloat(aName, aValue));
+    SetXSize(pclAttributeFloat(aName, aValue));
   else if (aName == "YSixe")
-    SetYSize(pclRegionStrToFloat(aName, aValue));
+    SetYSize(pclAttributeFloat(aName, aValue));
   else if (aName == "ZSixe")
-    SetZSize(pclRegionStrToFloat(aName, aValue));
+    SetZSize(pclAttributeFloat(aName, aValue));
   else if (aName == "Negative")
-    SetNegative(pclStrToBool(aValue));
+    SetNegative(pclAttributeBool(aName, aValue));
   else
     pclCustomRegionClass::RestoreAttribute(aName, aValue);
 }

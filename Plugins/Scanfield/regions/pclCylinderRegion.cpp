@@ -27,9 +27,9 @@ void pclCylinderRegionClass::SaveXMLAttributes(WriteXMLObjectClass& aWriter) {
 
 void pclCylinderRegionClass::RestoreAttribute(const std::string& aName, const std::string& aValue) {
   if (aName == "R")
-    SetR(pclRegionStrToFloat(aName, aValue));
+    SetR(pclAttributeFloat(aName, aValue));
   else if (aName == "YSize")
-    SetYSize(pclRegionStrToFloat(aName, aValue));
+    SetYSize(pclAttributeFloat(aName, aValue));
   else
     pclCustomRegionClass::RestoreAttribute(aName, aValue);
 }

@@ -37,17 +37,17 @@ void pclPlaneRegionClass::SaveXMLAttributes(WriteXMLObjectClass& aWriter) {
 
 void pclPlaneRegionClass::RestoreAttribute(const std::string& aName, const std::string& aValue) {
   if (aName == "Negative") {
-    SetNegative(pclStrToBool(aValue));
+    SetNegative(pclAttributeBool(aName, aValue));
   } else if (aName == "DrawingShape") {
     // A shape this program does not know draws no outline.
     const auto shape = pclStrToPlaneDrawingShape(aValue);
     FSaveData.DrawingShape = shape ? *shape : static_cast<pclPlaneDrawingShapeType>(0xFF);
   } else if (aName == "Width") {
-    SetWidth(pclRegionStrToFloat(aName, aValue));
+    SetWidth(pclAttributeFloat(aName, aValue));
   } else if (aName == "Height") {
-    SetHeight(pclRegionStrToFloat(aName, aValue));
+    SetHeight(pclAttributeFloat(aName, aValue));
   } else if (aName == "R") {
-    SetR(pclRegionStrToFloat(aName, aValue));
+    SetR(pclAttributeFloat(aName, aValue));
   } else {
     pclCustomRegionClass::RestoreAttribute(aName, aValue);
   }

@@ -24,9 +24,9 @@ void pclRectangleRegionClass::SaveXMLAttributes(WriteXMLObjectClass& aWriter) {
 
 void pclRectangleRegionClass::RestoreAttribute(const std::string& aName, const std::string& aValue) {
   if (aName == "XSize")
-    SetXSize(pclRegionStrToFloat(aName, aValue));
+    SetXSize(pclAttributeFloat(aName, aValue));
   else if (aName == "YSixe")
-    SetZSize(pclRegionStrToFloat(aName, aValue));
+    SetZSize(pclAttributeFloat(aName, aValue));
   else
     pclCustomRegionClass::RestoreAttribute(aName, aValue);
 }

@@ -62,27 +62,6 @@ std::string RegionName(int n) {
 
 // ---------------------------------------------------------------- helpers
 
-std::string pclBoolToStr(bool aValue) { return aValue ? "True" : "False"; }
-
-bool pclStrToBool(const std::string& aText) {
-  const std::string_view t = Trim(aText);
-  auto same = [&](std::string_view word) {
-    return std::equal(t.begin(), t.end(), word.begin(), word.end(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-  };
-  if (same("true")) return true;
-  if (same("false")) return false;
-  double v = 0;
-  if (TryStrToFloat(t, v) && !std::isnan(v)) return v != 0;
-  throw EZqError("'" + aText + "' is not a valid boolean value");
-}
-
-double pclRegionStrToFloat(const std::string& aName, const std::string& aValue) {
-  double v = 0;
-  if (!TryStrToFloat(aValue, v)) throw EZqError("'" + aValue + "' is not a valid number for " + aName);
-  return v;
-}
-
 void pclRoundedSinCos(int aDegrees, double& aSin, double& aCos) {
   double s = 0, c = 0;
   SinCosDegrees(aDegrees, s, c);
@@ -107,7 +86,11 @@ void pclCustomRegionClass::RestoreAttribute(const std::string& aName, const std:
   if (aName == "Name")
     p_Name = aValue;
   else if (aName == "Color")
-    FSaveData.Color = StrToColor3B(aValue);
+    try {
+      FSaveData.Color = StrToColor3B(aValue);
+    } catch (const EZqError&) {
+      pclBadAttribute(aName, aValue);
+    }
   else
     pclCustomObjectInstanceClass::RestoreAttribute(aName, aValue);
 }

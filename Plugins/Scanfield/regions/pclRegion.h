@@ -8,6 +8,7 @@
 
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqPclRegions.h"
+#include "model/pclAttributeText.h"
 #include "model/pclCustomObjectInstance.h"
 
 class pclRenderOptionClass;
@@ -101,13 +102,6 @@ class pclRegionCollectionClass : public pclDBObjectClass {
 inline void pclSetIfDiffers(double& aField, double aValue) {
   if (!(aField == aValue)) aField = aValue;
 }
-// "True" or "False".
-std::string pclBoolToStr(bool aValue);
-// "True" or "False" in any letter case, or a number (0 is false); raises
-// EZqError for anything else.
-bool pclStrToBool(const std::string& aText);
-// Numbers of the shapes' attributes; raises EZqError naming the attribute.
-double pclRegionStrToFloat(const std::string& aName, const std::string& aValue);
 // Sine and cosine of a whole number of degrees, to three decimals, as the
 // shapes' outlines keep their unit circles.
 void pclRoundedSinCos(int aDegrees, double& aSin, double& aCos);

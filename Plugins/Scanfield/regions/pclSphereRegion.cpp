@@ -26,7 +26,7 @@ void pclSphereRegionClass::SaveXMLAttributes(WriteXMLObjectClass& aWriter) {
 
 void pclSphereRegionClass::RestoreAttribute(const std::string& aName, const std::string& aValue) {
   if (aName == "R")
-    SetR(pclRegionStrToFloat(aName, aValue));
+    SetR(pclAttributeFloat(aName, aValue));
   else
     pclCustomRegionClass::RestoreAttribute(aName, aValue);
 }
