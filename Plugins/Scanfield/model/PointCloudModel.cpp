@@ -44,10 +44,6 @@ std::string TextOr(int aNumber, const char* aEnglish) {
 
 std::string LoadingCaption() { return TextOr(150, "Loading points cloud\xE2\x80\xA6"); }
 
-// The label of the progress dialog has no canvas here: a fixed cell per
-// character, as the host's headless canvas measures.
-int TextWidth(const std::string& aText) { return static_cast<int>(aText.size()) * 7; }
-
 TZqProgressDlg* HostProgressDialog() {
   return theApplicationServices ? theApplicationServices->CreateProgressDialog() : nullptr;
 }
@@ -70,7 +66,9 @@ class ProgressRun {
   }
   // A file name shortened to the dialog's label.
   void FileSection(const std::string& aFilename) {
-    if (p_Dialog) p_Dialog->Section(pclMinimizeName(aFilename, TextWidth, p_Dialog->GetLabelWidth() - 16));
+    if (p_Dialog) p_Dialog->Section(pclMinimizeName(
+          aFilename, [this](const std::string& aText) { return p_Dialog->GetTextWidth(aText); },
+          p_Dialog->GetLabelWidth() - 16));
   }
 
  private:

@@ -46,7 +46,6 @@ std::filesystem::path ProjectFolder() {
 
 // The label of the progress dialog has no canvas here: a fixed cell per
 // character, as the host's headless canvas measures.
-int TextWidth(const std::string& aText) { return static_cast<int>(aText.size()) * 7; }
 
 pclPointDataType RecordOf(const TPoint3D& aPoint, uint8_t r, uint8_t g, uint8_t b) {
   return pclPointDataType{ToPoint3S(aPoint), TColor4B{r, g, b, 0}};
@@ -434,7 +433,9 @@ void pclPointCloudProxyClass::LoadPointsFromFileEx(const std::string& aFilename,
     std::string caption = CPPPluginRes.GetString(150);
     if (caption.empty()) caption = "Loading points cloud\xE2\x80\xA6";
     dialog->Execute(caption, 1, false);
-    dialog->Section(pclMinimizeName(aFilename, TextWidth, dialog->GetLabelWidth() - 16));
+    dialog->Section(pclMinimizeName(
+        aFilename, [dialog](const std::string& aText) { return dialog->GetTextWidth(aText); },
+        dialog->GetLabelWidth() - 16));
   }
   p_FileFormat = aFormat;
   EnsureRealSubject(dialog);
