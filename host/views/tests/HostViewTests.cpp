@@ -58,6 +58,9 @@ class FakeServices : public IZqApplicationServices {
   void RemoveEventHandler(PluginEventType event, const void* owner) override {
     std::erase_if(handlers, [&](const TZqEventHandler& h) { return h.event == event && h.owner == owner; });
   }
+  void RemoveEventHandlers(const void* owner) override {
+    std::erase_if(handlers, [&](const TZqEventHandler& h) { return h.owner == owner; });
+  }
   std::vector<TZqEventHandler> GetEventHandlers(PluginEventType event) override {
     std::vector<TZqEventHandler> result;
     for (const TZqEventHandler& h : handlers)
