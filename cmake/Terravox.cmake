@@ -4,7 +4,11 @@
 # compiler, reports them without stopping).
 option(TV_WERROR "Treat warnings as errors" ON)
 function(tv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnull-dereference -Wimplicit-fallthrough
+    -Wpedantic $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wduplicated-cond $<$<COMPILE_LANGUAGE:CXX>:-Wuseless-cast>)
+  endif()
   if(TV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

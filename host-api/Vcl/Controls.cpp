@@ -506,7 +506,8 @@ void TWinControl::SizeChanged(int oldWidth, int oldHeight) {
   int dx = GetWidth() - oldWidth;
   int dy = GetHeight() - oldHeight;
   // Anchored children keep their distance to the anchored sides.
-  for (TControl* c : std::vector<TControl*>(p_controls)) {
+  const std::vector<TControl*> children = p_controls;  // moving one may change the list
+  for (TControl* c : children) {
     if (c->p_align != alNone && c->p_align != alCustom) continue;
     TAnchors a = c->p_anchors;
     int left = c->p_left, top = c->p_top, width = c->p_width, height = c->p_height;

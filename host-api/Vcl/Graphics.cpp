@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "ZqCore/ZqStreams.h"
 #include "Vcl/VclText.h"
 #include "ZqCore/ZqStrings.h"
 
@@ -47,7 +48,7 @@ constexpr int64_t kMaxPixels = int64_t{1} << 28;
 std::string ReadWholeFile(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) throw EZqError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ZqReadRest(in);
 }
 
 uint32_t Le(const uint8_t* p, int bytes) {

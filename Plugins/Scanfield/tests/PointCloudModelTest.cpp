@@ -321,6 +321,7 @@ TEST_F(PointCloudModelTest, OtherPlugInsReachTheRegionsAndSearchThroughTheModel)
   pclPointCloudProxyClass* cloud = model->AppendNewPointCloud();
   cloud->infLoadPointAndColors({{{0, 0, 0}, {1, 1, 1}}, {{5, 0, 0}, {2, 2, 2}}, {{0, 0, 9}, {3, 3, 3}}});
   IZqPointsCloudModel* face = model.get();
+  ASSERT_NE(face, nullptr);
   IZqPclSphereRegion* sphere = face->infAddNewSphereRegion();
   ASSERT_EQ(face->infGetNumberOfRegions(), 1);
   EXPECT_EQ(face->infGetRegion(1), sphere);
@@ -529,7 +530,9 @@ TEST(PointCloudModelProject, TheModelComesBackFromTheProjectInANewHostAndReadsIt
   EXPECT_FALSE(cloud->GetHasInstance());     // no points until asked
   ASSERT_EQ(model->GetNumberOfRegions(), 1);
   EXPECT_EQ(model->Regions().Parent(), model.get());
-  EXPECT_EQ(dynamic_cast<pclSphereRegionClass*>(model->GetRegion(1))->_infGetR(), 2.5);
+  auto* sphere = dynamic_cast<pclSphereRegionClass*>(model->GetRegion(1));
+  ASSERT_NE(sphere, nullptr);
+  EXPECT_EQ(sphere->_infGetR(), 2.5);
 
   model->EnsurePointClouds(host->CreateProgressDialog());
   ASSERT_TRUE(cloud->GetHasInstance());

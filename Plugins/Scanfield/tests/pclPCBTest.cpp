@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/PointCloudUtils.h"
+#include "ZqCore/ZqStreams.h"
 #include "ZqCore/ZqBoundingVolume.h"
 #include "TestHost.h"
 #include "pclLASTestFile.h"
@@ -23,7 +24,8 @@ static_assert(std::endian::native == std::endian::little, "the expected bytes ar
 
 std::vector<uint8_t> ReadBytes(const std::string& aPath) {
   std::ifstream in(aPath, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = ZqReadRest(in);
+  return {bytes.begin(), bytes.end()};
 }
 
 template <class T>

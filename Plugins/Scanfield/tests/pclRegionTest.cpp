@@ -530,11 +530,14 @@ TEST(pclRegion, TruthValuesShapeNamesAndMissingAttributesAsTheyAreRead) {
   ASSERT_NE(regions, nullptr);
   ASSERT_EQ(regions->GetNumberOfRegions(), 3);
   auto* box = dynamic_cast<pclBoxRegionClass*>(regions->GetRegion(1));
+  ASSERT_NE(box, nullptr);
   EXPECT_FALSE(box->Negative());
   EXPECT_EQ(box->XSize(), 3);
-  EXPECT_EQ(dynamic_cast<pclPlaneRegionClass*>(regions->GetRegion(2))->DrawingShape(),
-            pclPlaneDrawingShapeType::_pdsCircle);
+  auto* circle = dynamic_cast<pclPlaneRegionClass*>(regions->GetRegion(2));
+  ASSERT_NE(circle, nullptr);
+  EXPECT_EQ(circle->DrawingShape(), pclPlaneDrawingShapeType::_pdsCircle);
   auto* unknown = dynamic_cast<pclPlaneRegionClass*>(regions->GetRegion(3));
+  ASSERT_NE(unknown, nullptr);
   EXPECT_NE(unknown->DrawingShape(), pclPlaneDrawingShapeType::_pdsRectangle);
   EXPECT_NE(unknown->DrawingShape(), pclPlaneDrawingShapeType::_pdsCircle);
 

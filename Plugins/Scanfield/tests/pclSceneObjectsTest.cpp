@@ -270,6 +270,7 @@ TEST_F(SceneObjects, PlacementRoundTripsThroughTheProjectXml) {
   EXPECT_EQ(restored->CoInstanceData(), object->CoInstanceData());
   EXPECT_EQ(restored->GUID(), object->GUID());
   TZqHostCustomObjectInstance* mirror = HostOf(*restored);
+  ASSERT_NE(mirror, nullptr);
   EXPECT_EQ(mirror->GetPosition(), (TPoint3S{1.5f, -2, 1e-7f}));
   EXPECT_EQ(mirror->GetPitchAngle(), 3);
   EXPECT_NE(mirror->GetName(), restored->GUID().ToString());  // named at creation

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Ahead:so", "Near:so", "Far:oo"}},
         KindsCase{"NobodyDrives", TLogExportOptions(0x3F), 5000, false, {"Ego:oo", "Ahead:oo", "Near:oo", "Far:oo"}},
         KindsCase{"Pedestrians", {loPedestrianAreas, loFluxLines}, 5000, true, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 TEST(HostLogServer, CallsOnlyWhatIsStartedInFrameOrder) {
   TZqHostScene scene;

@@ -146,7 +146,7 @@ TEST_F(InProcess, RibbonGroupHoldsTheFourButtonsInOrder) {
   EXPECT_EQ(group->GetOrder(), 1000);
   EXPECT_EQ(group->GetCaption(), "Log export");
   EXPECT_EQ(group->GetWidth(), 244);
-  auto* panel = dynamic_cast<TWinControl*>(group->GetControl());
+  TWinControl* panel = group->GetControl();
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->GetName(), "PanelTallybookResource");
   EXPECT_EQ(panel->GetLeft(), 0);
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Data, EventProcedure,
                                            ProcedureCase{"Off", {0, 0}, false, false},
                                            ProcedureCase{"ShortBlock", {0}, false, false},
                                            ProcedureCase{"OtherName", {0, 1}, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 TEST_F(InProcess, EventProcedureOffStopsARun) {
   Make();
@@ -538,7 +538,7 @@ TEST_F(InProcess, PlotMethodsReachThePlotList) {
 TControl* RibbonButton(TTerravoxHost& host, const std::string& caption) {
   IZqRibbonTab* tab = host.GetMainForm()->GetRibbonTab(TTallybook::RIBBON_TAB);
   for (int g = 0; g < tab->GetGroupCount(); ++g)
-    if (auto* panel = dynamic_cast<TWinControl*>(tab->GetGroup(g)->GetControl()))
+    if (TWinControl* panel = tab->GetGroup(g)->GetControl())
       for (int i = 0; i < panel->GetControlCount(); ++i)
         if (panel->GetControl(i)->GetCaption() == caption) return panel->GetControl(i);
   return nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ZqGL/ZqGLEntry.h"
+#include "ZqCore/ZqStreams.h"
 #include "ZqGL/ZqGLText.h"
 #include "ZqGL/ZqGLVBuffer.h"
 #include "ZqHostView.h"
@@ -259,7 +260,7 @@ TEST_F(HostViewTest, SnapshotRoundTripsThroughPNG) {
   std::string bytes;
   {
     std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    bytes = ZqReadRest(in);
   }
   const std::string truncated = path + ".cut.png";
   std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
