@@ -8,6 +8,11 @@ function(tv_warnings target)
     -Wpedantic $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual>)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wduplicated-cond $<$<COMPILE_LANGUAGE:CXX>:-Wuseless-cast>)
+    # GCC 12 at -O3 takes std::string's own copies (assigning or prepending
+    # a literal) for overlapping ones; only that release and that level.
+    if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-restrict>)
+    endif()
   endif()
   if(TV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

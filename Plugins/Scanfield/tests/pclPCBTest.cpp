@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -55,8 +56,10 @@ std::vector<Vertex> Held(const std::vector<pclPointDataType>& aRecords) {
 // A PCB file built byte by byte.
 std::vector<uint8_t> PCBBytes(const std::vector<Vertex>& aVertices, uint64_t aCount, const TDoubleVolume& aBox,
                               const TDoubleVolume& aLaw) {
-  std::vector<uint8_t> b = {'P', 'C', 'B', 0, 0, 9, 0, 0};
-  b.resize(64, 0xFF);
+  // The prefix and version, then 0xFF to the end of the 64-byte header.
+  std::vector<uint8_t> b(64, 0xFF);
+  const uint8_t head[] = {'P', 'C', 'B', 0, 0, 9, 0, 0};
+  std::copy(std::begin(head), std::end(head), b.begin());
   Append(b, aCount);
   AppendVolume(b, aBox);
   AppendVolume(b, aLaw);
