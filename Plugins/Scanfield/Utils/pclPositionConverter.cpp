@@ -35,7 +35,7 @@ TPoint3D RoundedToSingle(const TPoint3D& aPos) {
 }  // namespace
 
 pclPositionConverterClass::pclPositionConverterClass(IZqProjectForRoad* aProject)
-    : p_Project(aProject), p_CSOption(aProject ? aProject->GetCoordinateSystemOption() : nullptr) {}
+    : p_CSOption(aProject ? aProject->GetCoordinateSystemOption() : nullptr) {}
 
 void pclPositionConverterClass::AfterConstruction() {
   TObject::AfterConstruction();
