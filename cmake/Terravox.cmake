@@ -4,7 +4,16 @@
 # compiler, reports them without stopping).
 option(TV_WERROR "Treat warnings as errors" ON)
 function(tv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnull-dereference -Wimplicit-fallthrough
+    -Wpedantic $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wduplicated-cond $<$<COMPILE_LANGUAGE:CXX>:-Wuseless-cast>)
+    # GCC 12 at -O3 takes std::string's own copies (assigning or prepending
+    # a literal) for overlapping ones; only that release and that level.
+    if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-restrict>)
+    endif()
+  endif()
   if(TV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -42,19 +51,20 @@ function(tv_test name)
   endif()
   cmake_parse_arguments(T "" "DATA_DIR" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # tv_test_main fails a test on any message box the test did not answer.
+  target_link_libraries(${name} PRIVATE ${T_LINKS} GTest::gtest GTest::gmock tv_test_main)
   if(NOT T_DATA_DIR)
     set(T_DATA_DIR ${CMAKE_CURRENT_SOURCE_DIR}/data)
   endif()
   target_compile_definitions(${name} PRIVATE
-    TV_TEST_DATA="${T_DATA_DIR}" TV_PLUGIN_DIR="${TV_PLUGIN_DIR}"
-    TV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    TV_TEST_DATA="${T_DATA_DIR}" TV_PLUGIN_DIR="${TV_PLUGIN_DIR}")
   tv_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TV_PLUGIN_DIR=${TV_PLUGIN_DIR}")
 endfunction()
 
 # tv_plugin(Name CORE_SOURCES ... ENTRY_SOURCES ... [LINKS ...] [TEXTS dir] [TESTS ...])
+# The tests find their fixtures in tests/data through TV_TEST_DATA.
 # Name_core: the plug-in's own code as a static, position-independent library.
 # Name: the module the host loads ("Name.so"), adding the entry points; only
 # the entry points are exported.
@@ -98,7 +108,8 @@ function(tv_plugin name)
     else()
       set(test_core ${core})
     endif()
-    tv_test(${name}_tests SOURCES ${P_TESTS} LINKS ${test_core} ${P_TEST_LINKS} terravox_testing)
+    tv_test(${name}_tests SOURCES ${P_TESTS} LINKS ${test_core} ${P_TEST_LINKS} terravox_testing
+      DATA_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
     if(TARGET ${name}_tests AND TARGET ${name})
       add_dependencies(${name}_tests ${name})
     endif()
@@ -149,4 +160,13 @@ function(tv_bench name)
   add_executable(bench_${name} ${B_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${B_LINKS} benchmark::benchmark_main)
   tv_warnings(bench_${name})
+endfunction()
+
+# tv_uses_asio(target), after its warnings are set: standalone asio. Its scheduler, once inlined at -O2,
+# trips GCC 12's null-dereference analysis on a pointer it has just checked.
+function(tv_uses_asio target)
+  target_compile_definitions(${target} PUBLIC ASIO_STANDALONE ASIO_NO_DEPRECATED)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-null-dereference)
+  endif()
 endfunction()

@@ -129,6 +129,10 @@ void TTerravoxHost::RemoveEventHandler(PluginEventType event, const void* owner)
   std::erase_if(p_handlers, [&](const TZqEventHandler& h) { return h.event == event && h.owner == owner; });
 }
 
+void TTerravoxHost::RemoveEventHandlers(const void* owner) {
+  std::erase_if(p_handlers, [&](const TZqEventHandler& h) { return h.owner == owner; });
+}
+
 std::vector<TZqEventHandler> TTerravoxHost::GetEventHandlers(PluginEventType event) {
   std::vector<TZqEventHandler> result;
   for (const TZqEventHandler& h : p_handlers)

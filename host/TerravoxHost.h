@@ -71,6 +71,7 @@ class TTerravoxHost : public IZqApplicationServices {
   std::vector<IZqUnknown*> GetObjectsSupporting(const TGUID& iid) override;
   void AddEventHandler(TZqEventHandler handler) override;
   void RemoveEventHandler(PluginEventType event, const void* owner) override;
+  void RemoveEventHandlers(const void* owner) override;
   std::vector<TZqEventHandler> GetEventHandlers(PluginEventType event) override;
   bool GetSimulationSwitch(int index) override;
   void SetSimulationSwitch(int index, bool on) override;

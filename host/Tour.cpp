@@ -228,7 +228,7 @@ void TZqTour::Execute(const std::string& line) {
     TControl* button = nullptr;
     for (TZqHostRibbonTab* tab : p_host.MainForm().Tabs())
       for (int g = 0; g < tab->GetGroupCount() && !button; ++g)
-        if (auto* panel = dynamic_cast<TWinControl*>(tab->GetGroup(g)->GetControl()))
+        if (TWinControl* panel = tab->GetGroup(g)->GetControl())
           button = FindCaption(panel, caption);
     if (!button) throw EZqError("no ribbon button \"" + caption + "\"");
     if (!button->GetEnabled()) throw EZqError("ribbon button \"" + caption + "\" is disabled");

@@ -10,7 +10,7 @@ if ! cmake --build build/fuzz --target help | grep -q '^fuzz_all'; then
   echo "no fuzz targets"
   exit 0
 fi
-cmake --build --preset fuzz
+cmake --build --preset fuzz -j "${TV_JOBS:-$(nproc)}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0

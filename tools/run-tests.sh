@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Builds and runs the whole suite, then again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then a short bounded run of every fuzz target.
+# TV_JOBS sets how many compile and test jobs run at once (default: one a
+# processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-jobs=$(nproc)
+jobs=${TV_JOBS:-$(nproc)}
+
+bash tools/check-layout.sh
 
 cmake --preset default >/dev/null
-cmake --build --preset default
+cmake --build --preset default -j "$jobs"
 ctest --test-dir build/default --output-on-failure -j "$jobs"
 
 cmake --preset asan >/dev/null
-cmake --build --preset asan
+cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
 

@@ -12,6 +12,7 @@
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginCore/ZqTexture.h"
 #include "ZqSAX/ZqSAX.h"
+#include "ZqCore/ZqStreams.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ void ParkingLotClass::SetThumbnail(Owned<TBitmap> aThumbnail) {
 void ParkingLotClass::LoadXml(const std::string& aFileName) {
   std::ifstream file(aFileName, std::ios::binary);
   if (!file) throw EParkingLotError("Cannot open the lot drawing \"" + aFileName + "\"");
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string bytes = ZqReadRest(file);
   if (file.bad()) throw EParkingLotError("Cannot read the lot drawing \"" + aFileName + "\"");
   ParseWithSax(bytes, "the lot drawing \"" + aFileName + "\"");
   p_xml = WithoutCrLf(std::move(bytes));

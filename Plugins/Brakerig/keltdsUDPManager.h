@@ -45,8 +45,9 @@ class TkeltdsUDPManager : public TObject {
   // The receive socket's port while open.
   uint16_t GetListeningPort() const { return p_connection->ListeningPort(); }
 
-  IUDPServer* GetUDPServer() { return p_server.get(); }
-  IUDPClient* GetUDPClient() { return p_client.get(); }
+  // Both are made with the manager and live as long as it.
+  IUDPServer* GetUDPServer() { return &static_cast<IUDPServer&>(*p_server); }
+  IUDPClient* GetUDPClient() { return &static_cast<IUDPClient&>(*p_client); }
   // The record last sent, with its count (timer thread only).
   const TUDPSendDataType& SendData() const { return p_UDPSendData; }
 

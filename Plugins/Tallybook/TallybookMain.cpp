@@ -32,18 +32,18 @@ std::string LogTimeStampNow() {
 
 void TTallybook::AfterConstruction() {
   TZqPluginClass::AfterConstruction();
-  p_SetButtonStatusStartLog = p_SetButtonStatusStopLog = false;
-  p_TabSheetLogExport = nullptr;
-  p_Logging = p_Scenario_Running = false;
-  DriverProfile = {};
-  p_ShowProfile = p_startLog = p_stopLog = false;
+  p_setButtonStatusStartLog = p_setButtonStatusStopLog = false;
+  p_tabSheetLogExport = nullptr;
+  p_logging = p_scenarioRunning = false;
+  p_driverProfile = {};
+  p_showProfile = p_startLog = p_stopLog = false;
   p_realtimePlotters = Create<PlottersManagerClass>();
 
-  p_HeaderProcList.clear();
-  p_FrameProcList.clear();
-  p_LoggerDictList.clear();
-  p_AdditionalKeys.clear();
-  p_CallBackProcOrderList.clear();
+  p_headerProcList.clear();
+  p_frameProcList.clear();
+  p_loggerDictList.clear();
+  p_additionalKeys.clear();
+  p_callBackProcOrderList.clear();
   ClearJoystickButtons();
 
   IZqApplicationServices* services = Services();
@@ -51,7 +51,7 @@ void TTallybook::AfterConstruction() {
   LoadTallybookTexts(services->GetLanguage());
   LogExportShowMessage = [](const std::string& message) { ShowMessage(message); };
   if (services->GetProject()) LoadSettings();
-  logServer = services->GetLogServer();
+  p_logServer = services->GetLogServer();
   AddEventHandlers();
   for (const char* command : {WAYPOINT_SET_PROFILE, WAYPOINT_LOG_START, WAYPOINT_LOG_STOP})
     services->RegisterWaypointCommand({command, 1});
@@ -61,14 +61,14 @@ void TTallybook::AfterConstruction() {
 }
 
 void TTallybook::BeforeDestruction() {
-  p_HeaderProcList.clear();
-  p_FrameProcList.clear();
-  p_LoggerDictList.clear();
-  p_AdditionalKeys.clear();
-  p_CallBackProcOrderList.clear();
+  p_headerProcList.clear();
+  p_frameProcList.clear();
+  p_loggerDictList.clear();
+  p_additionalKeys.clear();
+  p_callBackProcOrderList.clear();
   if (Services()) {
     RemoveRibbonGroup();
-    RemoveEventHandlers();
+    UnhookEvents(Services(), this);
     for (const char* command : {WAYPOINT_SET_PROFILE, WAYPOINT_LOG_START, WAYPOINT_LOG_STOP})
       Services()->UnregisterWaypointCommand(command);
   }
@@ -111,22 +111,18 @@ void TTallybook::AddEventHandlers() {
   });
 }
 
-void TTallybook::RemoveEventHandlers() {
-  for (PluginEventType event : HOOKED_EVENTS) UnhookEvent(Services(), event, this);
-}
-
 void TTallybook::AddRibbonGroup() {
   IZqMainForm* mainForm = Services()->GetMainForm();
   IZqRibbonTab* tab = mainForm ? mainForm->GetRibbonTab(RIBBON_TAB) : nullptr;
   if (!p_resourceForm) p_resourceForm = Create<TFormTallybookResource>(nullptr);
   if (!tab) return;
-  MenuLogExport = tab->AddGroup("LogExport", RIBBON_ORDER);
-  MenuLogExport->SetCaption(TallybookText(100));
-  MenuLogExport->SetStyle(0);
-  MenuLogExport->SetWidth(p_resourceForm->PanelTallybookResource->GetWidth() + 4);
-  MenuLogExport->SetControl(p_resourceForm->PanelTallybookResource);
-  MenuLogExport->SetImages(p_resourceForm->ImageListLogExport);
-  MenuLogExport->SetImageIndex(0);
+  p_menuLogExport = tab->AddGroup("LogExport", RIBBON_ORDER);
+  p_menuLogExport->SetCaption(TallybookText(100));
+  p_menuLogExport->SetStyle(0);
+  p_menuLogExport->SetWidth(p_resourceForm->PanelTallybookResource->GetWidth() + 4);
+  p_menuLogExport->SetControl(p_resourceForm->PanelTallybookResource);
+  p_menuLogExport->SetImages(p_resourceForm->ImageListLogExport);
+  p_menuLogExport->SetImageIndex(0);
   p_resourceForm->PanelTallybookResource->SetLeft(0);
   p_resourceForm->PanelTallybookResource->SetTop(0);
 
@@ -138,10 +134,10 @@ void TTallybook::AddRibbonGroup() {
     void (TTallybook::*click)();
   };
   Setup buttons[] = {
-      {ButtonExportOption, p_resourceForm->ButtonExportOption, "LogExportOptionsMenu", 101, &TTallybook::LogOptionsClick},
-      {ButtonStart, p_resourceForm->ButtonStart, "LogExportStart", 102, &TTallybook::InitializeAndStartLogs},
-      {ButtonStop, p_resourceForm->ButtonStop, "LogExportStop", 103, &TTallybook::StopLogs},
-      {ButtonEdit, p_resourceForm->ButtonEdit, "LogExportEdit", 104, &TTallybook::EditUserProfile},
+      {p_buttonExportOption, p_resourceForm->ButtonExportOption, "LogExportOptionsMenu", 101, &TTallybook::LogOptionsClick},
+      {p_buttonStart, p_resourceForm->ButtonStart, "LogExportStart", 102, &TTallybook::InitializeAndStartLogs},
+      {p_buttonStop, p_resourceForm->ButtonStop, "LogExportStop", 103, &TTallybook::StopLogs},
+      {p_buttonEdit, p_resourceForm->ButtonEdit, "LogExportEdit", 104, &TTallybook::EditUserProfile},
   };
   for (Setup& b : buttons) {
     b.field = b.button;
@@ -155,12 +151,27 @@ void TTallybook::AddRibbonGroup() {
 }
 
 void TTallybook::RemoveRibbonGroup() {
-  ButtonExportOption = ButtonStart = ButtonStop = ButtonEdit = nullptr;
+  p_buttonExportOption = p_buttonStart = p_buttonStop = p_buttonEdit = nullptr;
   p_resourceForm.reset();
-  if (!MenuLogExport) return;
+  if (!p_menuLogExport) return;
   IZqMainForm* mainForm = Services()->GetMainForm();
-  if (IZqRibbonTab* tab = mainForm ? mainForm->GetRibbonTab(RIBBON_TAB) : nullptr) tab->RemoveGroup(MenuLogExport);
-  MenuLogExport = nullptr;
+  if (IZqRibbonTab* tab = mainForm ? mainForm->GetRibbonTab(RIBBON_TAB) : nullptr) tab->RemoveGroup(p_menuLogExport);
+  p_menuLogExport = nullptr;
+}
+
+bool TTallybook::StartRequested() {
+  std::lock_guard lock(p_logExportLock);
+  return p_startLog;
+}
+
+bool TTallybook::StopRequested() {
+  std::lock_guard lock(p_logExportLock);
+  return p_stopLog;
+}
+
+bool TTallybook::ProfileRequested() {
+  std::lock_guard lock(p_logExportLock);
+  return p_showProfile;
 }
 
 // ------------------------------------------------------------ IZqTallybook
@@ -176,26 +187,26 @@ void TTallybook::AddPlotter(GetVariableValueProc callback, const std::string& va
 void TTallybook::DeletePlotter(const std::string& variableName) { p_realtimePlotters->DeletePlotter(variableName); }
 
 void TTallybook::RegisterOnCollectLogHeaderProcedure(const OnCollectLogHeaderProc& procedure) {
-  p_HeaderProcList.push_back(procedure);
+  p_headerProcList.push_back(procedure);
 }
 
 void TTallybook::UnRegisterOnCollectLogHeaderProcedure(const OnCollectLogHeaderProc& procedure) {
-  auto it = std::find_if(p_HeaderProcList.begin(), p_HeaderProcList.end(),
+  auto it = std::find_if(p_headerProcList.begin(), p_headerProcList.end(),
                          [&](const OnCollectLogHeaderProc& p) { return p.SameAs(procedure); });
-  if (it == p_HeaderProcList.end()) return;
-  size_t index = static_cast<size_t>(it - p_HeaderProcList.begin());
-  p_HeaderProcList.erase(it);
-  if (index < p_LoggerDictList.size()) p_LoggerDictList.erase(p_LoggerDictList.begin() + static_cast<long>(index));
+  if (it == p_headerProcList.end()) return;
+  size_t index = static_cast<size_t>(it - p_headerProcList.begin());
+  p_headerProcList.erase(it);
+  if (index < p_loggerDictList.size()) p_loggerDictList.erase(p_loggerDictList.begin() + static_cast<long>(index));
 }
 
 void TTallybook::RegisterOnCollectLogProcedure(const OnCollectLogFrameProc& procedure) {
-  p_FrameProcList.push_back(procedure);
+  p_frameProcList.push_back(procedure);
 }
 
 void TTallybook::UnRegisterOnCollectLogProcedure(const OnCollectLogFrameProc& procedure) {
-  auto it = std::find_if(p_FrameProcList.begin(), p_FrameProcList.end(),
+  auto it = std::find_if(p_frameProcList.begin(), p_frameProcList.end(),
                          [&](const OnCollectLogFrameProc& p) { return p.SameAs(procedure); });
-  if (it != p_FrameProcList.end()) p_FrameProcList.erase(it);
+  if (it != p_frameProcList.end()) p_frameProcList.erase(it);
 }
 
 // ------------------------------------------------------------ IZqOpenGLPlugin
@@ -213,21 +224,21 @@ void TTallybook::SetupCamera(TZqOpenGL*, ViewType) {}
 
 void TTallybook::UpdateAllContents() {
   LogExportOptionsType& options = TheLogExportOptions;
-  for (const std::string& key : p_AdditionalKeys) AllContents.Remove(key);
+  for (const std::string& key : p_additionalKeys) AllContents.Remove(key);
   int32_t nextIndex = AllContents.Count();
-  std::vector<std::string> previous = std::move(p_AdditionalKeys);
-  p_AdditionalKeys.clear();
-  p_LoggerDictList.clear();
+  std::vector<std::string> previous = std::move(p_additionalKeys);
+  p_additionalKeys.clear();
+  p_loggerDictList.clear();
 
   auto forEachOutput = [&](auto&& apply) {
     apply(options.masterInfo.exportLogContents);
     for (HostInfoType& host : options.hostInfoList) apply(host.exportLogContents);
   };
 
-  for (size_t i = 0; i < p_HeaderProcList.size(); ++i) {
+  for (size_t i = 0; i < p_headerProcList.size(); ++i) {
     Owned<ZqLoggerDictionaryClass> dictionary = Create<ZqLoggerDictionaryClass>();
     dictionary->SetIsMakingHeader(true);
-    if (p_HeaderProcList[i].Proc) p_HeaderProcList[i].Proc(dictionary.get());
+    if (p_headerProcList[i].Proc) p_headerProcList[i].Proc(dictionary.get());
     dictionary->SetIsMakingHeader(false);
     for (const std::string& key : dictionary->GetKeys()) {
       // A name that a column has already (a catalogue column or another
@@ -235,14 +246,14 @@ void TTallybook::UpdateAllContents() {
       LogItemType column{_liIDUserVariable, key, nextIndex, static_cast<int32_t>(i), false, loUserVehicle};
       if (!AllContents.Add(column)) continue;
       ++nextIndex;
-      p_AdditionalKeys.push_back(key);
+      p_additionalKeys.push_back(key);
       auto known = std::find(previous.begin(), previous.end(), key);
       if (known == previous.end())
         forEachOutput([&](ExportLogContentsType& contents) { contents.AddContent(column); });
       else
         previous.erase(known);
     }
-    p_LoggerDictList.push_back(std::move(dictionary));
+    p_loggerDictList.push_back(std::move(dictionary));
   }
   for (const std::string& gone : previous)
     forEachOutput([&](ExportLogContentsType& contents) { contents.Delete(gone); });
@@ -250,17 +261,17 @@ void TTallybook::UpdateAllContents() {
 
 void TTallybook::UpdateExportContents() {
   LogExportOptionsType& options = TheLogExportOptions;
-  p_CallBackProcOrderList.clear();
-  std::unordered_set<std::string> additional(p_AdditionalKeys.begin(), p_AdditionalKeys.end());
+  p_callBackProcOrderList.clear();
+  std::unordered_set<std::string> additional(p_additionalKeys.begin(), p_additionalKeys.end());
   auto update = [&](ExportLogContentsType& contents) {
     std::erase_if(contents.Contents, [](const LogItemType& c) { return !AllContents.Contains(c.name); });
     for (LogItemType& c : contents.Contents) {
       if (!additional.count(c.name)) continue;
       // The column's procedure pair as it is now.
       c = *AllContents.Find(c.name);
-      if (std::find(p_CallBackProcOrderList.begin(), p_CallBackProcOrderList.end(), c.subIndex) ==
-          p_CallBackProcOrderList.end())
-        p_CallBackProcOrderList.push_back(c.subIndex);
+      if (std::find(p_callBackProcOrderList.begin(), p_callBackProcOrderList.end(), c.subIndex) ==
+          p_callBackProcOrderList.end())
+        p_callBackProcOrderList.push_back(c.subIndex);
     }
   };
   update(options.masterInfo.exportLogContents);
@@ -280,77 +291,77 @@ std::vector<LogItemType> TTallybook::SetBLANK(const ExportLogContentsType& conte
 }
 
 void TTallybook::UpdateValueOfAdditionalItems(TLogExportOption kind, IZqObject* object) {
-  for (int k : p_CallBackProcOrderList) {
+  for (int k : p_callBackProcOrderList) {
     size_t index = static_cast<size_t>(k);
     // A header procedure without a partner has its columns filled by nobody.
-    if (index >= p_FrameProcList.size() || index >= p_LoggerDictList.size()) continue;
-    if (p_FrameProcList[index].Proc) p_FrameProcList[index].Proc(p_LoggerDictList[index].get(), kind, object);
+    if (index >= p_frameProcList.size() || index >= p_loggerDictList.size()) continue;
+    if (p_frameProcList[index].Proc) p_frameProcList[index].Proc(p_loggerDictList[index].get(), kind, object);
   }
 }
 
 // ------------------------------------------------------------ log runs
 
 void TTallybook::AbleMenus(bool enabled) {
-  if (ButtonExportOption) ButtonExportOption->SetEnabled(enabled);
-  if (ButtonEdit) ButtonEdit->SetEnabled(enabled);
-  if (ButtonStart) ButtonStart->SetEnabled(enabled && !p_Logging);
-  if (ButtonStop) ButtonStop->SetEnabled(enabled && p_Logging);
+  if (p_buttonExportOption) p_buttonExportOption->SetEnabled(enabled);
+  if (p_buttonEdit) p_buttonEdit->SetEnabled(enabled);
+  if (p_buttonStart) p_buttonStart->SetEnabled(enabled && !p_logging);
+  if (p_buttonStop) p_buttonStop->SetEnabled(enabled && p_logging);
 }
 
 void TTallybook::InitializeAndStartLogs() {
-  if (p_Logging || !logServer) return;
+  if (p_logging || !p_logServer) return;
   UpdateAllContents();
   UpdateExportContents();
 
-  hostOutputList.clear();
+  p_hostOutputList.clear();
   for (const HostInfoType& host : TheLogExportOptions.hostInfoList)
-    hostOutputList.push_back(host.exportLogContents.ExportIt ? SetBLANK(host.exportLogContents)
+    p_hostOutputList.push_back(host.exportLogContents.ExportIt ? SetBLANK(host.exportLogContents)
                                                              : std::vector<LogItemType>{});
 
-  p_Logging = true;
+  p_logging = true;
   p_firstLog = true;
   p_lastLogT = 0;
   p_lastLogSimulationT = 0;
   p_columnSeparator = ",";
   p_firstFrame = true;
 
-  onLogMethods = {{this, TZqLogMethodKind::FrameStartEx}, {this, TZqLogMethodKind::Object}};
-  logServer->AddFrameStartExHandler(this, [this](double dt) { OnLogServerStartFrameEx(dt); });
-  logServer->AddLogCallback(
+  p_onLogMethods = {{this, TZqLogMethodKind::FrameStartEx}, {this, TZqLogMethodKind::Object}};
+  p_logServer->AddFrameStartExHandler(this, [this](double dt) { OnLogServerStartFrameEx(dt); });
+  p_logServer->AddLogCallback(
       this,
       [this](double dt, IZqObject* object, const TLogInstanceIdInformation& info) {
         OnLogServerPushLog(dt, object, info);
       },
       TheLogExportOptions.LogExportObjects, static_cast<double>(TheLogExportOptions.LogRadius) / 1000);
 
-  simulationTime = 0;
+  p_simulationTime = 0;
   p_startTime = LogTimeStampNow();
-  logServer->StartLogging(onLogMethods);
-  p_SetButtonStatusStartLog = true;
+  p_logServer->StartLogging(p_onLogMethods);
+  p_setButtonStatusStartLog = true;
 
   IZqClusterMaster* cluster = Services()->GetClusterMaster();
-  inMultiUserMode = cluster && cluster->GetMode() == 2;
+  p_inMultiUserMode = cluster && cluster->GetMode() == 2;
 }
 
 void TTallybook::StopLogs() {
-  if (!p_Logging || !logServer) return;
-  logServer->StopLogging(onLogMethods);
-  p_SetButtonStatusStopLog = true;
+  if (!p_logging || !p_logServer) return;
+  p_logServer->StopLogging(p_onLogMethods);
+  p_setButtonStatusStopLog = true;
   ClearJoystickButtons();
-  logServer->RemoveFrameStartExHandler(this);
-  logServer->RemoveLogCallback(this);
-  onLogMethods.clear();
-  p_Logging = false;
-  runningEvents.clear();
+  p_logServer->RemoveFrameStartExHandler(this);
+  p_logServer->RemoveLogCallback(this);
+  p_onLogMethods.clear();
+  p_logging = false;
+  p_runningEvents.clear();
 }
 
 void TTallybook::OnLogServerStartFrameEx(double dt) {
   if (p_firstFrame) {
     p_firstFrame = false;
-    simulationTime = 0;
+    p_simulationTime = 0;
     p_nowTime = p_startTime;
   } else {
-    simulationTime += dt;
+    p_simulationTime += dt;
     p_nowTime = LogTimeStampNow();
   }
 }
@@ -388,34 +399,34 @@ const void* TTallybook::DrivenCarIdentity() const {
 }
 
 void TTallybook::ActivateWayPointCommand(IZqObject*, const std::vector<TZqWaypointCommandEntry>& commands) {
-  if (p_Scenario_Running) return;
+  if (p_scenarioRunning) return;
   const void* driven = DrivenCarIdentity();
   if (!driven) return;
-  std::lock_guard lock(p_LogExportCriticalSection);
+  std::lock_guard lock(p_logExportLock);
   for (const TZqWaypointCommandEntry& entry : commands) {
     if (!entry.Object || entry.Object->GetSelf() != driven) continue;
     if (entry.Command == WAYPOINT_SET_PROFILE)
-      p_ShowProfile = true;
-    else if (entry.Command == WAYPOINT_LOG_START && logServer)
+      p_showProfile = true;
+    else if (entry.Command == WAYPOINT_LOG_START && p_logServer)
       p_startLog = true;
-    else if (entry.Command == WAYPOINT_LOG_STOP && logServer && p_Logging)
+    else if (entry.Command == WAYPOINT_LOG_STOP && p_logServer && p_logging)
       p_stopLog = true;
   }
 }
 
 void TTallybook::StopDrivingEvent(IZqCarInstance*) {
-  if (!p_Scenario_Running) StopLogs();
+  if (!p_scenarioRunning) StopLogs();
 }
 
 void TTallybook::LogStartEvent(IZqEvent* event) {
   if (!event) return;
-  if (!event->GetPluginData(TALLYBOOK_DATA_ID, "ModelType_0").empty()) runningEvents.push_back(event->GetSelf());
+  if (!event->GetPluginData(TALLYBOOK_DATA_ID, "ModelType_0").empty()) p_runningEvents.push_back(event->GetSelf());
 }
 
 void TTallybook::LogStopEvent(IZqEvent* event) {
   if (!event) return;
-  auto it = std::find(runningEvents.begin(), runningEvents.end(), event->GetSelf());
-  if (it != runningEvents.end()) runningEvents.erase(it);
+  auto it = std::find(p_runningEvents.begin(), p_runningEvents.end(), event->GetSelf());
+  if (it != p_runningEvents.end()) p_runningEvents.erase(it);
 }
 
 namespace {
@@ -442,15 +453,15 @@ void TTallybook::EventEditorShow(IZqEvent*, TPageControl* pageControl) {
   int budget = 1000;
   TPageControl* target = FindExtensionsPageControl(pageControl, budget);
   if (!target) target = pageControl;
-  if (!p_TabSheetLogExport) p_TabSheetLogExport = CreateComponent<TTabSheet>(target);
-  p_TabSheetLogExport->SetPageControl(target);
-  p_TabSheetLogExport->SetCaption("Log");
+  if (!p_tabSheetLogExport) p_tabSheetLogExport = CreateComponent<TTabSheet>(target);
+  p_tabSheetLogExport->SetPageControl(target);
+  p_tabSheetLogExport->SetCaption("Log");
 }
 
 void TTallybook::EventEditorClose() {
-  if (!p_TabSheetLogExport) return;
-  TTabSheet* sheet = p_TabSheetLogExport;
-  p_TabSheetLogExport = nullptr;
+  if (!p_tabSheetLogExport) return;
+  TTabSheet* sheet = p_tabSheetLogExport;
+  p_tabSheetLogExport = nullptr;
   sheet->SetPageControl(nullptr);
   sheet->Free();
 }
@@ -463,8 +474,8 @@ void TTallybook::LogStart(const std::string& name, const void* data, int size) {
   status.Profile = bytes && size >= 1 && bytes[0] != 0;
   status.OutputOn = bytes && size >= 2 && bytes[1] != 0;
   if (status.Profile) {
-    std::lock_guard lock(p_LogExportCriticalSection);
-    p_ShowProfile = true;
+    std::lock_guard lock(p_logExportLock);
+    p_showProfile = true;
   } else if (status.OutputOn) {
     InitializeAndStartLogs();
   } else {
@@ -473,53 +484,53 @@ void TTallybook::LogStart(const std::string& name, const void* data, int size) {
 }
 
 void TTallybook::StartScenario(IZqScenarioClass*) {
-  p_Scenario_Running = true;
+  p_scenarioRunning = true;
   UpdateAllContents();
   UpdateExportContents();
 }
 
 void TTallybook::StopLogAtStopScenario(IZqScenarioClass*, int32_t code) {
-  p_Scenario_Running = code != 0;
+  p_scenarioRunning = code != 0;
   if (code == 0) StopLogs();
 }
 
 void TTallybook::MainAfterPaint() {
   bool showProfile, startLog, stopLog;
   {
-    std::lock_guard lock(p_LogExportCriticalSection);
-    showProfile = p_ShowProfile;
+    std::lock_guard lock(p_logExportLock);
+    showProfile = p_showProfile;
     startLog = p_startLog;
     stopLog = p_stopLog;
-    p_ShowProfile = p_startLog = p_stopLog = false;
+    p_showProfile = p_startLog = p_stopLog = false;
   }
   if (showProfile) EditUserProfile();
   if (startLog) InitializeAndStartLogs();
   if (stopLog) StopLogs();
-  if (p_SetButtonStatusStartLog) {
-    p_SetButtonStatusStartLog = false;
-    if (ButtonStart) ButtonStart->SetEnabled(false);
-    if (ButtonStop) ButtonStop->SetEnabled(true);
+  if (p_setButtonStatusStartLog) {
+    p_setButtonStatusStartLog = false;
+    if (p_buttonStart) p_buttonStart->SetEnabled(false);
+    if (p_buttonStop) p_buttonStop->SetEnabled(true);
   }
-  if (p_SetButtonStatusStopLog) {
-    p_SetButtonStatusStopLog = false;
-    if (ButtonStop) ButtonStop->SetEnabled(false);
-    if (ButtonStart) ButtonStart->SetEnabled(true);
+  if (p_setButtonStatusStopLog) {
+    p_setButtonStatusStopLog = false;
+    if (p_buttonStop) p_buttonStop->SetEnabled(false);
+    if (p_buttonStart) p_buttonStart->SetEnabled(true);
   }
 }
 
 void TTallybook::JoystickButtonDown(int button) {
-  if (button >= 1 && button <= 32) p_DownJoystickButtons[static_cast<size_t>(button)] = true;
+  if (button >= 1 && button <= 32) p_downJoystickButtons[static_cast<size_t>(button)] = true;
 }
 
 void TTallybook::JoystickButtonUp(int button) {
-  if (button >= 1 && button <= 32) p_UpJoystickButtons[static_cast<size_t>(button)] = true;
+  if (button >= 1 && button <= 32) p_upJoystickButtons[static_cast<size_t>(button)] = true;
 }
 
 void TTallybook::ReplaceMergedResources(IZqDBObject*, IZqDBObject*) {}
 
 void TTallybook::ClearJoystickButtons() {
-  p_UpJoystickButtons.fill(false);
-  p_DownJoystickButtons.fill(false);
+  p_upJoystickButtons.fill(false);
+  p_downJoystickButtons.fill(false);
 }
 
 // ------------------------------------------------------------ package

@@ -51,12 +51,6 @@ struct TLogStatus {
 
 class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLPlugin {
  public:
-  // The host events handled, in the order the handlers are added.
-  static constexpr PluginEventType HOOKED_EVENTS[15] = {
-      ZqEvent::NewProject,       ZqEvent::WaypointCommand, ZqEvent::StopDriving,      ZqEvent::LogStartEvent,
-      ZqEvent::LogStopEvent,     ZqEvent::EventEditorShow, ZqEvent::EventEditorClose, ZqEvent::EventProcedureStart,
-      ZqEvent::StartScenario,    ZqEvent::StopScenario,    ZqEvent::MainAfterPaint,   ZqEvent::AbleMenus,
-      ZqEvent::JoystickButtonDown, ZqEvent::JoystickButtonUp, ZqEvent::ResourcesMerged};
   static constexpr int RIBBON_TAB = 10;
   static constexpr int RIBBON_ORDER = 1000;
 
@@ -121,20 +115,47 @@ class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLP
   void OnLogServerStartFrameEx(double dt);
   void OnLogServerPushLog(double dt, IZqObject* object, const TLogInstanceIdInformation& info);
 
-  // ---- state of the log run, read by the row building and the writers
-  TTabSheet* p_TabSheetLogExport = nullptr;
-  bool p_Logging = false;
+  // ---- the run's state, as the tests and the host's views see it
+  bool IsLogging() const { return p_logging; }
+  bool IsScenarioRunning() const { return p_scenarioRunning; }
+  // What the event procedure asked for, waiting for the next frame.
+  bool StartRequested();
+  bool StopRequested();
+  bool ProfileRequested();
+  // Identities of the running log events, one per start.
+  const std::vector<const void*>& RunningEvents() const { return p_runningEvents; }
+  double SavedLaneWidth() const { return p_savedLaneWidth; }
+  // Seconds of the run so far, and the time stamp of its last row.
+  double SimulationTime() const { return p_simulationTime; }
+  const std::string& NowTime() const { return p_nowTime; }
+  // The callbacks the log server calls while a run goes on.
+  const TZqLogMethods& LogMethods() const { return p_onLogMethods; }
+  // Buttons 1 to 32 pressed and released since the last row.
+  const std::array<bool, 33>& JoystickButtonsDown() const { return p_downJoystickButtons; }
+  const std::array<bool, 33>& JoystickButtonsUp() const { return p_upJoystickButtons; }
+  PlottersManagerClass& Plotters() const { return *p_realtimePlotters; }
+  // One dictionary per header procedure, and the order their columns go in.
+  const std::vector<Owned<ZqLoggerDictionaryClass>>& LoggerDictionaries() const { return p_loggerDictList; }
+  const std::vector<int>& CallBackProcOrder() const { return p_callBackProcOrderList; }
+  const std::vector<std::string>& AdditionalKeys() const { return p_additionalKeys; }
+  TGlowButton* StartButton() const { return p_buttonStart; }
+  TGlowButton* StopButton() const { return p_buttonStop; }
+
+ private:
+  // The state of the log run, read by the row building and the writers.
+  TTabSheet* p_tabSheetLogExport = nullptr;
+  bool p_logging = false;
   std::string p_currentFileName;
-  bool p_Scenario_Running = false;
-  bool p_ShowProfile = false, p_startLog = false, p_stopLog = false;  // under the lock
-  std::mutex p_LogExportCriticalSection;
-  std::vector<const void*> runningEvents;  // identities of running log events
+  bool p_scenarioRunning = false;
+  bool p_showProfile = false, p_startLog = false, p_stopLog = false;  // under the lock
+  std::mutex p_logExportLock;
+  std::vector<const void*> p_runningEvents;  // identities of running log events
   double p_savedLaneWidth = 0;
-  IZqLogServer* logServer = nullptr;
-  double simulationTime = 0;
-  TZqLogMethods onLogMethods;
-  bool inMultiUserMode = false;
-  std::vector<std::vector<LogItemType>> hostOutputList;
+  IZqLogServer* p_logServer = nullptr;
+  double p_simulationTime = 0;
+  TZqLogMethods p_onLogMethods;
+  bool p_inMultiUserMode = false;
+  std::vector<std::vector<LogItemType>> p_hostOutputList;
   std::string p_columnSeparator = ",";
   bool p_firstLog = false;
   double p_lastLogT = 0;
@@ -142,29 +163,27 @@ class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLP
   bool p_firstFrame = false;
   std::string p_nowTime;
   std::string p_startTime;
-  std::array<bool, 33> p_UpJoystickButtons{};    // 1..32
-  std::array<bool, 33> p_DownJoystickButtons{};  // 1..32
+  std::array<bool, 33> p_upJoystickButtons{};    // 1..32
+  std::array<bool, 33> p_downJoystickButtons{};  // 1..32
   Owned<PlottersManagerClass> p_realtimePlotters;
-  bool p_SetButtonStatusStartLog = false, p_SetButtonStatusStopLog = false;
-  std::vector<OnCollectLogHeaderProc> p_HeaderProcList;
-  std::vector<OnCollectLogFrameProc> p_FrameProcList;
-  std::vector<Owned<ZqLoggerDictionaryClass>> p_LoggerDictList;
-  std::vector<std::string> p_AdditionalKeys;
-  std::vector<int> p_CallBackProcOrderList;
-  IZqRibbonGroup* MenuLogExport = nullptr;
-  TGlowButton* ButtonExportOption = nullptr;
-  TGlowButton* ButtonStart = nullptr;
-  TGlowButton* ButtonStop = nullptr;
-  TGlowButton* ButtonEdit = nullptr;
-  TLogExportDriverInfo DriverProfile;
-  TLogStatus LogStatus;
+  bool p_setButtonStatusStartLog = false, p_setButtonStatusStopLog = false;
+  std::vector<OnCollectLogHeaderProc> p_headerProcList;
+  std::vector<OnCollectLogFrameProc> p_frameProcList;
+  std::vector<Owned<ZqLoggerDictionaryClass>> p_loggerDictList;
+  std::vector<std::string> p_additionalKeys;
+  std::vector<int> p_callBackProcOrderList;
+  IZqRibbonGroup* p_menuLogExport = nullptr;
+  TGlowButton* p_buttonExportOption = nullptr;
+  TGlowButton* p_buttonStart = nullptr;
+  TGlowButton* p_buttonStop = nullptr;
+  TGlowButton* p_buttonEdit = nullptr;
+  TLogExportDriverInfo p_driverProfile;
+  TLogStatus p_logStatus;
 
- private:
   Owned<TFormTallybookResource> p_resourceForm;
 
   void LoadSettings();
   void AddEventHandlers();
-  void RemoveEventHandlers();
   void AddRibbonGroup();
   void RemoveRibbonGroup();
   void ClearJoystickButtons();

@@ -6,17 +6,19 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <random>
 #include <vector>
 
-#include "PointCloudSettings.h"
+#include "model/PointCloudSettings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqHostView.h"
-#include "pclCulling.h"
+#include "stores/pclCulling.h"
 #include "ScanLikeCloud.h"
-#include "pclOctree.h"
+#include "SingleBufferDraw.h"
+#include "stores/pclOctree.h"
 #include "pclPlainViewSetting.h"
-#include "pclPointCloudProxy.h"
+#include "model/pclPointCloudProxy.h"
 
 namespace {
 
@@ -116,34 +118,20 @@ void BM_DrawSingleBuffer(benchmark::State& state) {
   TZqOpenGL* gl = view.GetOpenGL();
   Aim(gl, state.range(0));
   view.MakeCurrent();
-  GLuint buffer = 0;
-  glGenBuffers(1, &buffer);
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Records().size() * sizeof(pclPointDataType)),
-               Records().data(), GL_STATIC_DRAW);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  auto single = std::make_unique<TSingleBufferDraw>(Records());
   gl->OnPaint = [&](TZqOpenGL*) {
     glDisable(GL_LIGHTING);
     glPointSize(1);
     glPushMatrix();
     cloud.TransformOpenGL();
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(pclPointDataType), nullptr);
-    glColorPointer(3, GL_UNSIGNED_BYTE, sizeof(pclPointDataType),
-                   reinterpret_cast<const void*>(offsetof(pclPointDataType, Color)));
-    glDrawArrays(GL_POINTS, 0, kPoints);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    single->Draw();
     glPopMatrix();
     glFinish();
   };
   for (auto _ : state) Paint(view);
   gl->OnPaint = nullptr;
   view.MakeCurrent();
-  glDeleteBuffers(1, &buffer);
+  single.reset();
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_DrawSingleBuffer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

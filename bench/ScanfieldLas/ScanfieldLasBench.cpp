@@ -16,8 +16,8 @@
 
 #include "ZqPluginBase/ZqFileMapping.h"
 #include "pclLASTestFile.h"
-#include "pclPCBTypes.h"
-#include "pclPointCloudProxy.h"
+#include "io/pclPCBTypes.h"
+#include "model/pclPointCloudProxy.h"
 
 namespace fs = std::filesystem;
 
@@ -101,7 +101,7 @@ void ReadBytes(benchmark::State& state, const std::string& aFile) {
       for (size_t i = 0; i < got; i += 64) sum += block[i];
     benchmark::DoNotOptimize(sum);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(aFile)));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(aFile)));
 }
 
 void ReadIntoOctree(benchmark::State& state, const std::string& aFile) {
@@ -112,7 +112,7 @@ void ReadIntoOctree(benchmark::State& state, const std::string& aFile) {
       state.SkipWithError("the file did not load whole");
     benchmark::DoNotOptimize(cloud->GetInstance());
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * PointCount());
+  state.SetItemsProcessed(state.iterations() * PointCount());
 }
 
 void BM_LASBytesOnly(benchmark::State& state) { ReadBytes(state, Files().LAS()); }

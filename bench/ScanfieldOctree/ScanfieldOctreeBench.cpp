@@ -8,10 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "PointCloudSettings.h"
+#include "model/PointCloudSettings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ScanLikeCloud.h"
-#include "pclOctree.h"
+#include "SingleBufferDraw.h"
+#include "stores/pclOctree.h"
 #include "pclPlainViewSetting.h"
 
 namespace {
@@ -111,26 +112,13 @@ BENCHMARK(BM_DrawOctree)->Arg(0)->Arg(200)->Arg(500)->Unit(benchmark::kMilliseco
 // The baseline: the same records in one buffer, one draw call.
 void BM_DrawSingleBuffer(benchmark::State& state) {
   Context context;
-  GLuint buffer = 0;
-  glGenBuffers(1, &buffer);
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Cloud().size() * sizeof(pclPointDataType)),
-               Cloud().data(), GL_STATIC_DRAW);
+  const TSingleBufferDraw single(Cloud());
   glPointSize(1);
   for (auto _ : state) {
     context.Clear();
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(pclPointDataType), nullptr);
-    glColorPointer(3, GL_UNSIGNED_BYTE, sizeof(pclPointDataType),
-                   reinterpret_cast<const void*>(offsetof(pclPointDataType, Color)));
-    glDrawArrays(GL_POINTS, 0, kPoints);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
+    single.Draw();
     glFinish();
   }
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glDeleteBuffers(1, &buffer);
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_DrawSingleBuffer)->Unit(benchmark::kMillisecond);

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "pclCustomPoints.h"
+#include "stores/pclCustomPoints.h"
 
 enum class ScanLikeUp { AlongY, AlongZ };
 

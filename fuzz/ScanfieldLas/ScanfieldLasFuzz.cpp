@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "pclLASReader.h"
+#include "io/pclLASReader.h"
 #include "pclTestReaderTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pclDataConverter099.h"
+#include "project/pclDataConverter099.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   // One model for every input: making one reads the settings repositories.

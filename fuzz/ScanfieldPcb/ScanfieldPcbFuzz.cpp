@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "pclPCBReader.h"
+#include "io/pclPCBReader.h"
 #include "pclTestReaderTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {

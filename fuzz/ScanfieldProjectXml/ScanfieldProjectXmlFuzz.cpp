@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string_view>
 
-#include "ReadPclDBObject.h"
-#include "WritePclDBObject.h"
+#include "project/ReadPclDBObject.h"
+#include "project/WritePclDBObject.h"
 #include "pclTestObjects.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pclCsvPCLReader.h"
+#include "io/pclCsvPCLReader.h"
 #include "pclTestReaderTarget.h"
 
 namespace {

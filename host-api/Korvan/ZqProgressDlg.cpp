@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Vcl/Graphics.h"
+#include "ZqPluginControls/ZqCanvas.h"
+
 // ---------------------------------------------------------------- the log
 
 std::string TZqProgressEntry::Describe() const {
@@ -85,6 +88,14 @@ void TZqProgressDlg::Execute(const std::string& aCaption, int aNumberOfSections,
   p_percentLabel->SetCaption("0%");
   ZqProgressLog().Add({TZqProgressStep::Execute, aCaption, aNumberOfSections, aFlag, 0});
   Show();
+}
+
+int TZqProgressDlg::GetTextWidth(const std::string& aText) const {
+  // Measured as the label's canvas would draw it.
+  TBitmap scratch;
+  TZqCanvas canvas(scratch);
+  canvas.GetFont() = p_sectionLabel->GetFont();
+  return canvas.TextWidth(aText);
 }
 
 void TZqProgressDlg::Section(const std::string& aText) {

@@ -66,9 +66,11 @@ class ZQ_API TZqProgressDlg : public TForm {
   void Finish(bool aFlag = true);
 
   // The label that shows the section's text; callers shorten file names
-  // to its width.
+  // to its width, measuring them with GetTextWidth.
   TLabel* GetSectionLabel() const { return p_sectionLabel; }
   int GetLabelWidth() const { return p_sectionLabel->GetWidth(); }
+  // The width of aText in the section label's font, in pixels.
+  int GetTextWidth(const std::string& aText) const;
 
   bool IsRunning() const { return p_running; }
   int GetSectionCount() const { return p_sections; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ZqCore/ZqScopeExit.h"
 #include "Vcl/ImgList.h"  // SetReference needs the complete type
 
 // ---------------------------------------------------------------- TActionClient
@@ -26,7 +27,8 @@ void TActionClient::SetAction(TAction* action) {
 TAction::TAction(TComponent* owner) : TComponent(owner) {}
 
 TAction::~TAction() {
-  for (TActionClient* client : std::vector<TActionClient*>(p_clients)) client->p_action = nullptr;
+  const std::vector<TActionClient*> clients = p_clients;  // a client may leave meanwhile
+  for (TActionClient* client : clients) client->p_action = nullptr;
   p_clients.clear();
   SetActionList(nullptr);
 }
@@ -42,7 +44,8 @@ void TAction::SetActionList(TActionList* list) {
 }
 
 void TAction::Changed() {
-  for (TActionClient* client : std::vector<TActionClient*>(p_clients)) client->ApplyAction(*this);
+  const std::vector<TActionClient*> clients = p_clients;
+  for (TActionClient* client : clients) client->ApplyAction(*this);
 }
 
 void TAction::SetCaption(const std::string& caption) {
@@ -114,11 +117,7 @@ bool TAction::Execute() {
 bool TAction::ExecuteFrom(TComponent* component) {
   TComponent* previous = p_actionComponent;
   p_actionComponent = component;
-  struct TRestore {
-    TComponent*& slot;
-    TComponent* value;
-    ~TRestore() { slot = value; }
-  } restore{p_actionComponent, previous};
+  TZqScopeExit restore([this, previous] { p_actionComponent = previous; });
   return Execute();
 }
 
@@ -127,7 +126,8 @@ bool TAction::ExecuteFrom(TComponent* component) {
 TActionList::TActionList(TComponent* owner) : TComponent(owner) {}
 
 TActionList::~TActionList() {
-  for (TAction* action : std::vector<TAction*>(p_actions)) action->SetActionList(nullptr);
+  const std::vector<TAction*> actions = p_actions;  // each leaves the list
+  for (TAction* action : actions) action->SetActionList(nullptr);
 }
 
 TAction* TActionList::GetAction(int index) const {
@@ -139,7 +139,8 @@ TAction* TActionList::GetAction(int index) const {
 void TActionList::SetImages(TImageList* images) { SetReference(p_images, images); }
 
 void TActionList::UpdateActions() {
-  for (TAction* action : std::vector<TAction*>(p_actions)) action->Update();
+  const std::vector<TAction*> actions = p_actions;
+  for (TAction* action : actions) action->Update();
 }
 
 TAction* TActionList::FindShortCut(TShortCut shortCut) const {

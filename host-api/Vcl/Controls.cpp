@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ZqCore/ZqScopeExit.h"
 #include "Vcl/Forms.h"
 #include "Vcl/Menus.h"
 #include "Vcl/VclText.h"
@@ -450,10 +451,7 @@ void TWinControl::Realign() {
   if (p_aligning) return;
   p_realignPending = false;
   p_aligning = true;
-  struct TReset {
-    bool& flag;
-    ~TReset() { flag = false; }
-  } reset{p_aligning};
+  TZqScopeExit reset([this] { p_aligning = false; });
 
   TRect area = GetChildArea();
   auto aligned = [&](TAlign align) {
@@ -508,7 +506,8 @@ void TWinControl::SizeChanged(int oldWidth, int oldHeight) {
   int dx = GetWidth() - oldWidth;
   int dy = GetHeight() - oldHeight;
   // Anchored children keep their distance to the anchored sides.
-  for (TControl* c : std::vector<TControl*>(p_controls)) {
+  const std::vector<TControl*> children = p_controls;  // moving one may change the list
+  for (TControl* c : children) {
     if (c->p_align != alNone && c->p_align != alCustom) continue;
     TAnchors a = c->p_anchors;
     int left = c->p_left, top = c->p_top, width = c->p_width, height = c->p_height;

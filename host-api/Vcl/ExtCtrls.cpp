@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "ZqCore/ZqScopeExit.h"
 #include "ZqCore/ZqStrings.h"
-
 #include "Vcl/HostClock.h"
 
 // ---------------------------------------------------------------- TPanel
@@ -164,10 +164,7 @@ void TTimerScheduler::Advance(double seconds) {
     throw EZqError("The host clock cannot move on by " + FloatToStr(seconds) + " s: it would pass its end, " +
                    FloatToStr(room) + " s from now");
   advancing = true;
-  struct TDone {
-    bool& flag;
-    ~TDone() { flag = false; }
-  } done{advancing};
+  TZqScopeExit done([this] { advancing = false; });
   const int64_t target = now + std::llround(seconds * 1e6);
   while (TTimer* timer = NextDue(target)) {
     now = timer->p_due;

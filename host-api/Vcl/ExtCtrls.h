@@ -7,6 +7,7 @@
 #include "Vcl/Controls.h"
 #include "Vcl/Graphics.h"
 #include "Vcl/StdCtrls.h"
+#include "Vcl/Timers.h"
 
 enum TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
 
@@ -111,27 +112,3 @@ class ZQ_API TImage : public TGraphicControl {
   bool p_transparent = false;
 };
 
-// Raises OnTimer every Interval milliseconds of the host clock
-// (Vcl/HostClock.h) while enabled. Enabling it or changing its interval
-// starts the count afresh. Main thread only.
-class ZQ_API TTimer : public TComponent {
- public:
-  explicit TTimer(TComponent* owner);
-  ~TTimer() override;
-  bool GetEnabled() const { return p_enabled; }
-  void SetEnabled(bool enabled);
-  unsigned GetInterval() const { return p_interval; }
-  void SetInterval(unsigned milliseconds);
-
-  TNotifyEvent OnTimer;
-
- private:
-  friend struct TTimerScheduler;
-  bool p_enabled = true;
-  unsigned p_interval = 1000;
-  bool p_running = false;
-  int64_t p_due = 0;      // microseconds of the host clock
-  uint64_t p_order = 0;   // when it was started, for timers due together
-
-  void Restart();
-};

@@ -10,7 +10,9 @@
 #include <map>
 #include <mutex>
 
+#include "ZqCore/ZqStreams.h"
 #include "Vcl/VclText.h"
+#include "ZqCore/ZqStrings.h"
 
 TColor ColorToRGB(TColor color) {
   if ((color & clSystemColor) != clSystemColor) return color;
@@ -46,7 +48,7 @@ constexpr int64_t kMaxPixels = int64_t{1} << 28;
 std::string ReadWholeFile(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) throw EZqError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ZqReadRest(in);
 }
 
 uint32_t Le(const uint8_t* p, int bytes) {
@@ -264,15 +266,6 @@ TFormats& Formats() {
     return f;
   }();
   return *formats;
-}
-
-std::string LowerExtension(const std::string& fileName) {
-  size_t dot = fileName.find_last_of('.');
-  size_t slash = fileName.find_last_of("/\\");
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = fileName.substr(dot);
-  for (char& c : ext) c = VclText::Lower(c);
-  return ext;
 }
 
 }  // namespace

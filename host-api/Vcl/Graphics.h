@@ -13,7 +13,7 @@
 using TColor = int32_t;
 
 constexpr TColor ColorFromRGB(uint8_t r, uint8_t g, uint8_t b) {
-  return static_cast<TColor>(r | (g << 8) | (b << 16));
+  return r | (g << 8) | (b << 16);
 }
 constexpr uint8_t ColorRed(TColor c) { return static_cast<uint8_t>(c & 0xFF); }
 constexpr uint8_t ColorGreen(TColor c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }

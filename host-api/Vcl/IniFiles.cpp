@@ -9,6 +9,7 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "ZqCore/ZqStreams.h"
 #include "Vcl/Strings.h"
 #include "Vcl/VclText.h"
 #include "ZqCore/ZqEncoding.h"
@@ -217,7 +218,7 @@ TMemIniFile::TMemIniFile(std::string fileName, std::optional<TIniFileEncoding> e
     throw EFOpenError("Cannot open file \"" + p_fileName + "\". It is a folder");
   std::ifstream in(p_fileName, std::ios::binary);
   if (!in) throw EFOpenError("Cannot open file \"" + p_fileName + "\". " + std::strerror(errno));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = ZqReadRest(in);
   if (in.bad()) throw EFOpenError("Cannot read file \"" + p_fileName + "\"");
   p_fileExisted = true;
   TIniFileEncoding found = p_encoding;

@@ -28,7 +28,8 @@ TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
 
 TMenuItem::~TMenuItem() {
   Clear();
-  for (TMenuItem* item : std::vector<TMenuItem*>(p_items)) item->p_parent = nullptr;
+  const std::vector<TMenuItem*> items = p_items;
+  for (TMenuItem* item : items) item->p_parent = nullptr;
   p_items.clear();
   if (p_parent) p_parent->Remove(this);
 }

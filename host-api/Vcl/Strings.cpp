@@ -8,6 +8,7 @@
 #include <numeric>
 #include <sstream>
 
+#include "ZqCore/ZqStreams.h"
 #include "Vcl/VclText.h"
 #include "ZqCore/ZqEncoding.h"
 
@@ -309,7 +310,7 @@ void TStrings::LoadFromFile(const std::string& fileName, TTextEncoding encoding)
   std::ifstream in(fileName, std::ios::binary);
   if (!in)
     throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = ZqReadRest(in);
   auto starts = [&](const char* bom, size_t n) { return bytes.compare(0, n, bom, n) == 0; };
   std::string text;
   if (starts("\xEF\xBB\xBF", 3))

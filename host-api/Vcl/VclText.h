@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "ZqCore/ZqStrings.h"
+
 namespace VclText {
 
 // ASCII case folding, as names and list entries compare.
@@ -17,9 +19,7 @@ inline int CompareText(const std::string& a, const std::string& b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-inline bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && CompareText(a, b) == 0;
-}
+using ::SameText;
 
 inline bool ContainsText(const std::string& text, const std::string& part) {
   if (part.empty()) return true;

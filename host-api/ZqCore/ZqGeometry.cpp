@@ -54,7 +54,7 @@ void SinCosDegrees(double aDegrees, double& aSin, double& aCos) {
   } else if (turn == 270.0) {
     aSin = -1.0, aCos = 0.0;
   } else {
-    double radians = aDegrees * (std::numbers::pi / 180.0);
+    double radians = DegToRad(aDegrees);
     aSin = std::sin(radians);
     aCos = std::cos(radians);
   }

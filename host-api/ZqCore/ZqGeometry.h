@@ -3,9 +3,14 @@
 // axis towards the one after it (X towards Y about Z), as glRotate does.
 #pragma once
 
+#include <numbers>
+
 #include "ZqCore/ZqTypes.h"
 
 inline constexpr TPoint3D ZERO_VECTOR{0, 0, 0};
+
+constexpr double DegToRad(double aDegrees) { return aDegrees * (std::numbers::pi / 180.0); }
+constexpr double RadToDeg(double aRadians) { return aRadians * (180.0 / std::numbers::pi); }
 
 constexpr TPoint3D operator+(const TPoint3D& a, const TPoint3D& b) {
   return {a.x + b.x, a.y + b.y, a.z + b.z};

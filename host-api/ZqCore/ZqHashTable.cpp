@@ -6,7 +6,7 @@ ZqHashTableClass::ZqHashTableClass(int aBucketCount)
     : p_Buckets(static_cast<size_t>(std::max(aBucketCount, 1))) {}
 
 size_t ZqHashTableClass::BucketOf(int64_t aKey) const {
-  return static_cast<size_t>(static_cast<uint64_t>(aKey) % p_Buckets.size());
+  return static_cast<uint64_t>(aKey) % p_Buckets.size();
 }
 
 void ZqHashTableClass::Add(int64_t aKey, int64_t aValue) {

@@ -29,7 +29,7 @@ class ZQ_API ZqHashTableClass : public TObject {
   void ClearValues();
 
  private:
-  static int64_t KeyOf(const void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
+  static int64_t KeyOf(const void* p) { return reinterpret_cast<intptr_t>(p); }
   size_t BucketOf(int64_t aKey) const;
 
   std::vector<std::vector<std::pair<int64_t, int64_t>>> p_Buckets;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 
 #include <locale.h>
@@ -449,4 +450,25 @@ std::string XMLString(std::string_view aText) {
     }
   });
   return out;
+}
+
+// ---------------------------------------------------------------- names
+
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+std::string LowerExtension(std::string_view aFilename) {
+  std::string ext = std::filesystem::path(aFilename).extension().string();
+  for (char& c : ext) c = LowerAscii(c);
+  return ext;
 }

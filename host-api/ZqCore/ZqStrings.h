@@ -16,6 +16,13 @@
 // either end.
 ZQ_API std::string_view Trim(std::string_view aText);
 
+// Whether two texts are equal but for the case of ASCII letters, as names,
+// keys and file extensions compare.
+ZQ_API bool SameText(std::string_view a, std::string_view b);
+// The file name's extension with its dot ("" when it has none), ASCII
+// letters in lower case: ".las" for "Scan.LAS".
+ZQ_API std::string LowerExtension(std::string_view aFilename);
+
 // ---------------------------------------------------------------- numbers
 
 // The shortest text that reads back to the same double: "0", "12.5", "-3",

@@ -66,7 +66,7 @@ bool ZqGLTesselatorClass::Tesselate() {
   gluTessBeginPolygon(tess, this);
   gluTessBeginContour(tess);
   for (size_t i = 0; i < p_Outline.size(); ++i)
-    gluTessVertex(tess, &coords[i * 3], const_cast<ZqGLTessVertex*>(&p_Outline[i]));
+    gluTessVertex(tess, &coords[i * 3], &p_Outline[i]);
   gluTessEndContour(tess);
   gluTessEndPolygon(tess);
   gluDeleteTess(tess);

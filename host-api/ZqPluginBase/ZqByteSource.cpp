@@ -19,7 +19,7 @@ IZqByteSource::~IZqByteSource() = default;
 
 std::span<const uint8_t> ZqMemoryByteSource::View(uint64_t aOffset, size_t aLength) {
   if (aOffset >= p_Bytes.size()) return {};
-  size_t offset = static_cast<size_t>(aOffset);
+  size_t offset = aOffset;
   return std::span<const uint8_t>(p_Bytes).subspan(offset, std::min(aLength, p_Bytes.size() - offset));
 }
 
@@ -133,7 +133,7 @@ std::span<const uint8_t> ZqMappedFileByteSource::View(uint64_t aOffset, size_t a
   if (aOffset >= size || aLength == 0) return {};
   uint64_t length = std::min<uint64_t>(aLength, size - aOffset);
   uint64_t start = aOffset - aOffset % PageSize();
-  size_t mapLength = static_cast<size_t>(aOffset - start + length);
+  size_t mapLength = aOffset - start + length;
   void* map = ::mmap(nullptr, mapLength, PROT_READ, MAP_PRIVATE, p_Handle, static_cast<off_t>(start));
   if (map == MAP_FAILED)
     throw EZqFileMappingError(ZqFileMappingErrorType::_fmeMappingFailed,
@@ -141,7 +141,7 @@ std::span<const uint8_t> ZqMappedFileByteSource::View(uint64_t aOffset, size_t a
   p_Map = map;
   p_MapLength = mapLength;
   ::madvise(map, mapLength, p_Sequential ? MADV_SEQUENTIAL : MADV_RANDOM);
-  p_Window.resize(static_cast<size_t>(length));
+  p_Window.resize(length);
   bool copied = GuardedCopy(p_Window.data(), static_cast<const uint8_t*>(map) + (aOffset - start),
                             p_Window.size());
   Unmap();

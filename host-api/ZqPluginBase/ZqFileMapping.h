@@ -77,7 +77,7 @@ class ZQ_API ZqFileMappingIOClass : public TObject {
   bool WindowAt(uint64_t aOffset);
   // The bytes from aOffset to the end of the window; WindowAt first.
   std::span<const uint8_t> WindowFrom(uint64_t aOffset) const {
-    return p_Window.subspan(static_cast<size_t>(aOffset - p_WindowOffset));
+    return p_Window.subspan(aOffset - p_WindowOffset);
   }
   void SetPosition(uint64_t aPosition) { p_Position = aPosition; }
   bool Failed() const { return p_Failed; }

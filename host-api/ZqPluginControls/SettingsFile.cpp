@@ -1,4 +1,5 @@
 #include "SettingsFile.h"
+#include "ZqCore/ZqStreams.h"
 
 #include "ZqCore/ZqFiles.h"
 
@@ -155,7 +156,7 @@ bool ReadFileIfExists(const std::filesystem::path& path, std::string& content, b
     error = "cannot open " + path.string() + ": " + std::strerror(errno);
     return false;
   }
-  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  content = ZqReadRest(in);
   if (in.bad()) {
     error = "cannot read " + path.string();
     return false;

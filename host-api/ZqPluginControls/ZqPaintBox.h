@@ -8,6 +8,7 @@
 #include "Vcl/Controls.h"
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginControls/ZqCanvas.h"
+#include "ZqPluginControls/ZqPlanCanvas.h"
 
 // World to canvas: the world rectangle (its smaller and larger x and y,
 // whichever fields hold them; world y grows upwards) is laid over the
@@ -15,11 +16,11 @@
 // on row 0. With independent axes it fills the box, x and y scaled apart;
 // otherwise both axes take the smaller scale and the rectangle is centred
 // along the other axis. Canvas points are rounded to the nearest pixel.
-class ZQ_API TZqPaintBox : public TGraphicControl {
+class ZQ_API TZqPaintBox : public TGraphicControl, public IZqPlanCanvas {
  public:
   explicit TZqPaintBox(TComponent* owner);
 
-  TZqCanvas* GetCanvas() { return &p_canvas; }
+  TZqCanvas* GetCanvas() override { return &p_canvas; }
   TBitmap& GetBitmap() { return p_bitmap; }
   const TBitmap& GetBitmap() const { return p_bitmap; }
   TColor GetBackgroundColor() const { return p_background; }
@@ -31,7 +32,7 @@ class ZQ_API TZqPaintBox : public TGraphicControl {
   void SetWorldRect(const TDoubleRect& rect) { p_world = rect; }
   bool GetIndependentAxes() const { return p_independentAxes; }
   void SetIndependentAxes(bool value) { p_independentAxes = value; }
-  TPoint WorldToCanvas(double x, double y) const;
+  TPoint WorldToCanvas(double x, double y) const override;
   TPoint WorldToCanvas(const TDoublePoint& p) const { return WorldToCanvas(p.x, p.y); }
   TDoublePoint CanvasToWorld(int x, int y) const;
   TDoublePoint CanvasToWorld(TPoint p) const { return CanvasToWorld(p.X, p.Y); }
@@ -40,8 +41,8 @@ class ZQ_API TZqPaintBox : public TGraphicControl {
   double GetScaleY() const { return Mapping().sy; }
 
   // Drawing in world units, with the canvas' pen and brush.
-  void DMoveTo(double x, double y);
-  void DLineTo(double x, double y);
+  void DMoveTo(double x, double y) override;
+  void DLineTo(double x, double y) override;
   // The rectangle or the ellipse inside it, between two world corners.
   void DRectangle(double x1, double y1, double x2, double y2);
   void DRectangle(const TDoubleRect& r) { DRectangle(r.Left, r.Top, r.Right, r.Bottom); }

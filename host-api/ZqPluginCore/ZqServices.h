@@ -191,6 +191,8 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   virtual void AddEventHandler(TZqEventHandler handler) = 0;
   // Removes every handler of that owner under the event.
   virtual void RemoveEventHandler(PluginEventType event, const void* owner) = 0;
+  // Removes every handler of that owner, under any event.
+  virtual void RemoveEventHandlers(const void* owner) = 0;
   virtual std::vector<TZqEventHandler> GetEventHandlers(PluginEventType event) = 0;
 
   // Index 0: high-speed physics; index 1: host traffic generation off.
@@ -231,6 +233,11 @@ void HookEvent(IZqApplicationServices* services, const void* owner,
 
 inline void UnhookEvent(IZqApplicationServices* services, PluginEventType event, const void* owner) {
   services->RemoveEventHandler(event, owner);
+}
+
+// Every handler the owner hooked, as a plug-in object lets go of the host.
+inline void UnhookEvents(IZqApplicationServices* services, const void* owner) {
+  services->RemoveEventHandlers(owner);
 }
 
 // Raises E for every handler, in order (as a plug-in does for others).

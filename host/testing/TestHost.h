@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "TerravoxHost.h"
@@ -41,6 +42,14 @@ class TZqTestHost {
   std::ostringstream p_log;
   std::unique_ptr<TTerravoxHost> p_host;
 };
+
+// The pointer a test goes on with; a null one fails the test with the
+// expression's text (and tells the optimiser that what follows has one).
+template <class T>
+T* ZqMust(T* pointer, const char* what = "pointer") {
+  if (!pointer) throw std::logic_error(std::string("unexpected null ") + what);
+  return pointer;
+}
 
 // The folder of the built plug-in modules.
 std::string ZqPluginModuleFolder();

@@ -23,7 +23,7 @@ void ExpectPoint(const TPoint3D& a, const TPoint3D& b) {
 class HostRoads : public ::testing::Test {
  protected:
   void SetUp() override { host->NewProject("Roads"); }
-  TZqHostWorld& World() { return *host->World(); }
+  TZqHostWorld& World() { return *ZqMust(host->World()); }
   TZqTestHost host;
 };
 
@@ -168,7 +168,7 @@ TEST_F(HostRoads, ListsOfTheProjectCountFromOne) {
   IZqProjectForRoad* project = host->GetProject();
   EXPECT_EQ(project->GetNumberOfRoads(), 2);
   EXPECT_EQ(project->GetRoad(1), static_cast<IZqRoad*>(a));
-  EXPECT_EQ(project->GetRoad(2)->GetName(), "B");
+  EXPECT_EQ(ZqMust(project->GetRoad(2))->GetName(), "B");
   EXPECT_EQ(project->GetRoad(0), nullptr);
   EXPECT_EQ(project->GetRoad(3), nullptr);
   EXPECT_EQ(a->GetLane(0), nullptr);

@@ -70,7 +70,7 @@ class TEventsTest : public ::testing::Test {
     recorder->Clear();
   }
   void TearDown() override { theHelmdeck = nullptr; }
-  TZqHostWorld& World() { return *host->World(); }
+  TZqHostWorld& World() { return *ZqMust(host->World()); }
   IZqMainForm& Form() { return *host->GetMainForm(); }
   Lines Take() {
     Lines lines = recorder->Lines();
@@ -240,9 +240,9 @@ TEST_F(HostSimulationEvents, ACharacterThatGoesIsUnlistedBeforeEvent82) {
 }
 
 TEST_F(HostTraffic, AVehicleStandsWhereItsSpeedTookItAndStaysWhilePaused) {
-  TZqHostCar* car = Traffic("Ego", 10, 5);
+  TZqHostCar* car = ZqMust(Traffic("Ego", 10, 5));
   IZqCarInstance* vehicle = car;
-  EXPECT_TRUE(vehicle->IsAutoDriven());
+  EXPECT_TRUE(car->IsAutoDriven());
   for (double dt : {0.1, 0.25, 0.4}) host->Step(dt);
   EXPECT_NEAR(car->TrafficT(), 10 + 5 * 0.75, 1e-12);
   EXPECT_NEAR(vehicle->GetPosition().z, 13.75, 1e-9);

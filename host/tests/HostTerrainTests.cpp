@@ -17,7 +17,7 @@
 namespace {
 
 using TVertex = TZqDelaunayTriangulation::TVertex;
-using i128 = __int128;
+__extension__ typedef __int128 i128;  // exact products of the predicates
 
 int SignOf(double v) { return (v > 0) - (v < 0); }
 int SignOf(i128 v) { return (v > 0) - (v < 0); }

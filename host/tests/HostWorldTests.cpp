@@ -20,7 +20,7 @@ class HostWorld : public ::testing::Test {
     host->NewProject("World");
     project = host->GetProject();
   }
-  TZqHostWorld& World() { return *host->World(); }
+  TZqHostWorld& World() { return *ZqMust(host->World()); }
   // Notes the events an object's going raises.
   void Watch(std::vector<std::string>& seen) {
     HookEvent<ZqEvent::ObjectRemoved>(&host.Host(), this, [&seen](IZqObject* o) {
@@ -50,7 +50,7 @@ TEST_F(HostWorld, ProjectListsCountFromOneAndAnswerNothingOutOfRange) {
   EXPECT_EQ(project->GetFBXScene(1), static_cast<IZqFBXScene*>(dancer));
   EXPECT_EQ(project->GetModelInstance(1), placed);
   EXPECT_EQ(project->GetCharacterInstance(1), character);
-  EXPECT_EQ(project->GetScenario(1)->GetName(), "Morning");
+  EXPECT_EQ(ZqMust(project->GetScenario(1))->GetName(), "Morning");
   EXPECT_EQ(project->GetContext(1)->GetName(), "Summer");
   IZqCustomObjectInstance* lot = project->CreateCustomObjectInstance("Lot", {}, {}, true);
   EXPECT_EQ(project->GetCustomObject(0), lot);  // custom objects count from 0
@@ -77,7 +77,7 @@ TEST_F(HostWorld, ProjectListsCountFromOneAndAnswerNothingOutOfRange) {
 TEST_F(HostWorld, ObjectsKeepTheirIdentityGUIDAndPluginData) {
   IZqMovingObjectInstance* a = project->CreateMovingObject(World().DefaultCarModel(), false);
   IZqMovingObjectInstance* b = project->CreateMovingObject(World().DefaultCarModel(), true);
-  EXPECT_EQ(Supports<IZqInstance>(a)->GetSelf(), Supports<IZqLoggedVehicle>(a) ? a->GetSelf() : nullptr);
+  EXPECT_EQ(ZqMust(Supports<IZqInstance>(a))->GetSelf(), Supports<IZqLoggedVehicle>(a) ? a->GetSelf() : nullptr);
   EXPECT_NE(a->GetSelf(), b->GetSelf());
   EXPECT_NE(a->GetGUID(), b->GetGUID());
   EXPECT_LT(a->GetID(), b->GetID());
@@ -245,7 +245,7 @@ TEST_F(HostWorld, CarsMovingObjectsAndCharactersAnswerTheLoggedInterfaces) {
   ASSERT_NE(loggedWalker, nullptr);
   EXPECT_EQ(loggedWalker->GetModel(), nullptr);
   ASSERT_NE(Supports<IZqLoggedCharacter>(walker), nullptr);
-  EXPECT_EQ(Supports<IZqLoggedCharacter>(walker)->GetBodyModel(), static_cast<IZqModelResource*>(walker->GetFBXScene()));
+  EXPECT_EQ(ZqMust(Supports<IZqLoggedCharacter>(walker))->GetBodyModel(), static_cast<IZqModelResource*>(walker->GetFBXScene()));
   EXPECT_NE(Supports<IZqLoggedModelInstance>(project->AddModelInstance(nullptr, 0, 0)), nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "ZqCore/ZqScopeExit.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqGL/ZqGLShaders.h"
 #include "ZqGL/ZqGLText.h"
@@ -261,10 +262,7 @@ void TZqHostView::Paint(IZqApplicationServices* services) {
   p_Painting = true;
   p_NeedsPaint = false;
   p_FirstError = nullptr;
-  struct Done {
-    bool& painting;
-    ~Done() { painting = false; }
-  } done{p_Painting};
+  TZqScopeExit done([this] { p_Painting = false; });
 
   if (!MakeCurrent()) throw EZqError("Cannot make the view's OpenGL context current");
   TZqOpenGL* view = p_View;

@@ -8,6 +8,7 @@
 
 #include "TestHost.h"
 #include "keltdsLogManager.h"
+#include "ZqCore/ZqStreams.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TkeltdsLogClock::time_point SampleTime() {
 
 std::string ReadFile(const std::string& aName) {
   std::ifstream in(aName, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return ZqReadRest(in);
 }
 
 TEST(KeltdsLogsLines, TimeAndStampPatterns) {

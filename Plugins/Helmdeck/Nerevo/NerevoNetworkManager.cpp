@@ -14,7 +14,7 @@
 #include "HelmdeckUtils.h"
 #include "Indy/IdUDPClient.h"
 #include "Indy/IdUDPServer.h"
-#include "Vcl/ExtCtrls.h"
+#include "Vcl/Timers.h"
 #include "ZqCore/ZqFilters.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/Environment.h"

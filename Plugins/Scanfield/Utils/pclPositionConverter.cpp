@@ -1,4 +1,4 @@
-#include "pclPositionConverter.h"
+#include "Utils/pclPositionConverter.h"
 
 #include <cmath>
 #include <limits>
@@ -25,19 +25,17 @@ DMSPointType DegreesMinutesSeconds(const DDPointType& aValue) {
   return {DegreesToDMS(aValue.Longitude), DegreesToDMS(aValue.Latitude)};
 }
 
-// The position as single precision holds it. The singles pass through
-// memory: GCC 12 at -O2 vectorises a narrowing that is widened again in the
-// same function into nothing, and the rounding is lost.
+// The position as single precision holds it (the build keeps GCC's SLP
+// vectoriser from folding the narrowing away).
 TPoint3D RoundedToSingle(const TPoint3D& aPos) {
-  volatile float x = static_cast<float>(aPos.x), y = static_cast<float>(aPos.y),
-                 z = static_cast<float>(aPos.z);
+  const float x = static_cast<float>(aPos.x), y = static_cast<float>(aPos.y), z = static_cast<float>(aPos.z);
   return {x, y, z};
 }
 
 }  // namespace
 
 pclPositionConverterClass::pclPositionConverterClass(IZqProjectForRoad* aProject)
-    : p_Project(aProject), p_CSOption(aProject ? aProject->GetCoordinateSystemOption() : nullptr) {}
+    : p_CSOption(aProject ? aProject->GetCoordinateSystemOption() : nullptr) {}
 
 void pclPositionConverterClass::AfterConstruction() {
   TObject::AfterConstruction();

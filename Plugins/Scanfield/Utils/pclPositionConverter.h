@@ -77,7 +77,6 @@ class pclPositionConverterClass : public TObject {
   // Both directions of the Tokyo datum; NaN without a Tokyo system.
   ZqPointType TokyoConvert(bool aToTokyo, const ZqPointType& aIn) const;
 
-  IZqProjectForRoad* p_Project = nullptr;
   IZqCoordinateSystemOption* p_CSOption = nullptr;
   IZqTvCoordinateConvertor* p_wrCSConvertor = nullptr;
 };

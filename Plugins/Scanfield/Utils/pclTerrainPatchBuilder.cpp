@@ -1,14 +1,15 @@
-#include "pclTerrainPatchBuilder.h"
+#include "Utils/pclTerrainPatchBuilder.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "CPPPluginResIDs.h"
+#include "model/CPPPluginResIDs.h"
 #include "Korvan/ZqProgressDlg.h"
 #include "Transmute/TerrainFastGrid.h"
+#include "ZqCore/ZqScopeExit.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqTerrain.h"
-#include "pclPointCloudProxy.h"
+#include "model/pclPointCloudProxy.h"
 
 namespace {
 
@@ -68,19 +69,6 @@ void AddBorderRing(IZqTerrain& aTerrain, IZqDelaunay& aPatch, TArea& aArea) {
   aArea.z1 = std::min(aArea.z1, (j1 - 1) * sz);
 }
 
-// Runs aAction when the scope ends, also by an exception.
-template <class F>
-class TAtExit {
- public:
-  explicit TAtExit(F aAction) : p_Action(std::move(aAction)) {}
-  ~TAtExit() { p_Action(); }
-  TAtExit(const TAtExit&) = delete;
-  TAtExit& operator=(const TAtExit&) = delete;
-
- private:
-  F p_Action;
-};
-
 }  // namespace
 
 void pclTerrainPatchBuilderClass::AfterConstruction() {
@@ -137,7 +125,7 @@ void pclTerrainPatchBuilderClass::ApplyPatches() {
 
 IZqDelaunay* pclTerrainPatchBuilderClass::ConvertToPatch(const TDoubleRect& aRange, bool aCheckRange) {
   ZQ_ASSERT(p_Project != nullptr);
-  TAtExit finish([this] {
+  TZqScopeExit finish([this] {
     if (p_Progress) p_Progress->Finish(true);
   });
   IZqTerrain& terrain = *Terrain();
@@ -184,7 +172,7 @@ IZqDelaunay* pclTerrainPatchBuilderClass::ConvertToPatchWithReduction(const TDou
   const TArea range = RangeArea(aRange, terrain.GetStepZ() * nz);
 
   Owned<TTerrainFastGridClass> grid = Create<TTerrainFastGridClass>(static_cast<double>(p_Accurate), 1, 3, 2);
-  TAtExit finish([&] {
+  TZqScopeExit finish([&] {
     grid->Clear();
     if (p_Progress) p_Progress->Finish(true);
   });

@@ -10,6 +10,7 @@
 #include "ZqCore/ZqEncoding.h"
 #include "ZqCore/ZqStrings.h"
 #include "pictures/ExifInfo.h"
+#include "ZqCore/ZqStreams.h"
 
 namespace {
 
@@ -421,7 +422,8 @@ void TExifInfo::WriteToMakerNote(std::istream& aStream, int64_t aSize) {
   if (aSize <= 0) {
     aStream.clear();
     aStream.seekg(0);
-    bytes.assign(std::istreambuf_iterator<char>(aStream), std::istreambuf_iterator<char>());
+    const std::string rest = ZqReadRest(aStream);
+    bytes.assign(rest.begin(), rest.end());
   } else {
     bytes.resize(static_cast<size_t>(aSize));
     aStream.read(reinterpret_cast<char*>(bytes.data()), aSize);

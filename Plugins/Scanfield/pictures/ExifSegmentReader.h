@@ -45,7 +45,7 @@ class TExifSegmentReader {
     return view;
   }
   uint8_t U8() { return Bytes(1)[0]; }
-  template <pclLEField T>
+  template <ZqLEField T>
   T Get() {
     return ExifGet<T>(Bytes(sizeof(T)).data(), p_BigEndian);
   }

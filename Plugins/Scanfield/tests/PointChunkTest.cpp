@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "PointChunk.h"
-#include "PointCloudUtils.h"
+#include "stores/PointChunk.h"
+#include "model/PointCloudUtils.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginControls/ZqPaintBox.h"
 #include "pclViewTest.h"

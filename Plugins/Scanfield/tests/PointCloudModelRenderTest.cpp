@@ -8,14 +8,14 @@
 #include <map>
 #include <vector>
 
-#include "PointCloudModel.h"
+#include "model/PointCloudModel.h"
 #include "ZqCore/ZqLinearTransform.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginControls/ZqPaintBox.h"
 #include "ZqPluginCore/ZqCoordinates.h"
 #include "ZqPluginCore/ZqTerrain.h"
-#include "pclOctree.h"
-#include "pclSphereRegion.h"
+#include "stores/pclOctree.h"
+#include "regions/pclSphereRegion.h"
 #include "pclViewTest.h"
 
 namespace {

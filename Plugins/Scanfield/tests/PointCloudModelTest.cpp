@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "PointCloudModel.h"
+#include "model/PointCloudModel.h"
 #include "TestHost.h"
-#include "WriteXMLObject.h"
+#include "project/WriteXMLObject.h"
 #include "ZqPluginCore/ZqPluginClass.h"
 #include "pclCloudTestFiles.h"
-#include "pclPCBTypes.h"
-#include "pclSphereRegion.h"
+#include "io/pclPCBTypes.h"
+#include "regions/pclSphereRegion.h"
+#include "pclTestReaderTarget.h"
 #include "pclViewTest.h"
 
 namespace fs = std::filesystem;
@@ -157,6 +158,7 @@ TEST_F(PointCloudModelTest, AMissingFileAmongThreeGivesTwoCloudsWithTheirEventsI
     IZqPointsCloudNode* Node;
   };
   std::vector<Heard> heard;
+  pclMessageBoxCapture boxes;
   IZqPointsCloudModel* face = model.get();
   const int loaded = face->infLoadPointCloudFromFiles({a, missing, c}, [&](IZqPclEvent* aEvent) {
     Heard h{aEvent->GetTypeOfEvent(), "", nullptr};
@@ -174,6 +176,9 @@ TEST_F(PointCloudModelTest, AMissingFileAmongThreeGivesTwoCloudsWithTheirEventsI
   EXPECT_FALSE(model->GetPointCloud(1)->UseRelativePath());
   EXPECT_EQ(model->GetPointCloud(2)->GetName(), "c.txt");
   EXPECT_EQ(model->GetPointCloud(1)->GetNumberOfPoints(), 9);
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(boxes.Boxes[0].first, pclMsgDlgType::mtError);
+  EXPECT_EQ(boxes.Boxes[0].second, "Not found point cloud file.\r\n'" + missing + "'");
 
   // Two load events and no message: a missing file is no reader message.
   ASSERT_EQ(heard.size(), 2u);
@@ -253,7 +258,10 @@ TEST_F(PointCloudModelTest, OpeningAProjectReadsEveryCloudAndHidesThoseWithoutAF
   gone->SetFilename((data.Path() / "gone.txt").string());
   TZqProgressDlg* dialog = host->CreateProgressDialog();
 
+  pclMessageBoxCapture boxes;
   model->EnsurePointClouds(dialog);
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(boxes.Boxes[0].second, "Not found point cloud file.\r\n'" + (data.Path() / "gone.txt").string() + "'");
   EXPECT_TRUE(there->GetHasInstance());
   EXPECT_TRUE(there->GetViewing());
   EXPECT_FALSE(gone->GetHasInstance());
@@ -313,6 +321,7 @@ TEST_F(PointCloudModelTest, OtherPlugInsReachTheRegionsAndSearchThroughTheModel)
   pclPointCloudProxyClass* cloud = model->AppendNewPointCloud();
   cloud->infLoadPointAndColors({{{0, 0, 0}, {1, 1, 1}}, {{5, 0, 0}, {2, 2, 2}}, {{0, 0, 9}, {3, 3, 3}}});
   IZqPointsCloudModel* face = model.get();
+  ASSERT_NE(face, nullptr);
   IZqPclSphereRegion* sphere = face->infAddNewSphereRegion();
   ASSERT_EQ(face->infGetNumberOfRegions(), 1);
   EXPECT_EQ(face->infGetRegion(1), sphere);
@@ -521,7 +530,9 @@ TEST(PointCloudModelProject, TheModelComesBackFromTheProjectInANewHostAndReadsIt
   EXPECT_FALSE(cloud->GetHasInstance());     // no points until asked
   ASSERT_EQ(model->GetNumberOfRegions(), 1);
   EXPECT_EQ(model->Regions().Parent(), model.get());
-  EXPECT_EQ(dynamic_cast<pclSphereRegionClass*>(model->GetRegion(1))->_infGetR(), 2.5);
+  auto* sphere = dynamic_cast<pclSphereRegionClass*>(model->GetRegion(1));
+  ASSERT_NE(sphere, nullptr);
+  EXPECT_EQ(sphere->_infGetR(), 2.5);
 
   model->EnsurePointClouds(host->CreateProgressDialog());
   ASSERT_TRUE(cloud->GetHasInstance());

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "PointCloudSettings.h"
+#include "model/PointCloudSettings.h"
 #include "TestHost.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "CPPPluginResIDs.h"
-#include "PointCloudUtils.h"
+#include "model/CPPPluginResIDs.h"
+#include "model/PointCloudUtils.h"
 #include "ZqPluginCore/ZqServices.h"
-#include "pclMessage.h"
+#include "model/pclMessage.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "PointCloudSettings.h"
-#include "PointsPlane.h"
-#include "ReadPclDBObject.h"
-#include "WritePclDBObject.h"
+#include "model/PointCloudSettings.h"
+#include "planes/PointsPlane.h"
+#include "project/ReadPclDBObject.h"
+#include "project/WritePclDBObject.h"
 #include "ZqCore/ZqGeometry.h"
-#include "pclPointCloudProxy.h"
+#include "model/pclPointCloudProxy.h"
 #include "pclViewTest.h"
 
 namespace {

@@ -7,8 +7,9 @@
 
 #include <unistd.h>
 
-#include "ReadPclDBObject.h"
-#include "WritePclDBObject.h"
+#include "TestTools.h"
+#include "project/ReadPclDBObject.h"
+#include "project/WritePclDBObject.h"
 #include "ZqSAX/ZqSAX.h"
 #include "pclTestObjects.h"
 
@@ -47,21 +48,10 @@ class ProjectXml : public ::testing::Test {
 };
 
 // Checks well-formedness with an XML parser other than ours.
-bool XmllintAccepts(const std::string& doc, bool& ran) {
-  ran = std::system("command -v xmllint >/dev/null 2>&1") == 0;
-  if (!ran) return true;
-  static int counter = 0;
-  auto path = std::filesystem::temp_directory_path() /
-              ("scanfield-xml-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".xml");
-  { std::ofstream(path, std::ios::binary) << doc; }
-  int rc = std::system(("xmllint --noout '" + path.string() + "' 2>/dev/null").c_str());
-  std::filesystem::remove(path);
-  return rc == 0;
-}
-
 void ExpectWellFormed(const std::string& doc) {
-  bool ran = false;
-  EXPECT_TRUE(XmllintAccepts(doc, ran)) << doc;
+  const std::optional<bool> accepted = ZqXmllintAccepts(doc);
+  if (!accepted) GTEST_SKIP() << "xmllint is not installed";
+  EXPECT_TRUE(*accepted) << doc;
 }
 
 // The attributes of the first element named aName, in document order.

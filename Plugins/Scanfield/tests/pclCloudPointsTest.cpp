@@ -11,8 +11,8 @@
 
 #include "TestHost.h"
 #include "pclCloudTestFiles.h"
-#include "pclListPoints.h"
-#include "pclOctree.h"
+#include "stores/pclListPoints.h"
+#include "stores/pclOctree.h"
 
 namespace fs = std::filesystem;
 

@@ -57,6 +57,8 @@ class CloudTerrainPatch : public ::testing::Test {
 
 TEST_F(CloudTerrainPatch, EveryPointOfTheCloudBecomesGround) {
   IZqPointsCloudNode* node = cloud.get();
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(project, nullptr);
   node->infConvertToTerrainPatch(false, 0, false, TDoubleRect{}, true);
   ASSERT_EQ(project->Terrain().GetNumberOfPatches(), 1);
   std::set<std::pair<double, double>> ground = GroundOf(0);

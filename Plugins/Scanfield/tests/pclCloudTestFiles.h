@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "ZqCore/ZqGeometry.h"
+#include "ZqCore/ZqStreams.h"
 #include "ZqCore/ZqStrings.h"
-#include "pclPointCloudProxy.h"
+#include "model/pclPointCloudProxy.h"
 
 struct pclFilePoint {
   TPoint3D Pos;
@@ -21,7 +22,7 @@ struct pclFilePoint {
 
 inline std::string pclReadWholeFile(const std::filesystem::path& aPath) {
   std::ifstream stream(aPath, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  return ZqReadRest(stream);
 }
 
 inline void pclWriteWholeFile(const std::filesystem::path& aPath, const std::string& aText) {

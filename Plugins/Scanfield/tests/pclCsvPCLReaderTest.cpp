@@ -11,8 +11,8 @@
 #include "Korvan/ZqProgressDlg.h"
 #include "TestHost.h"
 #include "ZqCore/ZqStrings.h"
-#include "pclCsvPCLReader.h"
-#include "pclPointCloudProxy.h"
+#include "io/pclCsvPCLReader.h"
+#include "model/pclPointCloudProxy.h"
 #include "pclTestReaderTarget.h"
 
 namespace {

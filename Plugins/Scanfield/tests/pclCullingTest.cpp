@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "PointCloudSettings.h"
+#include "model/PointCloudSettings.h"
 #include "pclPlainViewSetting.h"
-#include "pclCulling.h"
-#include "pclOctree.h"
-#include "pclPointCloudProxy.h"
+#include "stores/pclCulling.h"
+#include "stores/pclOctree.h"
+#include "model/pclPointCloudProxy.h"
 #include "pclViewTest.h"
 
 namespace {

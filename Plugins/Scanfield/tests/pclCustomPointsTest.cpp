@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "PointCloudSettings.h"
+#include "model/PointCloudSettings.h"
 #include "ZqGL/ZqGLEntry.h"
-#include "pclCustomPoints.h"
+#include "stores/pclCustomPoints.h"
 
 namespace {
 

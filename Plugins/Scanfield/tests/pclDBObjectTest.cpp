@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "PointCloudUtils.h"
-#include "pclDBObject.h"
+#include "model/PointCloudUtils.h"
+#include "model/pclDBObject.h"
 #include "pclTestObjects.h"
 
 namespace {

@@ -9,18 +9,18 @@
 #include <string>
 
 #include "HostProject.h"
-#include "PointCloudModel.h"
+#include "model/PointCloudModel.h"
 #include "TestHost.h"
-#include "pclDataConverter099.h"
+#include "ZqCore/ZqGeometry.h"
+#include "project/pclDataConverter099.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
 
 std::string Fixture(const std::string& aName) {
-  std::ifstream file(std::string(TV_SOURCE_DIR) + "/Plugins/Scanfield/tests/data/legacy/" + aName,
+  std::ifstream file(std::string(TV_TEST_DATA) + "/legacy/" + aName,
                      std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
@@ -69,8 +69,8 @@ TEST(LegacySettings, AnOldProjectsTextBecomesAModelWithItsFilesColumnsAndPlaceme
     TPoint3D origin;
     double angle;
   } expected[] = {
-      {"north.xyz", {1000.5 - 1000, 20, -300.25 + 800 + 2000}, 90 * kDegToRad},
-      {"south scan.txt", {-12 - 1000, 0.5, 40 + 800 + 2000}, -45.5 * kDegToRad},
+      {"north.xyz", {1000.5 - 1000, 20, -300.25 + 800 + 2000}, DegToRad(90)},
+      {"south scan.txt", {-12 - 1000, 0.5, 40 + 800 + 2000}, DegToRad(-45.5)},
       {"east.csv", {0, 0, 0}, 0},  // no placement in the text
   };
   for (int i = 1; i <= 3; ++i) {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "TestHost.h"
-#include "pclEvent.h"
-#include "pclPCBWriter.h"
-#include "pclPointCloudProxy.h"
+#include "model/pclEvent.h"
+#include "io/pclPCBWriter.h"
+#include "model/pclPointCloudProxy.h"
 
 namespace fs = std::filesystem;
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Korvan/ZqProgressDlg.h"
-#include "PointCloudModel.h"
+#include "model/PointCloudModel.h"
 #include "TestHost.h"
-#include "pclFileConverter.h"
+#include "io/pclFileConverter.h"
 #include "pclLASTestFile.h"
 
 namespace fs = std::filesystem;
@@ -53,7 +53,7 @@ class FileConverter : public ::testing::Test {
     folder = host.Folder().Path() / "scans";
     fs::create_directories(folder);
     text = (folder / "kerb.csv").string();
-    fs::copy_file(std::string(TV_SOURCE_DIR) + "/Plugins/Scanfield/tests/data/convert/kerb.csv", text);
+    fs::copy_file(std::string(TV_TEST_DATA) + "/convert/kerb.csv", text);
     lasTestFile las;
     las.Format = 2;
     las.Offset[0] = 500000;

@@ -10,9 +10,9 @@
 
 #include "Korvan/ZqProgressDlg.h"
 #include "TestHost.h"
-#include "pclLASReader.h"
+#include "io/pclLASReader.h"
 #include "pclLASTestFile.h"
-#include "pclPointCloudProxy.h"
+#include "model/pclPointCloudProxy.h"
 #include "pclTestReaderTarget.h"
 
 namespace {
@@ -387,6 +387,35 @@ TEST_F(LASReader, ThePriorityChoosesTheSourceTheFormatHas) {
     ASSERT_EQ(target.Points().size(), 1u);
     EXPECT_EQ(target.Points()[0].Color, c.byRGB ? (TColor4B{0, 128, 255, 0}) : (TColor4B{255, 255, 255, 0}));
   }
+}
+
+TEST_F(LASReader, ATargetWithItsOwnFormatGetsItCentredWithItsColoursAndTheGPSTimes) {
+  lasTestFile file;
+  file.Format = 3;
+  file.Points = ThreePoints();
+  const std::string name = Write(file);
+
+  // Without a format of its own the target hears nothing of either.
+  Load(name);
+  EXPECT_FALSE(target.Format.has_value());
+  EXPECT_FALSE(target.GPSTimeSet);
+
+  // With one, its colour settings win over the reader's own options.
+  pclFileFormatDataType format = DEFAULT_FILE_FORMAT;
+  format.LasColorPriority = lasColorPriorityType::_lasColorPriorityIntensity;
+  format.ColorStrengthMin = 0;
+  format.ColorStrengthMax = 65535;
+  format.UnderflowProcessing = false;
+  target.Format = format;
+  Load(name);
+  ASSERT_TRUE(target.Format.has_value());
+  EXPECT_TRUE(target.Format->UnderflowProcessing);
+  EXPECT_EQ(target.Format->LasColorPriority, lasColorPriorityType::_lasColorPriorityIntensity);
+  EXPECT_TRUE(target.GPSTimeSet);
+  EXPECT_EQ(target.GPSTimeMin, 1400.25);
+  EXPECT_EQ(target.GPSTimeMax, 1600.75);
+  ASSERT_EQ(target.Points().size(), 3u);
+  EXPECT_EQ(target.Points()[0].Color, (TColor4B{255, 255, 255, 0}));  // its intensity, not its RGB
 }
 
 // ---------------------------------------------------------------- through the cloud

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pclListPoints.h"
+#include "stores/pclListPoints.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "PointCloudUtils.h"
-#include "pclList.h"
+#include "model/PointCloudUtils.h"
+#include "stores/pclList.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "PointCloudSettings.h"
-#include "pclOctree.h"
+#include "model/PointCloudSettings.h"
+#include "stores/pclOctree.h"
 
 namespace {
 

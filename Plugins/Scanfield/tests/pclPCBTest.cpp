@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -8,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "PointCloudUtils.h"
+#include "model/PointCloudUtils.h"
+#include "ZqCore/ZqStreams.h"
 #include "ZqCore/ZqBoundingVolume.h"
 #include "TestHost.h"
 #include "pclLASTestFile.h"
-#include "pclPCBReader.h"
-#include "pclPCBWriter.h"
-#include "pclPointCloudProxy.h"
+#include "io/pclPCBReader.h"
+#include "io/pclPCBWriter.h"
+#include "model/pclPointCloudProxy.h"
 #include "pclTestReaderTarget.h"
 
 namespace {
@@ -23,7 +25,8 @@ static_assert(std::endian::native == std::endian::little, "the expected bytes ar
 
 std::vector<uint8_t> ReadBytes(const std::string& aPath) {
   std::ifstream in(aPath, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = ZqReadRest(in);
+  return {bytes.begin(), bytes.end()};
 }
 
 template <class T>
@@ -53,8 +56,10 @@ std::vector<Vertex> Held(const std::vector<pclPointDataType>& aRecords) {
 // A PCB file built byte by byte.
 std::vector<uint8_t> PCBBytes(const std::vector<Vertex>& aVertices, uint64_t aCount, const TDoubleVolume& aBox,
                               const TDoubleVolume& aLaw) {
-  std::vector<uint8_t> b = {'P', 'C', 'B', 0, 0, 9, 0, 0};
-  b.resize(64, 0xFF);
+  // The prefix and version, then 0xFF to the end of the 64-byte header.
+  std::vector<uint8_t> b(64, 0xFF);
+  const uint8_t head[] = {'P', 'C', 'B', 0, 0, 9, 0, 0};
+  std::copy(std::begin(head), std::end(head), b.begin());
   Append(b, aCount);
   AppendVolume(b, aBox);
   AppendVolume(b, aLaw);
@@ -254,6 +259,23 @@ TEST_F(PCBFiles, AFileShorterThanItsHeaderCannotBeRead) {
 TEST_F(PCBFiles, AMissingFileIsReportedWithItsName) {
   const std::string name = host.Folder().File("absent.pcb");
   EXPECT_EQ(LoadError(name), "Not found file. '" + name + "'");
+}
+
+TEST_F(PCBFiles, ATargetWithItsOwnFormatIsThinnedByItAndOthersReadEveryVertex) {
+  const std::vector<Vertex> vertices = SomeVertices(10);
+  const std::string name = WriteBytes(PCBBytes(vertices, 10, kBox, kLaw), "thin.pcb");
+  Load(name);
+  EXPECT_EQ(Held(target.Points()), vertices);
+
+  pclFileFormatDataType format = DEFAULT_FILE_FORMAT;
+  format.ThinningOutEnabled = true;
+  format.ThinningOutCount = 2;
+  target.Format = format;
+  Load(name);
+  EXPECT_EQ(Held(target.Points()), (std::vector<Vertex>{vertices[0], vertices[3], vertices[6], vertices[9]}));
+  // Reading a PCB file leaves the format as it was.
+  EXPECT_EQ(target.Format, format);
+  EXPECT_FALSE(target.GPSTimeSet);
 }
 
 // ---------------------------------------------------------------- through the cloud

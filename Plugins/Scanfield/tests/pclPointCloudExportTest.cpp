@@ -10,7 +10,7 @@
 #include "Korvan/ZqProgressDlg.h"
 #include "TestHost.h"
 #include "pclCloudTestFiles.h"
-#include "pclPointCloudExport.h"
+#include "io/pclPointCloudExport.h"
 
 namespace fs = std::filesystem;
 
@@ -73,7 +73,7 @@ Owned<pclExportFileFormatSettingClass> ExampleSettings(pclSeparatorType aSeparat
 }
 
 std::string Golden() {
-  return pclReadWholeFile(fs::path(TV_SOURCE_DIR) / "Plugins/Scanfield/tests/data/export_comma.txt");
+  return pclReadWholeFile(fs::path(TV_TEST_DATA) / "export_comma.txt");
 }
 
 // The golden text with the commas of its point lines replaced.

@@ -17,8 +17,8 @@
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginCore/ZqCoordinates.h"
 #include "pclLASTestFile.h"
-#include "pclPCBWriter.h"
-#include "pclPointCloudProxy.h"
+#include "io/pclPCBWriter.h"
+#include "model/pclPointCloudProxy.h"
 
 namespace fs = std::filesystem;
 
@@ -249,6 +249,28 @@ TEST_F(CloudFiles, PointsThatCannotBeStoredAreCountedAndTheLoadIsNotComplete) {
   cloud->SetFilename(WriteFile(project / "whole.xyz", kThreePoints));
   EXPECT_TRUE(cloud->EnsureRealSubject(nullptr));
   EXPECT_TRUE(cloud->IsLoadComplete());
+}
+
+// A long name is shortened to the dialog's label as the dialog measures
+// text, whatever font the host gives the label.
+TEST_F(CloudFiles, TheSectionTextFitsTheLabelInItsFont) {
+  const fs::path deep = project / "a rather long folder name" / "and another one below it" / "third level";
+  fs::create_directories(deep);
+  const std::string file = WriteFile(deep / "points.xyz", kThreePoints);
+  TZqProgressDlg* dialog = host->CreateProgressDialog();
+  for (int size : {8, 14}) {
+    SCOPED_TRACE(size);
+    dialog->GetSectionLabel()->GetFont().Size = size;
+    ZqProgressLog().Clear();
+    auto cloud = Create<pclPointCloudProxyClass>(nullptr);
+    cloud->LoadPointsFromFileEx(file, pclPointCloudProxyClass::InitialFileFormat, true);
+    std::string shown;
+    for (const TZqProgressEntry& e : ZqProgressLog().Entries())
+      if (e.Step == TZqProgressStep::Section) shown = e.Text;
+    EXPECT_NE(shown.find("points.xyz"), std::string::npos);
+    EXPECT_NE(shown, file);
+    EXPECT_LE(dialog->GetTextWidth(shown), dialog->GetLabelWidth() - 16);
+  }
 }
 
 TEST_F(CloudFiles, LoadingWithProgressShowsTheDialog) {

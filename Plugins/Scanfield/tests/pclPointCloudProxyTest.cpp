@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "ReadPclDBObject.h"
+#include "project/ReadPclDBObject.h"
 #include "TestHost.h"
-#include "WritePclDBObject.h"
+#include "project/WritePclDBObject.h"
 #include "ZqCore/ZqGeometry.h"
-#include "pclListPoints.h"
-#include "pclPointCloudProxy.h"
+#include "stores/pclListPoints.h"
+#include "model/pclPointCloudProxy.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "ZqCore/ZqGeometry.h"
-#include "pclBoxRegion.h"
-#include "pclPointCloudProxyList.h"
-#include "pclPointCloudSearch.h"
-#include "pclSphereRegion.h"
+#include "regions/pclBoxRegion.h"
+#include "model/pclPointCloudProxyList.h"
+#include "regions/pclPointCloudSearch.h"
+#include "regions/pclSphereRegion.h"
 
 namespace {
 

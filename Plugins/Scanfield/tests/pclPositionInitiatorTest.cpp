@@ -11,8 +11,8 @@
 #include "HostProject.h"
 #include "TestHost.h"
 #include "ZqPluginCore/ZqCoordinates.h"
-#include "pclPointCloudPositionInitiator.h"
-#include "pclPointCloudProxy.h"
+#include "model/pclPointCloudPositionInitiator.h"
+#include "model/pclPointCloudProxy.h"
 
 namespace {
 

@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "PointCloudModel.h"
-#include "PointCloudSettings.h"
-#include "ReadPclDBObject.h"
-#include "WritePclDBObject.h"
+#include "model/PointCloudModel.h"
+#include "model/PointCloudSettings.h"
+#include "project/ReadPclDBObject.h"
+#include "project/WritePclDBObject.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginCore/ZqPclModel.h"
 #include "ZqSAX/ZqSAX.h"
-#include "pclBoxRegion.h"
-#include "pclCylinderRegion.h"
-#include "pclPlaneRegion.h"
-#include "pclRectangleRegion.h"
-#include "pclRegion.h"
-#include "pclRenderOption.h"
-#include "pclSphereRegion.h"
+#include "regions/pclBoxRegion.h"
+#include "regions/pclCylinderRegion.h"
+#include "regions/pclPlaneRegion.h"
+#include "regions/pclRectangleRegion.h"
+#include "regions/pclRegion.h"
+#include "model/pclRenderOption.h"
+#include "regions/pclSphereRegion.h"
 #include "pclViewTest.h"
 
 namespace {
@@ -530,11 +530,14 @@ TEST(pclRegion, TruthValuesShapeNamesAndMissingAttributesAsTheyAreRead) {
   ASSERT_NE(regions, nullptr);
   ASSERT_EQ(regions->GetNumberOfRegions(), 3);
   auto* box = dynamic_cast<pclBoxRegionClass*>(regions->GetRegion(1));
+  ASSERT_NE(box, nullptr);
   EXPECT_FALSE(box->Negative());
   EXPECT_EQ(box->XSize(), 3);
-  EXPECT_EQ(dynamic_cast<pclPlaneRegionClass*>(regions->GetRegion(2))->DrawingShape(),
-            pclPlaneDrawingShapeType::_pdsCircle);
+  auto* circle = dynamic_cast<pclPlaneRegionClass*>(regions->GetRegion(2));
+  ASSERT_NE(circle, nullptr);
+  EXPECT_EQ(circle->DrawingShape(), pclPlaneDrawingShapeType::_pdsCircle);
   auto* unknown = dynamic_cast<pclPlaneRegionClass*>(regions->GetRegion(3));
+  ASSERT_NE(unknown, nullptr);
   EXPECT_NE(unknown->DrawingShape(), pclPlaneDrawingShapeType::_pdsRectangle);
   EXPECT_NE(unknown->DrawingShape(), pclPlaneDrawingShapeType::_pdsCircle);
 

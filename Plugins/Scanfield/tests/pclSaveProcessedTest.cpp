@@ -10,7 +10,7 @@
 #include "TestHost.h"
 #include "pclCloudTestFiles.h"
 #include "pclLASTestFile.h"
-#include "pclPCBWriter.h"
+#include "io/pclPCBWriter.h"
 
 namespace fs = std::filesystem;
 

@@ -6,14 +6,14 @@
 #include <sstream>
 #include <vector>
 
-#include "ReadPclDBObject.h"
+#include "project/ReadPclDBObject.h"
 #include "TestHost.h"
-#include "WritePclDBObject.h"
+#include "project/WritePclDBObject.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqGL/ZqGLEntry.h"
-#include "pclCustomObjectInstance.h"
-#include "pclInstanceNotifyManager.h"
-#include "pclRenderOption.h"
+#include "model/pclCustomObjectInstance.h"
+#include "model/pclInstanceNotifyManager.h"
+#include "model/pclRenderOption.h"
 
 namespace {
 
@@ -270,6 +270,7 @@ TEST_F(SceneObjects, PlacementRoundTripsThroughTheProjectXml) {
   EXPECT_EQ(restored->CoInstanceData(), object->CoInstanceData());
   EXPECT_EQ(restored->GUID(), object->GUID());
   TZqHostCustomObjectInstance* mirror = HostOf(*restored);
+  ASSERT_NE(mirror, nullptr);
   EXPECT_EQ(mirror->GetPosition(), (TPoint3S{1.5f, -2, 1e-7f}));
   EXPECT_EQ(mirror->GetPitchAngle(), 3);
   EXPECT_NE(mirror->GetName(), restored->GUID().ToString());  // named at creation

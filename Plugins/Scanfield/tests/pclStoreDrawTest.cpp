@@ -6,12 +6,12 @@
 #include <functional>
 #include <vector>
 
-#include "PointCloudSettings.h"
+#include "model/PointCloudSettings.h"
 #include "TestHost.h"
-#include "pclListPoints.h"
+#include "stores/pclListPoints.h"
 #include "pclPlainViewSetting.h"
 #include "pclViewTest.h"
-#include "pclOctree.h"
+#include "stores/pclOctree.h"
 
 namespace {
 

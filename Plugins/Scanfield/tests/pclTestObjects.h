@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ZqCore/ZqStrings.h"
-#include "pclDBObject.h"
-#include "WriteXMLObject.h"
+#include "model/pclDBObject.h"
+#include "project/WriteXMLObject.h"
 
 class pclTestNodeClass;
 

@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "pclCustomPCLReader.h"
-#include "pclOctree.h"
+#include "io/pclCustomPCLReader.h"
+#include "stores/pclOctree.h"
 
 class pclTestPointsClass : public pclCustomPointsClass {
  public:
@@ -43,7 +44,7 @@ class pclTestPointsClass : public pclCustomPointsClass {
   }
 };
 
-class pclTestReaderTargetClass : public pclPCLReaderTargetClass {
+class pclTestReaderTargetClass final : public pclPCLReaderTargetClass {
  public:
   bool MakesStore = true;
   bool RejectOutside = false;
@@ -60,6 +61,11 @@ class pclTestReaderTargetClass : public pclPCLReaderTargetClass {
   TPoint3D LawCentroid{};
   int32_t NumberOfPoints = 0;
   std::vector<std::string> Comment, ErrorMsg;
+  // An import format of its own, as a cloud has; none by default. What a
+  // reader set on it and the GPS time range it reported.
+  std::optional<pclFileFormatDataType> Format;
+  bool GPSTimeSet = false;
+  double GPSTimeMin = 0, GPSTimeMax = 0;
 
   pclCustomPointsClass* CreateInstance(const TDoubleVolume& aVolume) override {
     Store.reset();
@@ -89,6 +95,13 @@ class pclTestReaderTargetClass : public pclPCLReaderTargetClass {
     NumberOfPoints = aReader.PointCount();
     Comment = aReader.Comment();
     ErrorMsg = aReader.Message();
+  }
+  const pclFileFormatDataType* FileFormat() const override { return Format ? &*Format : nullptr; }
+  void SetFileFormat(const pclFileFormatDataType& aFormat) override { Format = aFormat; }
+  void SetGPSTimeRange(double aMin, double aMax) override {
+    GPSTimeSet = true;
+    GPSTimeMin = aMin;
+    GPSTimeMax = aMax;
   }
   // The records of the store, by its 1-based index.
   std::vector<pclPointDataType> Points() const {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "pclLASTypes.h"
-#include "uBitField.h"
+#include "io/pclLASTypes.h"
+#include "io/uBitField.h"
 
 TEST(BitField, RunsOfBitsEndAtTheirHighestBitAndStopAtBitZero) {
   const TBitFieldRec r(0b1011'0110u);

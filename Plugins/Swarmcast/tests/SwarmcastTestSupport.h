@@ -16,6 +16,7 @@
 #include "model/MicroSimHost.h"
 #include "model/MicroSimSimulationList.h"
 #include "model/MicroSimWindows.h"
+#include "ZqCore/ZqStreams.h"
 
 // Records every message box; in force while it lives.
 class RecordingWindows : public TMicroSimWindows {
@@ -92,7 +93,7 @@ inline std::string WriteText(const TZqTempFolder& aFolder, const std::string& aN
 
 inline std::string ReadText(const std::string& aPath) {
   std::ifstream in(aPath, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return ZqReadRest(in);
 }
 
 // A native file holding the given simulations' inner XML.

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Ahead:so", "Near:so", "Far:oo"}},
         KindsCase{"NobodyDrives", TLogExportOptions(0x3F), 5000, false, {"Ego:oo", "Ahead:oo", "Near:oo", "Far:oo"}},
         KindsCase{"Pedestrians", {loPedestrianAreas, loFluxLines}, 5000, true, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 TEST(HostLogServer, CallsOnlyWhatIsStartedInFrameOrder) {
   TSceneHost sh;
@@ -210,7 +210,7 @@ TEST(HostLogServer, TheHostLogsEachStepAndGivesItsServer) {
   int owner;
   std::vector<double> x;
   host->LogServer().AddLogCallback(&owner, [&](double, IZqObject* object, const TLogInstanceIdInformation&) {
-    x.push_back(Supports<IZqInstance>(object)->GetPosition().x);
+    x.push_back(ZqMust(Supports<IZqInstance>(object))->GetPosition().x);
   }, {loUserVehicle}, 0);
   host->LogServer().StartLogging({{&owner, TZqLogMethodKind::Object}});
   host->Step(0.5);

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"BlanksInSectionBrackets", "[ S ]\r\nk=v\r\n", "S", "k", "v"},
         ReadCase{"OddUtf16ByteIsReplaced", Bytes("\xFF\xFE[\0S\0]\0\n\0k\0=\0v"), "S", "k",
                  "\xEF\xBF\xBD"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 TEST(IniFile, TypedReadsFallBackToTheDefault) {
   TZqTempFolder folder;

@@ -28,11 +28,12 @@ class TRecordingHost : public TTerravoxHost {
     added.push_back(handler.event);
     TTerravoxHost::AddEventHandler(std::move(handler));
   }
-  void RemoveEventHandler(PluginEventType event, const void* owner) override {
-    removed.push_back(event);
-    TTerravoxHost::RemoveEventHandler(event, owner);
+  void RemoveEventHandlers(const void* owner) override {
+    removedOwners.push_back(owner);
+    TTerravoxHost::RemoveEventHandlers(owner);
   }
-  std::vector<PluginEventType> added, removed;
+  std::vector<PluginEventType> added;
+  std::vector<const void*> removedOwners;
 };
 
 // Tallybook's object made in this process, in a host of its own with a
@@ -75,15 +76,13 @@ class InProcess : public ::testing::Test {
 
 TEST_F(InProcess, HandlersAreAddedInOrderAndAllRemoved) {
   Make();
-  std::vector<PluginEventType> expected(std::begin(TTallybook::HOOKED_EVENTS), std::end(TTallybook::HOOKED_EVENTS));
-  EXPECT_EQ(host.added, (std::vector<PluginEventType>{73, 148, 56, 103, 104, 99, 100, 101, 57, 58, 40, 209, 62, 63, 225}));
+  const std::vector<PluginEventType> expected{73, 148, 56, 103, 104, 99, 100, 101, 57, 58, 40, 209, 62, 63, 225};
   EXPECT_EQ(host.added, expected);
   for (PluginEventType e : expected) EXPECT_EQ(host.GetEventHandlers(e).size(), 1u) << int(e);
+  const void* owner = tallybook.get();
   tallybook.reset();
-  std::vector<PluginEventType> removed = host.removed;
-  std::sort(removed.begin(), removed.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(removed, expected);
+  // Let go of by owner: every handler goes, whatever events it was under.
+  EXPECT_EQ(host.removedOwners, (std::vector<const void*>{owner}));
   for (PluginEventType e : expected) EXPECT_TRUE(host.GetEventHandlers(e).empty()) << int(e);
 }
 
@@ -95,7 +94,7 @@ TEST_F(InProcess, WaypointCommandsComeAndGoWithTheObject) {
   EXPECT_EQ(commands[1].Name, "* LOG START *");
   EXPECT_EQ(commands[2].Name, "* LOG STOP *");
   for (const auto& c : commands) EXPECT_EQ(c.Flag, 1);
-  EXPECT_EQ(tallybook->p_savedLaneWidth, 3.5);
+  EXPECT_EQ(tallybook->SavedLaneWidth(), 3.5);
   tallybook.reset();
   EXPECT_TRUE(host.Scene().GetWaypointCommands().empty());
 }
@@ -110,7 +109,7 @@ TEST_F(InProcess, RibbonGroupHoldsTheFourButtonsInOrder) {
   EXPECT_EQ(group->GetOrder(), 1000);
   EXPECT_EQ(group->GetCaption(), "Log export");
   EXPECT_EQ(group->GetWidth(), 244);
-  auto* panel = dynamic_cast<TWinControl*>(group->GetControl());
+  TWinControl* panel = group->GetControl();
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->GetName(), "PanelTallybookResource");
   EXPECT_EQ(panel->GetLeft(), 0);
@@ -133,8 +132,8 @@ TEST_F(InProcess, RibbonGroupHoldsTheFourButtonsInOrder) {
     EXPECT_EQ(button->GetHeight(), 72);
   }
   // With a project open, everything but stopping can be done.
-  EXPECT_TRUE(tallybook->ButtonStart->GetEnabled());
-  EXPECT_FALSE(tallybook->ButtonStop->GetEnabled());
+  EXPECT_TRUE(tallybook->StartButton()->GetEnabled());
+  EXPECT_FALSE(tallybook->StopButton()->GetEnabled());
   tallybook.reset();
   ASSERT_EQ(Tab().GetGroupCount(), 1);
   EXPECT_EQ(Tab().GetGroup(0), before);
@@ -154,9 +153,9 @@ TEST_F(InProcess, WithoutServicesNothingIsRegistered) {
 
 TEST_F(InProcess, ButtonsStartAndStopOneLogRun) {
   Make();
-  tallybook->ButtonStart->OnClick(tallybook->ButtonStart);
-  tallybook->ButtonStart->OnClick(tallybook->ButtonStart);  // a second press does nothing
-  ASSERT_TRUE(tallybook->p_Logging);
+  tallybook->StartButton()->OnClick(tallybook->StartButton());
+  tallybook->StartButton()->OnClick(tallybook->StartButton());  // a second press does nothing
+  ASSERT_TRUE(tallybook->IsLogging());
   auto callbacks = host.LogServer().Callbacks();
   ASSERT_EQ(callbacks.size(), 1u);
   EXPECT_EQ(callbacks[0].kinds, TLogExportOptions{loUserVehicle});
@@ -165,25 +164,25 @@ TEST_F(InProcess, ButtonsStartAndStopOneLogRun) {
   EXPECT_TRUE(host.LogServer().IsStarted({tallybook.get(), TZqLogMethodKind::FrameStartEx}));
 
   // The buttons follow at the next paint.
-  EXPECT_TRUE(tallybook->ButtonStart->GetEnabled());
+  EXPECT_TRUE(tallybook->StartButton()->GetEnabled());
   Paint();
-  EXPECT_FALSE(tallybook->ButtonStart->GetEnabled());
-  EXPECT_TRUE(tallybook->ButtonStop->GetEnabled());
+  EXPECT_FALSE(tallybook->StartButton()->GetEnabled());
+  EXPECT_TRUE(tallybook->StopButton()->GetEnabled());
 
   for (int i = 0; i < 3; ++i) host.Step(0.1);
   EXPECT_EQ(host.LogServer().GetFramesLogged(), 3);
   EXPECT_EQ(host.LogServer().GetObjectsLogged(), 3);  // the user's vehicle only
-  EXPECT_NEAR(tallybook->simulationTime, 0.2, 1e-12);  // the first frame is time 0
-  EXPECT_EQ(tallybook->p_nowTime.size(), 23u);
+  EXPECT_NEAR(tallybook->SimulationTime(), 0.2, 1e-12);  // the first frame is time 0
+  EXPECT_EQ(tallybook->NowTime().size(), 23u);
 
-  tallybook->ButtonStop->OnClick(tallybook->ButtonStop);
-  EXPECT_FALSE(tallybook->p_Logging);
+  tallybook->StopButton()->OnClick(tallybook->StopButton());
+  EXPECT_FALSE(tallybook->IsLogging());
   EXPECT_FALSE(host.LogServer().IsLogging());
   EXPECT_TRUE(host.LogServer().Callbacks().empty());
-  EXPECT_TRUE(tallybook->onLogMethods.empty());
+  EXPECT_TRUE(tallybook->LogMethods().empty());
   Paint();
-  EXPECT_TRUE(tallybook->ButtonStart->GetEnabled());
-  EXPECT_FALSE(tallybook->ButtonStop->GetEnabled());
+  EXPECT_TRUE(tallybook->StartButton()->GetEnabled());
+  EXPECT_FALSE(tallybook->StopButton()->GetEnabled());
   host.Step(0.1);
   EXPECT_EQ(host.LogServer().GetFramesLogged(), 3);
 }
@@ -209,16 +208,16 @@ TEST_F(InProcess, StoppingDrivingEndsTheRunUnlessAScenarioRuns) {
   tallybook->InitializeAndStartLogs();
   RaiseEvent<ZqEvent::StartScenario>(&host, nullptr);
   RaiseEvent<ZqEvent::StopDriving>(&host, nullptr);
-  EXPECT_TRUE(tallybook->p_Logging);
+  EXPECT_TRUE(tallybook->IsLogging());
   RaiseEvent<ZqEvent::StopScenario>(&host, nullptr, 1);
-  EXPECT_TRUE(tallybook->p_Logging);
-  EXPECT_TRUE(tallybook->p_Scenario_Running);
+  EXPECT_TRUE(tallybook->IsLogging());
+  EXPECT_TRUE(tallybook->IsScenarioRunning());
   RaiseEvent<ZqEvent::StopScenario>(&host, nullptr, 0);
-  EXPECT_FALSE(tallybook->p_Logging);
-  EXPECT_FALSE(tallybook->p_Scenario_Running);
+  EXPECT_FALSE(tallybook->IsLogging());
+  EXPECT_FALSE(tallybook->IsScenarioRunning());
   tallybook->InitializeAndStartLogs();
   RaiseEvent<ZqEvent::StopDriving>(&host, nullptr);
-  EXPECT_FALSE(tallybook->p_Logging);
+  EXPECT_FALSE(tallybook->IsLogging());
 }
 
 struct ProcedureCase {
@@ -237,8 +236,8 @@ TEST_P(EventProcedure, StartsStopsOrAsksForTheProfile) {
   std::string name = std::string(GetParam().name) == "OtherName" ? "Someone.Else" : TALLYBOOK_EVENT_PROCEDURE;
   RaiseEvent<ZqEvent::EventProcedureStart>(&host, name, GetParam().data.data(),
                                            static_cast<int>(GetParam().data.size()));
-  EXPECT_EQ(tallybook->p_Logging, GetParam().logging);
-  EXPECT_EQ(tallybook->p_ShowProfile, GetParam().profileRequest);
+  EXPECT_EQ(tallybook->IsLogging(), GetParam().logging);
+  EXPECT_EQ(tallybook->ProfileRequested(), GetParam().profileRequest);
   tallybook->StopLogs();
 }
 
@@ -249,14 +248,14 @@ INSTANTIATE_TEST_SUITE_P(Data, EventProcedure,
                                            ProcedureCase{"Off", {0, 0}, false, false},
                                            ProcedureCase{"ShortBlock", {0}, false, false},
                                            ProcedureCase{"OtherName", {0, 1}, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 TEST_F(InProcess, EventProcedureOffStopsARun) {
   Make();
   tallybook->InitializeAndStartLogs();
   uint8_t off[2] = {0, 0};
   RaiseEvent<ZqEvent::EventProcedureStart>(&host, std::string(TALLYBOOK_EVENT_PROCEDURE), off, 2);
-  EXPECT_FALSE(tallybook->p_Logging);
+  EXPECT_FALSE(tallybook->IsLogging());
 }
 
 TEST_F(InProcess, WaypointCommandsOfTheDrivenCarWaitForThePaint) {
@@ -266,31 +265,31 @@ TEST_F(InProcess, WaypointCommandsOfTheDrivenCarWaitForThePaint) {
     RaiseEvent<ZqEvent::WaypointCommand>(&host, nullptr, entries);
   };
   reach(other, WAYPOINT_LOG_START);
-  EXPECT_FALSE(tallybook->p_startLog);
+  EXPECT_FALSE(tallybook->StartRequested());
   reach(ego, WAYPOINT_LOG_STOP);  // idle: no request
-  EXPECT_FALSE(tallybook->p_stopLog);
+  EXPECT_FALSE(tallybook->StopRequested());
   reach(ego, "* LOG START");  // names compare exactly
-  EXPECT_FALSE(tallybook->p_startLog);
+  EXPECT_FALSE(tallybook->StartRequested());
   reach(ego, WAYPOINT_LOG_START);
-  EXPECT_TRUE(tallybook->p_startLog);
-  EXPECT_FALSE(tallybook->p_Logging);
+  EXPECT_TRUE(tallybook->StartRequested());
+  EXPECT_FALSE(tallybook->IsLogging());
   Paint();
-  EXPECT_TRUE(tallybook->p_Logging);
-  EXPECT_FALSE(tallybook->p_startLog);
+  EXPECT_TRUE(tallybook->IsLogging());
+  EXPECT_FALSE(tallybook->StartRequested());
 
   RaiseEvent<ZqEvent::StartScenario>(&host, nullptr);
   reach(ego, WAYPOINT_LOG_STOP);  // ignored while a scenario runs
-  EXPECT_FALSE(tallybook->p_stopLog);
+  EXPECT_FALSE(tallybook->StopRequested());
   RaiseEvent<ZqEvent::StopScenario>(&host, nullptr, 0);
 
   tallybook->InitializeAndStartLogs();
   reach(ego, WAYPOINT_LOG_STOP);
   Paint();
-  EXPECT_FALSE(tallybook->p_Logging);
+  EXPECT_FALSE(tallybook->IsLogging());
 
   host.Scene().SetDrivenCar(nullptr);
   reach(ego, WAYPOINT_SET_PROFILE);  // nobody drives
-  EXPECT_FALSE(tallybook->p_ShowProfile);
+  EXPECT_FALSE(tallybook->ProfileRequested());
 }
 
 TEST_F(InProcess, RunningLogEventsComeAndGoOneAtATime) {
@@ -302,12 +301,12 @@ TEST_F(InProcess, RunningLogEventsComeAndGoOneAtATime) {
   RaiseEvent<ZqEvent::LogStartEvent>(&host, withLines);
   RaiseEvent<ZqEvent::LogStartEvent>(&host, withLines);
   RaiseEvent<ZqEvent::LogStartEvent>(&host, without);
-  EXPECT_EQ(tallybook->runningEvents, (std::vector<const void*>{withLines->GetSelf(), withLines->GetSelf()}));
+  EXPECT_EQ(tallybook->RunningEvents(), (std::vector<const void*>{withLines->GetSelf(), withLines->GetSelf()}));
   RaiseEvent<ZqEvent::LogStopEvent>(&host, withLines);
-  EXPECT_EQ(tallybook->runningEvents, (std::vector<const void*>{withLines->GetSelf()}));
+  EXPECT_EQ(tallybook->RunningEvents(), (std::vector<const void*>{withLines->GetSelf()}));
   tallybook->InitializeAndStartLogs();
   tallybook->StopLogs();
-  EXPECT_TRUE(tallybook->runningEvents.empty());
+  EXPECT_TRUE(tallybook->RunningEvents().empty());
 }
 
 TEST_F(InProcess, JoystickButtonsOutsideTheRangeChangeNothing) {
@@ -316,15 +315,15 @@ TEST_F(InProcess, JoystickButtonsOutsideTheRangeChangeNothing) {
     RaiseEvent<ZqEvent::JoystickButtonDown>(&host, button);
     RaiseEvent<ZqEvent::JoystickButtonUp>(&host, button);
   }
-  EXPECT_EQ(std::count(tallybook->p_DownJoystickButtons.begin(), tallybook->p_DownJoystickButtons.end(), true), 0);
-  EXPECT_EQ(std::count(tallybook->p_UpJoystickButtons.begin(), tallybook->p_UpJoystickButtons.end(), true), 0);
+  EXPECT_EQ(std::count(tallybook->JoystickButtonsDown().begin(), tallybook->JoystickButtonsDown().end(), true), 0);
+  EXPECT_EQ(std::count(tallybook->JoystickButtonsUp().begin(), tallybook->JoystickButtonsUp().end(), true), 0);
   RaiseEvent<ZqEvent::JoystickButtonDown>(&host, 32);
   RaiseEvent<ZqEvent::JoystickButtonUp>(&host, 1);
-  EXPECT_TRUE(tallybook->p_DownJoystickButtons[32]);
-  EXPECT_TRUE(tallybook->p_UpJoystickButtons[1]);
+  EXPECT_TRUE(tallybook->JoystickButtonsDown()[32]);
+  EXPECT_TRUE(tallybook->JoystickButtonsUp()[1]);
   tallybook->InitializeAndStartLogs();
   tallybook->StopLogs();  // a run's end clears them
-  EXPECT_FALSE(tallybook->p_DownJoystickButtons[32]);
+  EXPECT_FALSE(tallybook->JoystickButtonsDown()[32]);
 }
 
 TEST_F(InProcess, LogTabGoesIntoTheExtensionsPages) {
@@ -396,8 +395,8 @@ TEST_F(InProcess, SuppliedColumnsJoinEveryOutputAndLeaveWithTheirSupplier) {
   std::vector<std::string> hostNames = Names(TheLogExportOptions.hostInfoList[0].exportLogContents.Contents);
   ASSERT_EQ(hostNames.size(), 643u);
   EXPECT_EQ(hostNames.back(), "co2");
-  EXPECT_EQ(tallybook->p_CallBackProcOrderList, (std::vector<int>{0}));
-  EXPECT_EQ(tallybook->p_LoggerDictList.size(), 1u);
+  EXPECT_EQ(tallybook->CallBackProcOrder(), (std::vector<int>{0}));
+  EXPECT_EQ(tallybook->LoggerDictionaries().size(), 1u);
 
   // The full-width list has every column, blank where the output chose none.
   ExportLogContentsType onlyFuel;
@@ -416,7 +415,7 @@ TEST_F(InProcess, SuppliedColumnsJoinEveryOutputAndLeaveWithTheirSupplier) {
   tallybook->StopLogs();
   ASSERT_EQ(supplier.called.size(), 2u);
   EXPECT_EQ(supplier.called[0], std::make_pair(loUserVehicle, ego->GetSelf()));
-  EXPECT_EQ(tallybook->p_LoggerDictList[0]->GetItem("co2"), "value of co2");
+  EXPECT_EQ(tallybook->LoggerDictionaries()[0]->GetItem("co2"), "value of co2");
 
   // A column no longer supplied leaves every output; refreshing again keeps
   // one dictionary per supplier.
@@ -425,7 +424,7 @@ TEST_F(InProcess, SuppliedColumnsJoinEveryOutputAndLeaveWithTheirSupplier) {
   tallybook->UpdateExportContents();
   tallybook->UpdateAllContents();
   tallybook->UpdateExportContents();
-  EXPECT_EQ(tallybook->p_LoggerDictList.size(), 1u);
+  EXPECT_EQ(tallybook->LoggerDictionaries().size(), 1u);
   EXPECT_FALSE(AllContents.Contains("co2"));
   EXPECT_EQ(Names(TheLogExportOptions.masterInfo.exportLogContents.Contents),
             (std::vector<std::string>{"Time", "fuel"}));
@@ -440,12 +439,12 @@ TEST_F(InProcess, SuppliedColumnsJoinEveryOutputAndLeaveWithTheirSupplier) {
   api->UnRegisterOnCollectLogHeaderProcedure(supplier.Header());
   api->UnRegisterOnCollectLogProcedure(supplier.Frame());
   api->UnRegisterOnCollectLogProcedure(supplier.Frame());  // not there any more: ignored
-  EXPECT_TRUE(tallybook->p_LoggerDictList.empty());
+  EXPECT_TRUE(tallybook->LoggerDictionaries().empty());
   tallybook->UpdateAllContents();
   tallybook->UpdateExportContents();
   EXPECT_EQ(AllContents.Count(), 641);
   EXPECT_EQ(Names(TheLogExportOptions.masterInfo.exportLogContents.Contents), (std::vector<std::string>{"Time"}));
-  EXPECT_TRUE(tallybook->p_CallBackProcOrderList.empty());
+  EXPECT_TRUE(tallybook->CallBackProcOrder().empty());
 }
 
 TEST_F(InProcess, SuppliersPairByIndexAfterOneLeaves) {
@@ -458,7 +457,7 @@ TEST_F(InProcess, SuppliersPairByIndexAfterOneLeaves) {
   tallybook->RegisterOnCollectLogProcedure(second.Frame());
   tallybook->UpdateAllContents();
   tallybook->UpdateExportContents();
-  EXPECT_EQ(tallybook->p_CallBackProcOrderList, (std::vector<int>{0, 1}));
+  EXPECT_EQ(tallybook->CallBackProcOrder(), (std::vector<int>{0, 1}));
 
   tallybook->UnRegisterOnCollectLogHeaderProcedure(first.Header());
   tallybook->UnRegisterOnCollectLogProcedure(first.Frame());
@@ -466,7 +465,7 @@ TEST_F(InProcess, SuppliersPairByIndexAfterOneLeaves) {
   tallybook->UpdateExportContents();
   // "b" is now the columns of pair 0, and pair 0 is asked for them.
   EXPECT_EQ(AllContents.Find("b")->subIndex, 0);
-  EXPECT_EQ(tallybook->p_CallBackProcOrderList, (std::vector<int>{0}));
+  EXPECT_EQ(tallybook->CallBackProcOrder(), (std::vector<int>{0}));
   tallybook->UpdateValueOfAdditionalItems(loUserVehicle, ego);
   EXPECT_TRUE(first.called.empty());
   EXPECT_EQ(second.called.size(), 1u);
@@ -478,7 +477,7 @@ TEST_F(InProcess, ASuppliedNameThatIsACatalogueColumnStaysTheCatalogues) {
   tallybook->RegisterOnCollectLogHeaderProcedure(clash.Header());
   tallybook->UpdateAllContents();
   EXPECT_EQ(AllContents.Find("RPM")->id, _liIDRPM);
-  EXPECT_EQ(tallybook->p_AdditionalKeys, (std::vector<std::string>{"own"}));
+  EXPECT_EQ(tallybook->AdditionalKeys(), (std::vector<std::string>{"own"}));
   tallybook->UnRegisterOnCollectLogHeaderProcedure(clash.Header());
   tallybook->UpdateAllContents();
   EXPECT_TRUE(AllContents.Contains("RPM"));
@@ -492,10 +491,10 @@ TEST_F(InProcess, PlotMethodsReachThePlotList) {
   EXPECT_EQ(tallybook->GetNumberPlotterColumns(), 2);
   tallybook->AddPlotter({}, "speed", 2);
   tallybook->AddPlotter({}, "rpm", 1);
-  EXPECT_EQ(tallybook->p_realtimePlotters->PlotterNames(), (std::vector<std::string>{"rpm", "speed"}));
+  EXPECT_EQ(tallybook->Plotters().PlotterNames(), (std::vector<std::string>{"rpm", "speed"}));
   tallybook->DeletePlotter("rpm");
   tallybook->DeletePlotter("none");
-  EXPECT_EQ(tallybook->p_realtimePlotters->PlotterNames(), (std::vector<std::string>{"speed"}));
+  EXPECT_EQ(tallybook->Plotters().PlotterNames(), (std::vector<std::string>{"speed"}));
 }
 
 // ------------------------------------------------------------ the module
@@ -504,7 +503,7 @@ TEST_F(InProcess, PlotMethodsReachThePlotList) {
 TControl* RibbonButton(TTerravoxHost& host, const std::string& caption) {
   IZqRibbonTab* tab = host.GetMainForm()->GetRibbonTab(TTallybook::RIBBON_TAB);
   for (int g = 0; g < tab->GetGroupCount(); ++g)
-    if (auto* panel = dynamic_cast<TWinControl*>(tab->GetGroup(g)->GetControl()))
+    if (TWinControl* panel = tab->GetGroup(g)->GetControl())
       for (int i = 0; i < panel->GetControlCount(); ++i)
         if (panel->GetControl(i)->GetCaption() == caption) return panel->GetControl(i);
   return nullptr;

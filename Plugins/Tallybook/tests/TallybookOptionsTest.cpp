@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestTools.h"
 #include "TestFiles.h"
 #include "TallybookOptions.h"
 #include "TallybookTexts.h"
@@ -70,9 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnCase{"Button32", 128, _liIDJoystickButton, 32, true, loUserVehicle},
                       ColumnCase{"var 0", 129, _liIDUserVariable, 0, true, loUserVehicle},
                       ColumnCase{"var 511", 640, _liIDUserVariable, 511, true, loUserVehicle}),
-    [](const auto& info) {
+    [](const auto& aInfo) {
       std::string n;
-      for (char ch : std::string(info.param.name))
+      for (char ch : std::string(aInfo.param.name))
         if (std::isalnum(static_cast<unsigned char>(ch))) n += ch;
       return n;
     });
@@ -203,13 +204,13 @@ std::string ReadWithConfigParser(const std::filesystem::path& file) {
 }
 
 TEST_F(SettingsTest, AnIndependentIniReaderReadsTheSameValues) {
-  if (std::system("python3 -c 'import configparser' > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
-  HostInfoType host;
-  host.Initialize();
-  host.UDPHostIP = "192.168.0.7";
-  host.SetMachinesArray("Master;Station 2;");
+  if (!ZqToolInstalled("python3")) GTEST_SKIP() << "python3 is not installed";
+  HostInfoType info;
+  info.Initialize();
+  info.UDPHostIP = "192.168.0.7";
+  info.SetMachinesArray("Master;Station 2;");
   TheLogExportOptions.Path = (DataRoot() / "Data" / "").string();
-  TheLogExportOptions.AddHost(host);
+  TheLogExportOptions.AddHost(info);
   TheLogExportOptions.p_logInterval = 0.25;
   TheLogExportOptions.LogRadius = 12345;
   TheLogExportOptions.ExportToIniFile();

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "TallybookOptions.h"
+#include "ZqCore/ZqStreams.h"
 
 inline std::string ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return ZqReadRest(in);
 }
 
 // Makes the folder when needed.

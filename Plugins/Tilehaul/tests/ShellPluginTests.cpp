@@ -85,7 +85,7 @@ TEST_P(ShellPluginTest, LoadingTwiceReusesTheObject) {
 INSTANTIATE_TEST_SUITE_P(Shells, ShellPluginTest,
                          ::testing::Values(Identity{"Tilehaul", "Tilehaul", "Tilehaul"},
                                            Identity{"Cuesheet", "Cuesheet", "Cuesheet"}),
-                         [](const auto& info) { return std::string(info.param.module); });
+                         [](const auto& aInfo) { return std::string(aInfo.param.module); });
 
 TEST(ShellPlugins, OnlyTilehaulAnswersItsMarkerInterface) {
   TZqTestHost host;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Korvan/ZqProgressDlg.h"
+#include "Vcl/Graphics.h"
+#include "ZqPluginControls/ZqCanvas.h"
 
 namespace {
 
@@ -46,6 +48,19 @@ TEST_F(ProgressDlgTest, ASinkHearsEachEntryAsItComes) {
   EXPECT_EQ(entries[0].Sections, 1);
   EXPECT_TRUE(entries[0].Flag);
   EXPECT_EQ(entries[1].Percent, 12);
+}
+
+TEST_F(ProgressDlgTest, TextsAreMeasuredInTheSectionLabelsFont) {
+  TBitmap bitmap;
+  TZqCanvas canvas(bitmap);
+  for (int size : {8, 12, 20}) {
+    SCOPED_TRACE(size);
+    dialog->GetSectionLabel()->GetFont().Size = size;
+    canvas.GetFont().Size = size;
+    EXPECT_EQ(dialog->GetTextWidth(""), 0);
+    EXPECT_EQ(dialog->GetTextWidth("C:\\scans\\north.las"), canvas.TextWidth("C:\\scans\\north.las"));
+  }
+  EXPECT_GT(dialog->GetTextWidth("wide"), dialog->GetTextWidth("w"));
 }
 
 TEST_F(ProgressDlgTest, SectionLabelBoundsShortenedNames) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Vcl/Graphics.h"
+#include "ZqCore/ZqStreams.h"
 #include "Vcl/ImgList.h"
 
 namespace {
@@ -86,7 +87,7 @@ TEST_F(GraphicsTest, BrokenPicturesAreRefusedWithTheirName) {
   auto b = Gradient(4, 4);
   b->SaveToFile(File("ok.png"));
   std::ifstream in(File("ok.png"), std::ios::binary);
-  std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string png = ZqReadRest(in);
   std::ofstream(File("cut.png"), std::ios::binary) << png.substr(0, png.size() / 2);
   std::ofstream(File("text.png"), std::ios::binary) << "not a picture";
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Vcl/Strings.h"
+#include "ZqCore/ZqStreams.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ TEST_F(StringsFileTest, WithoutAMarkTheGivenEncodingHolds) {
 
   list.SaveToFile(path);
   std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = ZqReadRest(in);
   EXPECT_EQ(bytes, "Caf\xE9\r\n");
   list.SaveToFile(path, teUtf16LE);
   TStringList back;
@@ -227,7 +228,7 @@ TEST_F(StringsFileTest, SavesTextAndNamesTheFileItCannotOpen) {
   std::string path = (dir / "out.txt").string();
   list.SaveToFile(path, teUtf8);
   std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = ZqReadRest(in);
   EXPECT_EQ(bytes, "\xEF\xBB\xBFx\r\ny\r\n");
 
   try {

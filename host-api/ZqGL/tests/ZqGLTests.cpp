@@ -24,7 +24,7 @@ class GLTest : public ::testing::Test {
   static void SetUpTestSuite() {
     context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
     ASSERT_NE(context, nullptr);
-    ASSERT_TRUE(OSMesaMakeCurrent(context, buffer.data(), GL_UNSIGNED_BYTE, W, H));
+    ASSERT_TRUE(OSMesaMakeCurrent(context, framebuffer.data(), GL_UNSIGNED_BYTE, W, H));
     ASSERT_NE(glGetString(GL_VERSION), nullptr) << "GL calls must reach the off-screen context";
   }
   static void TearDownTestSuite() {
@@ -52,7 +52,7 @@ class GLTest : public ::testing::Test {
   // x, y from the bottom-left corner.
   static const uint8_t* Pixel(int x, int y) {
     glFinish();
-    return &buffer[(static_cast<size_t>(y) * W + x) * 4];
+    return &framebuffer[(static_cast<size_t>(y) * W + x) * 4];
   }
   static bool Lit(int x, int y) {
     const uint8_t* p = Pixel(x, y);
@@ -74,10 +74,10 @@ class GLTest : public ::testing::Test {
   }
 
   static OSMesaContext context;
-  static std::vector<uint8_t> buffer;
+  static std::vector<uint8_t> framebuffer;
 };
 OSMesaContext GLTest::context = nullptr;
-std::vector<uint8_t> GLTest::buffer(W* H * 4);
+std::vector<uint8_t> GLTest::framebuffer(W* H * 4);
 
 // ---------------------------------------------------------------- shaders
 

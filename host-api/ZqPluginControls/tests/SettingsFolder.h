@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "ZqCore/ZqStreams.h"
 #include "ZqPluginControls/Environment.h"
 
 class SettingsFolderTest : public ::testing::Test {
@@ -31,7 +32,7 @@ class SettingsFolderTest : public ::testing::Test {
 
   static std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ZqReadRest(in);
   }
 
   static void WriteFile(const std::filesystem::path& path, const std::string& content) {

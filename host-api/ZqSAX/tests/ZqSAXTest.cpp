@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "TestTools.h"
 #include "ZqSAX/ReadXMLObject.h"
 #include "ZqSAX/ZqSAX.h"
 #include "ZqSAX/ZqSAXWriter.h"
@@ -49,15 +50,11 @@ std::string WriteDoc(bool indent, const std::vector<std::pair<std::string, std::
   return out.str();
 }
 
-bool XmllintAccepts(const std::string& doc) {
-  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return true;
-  auto path = std::filesystem::temp_directory_path() /
-              ("zqsax-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + std::to_string(std::rand()) + ".xml");
-  { std::ofstream(path, std::ios::binary) << doc; }
-  int rc = std::system(("xmllint --noout '" + path.string() + "' 2>/dev/null").c_str());
-  std::filesystem::remove(path);
-  return rc == 0;
+// Checks well-formedness with an XML parser other than ours.
+void ExpectWellFormed(const std::string& doc) {
+  const std::optional<bool> accepted = ZqXmllintAccepts(doc);
+  if (!accepted) GTEST_SKIP() << "xmllint is not installed";
+  EXPECT_TRUE(*accepted) << doc;
 }
 
 }  // namespace
@@ -71,7 +68,7 @@ TEST(ZqSAXWriter, AttributeValuesComeBackUnchanged) {
     std::vector<std::pair<std::string, std::string>> atts;
     for (size_t i = 0; i < values.size(); ++i) atts.emplace_back("a" + std::to_string(i), values[i]);
     std::string doc = WriteDoc(indent, atts, "text & <more>");
-    EXPECT_TRUE(XmllintAccepts(doc)) << doc;
+    ExpectWellFormed(doc);
 
     Recorder r;
     ReadObjectFromXMLString(doc, &r);
@@ -109,7 +106,7 @@ TEST(ZqSAXWriter, RefusesWhatWouldBeMalformed) {
 
 TEST(ZqSAXWriter, TextXmlCannotCarryIsReplacedNotWrittenRaw) {
   std::string doc = WriteDoc(false, {{"bell", "a\x07" "b"}, {"broken", "c\xC3(d"}}, "t\x01");
-  EXPECT_TRUE(XmllintAccepts(doc)) << doc;
+  ExpectWellFormed(doc);
   Recorder r;
   ReadObjectFromXMLString(doc, &r);
   EXPECT_EQ(r.events.front(), "<Root bell=a\xEF\xBF\xBD" "b broken=c\xEF\xBF\xBD(d");

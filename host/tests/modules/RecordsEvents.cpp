@@ -101,8 +101,11 @@ class TRecordsEvents : public TZqPluginClass, public IZqEventRecorder {
     HookEvent<ZqEvent::TrafficStarted>(s, this, [this] { Note("180"); });
     HookEvent<ZqEvent::TrafficStopped>(s, this, [this] { Note("181"); });
     HookEvent<ZqEvent::ResourcesMerged>(s, this, [this](IZqDBObject* replaced, IZqDBObject* replacing) {
-      Note("225 " + Supports<IZqModelResource>(replaced)->GetName() + " by " +
-           Supports<IZqModelResource>(replacing)->GetName());
+      auto name = [](IZqDBObject* object) {
+        IZqModelResource* resource = Supports<IZqModelResource>(object);
+        return resource ? resource->GetName() : std::string("none");
+      };
+      Note("225 " + name(replaced) + " by " + name(replacing));
     });
     HookEvent<ZqEvent::ModelStatusChange>(s, this, [this](int kind, IZqModelResourceInstance* i, IZqModelStatus* st) {
       Note("226 " + std::to_string(kind) + " " + NameOf(i) + (st->IsActive() ? " active" : " inactive"));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ZqGL/ZqGLEntry.h"
+#include "ZqCore/ZqStreams.h"
 #include "ZqGL/ZqGLText.h"
 #include "ZqGL/ZqGLVBuffer.h"
 #include "ZqHostView.h"
@@ -64,6 +65,9 @@ class FakeServices : public IZqApplicationServices {
   void AddEventHandler(TZqEventHandler handler) override { handlers.push_back(std::move(handler)); }
   void RemoveEventHandler(PluginEventType event, const void* owner) override {
     std::erase_if(handlers, [&](const TZqEventHandler& h) { return h.event == event && h.owner == owner; });
+  }
+  void RemoveEventHandlers(const void* owner) override {
+    std::erase_if(handlers, [&](const TZqEventHandler& h) { return h.owner == owner; });
   }
   std::vector<TZqEventHandler> GetEventHandlers(PluginEventType event) override {
     std::vector<TZqEventHandler> result;
@@ -263,7 +267,7 @@ TEST_F(HostViewTest, SnapshotRoundTripsThroughPNG) {
   std::string bytes;
   {
     std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    bytes = ZqReadRest(in);
   }
   const std::string truncated = path + ".cut.png";
   std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);

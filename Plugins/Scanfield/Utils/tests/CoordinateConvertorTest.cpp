@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TestTools.h"
 #include "CoordinateConvertor.h"
 #include "TestHost.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 using Code = TZqCoordinateCode;
 
-bool HaveCs2cs() { return std::system("command -v cs2cs >/dev/null 2>&1") == 0; }
+bool HaveCs2cs() { return ZqToolInstalled("cs2cs"); }
 
 // cs2cs from one EPSG system to another on points given in the EPSG axis
 // order; a point cs2cs cannot convert comes back as NaN.

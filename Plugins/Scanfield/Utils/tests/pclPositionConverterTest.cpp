@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "TestHost.h"
-#include "pclPositionConverter.h"
+#include "Utils/pclPositionConverter.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "CPPPluginResIDs.h"
+#include "model/CPPPluginResIDs.h"
 #include "HostProject.h"
 #include "Korvan/ZqProgressDlg.h"
 #include "TestHost.h"
 #include "Terrain.h"
-#include "pclPointCloudProxy.h"
-#include "pclTerrainPatchBuilder.h"
+#include "model/pclPointCloudProxy.h"
+#include "Utils/pclTerrainPatchBuilder.h"
 
 namespace {
 

@@ -1,5 +1,0 @@
-#include "CPPPluginResIDs.h"
-
-UnicodeResClass CPPPluginRes;
-
-void LoadResourceStr() { CPPPluginRes.LoadFromModule(HInstance()); }

@@ -1,0 +1,76 @@
+#include "io/pclBinaryPCLReader.h"
+
+#include <algorithm>
+#include <filesystem>
+
+void pclBinaryPCLReaderClass::DoLoadFromFile(const std::string& aFilename) {
+  std::error_code error;
+  if (!std::filesystem::exists(aFilename, error)) throw EZqError("Not found file. '" + aFilename + "'");
+  Owned<ZqFileMappingBinIOClass> file = Create<ZqFileMappingBinIOClass>(aFilename, MappingSize, false);
+  DoRead(*file);
+  file->Close();
+}
+
+uint64_t pclBinaryPCLReaderClass::OpenFile(ZqFileMappingBinIOClass& aFile) {
+  // Opening raises its own clear error (EZqFileMappingError with the name
+  // and the system's reason) while no handler is set.
+  aFile.SetOnError(nullptr);
+  const uint64_t size = aFile.GetFileSize();
+  aFile.SetOnError([this](ZqFileMappingIOClass*, ZqFileMappingErrorType aError) {
+    ReportIncomplete(ZqFileMappingErrorDescription(aError));
+  });
+  return size;
+}
+
+void pclBinaryPCLReaderClass::ReportShortRead(uint64_t aAnnounced, const RecordsReadType& aRead) {
+  if (!aRead.Filled || aRead.Read >= aAnnounced) return;
+  ReportIncomplete("Point data is truncated. expected " + std::to_string(aAnnounced) + " points, read " +
+                   std::to_string(aRead.Read) + " points.");
+}
+
+void pclBinaryPCLReaderClass::ReportSkipped(uint64_t aSkipped) {
+  if (aSkipped == 0) return;
+  ReportIncomplete(std::to_string(aSkipped) + " points without a finite position were skipped.");
+}
+
+void pclBinaryPCLReaderClass::Progress(uint64_t aDone, uint64_t aCount, int& aLast) {
+  const int percent = aCount == 0 ? 100 : static_cast<int>(aDone * 100 / aCount);
+  if (percent == aLast) return;
+  aLast = percent;
+  DoProgress(percent);
+}
+
+// ---------------------------------------------------------------- records
+
+bool pclBinaryPCLReaderClass::AddStored(const pclPointDataType& aRecord, const RootCubeType& aCube, bool aCheck) {
+  const TPoint3D stored = ToPoint3D(aRecord.Pos);
+  if (aCheck && !aCube.Holds(stored)) return false;
+  AddPoint(aRecord);
+  AddVolume(stored);
+  return true;
+}
+
+pclBinaryPCLReaderClass::RecordCursor::RecordCursor(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun)
+    : p_File(aFile), p_Length(std::max<uint32_t>(aRun.Length, 1)), p_Left(aRun.Count) {
+  p_File.Seek(aRun.Offset);
+  const uint32_t perBlock = std::max<uint32_t>(MappingSize / p_Length, 1);
+  p_Block.resize(static_cast<size_t>(std::min<uint64_t>(perBlock, std::max<uint64_t>(p_Left, 1))) * p_Length);
+}
+
+bool pclBinaryPCLReaderClass::RecordCursor::Fill() {
+  if (p_Left == 0) return false;
+  const uint64_t wanted = std::min<uint64_t>(p_Left, p_Block.size() / p_Length);
+  const size_t got = p_File.Read(p_Block.data(), static_cast<size_t>(wanted) * p_Length);
+  // Only whole records count; a file cut short while it is read ends here.
+  p_InBlock = static_cast<uint32_t>(got / p_Length);
+  p_At = 0;
+  p_Read += p_InBlock;
+  p_Left = p_InBlock < wanted ? 0 : p_Left - p_InBlock;
+  return p_InBlock > 0;
+}
+
+pclBinaryPCLReaderClass::RootCubeType::RootCubeType(const TDoubleVolume& v) {
+  Centre = {(v.x1 + v.x2) / 2, (v.y1 + v.y2) / 2, (v.z1 + v.z2) / 2};
+  const double edge = std::max({std::fabs(v.y1 - v.y2), std::fabs(v.x2 - v.x1), std::fabs(v.z1 - v.z2)});
+  Tolerance = edge * 0.5 + edge * 0.005;
+}

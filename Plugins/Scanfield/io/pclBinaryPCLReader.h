@@ -1,0 +1,170 @@
+// What the LAS and PCB readers share: opening the file with the host's
+// memory-mapped binary reader, and reading a run of fixed-size point
+// records into the cloud's store.
+//
+// The store is made for the volume the file's header gives. A record that
+// falls outside that volume does not end the load: the extent of all records
+// is found and the store is made again for it, once. A file that announces
+// more records than it holds loads those it holds and says how many were
+// announced and how many were read; records whose position is not a finite
+// number are skipped and counted.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ZqPluginBase/ZqFileMapping.h"
+#include "io/pclCustomPCLReader.h"
+
+class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
+ public:
+  // The host's binary reader maps the file this many bytes at a time.
+  static constexpr uint32_t MappingSize = 65536;
+  // The cloud numbers its points with 32-bit signed integers.
+  static constexpr uint64_t MaxPointCount = 0x7FFFFFFF;
+
+  using pclCustomPCLReaderClass::pclCustomPCLReaderClass;
+
+  // Reads the file through a binary reader; tests and the fuzz targets hand
+  // over one reading memory.
+  virtual void DoRead(ZqFileMappingBinIOClass& aFile) = 0;
+
+ protected:
+  // "Not found file. '<name>'" when the file does not exist; otherwise opens
+  // it (name, 65536, false), runs DoRead and closes it, also on failure.
+  void DoLoadFromFile(const std::string& aFilename) override;
+
+  // Opens the file and answers its size; a file that cannot be opened
+  // raises. Later errors of the host's reader (a file cut short while it is
+  // read) become messages, and reading ends early.
+  uint64_t OpenFile(ZqFileMappingBinIOClass& aFile);
+
+  struct RecordRunType {
+    uint64_t Offset = 0;  // of the first record
+    uint32_t Length = 0;  // bytes per record, at least one
+    uint64_t Count = 0;   // records to read; all of them lie in the file
+  };
+  struct RecordsReadType {
+    bool Filled = false;       // a store was made and filled
+    uint64_t Read = 0;         // records read from the file
+    bool Refitted = false;     // the store was made again for the records' extent
+    TDoubleVolume Bounds;      // that extent, when Refitted
+  };
+
+  // Reads the records of aRun into a store made for aVolume. aDecode
+  // (record bytes, record number from 1, out position, out colour) answers
+  // whether the record is to be added; the position is in the store's
+  // coordinates. Every position added, as stored, goes into Volume. Progress is
+  // (records done x 100) div the number of records.
+  template <class Decode>
+  RecordsReadType ReadRecords(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun,
+                              const TDoubleVolume& aVolume, Decode&& aDecode);
+  // The extent of the positions aDecode gives (an empty calculator's volume
+  // when there are none).
+  template <class Decode>
+  TDoubleVolume ScanBounds(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun, Decode&& aDecode);
+
+  // The message for a file that announced more records than were read;
+  // nothing when no store was filled.
+  void ReportShortRead(uint64_t aAnnounced, const RecordsReadType& aRead);
+
+ private:
+  // Hands out the records of a run, reading them a block at a time.
+  class RecordCursor {
+   public:
+    RecordCursor(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun);
+    // The next whole record, or nullptr at the end of the run or the file.
+    const uint8_t* Next() {
+      if (p_At == p_InBlock && !Fill()) return nullptr;
+      return p_Block.data() + static_cast<size_t>(p_At++) * p_Length;
+    }
+    uint64_t Read() const { return p_Read; }
+
+   private:
+    bool Fill();
+
+    ZqFileMappingBinIOClass& p_File;
+    uint32_t p_Length;
+    uint64_t p_Left;
+    uint64_t p_Read = 0;
+    std::vector<uint8_t> p_Block;
+    uint32_t p_InBlock = 0, p_At = 0;
+  };
+
+  // The root cube the octree builds for a volume: centred on it, as wide as
+  // its largest extent, with the octree's own tolerance.
+  struct RootCubeType {
+    explicit RootCubeType(const TDoubleVolume& aVolume);
+    bool Holds(const TPoint3D& p) const {
+      return std::fabs(p.x - Centre.x) <= Tolerance && std::fabs(p.y - Centre.y) <= Tolerance &&
+             std::fabs(p.z - Centre.z) <= Tolerance;
+    }
+    TPoint3D Centre;
+    double Tolerance;
+  };
+
+  // Adds the record and its position as stored (in single precision) to
+  // Volume; when aCheck is set, only if the store's root cube holds it.
+  // Out of line on purpose: GCC 12 at -O2 folds a double narrowed to float
+  // and widened again back into the double when it sees both steps.
+  bool AddStored(const pclPointDataType& aRecord, const RootCubeType& aCube, bool aCheck);
+  static bool IsFinite(const TPoint3S& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+  void Progress(uint64_t aDone, uint64_t aCount, int& aLast);
+  void ReportSkipped(uint64_t aSkipped);
+};
+
+template <class Decode>
+pclBinaryPCLReaderClass::RecordsReadType pclBinaryPCLReaderClass::ReadRecords(
+    ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun, const TDoubleVolume& aVolume, Decode&& aDecode) {
+  RecordsReadType result;
+  TDoubleVolume volume = aVolume;
+  for (;;) {
+    ResetVolume();
+    if (!CreateInstance(volume)) return result;  // the scanning method makes no store: nothing to fill
+    const RootCubeType cube(volume);
+    RecordCursor cursor(aFile, aRun);
+    uint64_t number = 0, skipped = 0;
+    int percent = -1;
+    bool outside = false;
+    while (const uint8_t* bytes = cursor.Next()) {
+      ++number;
+      TPoint3D pos;
+      TColor4B color;
+      if (!aDecode(bytes, number, pos, color)) continue;
+      pclPointDataType record{ToPoint3S(pos), color};
+      if (!IsFinite(record.Pos)) {
+        ++skipped;
+        continue;
+      }
+      if (!AddStored(record, cube, !result.Refitted)) {
+        outside = true;
+        break;
+      }
+      Progress(number, aRun.Count, percent);
+    }
+    if (!outside) {
+      result.Filled = true;
+      result.Read = cursor.Read();
+      ReportSkipped(skipped);
+      return result;
+    }
+    volume = result.Bounds = ScanBounds(aFile, aRun, aDecode);
+    result.Refitted = true;
+  }
+}
+
+template <class Decode>
+TDoubleVolume pclBinaryPCLReaderClass::ScanBounds(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun,
+                                                  Decode&& aDecode) {
+  ZqBoundingVolumeCalculatorClass bounds;
+  RecordCursor cursor(aFile, aRun);
+  uint64_t number = 0;
+  while (const uint8_t* bytes = cursor.Next()) {
+    TPoint3D pos;
+    TColor4B color;
+    if (aDecode(bytes, ++number, pos, color) && IsFinite(ToPoint3S(pos))) bounds.AddPoint(pos);
+  }
+  return bounds.GetVolume();
+}

@@ -1,0 +1,63 @@
+// The reader of delimited text point files (".csv", ".xyz", ".txt" and the
+// like). It reads the file twice: the first pass finds the extent and the
+// centre of the coordinates, the second converts and adds every point.
+// Numbers are read with '.' as the decimal mark whatever the locale.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ZqPluginBase/ZqFileMapping.h"
+#include "io/pclCustomPCLReader.h"
+
+class pclCsvPCLReaderOptionClass : public pclCustomPCLReaderOptionClass {
+ public:
+  static constexpr std::string_view StaticClassName = "pclCsvPCLReaderOptionClass";
+
+  const pclFileFormatDataType& Format() const { return p_Format; }
+  void SetFormat(const pclFileFormatDataType& aFormat) { p_Format = aFormat; }
+
+ private:
+  pclFileFormatDataType p_Format = DEFAULT_FILE_FORMAT;
+};
+
+// What the first pass found.
+struct pclPreLoadResultType {
+  bool Success = false;
+  TDoubleVolume Volume;  // of the raw coordinates, z negated for right-handed files
+  TPoint3D Centroid;
+  int32_t PointCount = 0;
+};
+
+// The separator kinds that split the columns for a format's separator.
+ZqSeparatorSetType pclSeparatorSetOf(pclSeparatorType aSeparator);
+
+class pclCsvPCLReaderClass : public pclCustomPCLReaderClass {
+ public:
+  static constexpr std::string_view StaticClassName = "pclCsvPCLReaderClass";
+  // Lines are read through the host's mapped text reader in windows of this size.
+  static constexpr uint32_t MappingSize = 262144;
+
+  using pclCustomPCLReaderClass::pclCustomPCLReaderClass;
+
+  pclPCLReaderOptionClassReference GetOptionClass() const override {
+    return pclReaderOptionClassOf<pclCsvPCLReaderOptionClass>();
+  }
+  pclCsvPCLReaderOptionClass& CsvOption() const { return static_cast<pclCsvPCLReaderOptionClass&>(*Option()); }
+
+  // Data line n (from 1) is used under the format of the pass running.
+  bool GetLineEnabled(int64_t n) const { return pclThinningSelects(p_Format, n); }
+  // The first pass.
+  pclPreLoadResultType PreLoadFromFile(const std::string& aFilename, const pclFileFormatDataType& aFormat);
+
+ protected:
+  // Both passes.
+  void DoLoadFromFile(const std::string& aFilename) override;
+  // The text file of one pass; tests and the fuzz target read from memory.
+  virtual Owned<ZqFileMappingCsvTextIOClass> OpenTextFile(const std::string& aFilename);
+  // What the host's reader reports during the first pass goes to Message.
+  void FileMappingError(ZqFileMappingIOClass* aSender, ZqFileMappingErrorType aError);
+
+ private:
+  pclFileFormatDataType p_Format = DEFAULT_FILE_FORMAT;
+};

@@ -1,0 +1,212 @@
+#include "io/pclLASReader.h"
+
+#include <array>
+#include <cmath>
+
+#include "ZqCore/ZqScopeExit.h"
+
+namespace {
+
+// The cloud finds its readers of ".las" and ".pcb" files in the registry.
+[[maybe_unused]] const bool registered = (pclCustomPCLReaderClass::RegisterReader<pclLASReaderClass>(), true);
+
+using lasPointDataType = pclLASReaderClass::lasPointDataType;
+
+template <class R>
+void ReadPoint(const uint8_t* aBytes, const lasPublicHeaderBlockType& h, const TPoint3D& c, lasPointDataType& p) {
+  const R r = R::Decode(aBytes);
+  p.X = r.X * h.XScaleFactor + h.XOffset - c.x;
+  p.Y = r.Y * h.YScaleFactor + h.YOffset - c.y;
+  p.Z = r.Z * h.ZScaleFactor + h.ZOffset - c.z;
+  p.Intensity = r.Intensity;
+  if constexpr (requires { r.Red; }) {
+    p.R = r.Red;
+    p.G = r.Green;
+    p.B = r.Blue;
+  } else {
+    p.R = p.G = p.B = 0;
+  }
+  if constexpr (requires { r.GPSTime; })
+    p.GPSTime = r.GPSTime;
+  else
+    p.GPSTime = 0;
+}
+
+std::string Joined(const std::vector<std::string>& aLines) {
+  std::string text;
+  for (const std::string& line : aLines) text += "\r\n" + line;
+  return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- options
+
+void pclLASReaderOptionClass::SetColorStrengthMin(double aValue) {
+  if (p_ColorStrengthMin == aValue) return;
+  p_ColorStrengthMin = aValue;
+  p_ColorStrengthValid = false;
+}
+
+void pclLASReaderOptionClass::SetColorStrengthMax(double aValue) {
+  if (p_ColorStrengthMax == aValue) return;
+  p_ColorStrengthMax = aValue;
+  p_ColorStrengthValid = false;
+}
+
+void pclLASReaderOptionClass::CheckColorStrength() {
+  if (p_ColorStrengthValid) return;
+  const double d = p_ColorStrengthMax - p_ColorStrengthMin;
+  if (std::fabs(d) >= 0.001) {
+    p_ColorStrengthShift = p_ColorStrengthMin;
+    p_ColorStrengthFactor = 255 / d;
+  } else {
+    p_ColorStrengthShift = 0;
+    p_ColorStrengthFactor = 255.0 / 65536;
+  }
+  p_ColorStrengthValid = true;
+}
+
+double pclLASReaderOptionClass::ColorStrengthShift() {
+  CheckColorStrength();
+  return p_ColorStrengthShift;
+}
+
+double pclLASReaderOptionClass::ColorStrengthFactor() {
+  CheckColorStrength();
+  return p_ColorStrengthFactor;
+}
+
+uint8_t pclLASReaderOptionClass::ColorByte(double aValue) {
+  CheckColorStrength();
+  const double v = std::trunc(p_ColorStrengthFactor * (std::min(aValue, p_ColorStrengthMax) - p_ColorStrengthShift) + 0.5);
+  // A maximum below the minimum can carry values past 255; they are cut
+  // rather than wrapped.
+  if (!(v > 0)) return 0;
+  return v >= 255 ? 255 : static_cast<uint8_t>(v);
+}
+
+// ---------------------------------------------------------------- reader
+
+pclLASReaderClass::lasReadPointProcType pclLASReaderClass::ReadPointProcOf(int aFormat) {
+  static constexpr std::array<lasReadPointProcType, lasNumberOfPointDataRecordFormats> procs{
+      ReadPoint<lasPointDataRecordFormat0Type>, ReadPoint<lasPointDataRecordFormat1Type>,
+      ReadPoint<lasPointDataRecordFormat2Type>, ReadPoint<lasPointDataRecordFormat3Type>,
+      ReadPoint<lasPointDataRecordFormat4Type>, ReadPoint<lasPointDataRecordFormat5Type>,
+      ReadPoint<lasPointDataRecordFormat6Type>, ReadPoint<lasPointDataRecordFormat7Type>,
+      ReadPoint<lasPointDataRecordFormat8Type>, ReadPoint<lasPointDataRecordFormat9Type>,
+      ReadPoint<lasPointDataRecordFormat10Type>};
+  if (aFormat < 0 || aFormat >= lasNumberOfPointDataRecordFormats)
+    throw EZqError("Not support POINT DATA RECORD FORMAT");
+  return procs[static_cast<size_t>(aFormat)];
+}
+
+pclLASReaderClass::lasSetDataProcType pclLASReaderClass::SetDataProcOf(int aFormat) const {
+  const uint8_t contents = lasPointDataRecordContents(aFormat);
+  switch (LASOption().LasColorPriority()) {
+    case lasColorPriorityType::_lasColorPriorityRGB:
+      return contents & lasContentsRGB ? &pclLASReaderClass::SetDataByRGB : &pclLASReaderClass::SetDataByIntensity;
+    case lasColorPriorityType::_lasColorPriorityIntensity:
+      return contents & lasContentsIntensity ? &pclLASReaderClass::SetDataByIntensity
+                                             : &pclLASReaderClass::SetDataByRGB;
+  }
+  throw EZqError("Invalid error");
+}
+
+TColor4B pclLASReaderClass::SetDataByRGB(const lasPointDataType& p) {
+  pclLASReaderOptionClass& option = LASOption();
+  return {option.ColorByte(p.R), option.ColorByte(p.G), option.ColorByte(p.B), 0};
+}
+
+TColor4B pclLASReaderClass::SetDataByIntensity(const lasPointDataType& p) {
+  const uint8_t v = LASOption().ColorByte(p.Intensity);
+  return {v, v, v, 0};
+}
+
+void pclLASReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
+  p_LASFile = &aFile;
+  TZqScopeExit detach([this] { p_LASFile = nullptr; });
+
+  // Reading for a target with its own format, the colours follow that
+  // format, and the target's points are centred.
+  const bool ownFormat = PCLProxy()->FileFormat() != nullptr;
+  if (ownFormat) {
+    pclFileFormatDataType format = *PCLProxy()->FileFormat();
+    LASOption().SetLasColorPriority(format.LasColorPriority);
+    LASOption().SetColorStrengthMin(format.ColorStrengthMin);
+    LASOption().SetColorStrengthMax(format.ColorStrengthMax);
+    format.SetUnderflowProcessing(true);
+    PCLProxy()->SetFileFormat(format);
+  }
+
+  const uint64_t fileSize = OpenFile(aFile);
+  std::array<uint8_t, lasPublicHeaderBlockType::Size> bytes{};
+  aFile.Seek(0);
+  const size_t got = aFile.Read(bytes.data(), bytes.size());
+  p_Header = lasPublicHeaderBlockType::Decode(bytes);
+  // Even the oldest header reaches MinZ, 227 bytes in.
+  if (got < 227)
+    throw EZqError("Invalid LAS header.\r\nthe file of " + std::to_string(got) +
+                   " bytes is shorter than the 227 bytes of a header.");
+  if (p_Header.Version() > 104)
+    throw EZqError("version " + std::to_string(p_Header.VersionMajor) + "." + std::to_string(p_Header.VersionMinor) +
+                   " is not support.");
+  const lasPublicHeaderBlockType& h = p_Header;
+  p_MaxMinValid = std::fabs(h.MaxX - h.MinX) < 1e300 && std::fabs(h.MaxY - h.MinY) < 1e300 &&
+                  std::fabs(h.MaxZ - h.MinZ) < 1e300;
+  p_RecalcMaxMin = !p_MaxMinValid;
+  const lasReadPointProcType readPoint = ReadPointProcOf(h.PointDataRecordFormat);
+  const lasSetDataProcType setData = SetDataProcOf(h.PointDataRecordFormat);
+
+  const lasHeaderCheckType check = lasCheckHeader(h, fileSize);
+  if (!check.Fatal.empty()) throw EZqError("Invalid LAS header." + Joined(check.Fatal));
+  const RecordRunType run{h.OffsetToPointData, h.PointDataRecordLength,
+                          std::min<uint64_t>(check.Readable, MaxPointCount)};
+
+  bool anyGPSTime = false;
+  p_GPSTimeMin = p_GPSTimeMax = 0;
+  auto decode = [&](const uint8_t* aBytes, uint64_t, TPoint3D& aPos, TColor4B& aColor) {
+    lasPointDataType p;
+    readPoint(aBytes, h, p_Centroid, p);
+    aPos = StoredPosition(p);
+    aColor = (this->*setData)(p);
+    if (!anyGPSTime) {
+      p_GPSTimeMin = p_GPSTimeMax = p.GPSTime;
+      anyGPSTime = true;
+    } else {
+      p_GPSTimeMin = std::min(p_GPSTimeMin, p.GPSTime);
+      p_GPSTimeMax = std::max(p_GPSTimeMax, p.GPSTime);
+    }
+    return true;
+  };
+
+  // Centre: the middle of the header's extent, or, when the header has no
+  // usable extent, no centre and the extent of the records themselves.
+  double maxX = h.MaxX, minX = h.MinX, maxY = h.MaxY, minY = h.MinY, maxZ = h.MaxZ, minZ = h.MinZ;
+  if (p_MaxMinValid) {
+    p_Centroid = {(maxX + minX) / 2, (maxY + minY) / 2, (maxZ + minZ) / 2};
+  } else {
+    p_Centroid = {0, 0, 0};
+    const TDoubleVolume found = ScanBounds(aFile, run, decode);  // scene axes: (Y, X, -Z)
+    minX = std::min(found.y1, found.y2), maxX = std::max(found.y1, found.y2);
+    minY = std::min(found.x1, found.x2), maxY = std::max(found.x1, found.x2);
+    minZ = -std::max(found.z1, found.z2), maxZ = -std::min(found.z1, found.z2);
+    p_Header.MaxX = maxX, p_Header.MinX = minX, p_Header.MaxY = maxY;
+    p_Header.MinY = minY, p_Header.MaxZ = maxZ, p_Header.MinZ = minZ;
+  }
+  const TPoint3D& c = p_Centroid;
+  ResetLawVolume();
+  AddLawVolume(DoubleVolume(maxX, minY, -maxZ, minX, maxY, -minZ));
+  const TDoubleVolume storeVolume =
+      DoubleVolume(maxX - c.x, minY - c.y, -(maxZ - c.z), minX - c.x, maxY - c.y, -(minZ - c.z));
+
+  const RecordsReadType read = ReadRecords(aFile, run, storeVolume, decode);
+  if (read.Refitted) {
+    // Records beyond the header's extent: the raw extent is theirs.
+    ResetLawVolume();
+    AddLawVolume(Offset(read.Bounds, {c.y, c.x, -c.z}));
+  }
+  ReportShortRead(check.Announced, read);
+
+  if (ownFormat) PCLProxy()->SetGPSTimeRange(p_GPSTimeMin, p_GPSTimeMax);
+}

@@ -1,0 +1,5 @@
+#include "model/CPPPluginResIDs.h"
+
+UnicodeResClass CPPPluginRes;
+
+void LoadResourceStr() { CPPPluginRes.LoadFromModule(HInstance()); }

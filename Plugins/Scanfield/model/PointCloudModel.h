@@ -1,0 +1,197 @@
+// The one point-cloud model of a project: it owns the clouds and the
+// selection regions, with the plug-in's settings, the render option and the
+// culling object. It loads point files as new clouds and places them,
+// writes recoloured clouds back to their files, draws itself into the
+// host's views and is kept in the project as one XML document (plug-in data
+// 38, key "Model"), from which it comes back without its points: each cloud
+// reads its file again on demand.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/pclFileConverter.h"
+#include "model/PointCloudSettings.h"
+#include "ZqCore/ZqTypes.h"
+#include "ZqPluginCore/ZqPclModel.h"
+#include "stores/pclCulling.h"
+#include "model/pclDBObject.h"
+#include "model/pclEvent.h"
+#include "model/pclPointCloudProxyList.h"
+#include "regions/pclRegion.h"
+#include "model/pclRenderOption.h"
+
+class TZqOpenGL;
+class IZqPlanCanvas;
+class TZqProgressDlg;
+struct IZqCoordinateSystemOption;
+struct IZqProjectForRoad;
+
+// Where the model lives in the project.
+inline constexpr int pclPluginDataID = 38;
+inline constexpr const char* pclModelDataKey = "Model";
+
+class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCloudModel, public pclCloudMakerClass {
+  PCL_DB_CLASS(PointCloudModelClass)
+ public:
+  using pclDBObjectClass::pclDBObjectClass;
+
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  PointCloudSettingsClass& Settings() const { return *p_Settings; }
+  pclRenderOptionClass& RenderOption() const { return *p_RenderOption; }
+  pclCullingClass& Culling() const { return *p_Culling; }
+  pclPointCloudProxyListClass& PointClouds() const { return *p_PointCloudProxyList; }
+  pclRegionCollectionClass& Regions() const { return *p_Regions; }
+
+  // ------------------------------------------------------------ clouds (from 1)
+
+  int GetNumberOfPointClouds() const { return p_PointCloudProxyList->Count(); }
+  // pclListIndexError outside 1..count.
+  pclPointCloudProxyClass* GetPointCloud(int i) const;
+  // 0 when the cloud is not this model's.
+  int IndexOfPointCloud(const pclPointCloudProxyClass* aCloud) const;
+  // The first cloud of exactly that name; nullptr when none.
+  pclPointCloudProxyClass* FindPointCloud(const std::string& aName) const;
+  pclPointCloudProxyClass* FindPointCloud(const TGUID& aGUID) const;
+  // A new cloud with the settings' import format; the listeners hear code 4
+  // once it is in the list. InsertNewPointCloud puts it at the 0-based
+  // position i.
+  pclPointCloudProxyClass* AppendNewPointCloud();
+  pclPointCloudProxyClass* InsertNewPointCloud(int i);
+  // The listeners hear code 5, then the cloud is freed. False, with nothing
+  // changed, when the cloud is not this model's or is still in use.
+  bool DeletePointCloud(pclPointCloudProxyClass* aCloud);
+  // The clouds the file converter reads through.
+  pclCloudFileClass* AppendCloudFile() override;
+  void DeleteCloudFile(pclCloudFileClass* aCloud) override;
+  // Frees every cloud without telling the listeners.
+  void ClearPointClouds();
+  // Whether another object of the model refers to the cloud or to one of
+  // its scan planes (a road traced on it, a section or a reference point on
+  // its planes): what the project data says refers to it.
+  bool UsesPointCloud(const pclPointCloudProxyClass* aCloud) const;
+
+  // Loads each file as a new cloud, in order: aEventProc hears a load event
+  // per cloud read, then the clouds read are placed, then one information
+  // message carries the readers' messages. A missing file's cloud is
+  // removed again. A reader that fails ends the run: the clouds read before
+  // it are placed and reported, the message says which files were not
+  // read, and the error passes on. Answers the number of clouds loaded.
+  int LoadPointCloudFromFiles(const std::vector<std::string>& aFiles,
+                              const pclLoadLoadPointCloudEventType& aEventProc);
+  // Reads every cloud's file (after a project was opened); a cloud whose
+  // file is missing is hidden and kept. aProgress may be nullptr.
+  void EnsurePointClouds(TZqProgressDlg* aProgress);
+  // Turns the editable clouds by anAngle (radians) about the vertical: one
+  // about its own centre, several together about their common centre.
+  // False when no cloud may be edited.
+  bool RotatePointClouds(double anAngle);
+
+  // Writes every recoloured cloud back to the file it was read from in
+  // this session, in its own format (the file there first moved to
+  // "name(n).ext"). A cloud whose file name no longer leads to that file is
+  // not written and keeps its mark. The clouds that can be written are;
+  // then EZqError lists those that could not. True when a cloud's file name
+  // or format changed, so the model's project data must be stored again.
+  bool SaveProcessedPCLs(const std::string& aBasePath, TZqProgressDlg* aProgress);
+  // Whether a cloud holds recoloured points not yet written back.
+  bool HasChanged() const;
+
+  // The scene box of every cloud's volume; zeros without clouds.
+  TDoubleVolume CalculateVolume();
+
+  // ------------------------------------------------------------ regions (from 1)
+
+  int GetNumberOfRegions() const { return p_Regions->GetNumberOfRegions(); }
+  pclCustomRegionClass* GetRegion(int i) const { return p_Regions->GetRegion(i); }
+  pclCustomRegionClass* AddNewRegion(pclCustomRegionClassReference aClass) { return p_Regions->AddNew(aClass); }
+  void DeleteRegion(pclCustomRegionClass* aRegion) { p_Regions->Delete(aRegion); }
+  void ClearRegions() { p_Regions->Clear(); }
+
+  // The points of every cloud inside the region (inside every region);
+  // see pclPointCloudProxyListClass.
+  bool SearchPointsBy(pclCustomRegionClass* aRegion, const pclHitPointCallbackProc& aHitPointCallbackProc,
+                      void* aData);
+  bool SearchPointsEx(const std::vector<pclCustomRegionClass*>& aRegions, int aHighestIndex,
+                      const pclHitPointCallbackProc& aHitPointCallbackProc, void* aData);
+
+  // ------------------------------------------------------------ drawing
+
+  // The 3D pass, only in GL_RENDER mode: the scene volume goes to the
+  // render option, the octree leaves are culled against the view, then the
+  // viewed clouds draw, then the regions when the view setting shows them.
+  void Render(TZqOpenGL* aOpenGL);
+  // The outline of every viewed cloud in fuchsia, in plan coordinates less
+  // the project's world offsets; nothing without an option.
+  void DrawPlan2D(IZqPlanCanvas* aPaintBox, IZqCoordinateSystemOption* aCSOption);
+
+  // ------------------------------------------------------------ XML
+
+  void RegisterXMLObjects(WriteXMLObjectClass& aWriter) override;
+  void SaveXMLObjects(WriteXMLObjectClass& aWriter) override;
+  void RestoreObject(Owned<pclDBObjectClass>& aChild) override;
+
+  // ------------------------------------------------------------ IZqPointsCloudModel
+
+  int32_t QueryInterface(const TGUID& aIID, void** aOut) override;
+  IZqPclRenderOption* infGetRenderOption() override { return p_RenderOption.get(); }
+  IZqPclViewSetting* infGetViewSetting() override { return &p_Settings->View(); }
+  int32_t infGetNumberOfNodes() override { return GetNumberOfPointClouds(); }
+  int32_t infGetNumberOfRegions() override { return GetNumberOfRegions(); }
+  // This model keeps no photographs: no locations and no pictures.
+  int32_t infGetNumberOfLocations() override { return 0; }
+  int32_t infGetNumberOfPictureProxies() override { return 0; }
+  IZqPointsCloudNode* infGetNode(int32_t i) override { return GetPointCloud(i); }
+  IzqPclRegion* infGetRegion(int32_t i) override { return GetRegion(i); }
+  IZqPclPictureLocation* infGetLocation(int32_t i) override;
+  IZqPclPhotoProxy* infGetPictureProxy(int32_t i) override;
+  bool infExportNode(IZqPointsCloudNode* aNode, IZqPointsCloudModel* aModel) override;
+  bool infExportPictureLocation(IZqPclPictureLocation* aLocation, IZqPointsCloudModel* aModel) override;
+  bool infExportPhotoProxy(IZqPclPhotoProxy* aPhoto, IZqPointsCloudModel* aModel) override;
+  int32_t infLoadPointCloudFromFiles(const std::vector<std::string>& aFiles,
+                                     pclInfLoadLoadPointCloudEventType aEventProc) override;
+  IZqPointsCloudNode* infAppendNewNode() override { return AppendNewPointCloud(); }
+  bool infDeleteNode(IZqPointsCloudNode* aNode) override;
+  int32_t infIndexOfNode(IZqPointsCloudNode* aNode) override;
+  IZqPointsCloudNode* infFindNodeFor(const TGUID& aGUID) override { return FindPointCloud(aGUID); }
+  IZqPclPictureLocation* infAddNewPictureLocation() override;
+  void infDeletePictureLocation(IZqPclPictureLocation*) override {}
+  IZqPclPictureLocation* infFindPictureLocation(const TGUID&) override { return nullptr; }
+  IZqPclPhotoProxy* infAddNewPhotoProxy(IZqPclPictureLocation* aLocation) override;
+  void infDeletePhotoProxy(IZqPclPhotoProxy*) override {}
+  IZqPclPhotoProxy* infFindPictureProxy(const TGUID&) override { return nullptr; }
+  IZqPclRectangleRegion* infAddNewRectangleRegion() override;
+  IZqPclBoxRegion* infAddNewBoxRegion() override;
+  IZqPclPlaneRegion* infAddNewPlaneRegion() override;
+  IZqPclSphereRegion* infAddNewSphereRegion() override;
+  IZqPclCylinderRegion* infAddNewCylinderRegion() override;
+  void infDeleteRegion(IzqPclRegion* aRegion) override;
+  bool infSearchPointsBy(IzqPclRegion* aRegion, pclHitPointCallbackProc aHitPointCallbackProc,
+                         void* aData) override;
+  bool infSearchPointsEx(const std::vector<IzqPclRegion*>& aRegions, int32_t aHighestIndex,
+                         pclHitPointCallbackProc aHitPointCallbackProc, void* aData) override;
+  void infRender(TZqOpenGL* aOpenGL) override { Render(aOpenGL); }
+
+ private:
+  pclPointCloudProxyClass* AddNewPointCloud(int aPosition);
+  // Tells every point-cloud listener the host lists.
+  void NotifyListeners(pclListenerCodeType aCode, IZqPointsCloudObject* aObject);
+  // Takes a cloud from another model into this one (infExportNode).
+  void AdoptPointCloud(Owned<pclPointCloudProxyClass> aCloud);
+
+  Owned<pclPointCloudProxyListClass> p_PointCloudProxyList;
+  Owned<pclRegionCollectionClass> p_Regions;
+  Owned<PointCloudSettingsClass> p_Settings;
+  Owned<pclRenderOptionClass> p_RenderOption;
+  Owned<pclCullingClass> p_Culling;
+};
+
+// The model's project data: the XML document of the model. The clouds'
+// file names are first made relative to aBasePath (the project folder)
+// where they can be. EZqError when the document cannot be written.
+std::string pclWriteModelToXML(PointCloudModelClass& aModel, const std::string& aBasePath);
+// A model from such a document; EZqError when the text is no model.
+Owned<PointCloudModelClass> pclReadModelFromXML(const std::string& aText);

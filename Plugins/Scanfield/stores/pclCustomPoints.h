@@ -1,0 +1,54 @@
+// Base of the two point stores (octree and flat list): the bounding volume
+// they are made with, access by 1-based point index, and the point-sprite
+// set-up that both share when drawing.
+#pragma once
+
+#include "model/PointCloudUtils.h"
+#include "ZqCore/ZqTypes.h"
+
+class TZqOpenGL;
+class PointCloudViewSettingClass;
+
+// An operation a store must supply was called on the base.
+class EAbstractError : public EZqError {
+ public:
+  EAbstractError() : EZqError("Abstract Error") {}
+};
+
+class pclCustomPointsClass : public TObject {
+ public:
+  // The store derives its layout from the volume in AllocProperties.
+  explicit pclCustomPointsClass(const TDoubleVolume& aVolume) : p_Volume(aVolume) {}
+
+  void AfterConstruction() override;   // AllocProperties
+  void BeforeDestruction() override;   // FreeProperties
+
+  const TDoubleVolume& GetVolume() const { return p_Volume; }
+  TPoint3D Centroid() { return GetCentroid(); }
+  int NumberOfPoints() { return GetNumberOfPoints(); }
+
+  // The only way records enter a store.
+  void AddData(pclPointDataType& aValue) { DoAddData(aValue); }
+  // Point sprites, attenuation and lighting as the view setting says, then
+  // the store's own drawing; the GL state is put back also when it fails.
+  void Draw(TZqOpenGL* aOpenGL, PointCloudViewSettingClass& aViewSetting);
+
+  virtual void AllocProperties() {}
+  virtual void FreeProperties() {}
+  virtual TPoint3D GetCentroid() { throw EAbstractError(); }
+  virtual int GetNumberOfPoints() { throw EAbstractError(); }
+  // i is 1-based.
+  virtual GLPointType3 GetPoint(int i) { (void)i; throw EAbstractError(); }
+  virtual TColor4B GetColor(int i) { (void)i; throw EAbstractError(); }
+  virtual void SetColor(int i, const TColor4B& aValue) { (void)i, (void)aValue; throw EAbstractError(); }
+
+ protected:
+  virtual void DoAddData(pclPointDataType& aValue) { (void)aValue; throw EAbstractError(); }
+  virtual void DoDraw(TZqOpenGL* aOpenGL, PointCloudViewSettingClass& aViewSetting) {
+    (void)aOpenGL, (void)aViewSetting;
+    throw EAbstractError();
+  }
+
+ private:
+  TDoubleVolume p_Volume;
+};

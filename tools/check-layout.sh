@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Checks how plug-in units include one another, and prints every include
+# that breaks a rule:
+#  - in a plug-in laid out in folders by concern, only units under windows/
+#    or shell/ (and tests) include a Vcl form or control header; a small
+#    plug-in with its units side by side is all shell and is not checked;
+#  - a unit of io/ includes nothing of model/ but the model's vocabulary
+#    (the plain types and settings the readers are told about).
+# Usage: tools/check-layout.sh [plug-in folder...]  (default: Plugins/*)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+controls='Vcl/(ActnList|Buttons|CheckLst|ComCtrls|Controls|ExtCtrls|Forms|Menus|StdCtrls)\.h'
+controls+='|ZqPluginControls/(AdvGlowButton|ColorButton|VirtualTrees|ZqEditLinkEditors|ZqEditLinks|ZqPaintBox|ZqSpinEdits)\.h'
+vocabulary='model/(PointCloudSettings|PointCloudUtils|pclMessage|pclTypes)\.h'
+
+if (($#)); then folders=("$@"); else folders=(Plugins/*/); fi
+bad=0
+report() {
+  echo "$1: $2" >&2
+  bad=1
+}
+
+# Whether a plug-in has folders of units besides its tests and texts.
+in_folders() {
+  local d
+  for d in "$1"/*/; do
+    case $(basename "$d") in tests | Texts | data) ;; *) [[ -d $d ]] && return 0 ;; esac
+  done
+  return 1
+}
+
+while IFS= read -r -d '' unit; do
+  plugin=${unit%%/*}/$(cut -d/ -f2 <<<"$unit")
+  rel=${unit#"$plugin"/}  # the path inside its plug-in
+  case $rel in windows/* | shell/* | tests/* | */tests/*) gui=1 ;; *) gui=0 ;; esac
+  in_folders "$plugin" || gui=1
+  case $rel in io/*) io=1 ;; *) io=0 ;; esac
+  while IFS= read -r line; do
+    [[ $line =~ ^([0-9]+):#include\ \"([^\"]+)\" ]] || continue
+    at=${BASH_REMATCH[1]} header=${BASH_REMATCH[2]}
+    if ((!gui)) && [[ $header =~ ^($controls)$ ]]; then
+      report "$unit:$at" "includes the control header \"$header\" outside windows/ and shell/"
+    fi
+    if ((io)) && [[ $header == model/* ]] && ! [[ $header =~ ^($vocabulary)$ ]]; then
+      report "$unit:$at" "io/ includes \"$header\" of model/"
+    fi
+  done < <(grep -nE '^#include "' "$unit" || true)
+done < <(find "${folders[@]%/}" \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+
+if ((bad)); then
+  echo "layout check failed" >&2
+  exit 1
+fi
+echo "layout check passed"
