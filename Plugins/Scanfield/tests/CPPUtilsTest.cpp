@@ -88,11 +88,11 @@ TEST(CPPUtils, PlaneCoordinatesOnTheHostTerrain) {
 TEST(CPPUtils, SetWinControlReachesEveryControlInsideWhenRecursive) {
   for (bool recursive : {false, true}) {
     Owned<TPanel> panel = Create<TPanel>(nullptr);
-    TGroupBox* group = new TGroupBox(panel.get());
+    TGroupBox* group = CreateComponent<TGroupBox>(panel.get());
     group->SetParent(panel.get());
-    TEdit* edit = new TEdit(panel.get());
+    TEdit* edit = CreateComponent<TEdit>(panel.get());
     edit->SetParent(group);
-    TLabel* label = new TLabel(panel.get());
+    TLabel* label = CreateComponent<TLabel>(panel.get());
     label->SetParent(panel.get());
 
     SetWinControl(false, panel.get(), recursive);
