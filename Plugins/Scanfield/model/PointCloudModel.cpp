@@ -17,7 +17,6 @@
 #include "ZqPluginControls/ZqPlanCanvas.h"
 #include "ZqPluginCore/ZqCoordinates.h"
 #include "ZqPluginCore/ZqServices.h"
-#include "ZqPluginCore/ZqTerrain.h"
 #include "ZqSAX/ReadXMLObject.h"
 #include "regions/pclBoxRegion.h"
 #include "regions/pclCylinderRegion.h"
@@ -134,19 +133,6 @@ class pclReferenceScanClass : public ReadXMLObjectClass {
   std::set<std::string> p_InsideIDs;
   std::set<std::string> p_ReferencesFromOutside;
 };
-
-// The terrain's plane frame: x eastwards, y northwards from the terrain's
-// south-west corner, less the world offsets.
-Owned<ZqLinearTransformClass> TerrainCoordinateSystem(IZqCoordinateSystemOption& aOption) {
-  double northEast = 0;
-  if (theApplicationServices)
-    if (IZqProjectForRoad* project = theApplicationServices->GetProject())
-      if (IZqTerrain* terrain = project->GetTerrain()) northEast = terrain->GetDistanceOfNorthEast();
-  auto system = Create<ZqLinearTransformClass>();
-  system->SetTransformationWith({-aOption.GetWorldOffsetX(), 0, northEast + aOption.GetWorldOffsetZ()}, {1, 0, 0},
-                                {0, 0, -1});
-  return system;
-}
 
 }  // namespace
 
@@ -470,7 +456,7 @@ void PointCloudModelClass::Render(TZqOpenGL* aOpenGL) {
 
 void PointCloudModelClass::DrawPlan2D(IZqPlanCanvas* aPaintBox, IZqCoordinateSystemOption* aCSOption) {
   if (!aPaintBox || !aCSOption) return;
-  Owned<ZqLinearTransformClass> terrain = TerrainCoordinateSystem(*aCSOption);
+  Owned<ZqLinearTransformClass> terrain = GetTerrainCoordinateSystem();
   for (const auto& cloud : *p_PointCloudProxyList) {
     if (!cloud->GetViewing()) continue;
     const auto outline = cloud->PlanViewOutline(*terrain, *aCSOption);

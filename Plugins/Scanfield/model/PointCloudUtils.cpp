@@ -9,9 +9,13 @@
 #include "model/CPPPluginResIDs.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
+#include "Vcl/ImgList.h"
 #include "ZqPluginControls/ZqOpenGL.h"
+#include "ZqPluginControls/ZqResources.h"
+#include "ZqPluginCore/ZqCoordinates.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
+#include "ZqPluginCore/ZqTerrain.h"
 
 int pcu_OpenGLMaxVertes = 300000;
 int pcu_OpenGLMaxNames = 64;
@@ -178,13 +182,30 @@ DMSType StrToDMS(std::string_view aText) {
   }
   if (words.size() < 3)
     throw EZqError("'" + std::string(aText) + "' is not a valid degree, minute and second value");
+  auto isLetter = [](std::string_view aWord) {
+    return aWord.size() == 1 && std::string_view("NSEW").find(aWord[0]) != std::string_view::npos;
+  };
   DMSType result;
   result.Degrees = StrToInt(Before(words[0], kDegreeSign, aText));
   result.Minutes = StrToInt(Before(words[1], "'", aText));
-  if (words[2].size() == 1 && std::string_view("NSEW").find(words[2][0]) != std::string_view::npos)
-    result.Seconds = 0;
-  else
+  size_t letter = 2;
+  if (!isLetter(words[2])) {
     result.Seconds = StrToFloat(Before(words[2], "\"", aText));
+    letter = 3;
+  }
+  const bool southOrWest = letter < words.size() && (words[letter] == "S" || words[letter] == "W");
+  const bool negative = southOrWest || result.Degrees < 0 || result.Minutes < 0 || result.Seconds < 0;
+  result.Degrees = std::abs(result.Degrees);
+  result.Minutes = std::abs(result.Minutes);
+  result.Seconds = std::fabs(result.Seconds);
+  if (negative) {
+    if (result.Degrees != 0)
+      result.Degrees = -result.Degrees;
+    else if (result.Minutes != 0)
+      result.Minutes = -result.Minutes;
+    else
+      result.Seconds = -result.Seconds;
+  }
   return result;
 }
 
@@ -201,6 +222,32 @@ DMSPointType WGS84toTokyo(const DMSPointType& aPoint) {
   double b2 = b + 0.00010696 * b - 0.000017467 * l - 0.004602;
   double l2 = l + 0.000046047 * b + 0.000083049 * l - 0.010041;
   return DMSPoint(DegreesToDMS(b2), DegreesToDMS(l2));
+}
+
+// ---------------------------------------------------------------- terrain
+
+double GetTerrainNSDistance() {
+  if (!theApplicationServices) return 0;
+  IZqProjectForRoad* project = theApplicationServices->GetProject();
+  IZqTerrain* terrain = project ? project->GetTerrain() : nullptr;
+  if (!terrain) return 0;
+  int32_t columns = 0, rows = 0;
+  terrain->GetGridSize(columns, rows);
+  return terrain->GetGridSpacing() * rows;
+}
+
+Owned<ZqLinearTransformClass> GetTerrainCoordinateSystem() {
+  double offsetX = 0, offsetZ = 0, northEast = 0;
+  if (IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr) {
+    if (IZqCoordinateSystemOption* option = project->GetCoordinateSystemOption()) {
+      offsetX = option->GetWorldOffsetX();
+      offsetZ = option->GetWorldOffsetZ();
+    }
+    if (IZqTerrain* terrain = project->GetTerrain()) northEast = terrain->GetDistanceOfNorthEast();
+  }
+  auto system = Create<ZqLinearTransformClass>();
+  system->SetTransformationWith({-offsetX, 0, northEast + offsetZ}, {1, 0, 0}, {0, 0, -1});
+  return system;
 }
 
 // ---------------------------------------------------------------- display
@@ -245,6 +292,26 @@ std::string pclMinimizeName(const std::string& aFileName, const pclTextWidthFunc
     result = drive + folder + name;
   }
   return result;
+}
+
+void LoadImagesFromRes(TImageList& aImageList, const std::string& aName) {
+  LoadImagesFromRes(aImageList, HInstance(), aName);
+}
+
+void LoadImagesFromRes(TImageList& aImageList, const ZqResourceModule& aModule, const std::string& aName) {
+  const ZqResourceEntry* resource = aModule.Find(aName);
+  if (!resource) throw EZqError("The module has no bitmap resource \"" + aName + "\"");
+  TBitmap bitmap;
+  try {
+    bitmap.LoadFromMemory(resource->data, resource->size);
+  } catch (const EZqError& e) {
+    throw EZqError("The bitmap resource \"" + aName + "\" cannot be read: " + e.what());
+  }
+  const int size = bitmap.GetHeight();
+  aImageList.Clear();
+  aImageList.SetSize(size, size);
+  // A strip narrower than one square gives no image.
+  if (bitmap.GetWidth() >= size) aImageList.AddMasked(bitmap, bitmap.GetPixelColor(0, 0));
 }
 
 void RefreshOpenGL() {

@@ -1,7 +1,8 @@
 // Shared pieces of the point-cloud plug-in: the point record, the enums of
 // point-file reading with their stored text forms, text forms of points,
-// volumes and column orders, degree-minute-second text, name shortening,
-// natural-order comparison and the uniforms of the host's point shader.
+// volumes and column orders, degree-minute-second text, the terrain's frame,
+// name shortening, column images, natural-order comparison and the uniforms
+// of the host's point shader.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "ZqCore/ZqLinearTransform.h"
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqPointsCloud.h"
 #include "model/pclTypes.h"
+
+class TImageList;
+struct ZqResourceModule;
 
 // ---------------------------------------------------------------- point record
 
@@ -130,12 +135,26 @@ std::string SeparatorToDescription(pclSeparatorType aValue);
 // "35° 10' N", or with seconds "35° 10' 20.500\" S"; '.' as decimal mark.
 std::string LatitudeToStr(const DMSType& aDMS);
 std::string LongitudeToStr(const DMSType& aDMS);
-// Reads that form back as magnitudes (the hemisphere letter is skipped);
-// raises EZqError for a text not of that form.
+// Reads that form back; "S" and "W" make the value negative, the sign going
+// on its first non-zero part as in DegreesToDMS. Raises EZqError for a text
+// not of that form.
 DMSType StrToDMS(std::string_view aText);
 DMSPointType DMSPoint(const DMSType& aLatitude, const DMSType& aLongitude);
 // WGS84 latitude and longitude to the Tokyo datum.
 DMSPointType WGS84toTokyo(const DMSPointType& aPoint);
+
+// ---------------------------------------------------------------- terrain
+
+// The current project's terrain from north to south in metres: its grid
+// spacing times its number of rows; 0 without a project or terrain.
+double GetTerrainNSDistance();
+// The terrain's plane frame in the scene, for the caller to own: x eastwards
+// and y northwards, its origin at the south-west corner less the world
+// offsets of the project's coordinate-system option, so that a scene point
+// (x, h, z) has plane position (x + X offset, north-south distance + Z offset
+// - z) and height h. A missing terrain or option counts as 0 distance or 0
+// offsets.
+Owned<ZqLinearTransformClass> GetTerrainCoordinateSystem();
 
 // ---------------------------------------------------------------- display
 
@@ -147,6 +166,15 @@ using pclTextWidthFunc = std::function<int(const std::string&)>;
 // when nothing fits). '\' or '/' separates folders, whichever the name uses.
 std::string pclMinimizeName(const std::string& aFileName, const pclTextWidthFunc& aTextWidth,
                             int aMaxWidth);
+
+// Fills the list from a bitmap resource of the module (HInstance unless
+// another module is given): the list's images become squares as high as the
+// bitmap, cut from it left to right (a remainder narrower than a square is
+// dropped), with the colour of the bitmap's top-left pixel transparent.
+// Raises EZqError when there is no such resource or it is no picture; the
+// list is then left as it was.
+void LoadImagesFromRes(TImageList& aImageList, const std::string& aName);
+void LoadImagesFromRes(TImageList& aImageList, const ZqResourceModule& aModule, const std::string& aName);
 
 // Repaints the host's 3D view; nothing without the host's services.
 void RefreshOpenGL();

@@ -4,6 +4,7 @@
 
 #include "model/CPPPluginResIDs.h"
 #include "model/PointCloudUtils.h"
+#include "Vcl/Clipbrd.h"
 
 namespace {
 constexpr const char* kLineBreak = "\r\n";
@@ -53,3 +54,9 @@ std::string pclMessageClass::GetClipboardText() const {
   for (const pclMessageNodeType& node : p_Nodes) text += kLineBreak + node.Msg;
   return text;
 }
+
+TModalResult pclMessageClass::ShowMessage(TMsgDlgButtons aButtons, const std::string& aConfirmMsg) const {
+  return MessageDlg(GetDialogText(aConfirmMsg), mtInformation, aButtons, 0);
+}
+
+void pclMessageClass::SaveToClipboard() const { Clipboard()->SetAsText(GetClipboardText()); }

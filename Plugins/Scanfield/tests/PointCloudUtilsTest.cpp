@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
+#include "HostProject.h"
+#include "TestHost.h"
+#include "Vcl/Clipbrd.h"
+#include "Vcl/ImgList.h"
+#include "Vcl/ScriptedDialogs.h"
+#include "ZqPluginControls/ZqResources.h"
+#include "ZqPluginCore/ZqServices.h"
 #include "model/CPPPluginResIDs.h"
 #include "model/PointCloudUtils.h"
-#include "ZqPluginCore/ZqServices.h"
 #include "model/pclMessage.h"
 
 namespace {
@@ -120,9 +128,34 @@ TEST(PointCloudUtils, DegreesMinutesSeconds) {
   EXPECT_EQ(LongitudeToStr({139, 45, 1.0005}), "139" + deg + " 45' 1.000\" E");
   EXPECT_EQ(LongitudeToStr({139, 0, -0.25}), "139" + deg + " 0' 0.250\" W");
 
-  EXPECT_EQ(StrToDMS("35" + deg + " 10' 20.500\" S"), (DMSType{35, 10, 20.5}));
-  EXPECT_EQ(StrToDMS("35" + deg + " 10' N"), (DMSType{35, 10, 0}));
-  EXPECT_EQ(StrToDMS(LongitudeToStr({139, 45, 12.125})), (DMSType{139, 45, 12.125}));
+  // Southern and western values come back negative, the sign on the first
+  // non-zero part.
+  struct Read {
+    std::string text;
+    DMSType dms;
+    double degrees;
+  };
+  const Read reads[] = {
+      {"35" + deg + " 10' 20.500\" S", {-35, 10, 20.5}, -(35 + 10 / 60.0 + 20.5 / 3600)},
+      {"35" + deg + " 10' N", {35, 10, 0}, 35 + 10 / 60.0},
+      {"35" + deg + " 30' S", {-35, 30, 0}, -35.5},
+      {"35" + deg + " 30' 0\" S", {-35, 30, 0}, -35.5},
+      {"139" + deg + " 45' 12.125\" E", {139, 45, 12.125}, 139 + 45 / 60.0 + 12.125 / 3600},
+      {"139" + deg + " 45' W", {-139, 45, 0}, -(139 + 45 / 60.0)},
+      {"0" + deg + " 30' S", {0, -30, 0}, -0.5},
+      {"0" + deg + " 0' 15.000\" W", {0, 0, -15}, -15 / 3600.0},
+      {"0" + deg + " 0' S", {0, 0, 0}, 0},
+      {"35" + deg + " 10' 20.5\"", {35, 10, 20.5}, 35 + 10 / 60.0 + 20.5 / 3600},  // no letter
+  };
+  for (const Read& r : reads) {
+    EXPECT_EQ(StrToDMS(r.text), r.dms) << r.text;
+    EXPECT_DOUBLE_EQ(DMSToDegrees(StrToDMS(r.text)), r.degrees) << r.text;
+  }
+  // What the tables write reads back as the same angle.
+  for (const DMSType& dms : {DMSType{-35, 10, 20.5}, DMSType{0, -30, 0}, DMSType{139, 0, -0.25}}) {
+    EXPECT_DOUBLE_EQ(DMSToDegrees(StrToDMS(LatitudeToStr(dms))), DMSToDegrees(dms));
+    EXPECT_DOUBLE_EQ(DMSToDegrees(StrToDMS(LongitudeToStr(dms))), DMSToDegrees(dms));
+  }
   for (const std::string& bad : std::vector<std::string>{"", "35 10' N", "35" + deg + " 10 N",
                                  "x" + deg + " 10' N", "35" + deg + " 10' 12.5 N", "35" + deg + " 10'"})
     EXPECT_THROW(StrToDMS(bad), EZqError) << bad;
@@ -257,4 +290,178 @@ TEST(pclMessageClass, NumberingTypesAndSort) {
   EXPECT_EQ(m.GetMsg(1), "first");  // numbering started from 1 again
   EXPECT_EQ(pclFormatCount("%d of %d %s", 3), "3 of %d %s");
   EXPECT_EQ(pclFormatCount("no number", 3), "no number");
+}
+
+TEST(pclMessageClass, ShowMessageAsksOneInformationBoxWithTheGivenButtons) {
+  LanguageScope english(1);
+  struct Case {
+    int count;
+    TMsgDlgButtons buttons;
+    std::string confirm;
+    TModalResult answer;
+  };
+  const Case cases[] = {{12, {mbClose}, "", mrClose}, {10, mbYesNo, "Go on colouring?", mrNo}, {1, mbYesNo, "", mrYes}};
+  for (const Case& c : cases) {
+    pclMessageClass m;
+    for (int i = 1; i <= c.count; ++i) m.Add(pclMsgDlgType::mtWarning, "photo " + std::to_string(i) + " is missing");
+    std::string expected = "There are " + std::to_string(c.count) + " messages.\r\n";
+    for (int i = 1; i <= std::min(c.count, 10); ++i) expected += "\r\nphoto " + std::to_string(i) + " is missing";
+    if (c.count > 10)
+      expected += "\r\n... and more " + std::to_string(c.count - 10) +
+                  " messages.\r\n\r\nAll the messages are in a clipboard.\r\nPlease paste on a text editor etc. and confirm.";
+    if (!c.confirm.empty()) expected += "\r\n\r\n" + c.confirm;
+
+    TZqDialog seen;
+    TScriptedDialogResponder responder;
+    responder.Expect(TZqDialogKind::Message, "", [&](TZqDialog& d) {
+      seen = d;
+      d.Result = c.answer;
+    });
+    TDialogResponderScope scope(&responder);
+    EXPECT_EQ(m.ShowMessage(c.buttons, c.confirm), c.answer) << c.count;
+    responder.CheckAllAnswered();
+    EXPECT_EQ(seen.Text, expected) << c.count;
+    EXPECT_EQ(seen.Type, mtInformation);
+    EXPECT_EQ(seen.Buttons, c.buttons);
+  }
+}
+
+TEST(pclMessageClass, SaveToClipboardPutsEveryMessageThere) {
+  LanguageScope english(1);
+  pclMessageClass m;
+  std::string expected = "There are 12 messages.\r\n";
+  for (int i = 1; i <= 12; ++i) {
+    m.Add(pclMsgDlgType::mtError, "line " + std::to_string(i));
+    expected += "\r\nline " + std::to_string(i);
+  }
+  Clipboard()->SetAsText("something else");
+  m.SaveToClipboard();
+  EXPECT_EQ(Clipboard()->GetAsText(), expected);
+  Clipboard()->Clear();
+}
+
+// ---------------------------------------------------------------- image lists
+
+namespace {
+
+// A bitmap written as PNG and offered as the one resource "STRIP".
+class ResourceStrip {
+ public:
+  explicit ResourceStrip(const TBitmap& aBitmap) {
+    aBitmap.SaveToFile(folder.File("strip.png"));
+    std::ifstream in(folder.File("strip.png"), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    entries[0] = {"STRIP", reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+  }
+  const ZqResourceModule& Module() const { return module; }
+
+ private:
+  TZqTempFolder folder;
+  std::string bytes;
+  ZqResourceEntry entries[2] = {{nullptr, nullptr, 0}, {nullptr, nullptr, 0}};
+  ZqResourceModule module{entries};
+};
+
+bool Opaque(const TBitmap& aImage, int x, int y) { return aImage.GetPixel(x, y).A == 255; }
+
+}  // namespace
+
+TEST(PointCloudUtils, LoadImagesFromResCutsSquaresWithTheCornerColourTransparent) {
+  // 40 x 12: three squares of 12 and four columns too few for a fourth.
+  const TColor key = clTeal;
+  TBitmap strip(40, 12);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 40; ++x) strip.SetPixelColor(x, y, (x + y) % 3 ? key : ColorFromRGB(20 * (x / 12), 200, 7));
+  strip.SetPixelColor(0, 0, key);
+  ResourceStrip resource(strip);
+
+  TImageList list(nullptr);
+  list.AddMasked(TBitmap(32, 16), clBlack);  // two old images of 16 x 16
+  LoadImagesFromRes(list, resource.Module(), "strip");
+  ASSERT_EQ(list.GetCount(), 3);
+  EXPECT_EQ(list.GetWidth(), 12);
+  EXPECT_EQ(list.GetHeight(), 12);
+  for (int i = 0; i < 3; ++i)
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x) {
+        const TBitmap& image = list.GetImage(i);
+        const bool isKey = strip.GetPixelColor(12 * i + x, y) == key;
+        EXPECT_EQ(image.GetPixelColor(x, y), strip.GetPixelColor(12 * i + x, y)) << i << " " << x << "," << y;
+        EXPECT_EQ(Opaque(image, x, y), !isKey) << i << " " << x << "," << y;
+      }
+
+  // Narrower than high: no image, but the list takes the size.
+  ResourceStrip narrow{TBitmap(8, 12)};
+  LoadImagesFromRes(list, narrow.Module(), "STRIP");
+  EXPECT_EQ(list.GetCount(), 0);
+  EXPECT_EQ(list.GetHeight(), 12);
+}
+
+TEST(PointCloudUtils, LoadImagesFromResKeepsTheListWhenTheResourceFails) {
+  TImageList list(nullptr);
+  list.AddMasked(TBitmap(32, 16), clBlack);
+  EXPECT_THROW(LoadImagesFromRes(list, "NOSUCHIMAGES"), EZqError);
+  // A text table is no picture.
+  EXPECT_THROW(LoadImagesFromRes(list, "ResourceStrings_Eng"), EZqError);
+  EXPECT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(list.GetWidth(), 16);
+}
+
+TEST(PointCloudUtils, TheColumnImagesAreSixteenSquaresOfSixteen) {
+  TImageList list(nullptr);
+  LoadImagesFromRes(list, "COLUMNIMAGES");
+  ASSERT_EQ(list.GetCount(), 16);
+  EXPECT_EQ(list.GetWidth(), 16);
+  EXPECT_EQ(list.GetHeight(), 16);
+  for (int i = 0; i < 16; ++i) {
+    const TBitmap& image = list.GetImage(i);
+    int opaque = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) opaque += Opaque(image, x, y);
+    EXPECT_GT(opaque, 0) << i;
+    EXPECT_LT(opaque, 256) << i;
+  }
+  EXPECT_FALSE(Opaque(list.GetImage(0), 0, 0));
+  // Image 4 marks the current row with a green arrow.
+  const TColor centre = list.GetImage(4).GetPixelColor(5, 7);
+  EXPECT_GT(ColorGreen(centre), 2 * ColorRed(centre));
+  EXPECT_TRUE(Opaque(list.GetImage(4), 5, 7));
+}
+
+// ---------------------------------------------------------------- terrain
+
+TEST(PointCloudUtils, TheTerrainFrameOfTheProject) {
+  {
+    TZqTestHost host;
+    EXPECT_EQ(GetTerrainNSDistance(), 0);  // no project
+    host->NewProject("Site");
+    auto* project = dynamic_cast<TZqHostProject*>(host->GetProject());
+    ASSERT_NE(project, nullptr);
+    project->CoordinateSystemOption().SetWorldOffset(100, -50);
+    project->Terrain().SetGrid(40, 24, 3.0, 2.5);
+    EXPECT_DOUBLE_EQ(GetTerrainNSDistance(), 60);  // 24 rows of 2.5 m
+
+    // Origin (-100, 0, 60 - 50), x along the scene's x, y against its z.
+    Owned<ZqLinearTransformClass> frame = GetTerrainCoordinateSystem();
+    struct Case {
+      TPoint3D plane, scene;
+    };
+    const Case cases[] = {{{0, 0, 0}, {-100, 0, 10}}, {{3, 4, 5}, {-97, 5, 6}}, {{100, 10, -1}, {0, -1, 0}}};
+    for (const Case& c : cases) {
+      const TPoint3D scene = frame->Transform(c.plane);
+      EXPECT_NEAR(scene.x, c.scene.x, 1e-12);
+      EXPECT_NEAR(scene.y, c.scene.y, 1e-12);
+      EXPECT_NEAR(scene.z, c.scene.z, 1e-12);
+      const TPoint3D plane = frame->UnTransform(c.scene);
+      EXPECT_NEAR(plane.x, c.plane.x, 1e-12);
+      EXPECT_NEAR(plane.y, c.plane.y, 1e-12);
+      EXPECT_NEAR(plane.z, c.plane.z, 1e-12);
+    }
+  }
+  // Without a host: no extent and no offsets.
+  EXPECT_EQ(GetTerrainNSDistance(), 0);
+  const TPoint3D p = GetTerrainCoordinateSystem()->Transform({3, 4, 5});
+  EXPECT_NEAR(p.x, 3, 1e-12);
+  EXPECT_NEAR(p.y, 5, 1e-12);
+  EXPECT_NEAR(p.z, -4, 1e-12);
 }
