@@ -15,6 +15,7 @@
 #include "model/CPPPluginResIDs.h"
 #include "model/PointCloudUtils.h"
 #include "model/pclMessage.h"
+#include "ZqCore/ZqStreams.h"
 
 namespace {
 
@@ -350,7 +351,7 @@ class ResourceStrip {
   explicit ResourceStrip(const TBitmap& aBitmap) {
     aBitmap.SaveToFile(folder.File("strip.png"));
     std::ifstream in(folder.File("strip.png"), std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes = ZqReadRest(in);
     entries[0] = {"STRIP", reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
   }
   const ZqResourceModule& Module() const { return module; }
