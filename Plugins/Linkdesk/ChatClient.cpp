@@ -12,9 +12,8 @@ void TClientHandleThread::Execute() {
   } catch (const std::exception&) {
     // A closed or broken connection, or an overlong line: reading ends.
   }
+  // Connected() now answers false: that is the closed notice.
   io->Close();
-  TChatClient* client = p_client;
-  Queue([client] { client->p_view.ClientConnectionClosed(); });
 }
 
 TChatClient::~TChatClient() { Disconnect(); }
@@ -38,12 +37,15 @@ void TChatClient::Connect(const std::string& host, uint16_t port, const std::str
 }
 
 void TChatClient::Disconnect() {
+  // Lines the reader still hands over while it ends change nothing.
+  p_closing = true;
   if (TIdIOHandler* io = p_tcp.GetIOHandler()) io->Close();
   // Freeing the reader waits for it and drops what it still had queued.
   p_reader.reset();
   p_tcp.Disconnect();
   p_memberList.clear();
   p_driverInf.clear();
+  p_closing = false;
 }
 
 bool TChatClient::Send(const std::string& line) {
@@ -58,6 +60,7 @@ bool TChatClient::Send(const std::string& line) {
 }
 
 void TChatClient::HandleLine(const std::string& raw) {
+  if (p_closing) return;
   TChatLine line = TChatLine::Parse(raw);
   const std::string& tag = line.Tag();
   if (tag != ChatTag::None) p_view.ClientLineReceived(raw);

@@ -26,8 +26,6 @@ class IChatClientView {
   // The host sent "<DisConnectFrmSvr>"; called after the line's handling,
   // so the view may disconnect.
   virtual void ClientHostClosedChat() = 0;
-  // The reader thread ended (the connection closed).
-  virtual void ClientConnectionClosed() = 0;
 };
 
 class TChatClient;
@@ -55,6 +53,7 @@ class TChatClient {
   void Connect(const std::string& host, uint16_t port, const std::string& guid, const std::string& nickname);
   // Closes the connection, waits for the reader and empties the tables.
   void Disconnect();
+  // False once the connection closed, whoever closed it.
   bool Connected() const { return p_tcp.Connected(); }
   // One line to the host; false when it could not be written.
   bool Send(const std::string& line);
@@ -70,6 +69,7 @@ class TChatClient {
   IChatClientView& p_view;
   TIdTCPClient p_tcp;
   Owned<TClientHandleThread> p_reader;
+  bool p_closing = false;
   std::vector<std::string> p_memberList;
   std::vector<TDriverInfRec> p_driverInf;
 };

@@ -140,8 +140,12 @@ TFormChat::TFormChat(TComponent* owner) : TForm(owner), p_myGUID(NewChatGUID()) 
     if (++LogOffSndCnt >= GlbLogOffSnd) TimerLogOff->SetEnabled(false);
   };
   TimerLog->OnTimer = [this](TObject*) { TimerLogTick(); };
+  // A connection that closed stops the keep-alive.
   TimerTCPConnectCheck->OnTimer = [this](TObject*) {
-    if (p_client && p_client->Connected()) p_client->Send(NoneLine());
+    if (p_client && p_client->Connected())
+      p_client->Send(NoneLine());
+    else
+      TimerTCPConnectCheck->SetEnabled(false);
   };
   TimerScenarioStart->OnTimer = [this](TObject*) { TimerScenarioStart->SetEnabled(false); };
 
@@ -575,5 +579,3 @@ void TFormChat::ClientHostClosedChat() {
   p_hostAskedDisconnect = true;
   DisconnectClient();
 }
-
-void TFormChat::ClientConnectionClosed() { TimerTCPConnectCheck->SetEnabled(false); }

@@ -132,7 +132,6 @@ class TFormChat : public TForm, public IChatHostView, public IChatClientView {
   void ClientMemberLeft(int index, const std::string& name) override;
   void ClientMembersChanged() override;
   void ClientHostClosedChat() override;
-  void ClientConnectionClosed() override;
 
   void FormShow();
   void FormCloseQuery(bool& canClose);
