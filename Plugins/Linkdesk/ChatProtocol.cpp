@@ -1,5 +1,6 @@
 #include "ChatProtocol.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <random>
 
@@ -99,8 +100,8 @@ std::string NewChatGUID() {
   a = (a & 0xFFFFFFFFFFFF0FFFull) | 0x4000ull;
   b = (b & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;
   char text[40];
-  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%04X-%012llX}", static_cast<unsigned>(a >> 32),
+  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%04X-%012" PRIX64 "}", static_cast<unsigned>(a >> 32),
                 static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFFF),
-                static_cast<unsigned>(b >> 48), static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
+                static_cast<unsigned>(b >> 48), (b & uint64_t{0xFFFFFFFFFFFF}));
   return text;
 }

@@ -28,6 +28,7 @@ TConfigForm::TConfigForm(TComponent* owner, TFormChat* chat) : TForm(owner), p_c
   TabMain = CreateComponent<TTabSheet>(this);
   TabMain->SetName("TabMain");
   TabMain->SetPageControl(PageControl);
+  PageControl->SetActivePage(TabMain);
   GroupPort = Make<TGroupBox>(this, TabMain, "GroupPort", 4, 4, 268, 90);
   LabelChatPort = Make<TLabel>(this, GroupPort, "LabelChatPort", 8, 18, 80, 16);
   EdtChatPort = Make<TEdit>(this, GroupPort, "EdtChatPort", 100, 16, 80, 21);

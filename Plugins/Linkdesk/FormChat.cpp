@@ -88,6 +88,7 @@ TFormChat::TFormChat(TComponent* owner) : TForm(owner), p_myGUID(NewChatGUID()) 
   TabSheetNDS = CreateComponent<TTabSheet>(this);
   TabSheetNDS->SetName("TabSheetNDS");
   TabSheetNDS->SetPageControl(PageControl);
+  PageControl->SetActivePage(TabSheetLandscape);
   BtnRecvOption = Make<TButton>(this, TabSheetLandscape, "BtnRecvOption", 8, 8, 140, 25);
   PanelRecvOption = Make<TPanel>(this, TabSheetLandscape, "PanelRecvOption", 8, 40, 420, 30);
   CheckBoxInterpolate = Make<TCheckBox>(this, TabSheetNDS, "CheckBoxInterpolate", 8, 8, 140, 20);

@@ -45,20 +45,22 @@ void TLinkdesk::BeforeDestruction() {
   }
   MenuCommunication = nullptr;
   p_resourceForm.reset();
+  if (p_formChat && p_formChat->GetVisible()) {
+    // A window still open writes its logs and settings as a close would.
+    p_formChat->OnCloseQuery = nullptr;
+    p_formChat->Close();
+  }
   // The address book and the options dialog refer to the chat window.
+  if (p_formChat) {
+    p_formChat->FormAddressEdit = nullptr;
+    p_formChat->ConfigForm = nullptr;
+  }
   delete p_formAddressEdit;
   p_formAddressEdit = nullptr;
   delete p_configForm;
   p_configForm = nullptr;
-  if (p_formChat) {
-    // A window still open writes its logs and settings as a close would.
-    if (p_formChat->GetVisible()) {
-      p_formChat->OnCloseQuery = nullptr;
-      p_formChat->Close();
-    }
-    delete p_formChat;
-    p_formChat = nullptr;
-  }
+  delete p_formChat;
+  p_formChat = nullptr;
   if (p_applicationService) {
     UnhookEvent(p_applicationService, ZqEvent::NewProject, this);
     UnhookEvent(p_applicationService, ZqEvent::AbleMenus, this);

@@ -85,7 +85,7 @@ void TMMTimerClass::Callback(uint32_t, uint32_t, uintptr_t user, uintptr_t, uint
   if (!timer) return;
   std::shared_ptr<TGate> keep = timer->p_gate;
   TThread::Queue(nullptr, [keep] {
-    if (TMMTimerClass* timer = keep->timer.load())
-      if (timer->OnTimer) timer->OnTimer(timer);
+    if (TMMTimerClass* live = keep->timer.load())
+      if (live->OnTimer) live->OnTimer(live);
   });
 }
