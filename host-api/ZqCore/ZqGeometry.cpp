@@ -88,3 +88,58 @@ TGLMatrix4f ZqRotateMatrixAboutAxis(double aDegrees, const GLPointType& aAxis) {
       r.m[column * 4 + row] = static_cast<float>(e[row][column]);
   return r;
 }
+
+// ---------------------------------------------------------------- GLPointType arithmetic
+
+GLPointType AsGLPointType(float x, float y, float z, float w) { return {x, y, z, w}; }
+
+GLPointType ZqDifference(const GLPointType& a, const GLPointType& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
+}
+
+GLPointType ZqAdd(const GLPointType& a, const GLPointType& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
+
+GLPointType ZqScale(const GLPointType& a, float s) { return {a.x * s, a.y * s, a.z * s, a.w}; }
+
+GLPointType ZqNormalize(const GLPointType& a) {
+  TPoint3D u = Normalise({a.x, a.y, a.z});
+  return {static_cast<float>(u.x), static_cast<float>(u.y), static_cast<float>(u.z), 0.0f};
+}
+
+GLPointType ZqCrossProduct(const GLPointType& a, const GLPointType& b) {
+  TPoint3D c = CrossProduct({a.x, a.y, a.z}, {b.x, b.y, b.z});
+  return {static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z), 0.0f};
+}
+
+double ZqDistance(const GLPointType& a, const GLPointType& b) {
+  return Distance({a.x, a.y, a.z}, {b.x, b.y, b.z});
+}
+
+GLPointType ZqRotateAbout(const GLPointType& aPoint, const GLPointType& aPivot, const GLPointType& aAxis,
+                          double aRadians) {
+  TPoint3D u = Normalise({aAxis.x, aAxis.y, aAxis.z});
+  if (u == ZERO_VECTOR) return aPoint;
+  TPoint3D p{static_cast<double>(aPoint.x) - aPivot.x, static_cast<double>(aPoint.y) - aPivot.y,
+             static_cast<double>(aPoint.z) - aPivot.z};
+  // Rodrigues: p cos + (u x p) sin + u (u . p)(1 - cos).
+  const double c = std::cos(aRadians), s = std::sin(aRadians);
+  TPoint3D r = p * c + CrossProduct(u, p) * s + u * (DotProduct(u, p) * (1.0 - c));
+  return {static_cast<float>(r.x + aPivot.x), static_cast<float>(r.y + aPivot.y),
+          static_cast<float>(r.z + aPivot.z), aPoint.w};
+}
+
+double ZqFindRotateRadians(const GLPointType& aFrom, const GLPointType& aTo) {
+  // About (0, -1, 0) the angle grows from +x towards +z: atan2(z, x).
+  if ((aFrom.x == 0 && aFrom.z == 0) || (aTo.x == 0 && aTo.z == 0)) return 0.0;
+  double turn = std::atan2(static_cast<double>(aTo.z), static_cast<double>(aTo.x)) -
+                std::atan2(static_cast<double>(aFrom.z), static_cast<double>(aFrom.x));
+  if (turn < 0) turn += 2 * std::numbers::pi;
+  if (turn >= 2 * std::numbers::pi) turn -= 2 * std::numbers::pi;
+  return turn;
+}
+
+GLPoint2D ZqToPolar(const GLPoint2D& p) { return {std::atan2(p.y, p.x), std::hypot(p.x, p.y)}; }
+
+GLPoint2D ZqFromPolar(const GLPoint2D& polar) {
+  return {polar.y * std::cos(polar.x), polar.y * std::sin(polar.x)};
+}

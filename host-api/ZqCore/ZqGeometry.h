@@ -76,3 +76,35 @@ ZQ_API TGLMatrix4f ZqRotateMatrixAboutAxis(double aDegrees, const GLPointType& a
 
 // Sine and cosine of an angle in degrees, exact at multiples of 90 degrees.
 ZQ_API void SinCosDegrees(double aDegrees, double& aSin, double& aCos);
+
+// ---------------------------------------------------------------- GLPointType arithmetic
+// These act on x, y and z; the results are directions (w = 0) unless said
+// otherwise. Angles are radians and follow the right-handed rule above, so
+// about the down axis (0, -1, 0) a positive turn carries +x towards +z.
+
+inline constexpr GLPointType GLZERO{0, 0, 0, 0};
+
+ZQ_API GLPointType AsGLPointType(float x, float y, float z, float w = 0);
+// a - b.
+ZQ_API GLPointType ZqDifference(const GLPointType& a, const GLPointType& b);
+// a + b; w is a's.
+ZQ_API GLPointType ZqAdd(const GLPointType& a, const GLPointType& b);
+// a * s; w is a's.
+ZQ_API GLPointType ZqScale(const GLPointType& a, float s);
+// The unit vector along a; GLZERO for a zero vector, never a non-number.
+ZQ_API GLPointType ZqNormalize(const GLPointType& a);
+ZQ_API GLPointType ZqCrossProduct(const GLPointType& a, const GLPointType& b);
+ZQ_API double ZqDistance(const GLPointType& a, const GLPointType& b);
+// aPoint turned about the line through aPivot along aAxis by aRadians; w is
+// aPoint's. A zero axis leaves the point where it is.
+ZQ_API GLPointType ZqRotateAbout(const GLPointType& aPoint, const GLPointType& aPivot,
+                                 const GLPointType& aAxis, double aRadians);
+// The turn about the down axis (0, -1, 0) that carries aFrom's direction in
+// the ground plane (x, z) onto aTo's, in [0, 2 pi); 0 when either has no
+// direction in that plane.
+ZQ_API double ZqFindRotateRadians(const GLPointType& aFrom, const GLPointType& aTo);
+
+// Plane polar form of (x, y): x = the angle from the x axis towards the y
+// axis, in (-pi, pi], y = the radius. ZqFromPolar turns it back.
+ZQ_API GLPoint2D ZqToPolar(const GLPoint2D& aPoint);
+ZQ_API GLPoint2D ZqFromPolar(const GLPoint2D& aPolar);

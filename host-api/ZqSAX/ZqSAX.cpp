@@ -64,7 +64,7 @@ std::string LocalPart(const char* qname) {
 
 // One parse: forwards expat's callbacks and holds the first exception a
 // handler raised, since exceptions must not cross expat's C frames.
-class ExpatSession {
+class ExpatSession final : public ISAXLocator {
  public:
   ExpatSession(IContentHandler* content, IErrorHandler* errors)
       : p_Content(content), p_Errors(errors), p_Parser(XML_ParserCreate(nullptr)) {
@@ -73,13 +73,20 @@ class ExpatSession {
     XML_SetElementHandler(p_Parser, &ExpatSession::OnStart, &ExpatSession::OnEnd);
     XML_SetCharacterDataHandler(p_Parser, &ExpatSession::OnText);
   }
-  ~ExpatSession() { XML_ParserFree(p_Parser); }
+  ~ExpatSession() override { XML_ParserFree(p_Parser); }
+
+  int GetLineNumber() const override { return static_cast<int>(XML_GetCurrentLineNumber(p_Parser)); }
+  int GetColumnNumber() const override { return static_cast<int>(XML_GetCurrentColumnNumber(p_Parser)) + 1; }
   ExpatSession(const ExpatSession&) = delete;
   ExpatSession& operator=(const ExpatSession&) = delete;
 
   // Feeds the bytes that next() hands out until it returns an empty view.
   void Run(const std::function<std::string_view()>& next) {
-    Guard([&] { if (p_Content) p_Content->StartDocument(); });
+    Guard([&] {
+      if (!p_Content) return;
+      p_Content->SetDocumentLocator(this);
+      p_Content->StartDocument();
+    });
     Rethrow();
     for (;;) {
       std::string_view chunk = next();

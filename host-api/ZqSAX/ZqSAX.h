@@ -59,9 +59,18 @@ class ZQ_API TAttributesImpl {
   std::vector<Item> p_Items;
 };
 
+// Where the parser is in the input, valid during the content events.
+struct ZQ_API ISAXLocator {
+  virtual ~ISAXLocator() = default;
+  virtual int GetLineNumber() const = 0;    // 1-based
+  virtual int GetColumnNumber() const = 0;  // 1-based
+};
+
 // Receives the document's structure. Defaults do nothing.
 struct ZQ_API IContentHandler {
   virtual ~IContentHandler() = default;
+  // Called before StartDocument with a locator that lives through the parse.
+  virtual void SetDocumentLocator(const ISAXLocator* aLocator) { (void)aLocator; }
   virtual void StartDocument() {}
   virtual void EndDocument() {}
   virtual void StartElement(const std::string& aURI, const std::string& aLocalName,

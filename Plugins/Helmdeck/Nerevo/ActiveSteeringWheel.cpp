@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "HelmdeckDeviceLibrary.h"
+#include "Windows/ZqDeviceLibrary.h"
 #include "Vcl/Thread.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "HelmdeckDeviceLibrary.h"
+#include "Windows/ZqDeviceLibrary.h"
 #include "ZqCore/ZqEncoding.h"
 
 DigitalClusterClass::~DigitalClusterClass() { UnloadDLL(); }

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "HelmdeckDeviceLibrary.h"
+#include "Windows/ZqDeviceLibrary.h"
 #include "HelmdeckUtils.h"
 #include "Indy/IdUDPClient.h"
 #include "Indy/IdUDPServer.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "HelmdeckDeviceLibrary.h"
+#include "Windows/ZqDeviceLibrary.h"
 #include "Vcl/Dialogs.h"
 
 TSENSOWheelThread* SENSOWheelInterface = nullptr;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceTestSupport.h"
-#include "HelmdeckDeviceLibrary.h"
+#include "Windows/ZqDeviceLibrary.h"
 
 namespace {
 
@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DeviceLibrary, PlainNamesStayAsTheyAre) {
   EXPECT_EQ(DeviceExportAlias("CAN_Initialize"), "CAN_Initialize");
-  EXPECT_EQ(DeviceExportAlias("?unknown@@YAXXZ"), "?unknown@@YAXXZ");
+  EXPECT_EQ(DeviceExportAlias("?unknown@@YAXXZ"), "unknown");
+  EXPECT_EQ(DeviceExportAlias("?odd"), "?odd");
 }
 
 TEST(DeviceLibrary, MissingLibraryAndExportAreLoggedFailures) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "HelmdeckDeviceLibrary.h"
+#include "Windows/ZqDeviceLibrary.h"
 #include "TestHost.h"
 
 // Points the loader at a folder, and back at the built stand-ins after.

@@ -180,3 +180,66 @@ TEST(ZqGeometry, RotateMatrixAboutAxis) {
 }
 
 }  // namespace
+
+namespace {
+
+void ExpectNear(const GLPointType& expected, const GLPointType& actual, double tolerance = 1e-6) {
+  EXPECT_NEAR(expected.x, actual.x, tolerance);
+  EXPECT_NEAR(expected.y, actual.y, tolerance);
+  EXPECT_NEAR(expected.z, actual.z, tolerance);
+  EXPECT_EQ(expected.w, actual.w);
+}
+
+TEST(ZqGLPointArithmetic, VectorOperations) {
+  GLPointType a{1, 2, 3, 1}, b{4, 6, 3, 1};
+  ExpectNear({-3, -4, 0, 0}, ZqDifference(a, b));
+  ExpectNear({5, 8, 6, 1}, ZqAdd(a, b));
+  ExpectNear({2, 4, 6, 1}, ZqScale(a, 2));
+  ExpectNear({0.6f, 0.8f, 0, 0}, ZqNormalize({3, 4, 0, 1}));
+  ExpectNear(GLZERO, ZqNormalize(GLZERO));  // no direction, no non-number
+  ExpectNear({0, 0, 1, 0}, ZqCrossProduct({1, 0, 0, 0}, {0, 1, 0, 0}));
+  EXPECT_DOUBLE_EQ(5.0, ZqDistance(a, b));
+  EXPECT_EQ((GLPointType{1, 2, 3, 4}), AsGLPointType(1, 2, 3, 4));
+}
+
+TEST(ZqGLPointArithmetic, TurnsAboutTheDownAxisCarryXTowardsZ) {
+  const GLPointType down{0, -1, 0, 0};
+  const double quarter = std::numbers::pi / 2;
+  ExpectNear({0, 0, 1, 1}, ZqRotateAbout({1, 0, 0, 1}, GLZERO, down, quarter));
+  // About a pivot, and right-handed about +z as glRotate turns.
+  ExpectNear({2, 1, 5, 1}, ZqRotateAbout({3, 0, 5, 1}, {2, 0, 5, 0}, {0, 0, 1, 0}, quarter));
+  ExpectNear({3, 0, 5, 1}, ZqRotateAbout({3, 0, 5, 1}, GLZERO, GLZERO, quarter));
+
+  struct Case {
+    GLPointType from, to;
+    double radians;
+  } cases[] = {
+      {{0, 0, -1, 0}, {0, 0, 1, 0}, std::numbers::pi},
+      {{1, 0, 0, 0}, {0, 0, 1, 0}, quarter},
+      {{1, 0, 0, 0}, {0, 0, -1, 0}, 3 * quarter},
+      {{0, 0, -1, 0}, {0, 0, -2, 0}, 0},
+      {{0, 0, 1, 0}, {0, 5, 0, 0}, 0},  // no direction in the ground plane
+  };
+  for (const Case& c : cases) {
+    double turn = ZqFindRotateRadians(c.from, c.to);
+    EXPECT_NEAR(c.radians, turn, 1e-12);
+    // The turn found carries one onto the other.
+    GLPointType turned = ZqRotateAbout(c.from, GLZERO, down, turn);
+    if (c.to.x != 0 || c.to.z != 0) ExpectNear(ZqNormalize(c.to), ZqNormalize(turned));
+  }
+}
+
+TEST(ZqGLPointArithmetic, PolarFormTurnsBack) {
+  for (GLPoint2D p : {GLPoint2D{1, 0}, GLPoint2D{0, 2}, GLPoint2D{-3, 0}, GLPoint2D{-1, -1}, GLPoint2D{0.3, -4}}) {
+    GLPoint2D polar = ZqToPolar(p);
+    EXPECT_GT(polar.x, -std::numbers::pi);
+    EXPECT_LE(polar.x, std::numbers::pi);
+    EXPECT_NEAR(std::hypot(p.x, p.y), polar.y, 1e-12);
+    GLPoint2D back = ZqFromPolar(polar);
+    EXPECT_NEAR(p.x, back.x, 1e-12);
+    EXPECT_NEAR(p.y, back.y, 1e-12);
+  }
+  EXPECT_NEAR(std::numbers::pi / 2, ZqToPolar({0, 1}).x, 1e-15);
+}
+
+}  // namespace

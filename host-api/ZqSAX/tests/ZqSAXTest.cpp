@@ -157,6 +157,22 @@ TEST(ZqSAXReader, LocalNamesDropThePrefix) {
   EXPECT_EQ(h.qname, "p:Parking");
 }
 
+TEST(ZqSAXReader, TheLocatorTellsWhereEachElementStarts) {
+  struct Lines : IContentHandler {
+    const ISAXLocator* locator = nullptr;
+    std::vector<std::string> seen;
+    void SetDocumentLocator(const ISAXLocator* aLocator) override { locator = aLocator; }
+    void StartElement(const std::string&, const std::string& l, const std::string&, const TAttributesImpl&) override {
+      seen.push_back(l + "@" + std::to_string(locator->GetLineNumber()) + ":" +
+                     std::to_string(locator->GetColumnNumber()));
+    }
+  } h;
+  TSAXXMLReader reader;
+  reader.SetContentHandler(&h);
+  reader.Parse(std::string_view("<a>\n  <b/>\n\n<c\n x='1'/></a>"));
+  EXPECT_EQ(h.seen, (std::vector<std::string>{"a@1:1", "b@2:3", "c@4:1"}));
+}
+
 TEST(ZqSAXReader, MalformedInputGivesPositionedError) {
   const std::vector<std::string> bad = {"", "<a>", "<a></b>", "<a x=1/>", "text", "<a/><b/>",
                                         "<a>\xFF</a>", "<a x=\"1\" x=\"2\"/>"};

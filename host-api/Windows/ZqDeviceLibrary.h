@@ -10,27 +10,29 @@
 #include <string>
 #include <vector>
 
+#include "ZqPluginCore/ZqBase.h"
+
 using HMODULE = void*;
 
 // The folder of the device modules. Until it is set: TV_DEVICE_DIR when
 // that is set, else "devices" beside the folder of the running executable
 // ("<build>/bin/x" looks in "<build>/devices").
-void SetDeviceFolder(const std::string& folder);
-std::string GetDeviceFolder();
+ZQ_API void SetDeviceFolder(const std::string& folder);
+ZQ_API std::string GetDeviceFolder();
 
 // "NEREVO_ASWS.dll", "TRW_DLL.DLL" and "PCANBasic" give
 // "<device folder>/NEREVO_ASWS.so", ".../TRW_DLL.so", ".../PCANBasic.so";
 // any folder part of the name is dropped.
-std::string DeviceLibraryPath(const std::string& libraryName);
+ZQ_API std::string DeviceLibraryPath(const std::string& libraryName);
 
 // The module, or nullptr (logged) when it is missing or does not load.
-HMODULE LoadDeviceLibrary(const std::string& libraryName);
-void FreeDeviceLibrary(HMODULE library);
+ZQ_API HMODULE LoadDeviceLibrary(const std::string& libraryName);
+ZQ_API void FreeDeviceLibrary(HMODULE library);
 
 // The export's address, or nullptr (logged). Decorated C++ names, which
 // the GNU linker cannot export as written ("@@" marks a symbol version),
 // are looked up under their plain alias (DeviceExportAlias).
-void* GetDeviceProcAddress(HMODULE library, const std::string& exportName);
+ZQ_API void* GetDeviceProcAddress(HMODULE library, const std::string& exportName);
 
 template <class F>
 bool GetDeviceProc(HMODULE library, const std::string& exportName, F*& entry) {
@@ -38,14 +40,13 @@ bool GetDeviceProc(HMODULE library, const std::string& exportName, F*& entry) {
   return entry != nullptr;
 }
 
-// The name a stand-in exports for a vendor export name: the plain alias of
-// a decorated name ("?fnGetTRW_Status@@YAHXZ" -> "fnGetTRW_Status"), any
-// other name unchanged. A decorated name missing from the table is returned
-// as it stands (and then not found).
-std::string DeviceExportAlias(const std::string& exportName);
+// The name a stand-in exports for a vendor export name: the plain name of
+// a decorated one ("?fnGetTRW_Status@@YAHXZ" -> "fnGetTRW_Status"), any
+// other name unchanged.
+ZQ_API std::string DeviceExportAlias(const std::string& exportName);
 
 // What went wrong with device libraries lately, oldest first (the last 200
 // lines); each line is also written to the standard error stream.
-void LogDeviceProblem(const std::string& text);
-std::vector<std::string> DeviceLogLines();
-void ClearDeviceLog();
+ZQ_API void LogDeviceProblem(const std::string& text);
+ZQ_API std::vector<std::string> DeviceLogLines();
+ZQ_API void ClearDeviceLog();

@@ -1,4 +1,4 @@
-#include "HelmdeckDeviceLibrary.h"
+#include "Windows/ZqDeviceLibrary.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -31,23 +31,6 @@ std::string ExecutableFolder() {
   if (error) return std::filesystem::current_path().string();
   return exe.parent_path().string();
 }
-
-// Vendor names whose decoration the linker would read as a version.
-struct TExportAlias {
-  const char* decorated;
-  const char* plain;
-};
-constexpr TExportAlias kAliases[] = {
-    {"?fnGetTRW_Status@@YAHXZ", "fnGetTRW_Status"},
-    {"?fnGetTRW_SteerAngle@@YAMXZ", "fnGetTRW_SteerAngle"},
-    {"?fnGetTRW_SteerTorque@@YAMXZ", "fnGetTRW_SteerTorque"},
-    {"?fnSetVehicle_Speed@@YAXM@Z", "fnSetVehicle_Speed"},
-    {"?fnSet_TRWThead_Start@@YAHXZ", "fnSet_TRWThead_Start"},
-    {"?fnSet_TRWThead_Stop@@YAXXZ", "fnSet_TRWThead_Stop"},
-    {"?fnSet_EffectOnOff@@YAXMMH@Z", "fnSet_EffectOnOff"},
-    {"?fnSet_DirectTorque@@YAXH@Z", "fnSet_DirectTorque"},
-    {"?fnSet_TorqueValue@@YAXM@Z", "fnSet_TorqueValue"},
-};
 
 }  // namespace
 
@@ -95,8 +78,11 @@ void FreeDeviceLibrary(HMODULE library) {
 }
 
 std::string DeviceExportAlias(const std::string& exportName) {
-  for (const TExportAlias& alias : kAliases)
-    if (exportName == alias.decorated) return alias.plain;
+  // A decorated C++ name is "?" + the plain name + "@@" + its signature.
+  if (exportName.size() > 1 && exportName[0] == '?') {
+    size_t end = exportName.find("@@");
+    if (end != std::string::npos && end > 1) return exportName.substr(1, end - 1);
+  }
   return exportName;
 }
 
@@ -110,7 +96,7 @@ void* GetDeviceProcAddress(HMODULE library, const std::string& exportName) {
 }
 
 void LogDeviceProblem(const std::string& text) {
-  std::cerr << "Helmdeck: " << text << '\n';
+  std::cerr << "device library: " << text << '\n';
   std::lock_guard lock(State().lock);
   State().log.push_back(text);
   if (State().log.size() > kLogLines) State().log.pop_front();

@@ -1,0 +1,39 @@
+// How a simulation's coordinates are placed in the host world: rotation,
+// scale about a centre, axis orientation and translation, optionally only
+// inside a target zone.
+#pragma once
+
+#include <memory>
+
+#include "model/MicroSimUtils.h"
+
+class SpatialTransformationClass {
+ public:
+  SpatialTransformationClass();
+
+  GLPointType p_rotation;  // z: angle about the vertical axis, in angularUnit
+  double p_scale = 1;
+  GLPointType p_center;    // NaN x or y: not set
+  bool automaticCenter = false;
+  GLPointType translation;  // x to host x, y to host z, z a height offset
+  CoordinateSystemType coordSys = _Local;
+  OrientationType north = _oY;
+  OrientationType east = _oX;
+  AngularUnitType angularUnit = _Degree;
+  bool active = true;
+  TDoubleRect targetZone;
+
+  double GetScale() const { return p_scale; }
+  // Only 0 < x < 100 is kept.
+  void SetScale(double x);
+  double GetAngle(AngularUnitType aUnit) const;
+  void SetAngle(AngularUnitType aUnit, double aValue);
+  // After north (or east) moved to the other axis, points the other one to
+  // the positive direction of the perpendicular axis.
+  void UpdateNorthEast(bool isNorthNew);
+  // Everything but automaticCenter, targetZone and angularUnit to defaults.
+  void Reset();
+  bool CenterNotInitialized() const;
+  double OrientateYaw(double aYaw) const;
+  std::unique_ptr<SpatialTransformationClass> Clone() const;
+};
