@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -73,22 +74,72 @@ constexpr size_t kMaxFirstLine = 64;
 
 }  // namespace
 
-std::string TZqPluginDataStore::Get(int dataId, const std::string& key) const {
-  auto it = p_items.find({dataId, key});
-  return it == p_items.end() ? std::string() : it->second;
-}
-
-void TZqPluginDataStore::Set(int dataId, const std::string& key, std::string value) {
-  p_items[{dataId, key}] = std::move(value);
-}
-
-void TZqPluginDataStore::Clear(int dataId) {
-  std::erase_if(p_items, [&](const auto& item) { return item.first.first == dataId; });
-}
-
-TZqHostProject::TZqHostProject(std::string name) : p_name(std::move(name)) {
+TZqHostProject::TZqHostProject(std::string name, IZqApplicationServices& services, std::ostream& report)
+    : p_name(std::move(name)) {
   // The scene's north edge follows the terrain's extent.
   p_terrain.SetOnResize([this](double aNorthSouth) { p_csOption.SetTerrainNorthSouthDistance(aNorthSouth); });
+  std::random_device random;
+  TGUID guid;
+  guid.D1 = random();
+  guid.D2 = static_cast<uint16_t>(random());
+  guid.D3 = static_cast<uint16_t>((random() & 0x0FFF) | 0x4000);
+  for (uint8_t& b : guid.D4) b = static_cast<uint8_t>(random());
+  p_world = std::make_unique<TZqHostWorld>(services, guid, p_terrain, report);
+}
+
+TZqHostProject::~TZqHostProject() { p_world->Close(); }
+
+IZqMovingObjectInstance* TZqHostProject::CreateMovingObject(IZqModelResource* model, bool transient) {
+  TZqHostMovingObject* object = p_world->CreateMovingObject(model, transient);
+  p_world->List(object, TZqInstanceList::Moving);
+  return object;
+}
+
+void TZqHostProject::AddMovingObjectInstance(IZqMovingObjectInstance* instance) {
+  auto* object = dynamic_cast<TZqHostMovingObject*>(p_world->Find(instance));
+  if (!object) throw EZqError("The moving object is not of this project");
+  p_world->List(object, dynamic_cast<TZqHostCar*>(object) ? TZqInstanceList::Car : TZqInstanceList::Moving);
+}
+
+void TZqHostProject::AddCharacterInstance(IZqCharacterInstance* instance) {
+  auto* character = dynamic_cast<TZqHostCharacter*>(p_world->Find(instance));
+  if (!character) throw EZqError("The character is not of this project");
+  p_world->List(character, TZqInstanceList::Character);
+}
+
+IZqModelInstance* TZqHostProject::AddModelInstance(IZqModelResource* model, double x, double northing) {
+  const double h = p_terrain.GetDistanceOfNorthEast();
+  return p_world->AddModelInstance(model, {x, p_world->GroundHeight(x, h - northing), h - northing});
+}
+
+bool TZqHostProject::CreateCarInstance(IZqCarInstance*& car, IZqModelResource* model, IZqLane*,
+                                       const TPoint3D& position, double yaw) {
+  car = nullptr;
+  auto* studio = model ? Supports<IZqThreeDeeStudio>(model) : nullptr;
+  if (model && (!studio || !IsVehicleKind(studio->GetKind()))) return false;
+  car = p_world->CreateCar(model, position, yaw);
+  return true;
+}
+
+bool TZqHostProject::AddTrafficVehicle(IZqCarInstance*& vehicle, IZqModelResource* model, IZqLane* lane, double t,
+                                       double speed, bool visible) {
+  vehicle = nullptr;
+  TZqHostLane* hostLane = nullptr;
+  for (const auto& road : p_world->Roads())
+    for (int i = 1; i <= road->GetLaneCount(); ++i)
+      if (road->Lane(i) == lane) hostLane = road->Lane(i);
+  if (!hostLane) return false;
+  auto* studio = model ? Supports<IZqThreeDeeStudio>(model) : nullptr;
+  if (model && (!studio || !IsVehicleKind(studio->GetKind()))) return false;
+  TZqHostCar* car = p_world->AddTrafficVehicle(model, *hostLane, t, speed);
+  car->SetVisible(visible);
+  vehicle = car;
+  return true;
+}
+
+bool TZqHostProject::GetGroundHeights(HeightResultType& best, HeightResultArrayType& all, const TPoint3D& point,
+                                      double aPreviousY, bool aUsePrevious, double aStep, double, int kinds, bool) {
+  return p_world->GroundHeights(best, all, point, aPreviousY, aUsePrevious, aStep, kinds);
 }
 
 int32_t TZqHostProject::QueryInterface(const TGUID& iid, void** out) {
@@ -128,7 +179,8 @@ void TZqHostProject::SaveToFile(const std::string& fileName) {
   p_modified = false;
 }
 
-std::unique_ptr<TZqHostProject> TZqHostProject::LoadFromFile(const std::string& fileName) {
+std::unique_ptr<TZqHostProject> TZqHostProject::LoadFromFile(const std::string& fileName,
+                                                             IZqApplicationServices& services, std::ostream& report) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status status = fs::status(fileName, ec);
@@ -147,7 +199,7 @@ std::unique_ptr<TZqHostProject> TZqHostProject::LoadFromFile(const std::string& 
   file.getline(first, sizeof first);
   if (!file || std::string(first) != std::string(kMagic) + "\t1") throw fail("not a Terravox project file");
 
-  auto project = std::make_unique<TZqHostProject>(std::string());
+  auto project = std::make_unique<TZqHostProject>(std::string(), services, report);
   std::string line;
   while (std::getline(file, line)) {
     ++lineNo;

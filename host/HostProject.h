@@ -16,24 +16,16 @@
 
 #include "CoordinateConvertor.h"
 #include "CustomObjects.h"
+#include "PluginDataStore.h"
 #include "Terrain.h"
+#include "World.h"
 #include "ZqPluginCore/ZqServices.h"
-
-// Plug-in data of one host object.
-class TZqPluginDataStore {
- public:
-  std::string Get(int dataId, const std::string& key) const;
-  void Set(int dataId, const std::string& key, std::string value);
-  void Clear(int dataId);
-  const std::map<std::pair<int, std::string>, std::string>& Items() const { return p_items; }
-
- private:
-  std::map<std::pair<int, std::string>, std::string> p_items;
-};
 
 class TZqHostProject : public IZqProjectForRoad {
  public:
-  explicit TZqHostProject(std::string name);
+  // The world's events go to the services; what it reports, to report.
+  TZqHostProject(std::string name, IZqApplicationServices& services, std::ostream& report);
+  ~TZqHostProject() override;
 
   int32_t QueryInterface(const TGUID& iid, void** out) override;
   int32_t _AddRef() override { return 1; }
@@ -54,6 +46,10 @@ class TZqHostProject : public IZqProjectForRoad {
     return p_customObjects.Create(aClassName, aPosition, aAngles, aKeepWithProject);
   }
   void DeleteCustomObjectInstance(IZqCustomObjectInstance* aInstance) override { p_customObjects.Delete(aInstance); }
+  int GetCustomObjectCount() override { return p_customObjects.Count(); }
+  IZqCustomObjectInstance* GetCustomObject(int index) override {
+    return index >= 0 && index < p_customObjects.Count() ? p_customObjects.Get(index) : nullptr;
+  }
   TZqHostCustomObjects& CustomObjects() { return p_customObjects; }
   // The terrain and its patches; a new project's terrain has no nodes.
   IZqTerrain* GetTerrain() override { return &p_terrain; }
@@ -62,18 +58,86 @@ class TZqHostProject : public IZqProjectForRoad {
     if (p_terrain.ApplyPatches() > 0) p_modified = true;
   }
   TZqHostTerrain& Terrain() { return p_terrain; }
+  TZqHostWorld& World() { return *p_world; }
+
+  // ---- the world
+  TGUID GetGUID() override { return p_world->GUID(); }
+  bool IsDrivingSideRight() override { return p_world->DrivingSideRight(); }
+  IZqWeather* GetWeather() override { return &p_world->Weather(); }
+  int GetRoadCount() override { return Count(p_world->Roads()); }
+  IZqRoad* GetRoad(int index) override { return Item(p_world->Roads(), index); }
+  int GetIntersectionCount() override { return Count(p_world->Intersections()); }
+  IZqIntersection* GetIntersection(int index) override { return Item(p_world->Intersections(), index); }
+  int GetModelResourceCount() override { return Count(p_world->Models()); }
+  IZqThreeDeeStudio* GetModelResource(int index) override { return Item(p_world->Models(), index); }
+  int GetQuakeIIICount() override { return Count(p_world->QuakeIIIs()); }
+  IZqQuakeIII* GetQuakeIII(int index) override { return Item(p_world->QuakeIIIs(), index); }
+  int GetFBXSceneCount() override { return Count(p_world->FBXScenes()); }
+  IZqFBXScene* GetFBXScene(int index) override { return Item(p_world->FBXScenes(), index); }
+  int GetModelInstanceCount() override { return Count(p_world->ModelInstances()); }
+  IZqModelInstance* GetModelInstance(int index) override { return Item(p_world->ModelInstances(), index); }
+  int GetRoadsideInstanceCount() override { return Count(p_world->RoadsideInstances()); }
+  IZqRoadModelInstance* GetRoadsideInstance(int index) override { return Item(p_world->RoadsideInstances(), index); }
+  int GetCharacterInstanceCount() override { return Count(p_world->Characters()); }
+  IZqCharacterInstance* GetCharacterInstance(int index) override { return Item(p_world->Characters(), index); }
+  int GetScenarioCount() override { return Count(p_world->Scenarios()); }
+  IZqScenarioClass* GetScenario(int index) override { return Item(p_world->Scenarios(), index); }
+  int GetContextCount() override { return Count(p_world->Contexts()); }
+  IZqContext* GetContext(int index) override { return Item(p_world->Contexts(), index); }
+  IZqMovingObjectInstance* CreateMovingObjectInstance(IZqModelResource* model, bool transient) override {
+    return p_world->CreateMovingObject(model, transient);
+  }
+  IZqCharacterInstance* CreateCharacterInstance(IZqQuakeIII* model) override {
+    return p_world->CreateCharacter(model, nullptr);
+  }
+  IZqCharacterInstance* CreateFBXCharacterInstance(IZqFBXScene* scene) override {
+    return p_world->CreateCharacter(nullptr, scene);
+  }
+  IZqMovingObjectInstance* CreateMovingObject(IZqModelResource* model, bool transient) override;
+  void AddMovingObjectInstance(IZqMovingObjectInstance* instance) override;
+  void AddCharacterInstance(IZqCharacterInstance* instance) override;
+  void AddFBXInstance(IZqCharacterInstance* instance) override { AddCharacterInstance(instance); }
+  IZqModelInstance* AddModelInstance(IZqModelResource* model, double x, double northing) override;
+  bool CreateCarInstance(IZqCarInstance*& car, IZqModelResource* model, IZqLane* lane, const TPoint3D& position,
+                         double yaw) override;
+  void RemoveMovingObject(IZqMovingObjectInstance* instance) override { p_world->Remove(p_world->Find(instance)); }
+  void DeleteModelInstance(IZqModelInstance* instance) override { p_world->Remove(p_world->Find(instance)); }
+  bool AddTrafficVehicle(IZqCarInstance*& vehicle, IZqModelResource* model, IZqLane* lane, double t, double speed,
+                         bool visible) override;
+  void ClearTraffic() override { p_world->ClearTraffic(); }
+  void RefreshTraffic() override { p_world->RefreshTraffic(); }
+  void ResetTraffic() override { p_world->ResetTraffic(); }
+  bool GetResetFlag() override { return p_world->ResetFlag(); }
+  bool IsTrafficRunning() override { return p_world->TrafficRunning(); }
+  bool IsTrafficPaused() override { return p_world->TrafficPaused(); }
+  double GetGroundHeight(double x, double z) override { return p_world->GroundHeight(x, z); }
+  HeightResultArrayType GetHeights(double x, double z, int kinds) override { return p_world->Heights(x, z, kinds); }
+  bool GetGroundHeights(HeightResultType& best, HeightResultArrayType& all, const TPoint3D& point, double aPreviousY,
+                        bool aUsePrevious, double aStep, double aTolerance, int kinds, bool aOnlyBest) override;
 
   // Writes the project; throws EZqError when the file cannot be written
   // completely (an existing file is then left as it was).
   void SaveToFile(const std::string& fileName);
   // Reads a project written by SaveToFile; throws EZqError on a malformed file.
-  static std::unique_ptr<TZqHostProject> LoadFromFile(const std::string& fileName);
+  static std::unique_ptr<TZqHostProject> LoadFromFile(const std::string& fileName, IZqApplicationServices& services,
+                                                      std::ostream& report);
 
  private:
+  template <class List>
+  static int Count(const List& list) {
+    return static_cast<int>(list.size());
+  }
+  template <class List>
+  static auto Item(const List& list, int index) -> decltype(&*list[0]) {
+    if (index < 1 || index > static_cast<int>(list.size())) return nullptr;
+    return &*list[static_cast<size_t>(index - 1)];
+  }
+
   std::string p_name;
   bool p_modified = false;
   TZqPluginDataStore p_data;
   TZqHostCoordinateSystemOption p_csOption;
   TZqHostCustomObjects p_customObjects;
   TZqHostTerrain p_terrain;
+  std::unique_ptr<TZqHostWorld> p_world;
 };

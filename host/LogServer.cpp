@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "Scene.h"
+#include "World.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 
@@ -124,14 +124,18 @@ void TZqHostLogServer::CallCallback(const void* owner, double dt) {
   TLogExportOptions kinds = c->kinds;
   double radius = c->radius;
 
-  TZqSceneCar* driven = p_scene.GetDrivenCar();
-  TZqSceneCar* front = p_scene.GetFrontVehicle();
+  TZqHostWorld* world = p_world();
+  if (!world) return;
+  TZqHostMovingObject* driven = world->DrivenCar();
+  TZqHostMovingObject* front = world->FrontVehicle();
   TLogInstanceIdInformation info;
   info.ClientIndex = 0;
   info.ClientName = "Master";
-  info.ClientVehicle = driven;
+  info.ClientVehicle = driven ? static_cast<IZqModelInstance*>(driven) : nullptr;
 
-  for (TZqSceneCar* car : p_scene.Cars()) {
+  // A callback may take objects out of the world meanwhile.
+  for (TZqHostMovingObject* car : std::vector<TZqHostMovingObject*>(world->Movers())) {
+    if (car->Deleted()) continue;
     TLogExportOption kind;
     if (car == driven) {
       if (!kinds.Contains(loUserVehicle)) continue;
@@ -148,7 +152,7 @@ void TZqHostLogServer::CallCallback(const void* owner, double dt) {
     }
     info.Kind = kind;
     ++p_objectsLogged;
-    method(dt, car, info);
+    method(dt, static_cast<IZqModelInstance*>(car), info);
   }
 }
 

@@ -1,28 +1,33 @@
-// The stand-in host's log server over the scripted scene: while any method
-// is started, every host step is a logged frame.
+// The stand-in host's log server over the open project's world: while any
+// method is started, every step in which the world moves is a logged frame.
 //
-// Which cars a per-object callback receives, and as what: the driven car as
-// the user's vehicle; the car in front of it as the vehicle in front; cars
-// within the callback's radius of the driven car as surrounding objects;
-// every car not reported under one of these as another moving object. Each
-// car comes at most once per callback and frame, under the first of those
-// kinds that the callback asked for. Without a driven car, cars can only be
-// other moving objects. The scene has no pedestrians, so kinds 4 and 5
-// never come. Every object is logged by the master station (index 0,
-// "Master"), whose vehicle is the driven car.
+// Which objects a per-object callback receives, and as what: the world's
+// cars, moving objects and characters, in the order they joined it; the
+// driven car as the user's vehicle; the car in front of it as the vehicle
+// in front; objects within the callback's radius of the driven car as
+// surrounding objects; every object not reported under one of these as
+// another moving object. Each comes at most once per callback and frame,
+// under the first of those kinds that the callback asked for. Without a
+// driven car, objects can only be other moving objects. The world has no
+// pedestrian areas or flux lines, so kinds 4 and 5 never come. Every object
+// is logged by the master station (index 0, "Master"), whose vehicle is the
+// driven car.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "ZqPluginCore/ZqLogServer.h"
 
-class TZqHostScene;
+class TZqHostWorld;
 
 class TZqHostLogServer : public IZqLogServer {
  public:
-  explicit TZqHostLogServer(TZqHostScene& scene) : p_scene(scene) {}
+  // The world of the open project; nullptr without one.
+  using TWorldSource = std::function<TZqHostWorld*()>;
+  explicit TZqHostLogServer(TWorldSource world) : p_world(std::move(world)) {}
   virtual ~TZqHostLogServer() = default;
 
   int32_t QueryInterface(const TGUID& iid, void** out) override;
@@ -74,7 +79,7 @@ class TZqHostLogServer : public IZqLogServer {
     double radius;
   };
 
-  TZqHostScene& p_scene;
+  TWorldSource p_world;
   std::vector<THandler<TZqLogFrameMethod>> p_frameStart;
   std::vector<THandler<TZqLogFrameExMethod>> p_frameStartEx;
   std::vector<THandler<TZqLogFrameMethod>> p_frameEnd;

@@ -1,5 +1,7 @@
 #include "MainForm.h"
 
+#include "World.h"
+
 #include <algorithm>
 #include <sstream>
 
@@ -113,4 +115,93 @@ std::string TZqHostMainForm::DescribeRibbon() const {
     out << "\n";
   }
   return out.str();
+}
+
+// ------------------------------------------------------------ simulation
+
+namespace {
+
+template <class R, class F>
+R InWorld(const TZqHostMainForm::TWorldSource& source, R none, F f) {
+  TZqHostWorld* world = source ? source() : nullptr;
+  return world ? f(*world) : none;
+}
+
+}  // namespace
+
+IZqMainDriver* TZqHostMainForm::GetMainDriver() {
+  return InWorld(p_world, static_cast<IZqMainDriver*>(nullptr),
+                 [](TZqHostWorld& w) { return static_cast<IZqMainDriver*>(&w.Driver()); });
+}
+
+bool TZqHostMainForm::IsDriving() {
+  return InWorld(p_world, false, [](TZqHostWorld& w) { return w.DrivenCar() != nullptr; });
+}
+
+void TZqHostMainForm::StartSimulation() {
+  InWorld(p_world, 0, [](TZqHostWorld& w) { return w.StartSimulation(), 0; });
+}
+
+void TZqHostMainForm::StopSimulation() {
+  InWorld(p_world, 0, [](TZqHostWorld& w) { return w.StopSimulation(), 0; });
+}
+
+void TZqHostMainForm::PauseSimulation() {
+  InWorld(p_world, 0, [](TZqHostWorld& w) { return w.PauseSimulation(), 0; });
+}
+
+void TZqHostMainForm::ResumeSimulation() {
+  InWorld(p_world, 0, [](TZqHostWorld& w) { return w.ResumeSimulation(), 0; });
+}
+
+void TZqHostMainForm::ResetSimulation() {
+  InWorld(p_world, 0, [](TZqHostWorld& w) { return w.ResetSimulation(), 0; });
+}
+
+bool TZqHostMainForm::IsSimulationRunning() {
+  return InWorld(p_world, false, [](TZqHostWorld& w) { return w.SimulationRunning(); });
+}
+
+bool TZqHostMainForm::IsSimulationPaused() {
+  return InWorld(p_world, false, [](TZqHostWorld& w) { return w.SimulationPaused(); });
+}
+
+void TZqHostMainForm::StartScenario(IZqScenarioClass* scenario) {
+  InWorld(p_world, 0, [&](TZqHostWorld& w) {
+    for (const auto& s : w.Scenarios())
+      if (scenario && s->GetSelf() == scenario->GetSelf()) return w.StartScenario(*s), 0;
+    throw EZqError("The scenario is not of the open project");
+  });
+}
+
+void TZqHostMainForm::StopScenario() {
+  InWorld(p_world, 0, [](TZqHostWorld& w) { return w.StopScenario(), 0; });
+}
+
+void TZqHostMainForm::StopDrive() {
+  InWorld(p_world, 0, [](TZqHostWorld& w) { return w.StopDrive(), 0; });
+}
+
+void TZqHostMainForm::SetFollowedObject(IZqObject* object) {
+  InWorld(p_world, 0, [&](TZqHostWorld& w) { return w.SetFollowed(object), 0; });
+}
+
+IZqObject* TZqHostMainForm::GetFollowedObject() {
+  return InWorld(p_world, static_cast<IZqObject*>(nullptr), [](TZqHostWorld& w) { return w.Followed(); });
+}
+
+void TZqHostMainForm::SetCurrentContext(int index) {
+  InWorld(p_world, 0, [&](TZqHostWorld& w) { return w.SetCurrentContext(index), 0; });
+}
+
+int TZqHostMainForm::GetCurrentContext() {
+  return InWorld(p_world, 0, [](TZqHostWorld& w) { return w.CurrentContext(); });
+}
+
+void TZqHostMainForm::SetViewMode(const DriverDataType& request, int mode, bool) {
+  InWorld(p_world, 0, [&](TZqHostWorld& w) { return w.SetViewMode(request, mode), 0; });
+}
+
+int TZqHostMainForm::GetViewMode() {
+  return InWorld(p_world, ZQ_VIEW_MODE_PLAIN, [](TZqHostWorld& w) { return w.ViewMode(); });
 }

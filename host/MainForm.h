@@ -2,6 +2,7 @@
 // items, and the views.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ class TZqHostRibbonTab : public IZqRibbonTab {
   std::vector<std::unique_ptr<TZqHostRibbonGroup>> p_groups;
 };
 
+class TZqHostWorld;
+
 class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
  public:
   // The host's own tabs, by index.
@@ -87,12 +90,35 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   void RemoveMenuItem(const std::string& name) override;
   TZqOpenGL* GetOpenGL() override { return p_openGL; }
   void ShowModelTool(IZqUnknown* aObject, int aX, int aY) override { p_modelTool = {aObject, aX, aY}; }
-  IZqMainDriver* GetMainDriver() override { return p_mainDriver; }
+  // The driver of the open project's world; nullptr without a project.
+  IZqMainDriver* GetMainDriver() override;
   TZqSingleDockPanel* GetDockPanel() override { return p_dockPanel.get(); }
+
+  // ---- the simulation, in the open project's world; without a project
+  // nothing runs and the commands do nothing
+  bool IsDriving() override;
+  void StartSimulation() override;
+  void StopSimulation() override;
+  void PauseSimulation() override;
+  void ResumeSimulation() override;
+  void ResetSimulation() override;
+  bool IsSimulationRunning() override;
+  bool IsSimulationPaused() override;
+  // A scenario of another project raises EZqError.
+  void StartScenario(IZqScenarioClass* scenario) override;
+  void StopScenario() override;
+  void StopDrive() override;
+  void SetFollowedObject(IZqObject* object) override;
+  IZqObject* GetFollowedObject() override;
+  void SetCurrentContext(int index) override;
+  int GetCurrentContext() override;
+  void SetViewMode(const DriverDataType& request, int mode, bool flag) override;
+  int GetViewMode() override;
 
   // ---- for the host, the tour and tests
   void SetOpenGL(TZqOpenGL* view) { p_openGL = view; }
-  void SetMainDriver(IZqMainDriver* driver) { p_mainDriver = driver; }
+  using TWorldSource = std::function<TZqHostWorld*()>;
+  void SetWorldSource(TWorldSource world) { p_world = std::move(world); }
   // Every tab, standard ones first, then added ones in order.
   std::vector<TZqHostRibbonTab*> Tabs() const;
   struct TMenuItem {
@@ -119,7 +145,7 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   std::vector<std::unique_ptr<TZqHostRibbonTab>> p_addedTabs;
   std::vector<TMenuItem> p_menuItems;
   TZqOpenGL* p_openGL = nullptr;
-  IZqMainDriver* p_mainDriver = nullptr;
+  TWorldSource p_world;
   Owned<TZqSingleDockPanel> p_dockPanel;
   TModelToolRequest p_modelTool;
 };

@@ -6,19 +6,19 @@
 
 #include "ZqCore/ZqStrings.h"
 
-int32_t TZqSceneCar::QueryInterface(const TGUID& iid, void** out) {
-  if (AnswerInterface<IZqUnknown, IZqObject, IZqCarInstance>(this, iid, out)) return S_OK;
-  *out = nullptr;
-  return E_NOINTERFACE;
+namespace {
+
+constexpr double kDefaultLength = 1000;
+constexpr int kDefaultLanes = 2;
+constexpr double kDefaultLaneWidth = 3.5;
+// Road 1 heads along +x: +z lies to its right.
+constexpr double kHeading = std::numbers::pi / 2;
+
+std::vector<TZqHostRoad::TPiece> Pieces(double length, double radius) {
+  return {{length, radius > 0 ? 1 / radius : 0}};
 }
 
-TZqHostScene::TZqHostScene() = default;
-
-int32_t TZqHostScene::TMainDriver::QueryInterface(const TGUID& iid, void** out) {
-  if (AnswerInterface<IZqUnknown, IZqMainDriver>(this, iid, out)) return S_OK;
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
+}  // namespace
 
 void TZqHostScene::RegisterWaypointCommand(const TZqWaypointCommandAttributes& attributes) {
   for (TZqWaypointCommandAttributes& a : p_waypointCommands)
@@ -33,108 +33,107 @@ void TZqHostScene::UnregisterWaypointCommand(const std::string& name) {
   std::erase_if(p_waypointCommands, [&](const TZqWaypointCommandAttributes& a) { return a.Name == name; });
 }
 
+double TZqHostScene::GetLaneWidth() {
+  TZqHostWorld* world = p_world();
+  return world && !world->Roads().empty() ? world->Roads().front()->GetLaneWidth() : kDefaultLaneWidth;
+}
+
+TZqHostWorld& TZqHostScene::World() const {
+  TZqHostWorld* world = p_world();
+  if (!world) throw EZqError("no project is open");
+  return *world;
+}
+
+TZqHostRoad& TZqHostScene::Road() const {
+  TZqHostWorld& world = World();
+  if (world.Roads().empty())
+    return *world.AddRoad("Road 1", {}, kHeading, Pieces(kDefaultLength, 0), kDefaultLanes, kDefaultLaneWidth);
+  return *world.Roads().front();
+}
+
 void TZqHostScene::SetRoad(double length, double curveRadius, int laneCount, double laneWidth) {
-  if (!(length > 0) || !std::isfinite(length)) throw EZqError("The road's length must be positive");
   if (!(curveRadius >= 0) || !std::isfinite(curveRadius)) throw EZqError("The road's radius must not be negative");
-  if (laneCount < 1) throw EZqError("The road needs at least one lane");
   if (!(laneWidth > 0) || !std::isfinite(laneWidth)) throw EZqError("The lane width must be positive");
-  if (curveRadius > 0 && length > 2 * std::numbers::pi * curveRadius)
-    throw EZqError("A curved road cannot be longer than its circle");
-  if (curveRadius > 0 && curveRadius <= laneCount * laneWidth)
-    throw EZqError("The road's radius must exceed its width");
-  p_length = length;
-  p_radius = curveRadius;
-  p_laneCount = laneCount;
-  p_laneWidth = laneWidth;
-  for (auto& car : p_cars) {
-    car->p_distance = std::fmod(car->p_distance, p_length);
-    car->p_lane = std::min(car->p_lane, p_laneCount);
-    Place(*car);
-  }
+  if (curveRadius > 0 && curveRadius <= laneCount * laneWidth) throw EZqError("The road's radius must exceed its width");
+  TZqHostWorld& world = World();
+  if (world.Roads().empty())
+    world.AddRoad("Road 1", {}, kHeading, Pieces(length, curveRadius), laneCount, laneWidth);
+  else
+    world.ReplaceRoad(1, {}, kHeading, Pieces(length, curveRadius), laneCount, laneWidth);
 }
 
-TPoint3D TZqHostScene::PositionAt(double distance, int lane) const {
-  // Heading along +x with y up, +z lies to the right. Lane 1 is at the
-  // right edge; the road's centre line is the path.
-  double offset = p_laneCount * p_laneWidth / 2 - (lane - 0.5) * p_laneWidth;
-  if (p_radius == 0) return {distance, 0, offset};
-  // A left bend: the circle's centre lies at z = -radius.
-  double angle = distance / p_radius;
-  double r = p_radius + offset;
-  return {r * std::sin(angle), 0, -p_radius + r * std::cos(angle)};
-}
-
-void TZqHostScene::Place(TZqSceneCar& car) const { car.p_position = PositionAt(car.p_distance, car.p_lane); }
-
-TZqSceneCar* TZqHostScene::AddCar(const std::string& name, double distance, double speed, int lane) {
+TZqHostCar* TZqHostScene::AddCar(const std::string& name, double distance, double speed, int lane) {
   if (name.empty()) throw EZqError("A car needs a name");
   if (FindCar(name)) throw EZqError("There is a car named \"" + name + "\" already");
-  if (lane < 1 || lane > p_laneCount)
-    throw EZqError("The road has lanes 1 to " + std::to_string(p_laneCount) + ", not " + std::to_string(lane));
-  if (!(distance >= 0 && distance < p_length))
-    throw EZqError("A car must stand on the road, 0 to " + FloatToStr(p_length) + " m along it");
+  TZqHostRoad& road = Road();
+  if (lane < 1 || lane > road.GetLaneCount())
+    throw EZqError("The road has lanes 1 to " + std::to_string(road.GetLaneCount()) + ", not " + std::to_string(lane));
+  if (!(distance >= 0 && distance < road.GetLength()))
+    throw EZqError("A car must stand on the road, 0 to " + FloatToStr(road.GetLength()) + " m along it");
   if (!std::isfinite(speed)) throw EZqError("A car's speed must be a number");
-  p_cars.push_back(std::make_unique<TZqSceneCar>(p_nextID++, name, distance, speed, lane));
-  Place(*p_cars.back());
-  return p_cars.back().get();
+  TZqHostLane& onLane = *road.Lane(lane);
+  TZqHostCar* car = World().AddTrafficVehicle(nullptr, onLane, onLane.GetLaneParameter(distance), speed);
+  car->SetName(name);
+  return car;
 }
 
 bool TZqHostScene::RemoveCar(const std::string& name) {
-  TZqSceneCar* car = FindCar(name);
+  TZqHostCar* car = FindCar(name);
   if (!car) return false;
-  if (p_driven == car) p_driven = nullptr;
-  std::erase_if(p_cars, [&](const auto& c) { return c.get() == car; });
+  World().Remove(car);
   return true;
 }
 
-TZqSceneCar* TZqHostScene::FindCar(const std::string& name) const {
-  for (const auto& car : p_cars)
-    if (car->GetName() == name) return car.get();
+TZqHostCar* TZqHostScene::FindCar(const std::string& name) const {
+  for (TZqHostCar* car : World().Cars())
+    if (car->GetName() == name) return car;
   return nullptr;
 }
 
-std::vector<TZqSceneCar*> TZqHostScene::Cars() const {
-  std::vector<TZqSceneCar*> cars;
-  for (const auto& car : p_cars) cars.push_back(car.get());
-  return cars;
-}
+std::vector<TZqHostCar*> TZqHostScene::Cars() const { return World().Cars(); }
 
 void TZqHostScene::Clear() {
-  p_driven = nullptr;
-  p_cars.clear();
+  for (TZqHostCar* car : Cars()) World().Remove(car);
 }
 
-TZqSceneCar* TZqHostScene::GetFrontVehicle() const {
-  if (!p_driven) return nullptr;
-  TZqSceneCar* best = nullptr;
-  double bestGap = 0;
-  for (const auto& car : p_cars) {
-    if (car.get() == p_driven || car->p_lane != p_driven->p_lane) continue;
-    double gap = std::fmod(car->p_distance - p_driven->p_distance + p_length, p_length);
-    if (gap > 0 && (!best || gap < bestGap)) {
-      best = car.get();
-      bestGap = gap;
+void TZqHostScene::SetDrivenCar(TZqHostCar* car) {
+  TZqHostWorld& world = World();
+  TZqHostCar* driven = world.DrivenCar();
+  if (driven == car) return;
+  world.StopDrive();
+  // The car the user let go joins the traffic where it is.
+  if (driven && !driven->Deleted()) {
+    TZqLaneLocation at = world.Locate(driven->GetPosition());
+    if (at.lane) {
+      driven->SetTraffic(at.lane, at.t, driven->GetSpeedMetresPerSecond());
+      driven->SetTrafficFlag(true);
     }
   }
-  return best;
+  if (car) world.StartDrive(*car);
 }
 
-void TZqHostScene::Step(double dt) {
-  for (auto& car : p_cars) {
-    double d = std::fmod(car->p_distance + car->p_speed * dt, p_length);
-    if (d < 0) d += p_length;
-    car->p_distance = d;
-    Place(*car);
-  }
+TZqHostCar* TZqHostScene::GetDrivenCar() const { return World().DrivenCar(); }
+
+IZqMainDriver* TZqHostScene::GetMainDriver() const { return &World().Driver(); }
+
+TZqHostCar* TZqHostScene::GetFrontVehicle() const { return World().FrontVehicle(); }
+
+TPoint3D TZqHostScene::PositionAt(double distance, int lane) const {
+  TZqHostLane* l = Road().Lane(lane);
+  if (!l) throw EZqError("The road has no lane " + std::to_string(lane));
+  return Road().GetPositionAtDistance(distance, l->RoadOffset());
 }
 
 std::string TZqHostScene::Describe() const {
   std::ostringstream out;
   auto number = [](double v) { return FormatFloat("0.##", v); };
-  for (const auto& car : p_cars) {
-    TPoint3D p = car->p_position;
-    out << "car " << car->GetName() << (car.get() == p_driven ? " (driven)" : "") << ": lane " << car->p_lane << ", "
-        << number(car->p_distance) << " m along, " << number(car->p_speed) << " m/s at (" << number(p.x) << ", "
+  TZqHostWorld& world = World();
+  for (TZqHostCar* car : world.Cars()) {
+    const TPoint3D p = car->GetPosition();
+    const TZqLaneLocation at = world.Locate(*car);
+    out << "car " << car->GetName() << (car == world.DrivenCar() ? " (driven)" : "") << ": lane "
+        << (at.lane ? at.lane->GetIndex() : 0) << ", " << number(at.lane ? at.lane->RoadDistance(at.t) : 0)
+        << " m along, " << number(car->GetSpeedMetresPerSecond()) << " m/s at (" << number(p.x) << ", "
         << number(p.y) << ", " << number(p.z) << ")\n";
   }
   return out.str();

@@ -39,7 +39,8 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   p_view3D->SetHostScene([this](TZqOpenGL* view) {
     if (p_project) p_project->CustomObjects().DrawAll(DrawModeType::dmNormal, view);
   });
-  p_mainForm->SetMainDriver(p_scene->GetMainDriver());
+  p_mainForm->SetWorldSource([this] { return World(); });
+  theSoundServices = &p_sounds;
   // The log tells where long work began and ended; the percents stay in
   // the progress log.
   p_previousProgressSink = ZqProgressLog().SetSink([this](const TZqProgressEntry& entry) {
@@ -53,7 +54,8 @@ TTerravoxHost::~TTerravoxHost() {
   ZqProgressLog().SetSink(std::move(p_previousProgressSink));
   p_project.reset();
   p_mainForm->SetOpenGL(nullptr);
-  p_mainForm->SetMainDriver(nullptr);
+  p_mainForm->SetWorldSource(nullptr);
+  theSoundServices = nullptr;
   p_planView.reset();
   p_view3D.reset();
   TZqHostView::RemoveBackEndFactory();
@@ -153,6 +155,21 @@ void TTerravoxHost::SetUserVariable(int number, double value) {
   p_userVariables[static_cast<size_t>(number)] = value;
 }
 
+double TTerravoxHost::GetHeightReference() { return p_project ? p_project->Terrain().GetDistanceOfNorthEast() : 0; }
+
+int TTerravoxHost::GetApplicationState() {
+  return p_project && p_project->World().DrivenCar() ? ZQ_APP_STATE_DRIVING : ZQ_APP_STATE_IDLE;
+}
+
+void TTerravoxHost::Unlock() {
+  if (p_locks == 0) throw EZqError("Unlock without a Lock");
+  --p_locks;
+}
+
+void TTerravoxHost::LogMessage(int kind, int level, const std::string& text) {
+  p_log << "log " << kind << " " << level << ": " << text << std::endl;
+}
+
 // ------------------------------------------------------------ modules
 
 bool TTerravoxHost::LoadPluginModule(const std::string& fileName) {
@@ -241,7 +258,7 @@ void TTerravoxHost::UnloadAllPlugins() {
 
 void TTerravoxHost::NewProject(const std::string& name) {
   CloseProject();
-  p_project = std::make_unique<TZqHostProject>(name);
+  p_project = std::make_unique<TZqHostProject>(name, *this, p_log);
   p_projectFileName.clear();
   RaiseEvent<ZqEvent::NewProject>(this);
   RaiseEvent<ZqEvent::AbleMenus>(this, true);  // the project's commands are there now
@@ -256,7 +273,7 @@ void TTerravoxHost::SaveProject(const std::string& fileName) {
 
 void TTerravoxHost::OpenProject(const std::string& fileName) {
   // Read first, so a bad file leaves the open project as it is.
-  std::unique_ptr<TZqHostProject> project = TZqHostProject::LoadFromFile(fileName);
+  std::unique_ptr<TZqHostProject> project = TZqHostProject::LoadFromFile(fileName, *this, p_log);
   CloseProject();
   p_project = std::move(project);
   p_projectFileName = fileName;
@@ -267,8 +284,14 @@ void TTerravoxHost::OpenProject(const std::string& fileName) {
 
 void TTerravoxHost::CloseProject() {
   if (!p_project) return;
+  // Its objects go first, each announced, then the project itself.
+  p_project->World().Close();
   RaiseEvent<ZqEvent::ProjectDestroy>(this);
-  p_project.reset();
+  // Closed from inside a step, the world still runs that step to its end.
+  if (p_stepDepth > 0)
+    p_retired.push_back(std::move(p_project));
+  else
+    p_project.reset();
   p_projectFileName.clear();
   RaiseEvent<ZqEvent::AbleMenus>(this, false);
 }
@@ -278,9 +301,18 @@ void TTerravoxHost::CloseProject() {
 void TTerravoxHost::Step(double dt) {
   VclAdvanceClock(dt);  // refuses a step the clock cannot take, before anything moved
   p_time += dt;
-  p_scene->Step(dt);
-  RaiseEvent<ZqEvent::TimeStep>(this, dt);
-  p_logServer->LogFrame(dt);
+  // Without a project nothing moves; the time step still comes.
+  ++p_stepDepth;
+  bool moved = false;
+  try {
+    moved = p_project ? p_project->World().Step(dt) : (RaiseEvent<ZqEvent::TimeStep>(this, dt), false);
+  } catch (...) {
+    --p_stepDepth;
+    throw;
+  }
+  --p_stepDepth;
+  if (p_stepDepth == 0) p_retired.clear();
+  if (moved) p_logServer->LogFrame(dt);
   PumpMainThread();
 }
 

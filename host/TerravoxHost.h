@@ -15,6 +15,7 @@
 #include "LogServer.h"
 #include "MainForm.h"
 #include "Scene.h"
+#include "Sounds.h"
 #include "ZqHostView.h"
 #include "ZqPluginCore/ZqPluginClass.h"
 #include "ZqPluginCore/ZqServices.h"
@@ -50,6 +51,7 @@ class TTerravoxHost : public IZqApplicationServices {
   IZqMainForm* GetMainForm() override { return p_mainForm.get(); }
   IZqTvCoordinateConvertor* GetCoordinateConvertor() override { return &p_coordinateConvertor; }
   IZqLogServer* GetLogServer() override { return p_logServer.get(); }
+  void LogMessage(int kind, int level, const std::string& text) override;
   std::string GetDataRootFolder() override { return p_dataRootFolder; }
   // One dialog, made on first use and kept by the host.
   TZqProgressDlg* CreateProgressDialog() override;
@@ -74,6 +76,12 @@ class TTerravoxHost : public IZqApplicationServices {
   void SetSimulationSwitch(int index, bool on) override;
   double GetUserVariable(int number) override;
   void SetUserVariable(int number, double value) override;
+  double GetHeightReference() override;
+  int GetApplicationState() override;
+  void Lock() override { ++p_locks; }
+  void Unlock() override;
+  void SetPhysicsMode(int mode) override { p_physicsMode = mode; }
+  int GetPhysicsMode() override { return p_physicsMode; }
 
   // ---- host settings
   void SetLanguage(int language);
@@ -103,8 +111,9 @@ class TTerravoxHost : public IZqApplicationServices {
 
   // ---- clock and main thread
   double Now() const { return p_time; }
-  // Advances simulation time by dt seconds: raises the time-step event and
-  // runs what became due on the main thread.
+  // Advances simulation time by dt seconds: the open project's world takes
+  // a step (without a project, only the time-step event comes), a moving
+  // world is logged, and what became due on the main thread runs.
   void Step(double dt);
   // Runs the items that worker threads handed to the main thread.
   void PumpMainThread();
@@ -113,6 +122,10 @@ class TTerravoxHost : public IZqApplicationServices {
   TZqHostMainForm& MainForm() { return *p_mainForm; }
   // The scripted scene that each step moves, and its log server.
   TZqHostScene& Scene() { return *p_scene; }
+  TZqHostProject* Project() { return p_project.get(); }
+  // The open project's world; nullptr without a project.
+  TZqHostWorld* World() { return p_project ? &p_project->World() : nullptr; }
+  TZqHostSoundServices& Sounds() { return p_sounds; }
   TZqHostLogServer& LogServer() { return *p_logServer; }
   // The main 3D view and the plan view.
   TZqHostView& View3D() { return *p_view3D; }
@@ -130,8 +143,13 @@ class TTerravoxHost : public IZqApplicationServices {
   Owned<TZqProgressDlg> p_progressDialog;
   TZqProgressLog::TSink p_previousProgressSink;
   std::unique_ptr<TZqHostMainForm> p_mainForm = std::make_unique<TZqHostMainForm>();
-  std::unique_ptr<TZqHostScene> p_scene = std::make_unique<TZqHostScene>();
-  std::unique_ptr<TZqHostLogServer> p_logServer = std::make_unique<TZqHostLogServer>(*p_scene);
+  std::unique_ptr<TZqHostScene> p_scene = std::make_unique<TZqHostScene>([this] { return World(); });
+  std::unique_ptr<TZqHostLogServer> p_logServer = std::make_unique<TZqHostLogServer>([this] { return World(); });
+  TZqHostSoundServices p_sounds;
+  int p_locks = 0;
+  int p_stepDepth = 0;
+  std::vector<std::unique_ptr<TZqHostProject>> p_retired;  // closed during a step
+  int p_physicsMode = 0;
   std::unique_ptr<TZqHostView> p_view3D;
   std::unique_ptr<TZqHostView> p_planView;
   int p_language = 1;

@@ -265,7 +265,7 @@ void TZqTour::Execute(const std::string& line) {
       out << "car " << name << " added\n";
     } else if (verb == "drive") {
       const std::string& name = arg(0, "car name or none");
-      TZqSceneCar* car = name == "none" ? nullptr : scene.FindCar(name);
+      TZqHostCar* car = name == "none" ? nullptr : scene.FindCar(name);
       if (name != "none" && !car) throw EZqError("no car named \"" + name + "\"");
       scene.SetDrivenCar(car);
       out << (car ? "driving " + name : std::string("nobody drives")) << "\n";

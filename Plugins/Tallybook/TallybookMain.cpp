@@ -94,7 +94,7 @@ void TTallybook::AddEventHandlers() {
   HookEvent<ZqEvent::EventEditorShow>(s, this, [this](IZqEvent* event, TPageControl* pageControl) {
     EventEditorShow(event, pageControl);
   });
-  HookEvent<ZqEvent::EventEditorClose>(s, this, [this] { EventEditorClose(); });
+  HookEvent<ZqEvent::EventEditorClose>(s, this, [this](TCustomForm*) { EventEditorClose(); });
   HookEvent<ZqEvent::EventProcedureStart>(s, this, [this](const std::string& name, const void* data, int size) {
     LogStart(name, data, size);
   });
@@ -106,8 +106,8 @@ void TTallybook::AddEventHandlers() {
   HookEvent<ZqEvent::AbleMenus>(s, this, [this](bool enabled) { AbleMenus(enabled); });
   HookEvent<ZqEvent::JoystickButtonDown>(s, this, [this](int button) { JoystickButtonDown(button); });
   HookEvent<ZqEvent::JoystickButtonUp>(s, this, [this](int button) { JoystickButtonUp(button); });
-  HookEvent<ZqEvent::ResourcesMerged>(s, this, [this](IZqModelResource* replacing, IZqModelResource* replaced) {
-    ReplaceMergedResources(replacing, replaced);
+  HookEvent<ZqEvent::ResourcesMerged>(s, this, [this](IZqDBObject* replaced, IZqDBObject* replacing) {
+    ReplaceMergedResources(replaced, replacing);
   });
 }
 
@@ -515,7 +515,7 @@ void TTallybook::JoystickButtonUp(int button) {
   if (button >= 1 && button <= 32) p_UpJoystickButtons[static_cast<size_t>(button)] = true;
 }
 
-void TTallybook::ReplaceMergedResources(IZqModelResource*, IZqModelResource*) {}
+void TTallybook::ReplaceMergedResources(IZqDBObject*, IZqDBObject*) {}
 
 void TTallybook::ClearJoystickButtons() {
   p_UpJoystickButtons.fill(false);

@@ -23,7 +23,7 @@
 struct IZqRibbonGroup;
 struct IZqEvent;
 struct IZqScenarioClass;
-struct IZqModelResource;
+struct IZqDBObject;
 class TTabSheet;
 class TPageControl;
 
@@ -115,7 +115,7 @@ class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLP
   void MainAfterPaint();
   void JoystickButtonDown(int button);
   void JoystickButtonUp(int button);
-  void ReplaceMergedResources(IZqModelResource* replacing, IZqModelResource* replaced);
+  void ReplaceMergedResources(IZqDBObject* replaced, IZqDBObject* replacing);
 
   // ---- log-server callbacks
   void OnLogServerStartFrameEx(double dt);

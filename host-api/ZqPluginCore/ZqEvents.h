@@ -118,7 +118,6 @@ ZQ_EVENT_SIGNATURE(PlanViewGLPaint, TZqOpenGL* view);
 struct IZqObject;
 struct IZqEvent;
 struct IZqScenarioClass;
-struct IZqModelResource;
 struct TZqWaypointCommandEntry;
 class TPageControl;
 ZQ_EVENT_SIGNATURE(WaypointCommand, IZqObject* waypoint, const std::vector<TZqWaypointCommandEntry>& commands);
@@ -129,7 +128,22 @@ ZQ_EVENT_SIGNATURE(StartScenario, IZqScenarioClass* scenario);
 ZQ_EVENT_SIGNATURE(StopScenario, IZqScenarioClass* scenario, int32_t code);  // code 0: the scenario ended
 ZQ_EVENT_SIGNATURE(JoystickButtonDown, int button);
 ZQ_EVENT_SIGNATURE(JoystickButtonUp, int button);
-ZQ_EVENT_SIGNATURE(ResourcesMerged, IZqModelResource* replacing, IZqModelResource* replaced);
+struct IZqDBObject;
+struct IZqContext;
+struct IZqModelResourceInstance;
+struct IZqModelStatus;
+struct DriverDataType;
+class TSpeedButton;
+class TCustomForm;
+ZQ_EVENT_SIGNATURE(NonTransientMove, double dt);
+ZQ_EVENT_SIGNATURE(ObjectRemoved, IZqObject* object);
+ZQ_EVENT_SIGNATURE(SetDriverData, const DriverDataType& request);
+ZQ_EVENT_SIGNATURE(TrafficMovementButton, TSpeedButton* button);
+ZQ_EVENT_SIGNATURE(EventEditorClose, TCustomForm* form);
+ZQ_EVENT_SIGNATURE(ChangeContext, IZqContext* context);  // nullptr: no context
+ZQ_EVENT_SIGNATURE(ResourcesMerged, IZqDBObject* replaced, IZqDBObject* replacing);
+// kind 0 created, 1 shown, 2 hidden or deleted, 3 active changed
+ZQ_EVENT_SIGNATURE(ModelStatusChange, int kind, IZqModelResourceInstance* instance, IZqModelStatus* status);
 
 // A handler as the host keeps it: its owner and its method, type-erased.
 struct ZQ_API TZqEventHandler {

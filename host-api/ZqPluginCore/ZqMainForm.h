@@ -12,6 +12,9 @@ class TImageList;
 class TZqOpenGL;
 class TZqSingleDockPanel;
 struct IZqMainDriver;
+struct IZqObject;
+struct IZqScenarioClass;
+struct DriverDataType;
 
 // A group on a ribbon tab, hosting a plug-in's panel of buttons.
 struct ZQ_API IZqRibbonGroup : virtual IZqUnknown {
@@ -66,4 +69,32 @@ struct ZQ_API IZqMainForm : virtual IZqUnknown {
   virtual IZqMainDriver* GetMainDriver() = 0;
   // The host's dock panel, where plug-ins dock their forms.
   virtual TZqSingleDockPanel* GetDockPanel() = 0;
+
+  // ---- the simulation: it runs from the host's start
+  virtual bool IsDriving() = 0;
+  virtual void StartSimulation() = 0;
+  virtual void StopSimulation() = 0;
+  virtual void PauseSimulation() = 0;
+  virtual void ResumeSimulation() = 0;
+  virtual void ResetSimulation() = 0;
+  virtual bool IsSimulationRunning() = 0;
+  virtual bool IsSimulationPaused() = 0;
+  // Starting one while another runs stops that first (code 1).
+  virtual void StartScenario(IZqScenarioClass* scenario) = 0;
+  virtual void StopScenario() = 0;
+  // Ends the drive at once: IsDriving is false on return.
+  virtual void StopDrive() = 0;
+  virtual void SetFollowedObject(IZqObject* object) = 0;
+  virtual IZqObject* GetFollowedObject() = 0;
+  // From 1; 0 for none.
+  virtual void SetCurrentContext(int index) = 0;
+  virtual int GetCurrentContext() = 0;
+  // ZQ_VIEW_MODE_*: plain, driving a new car of the request's model on its
+  // road and lane, or following the followed object.
+  virtual void SetViewMode(const DriverDataType& request, int mode, bool flag) = 0;
+  virtual int GetViewMode() = 0;
 };
+
+constexpr int ZQ_VIEW_MODE_PLAIN = 0;
+constexpr int ZQ_VIEW_MODE_DRIVE = 2;
+constexpr int ZQ_VIEW_MODE_FOLLOW = 5;

@@ -9,3 +9,9 @@ int32_t TZqPluginClass::QueryInterface(const TGUID& iid, void** out) {
   *out = nullptr;
   return E_NOINTERFACE;
 }
+
+#include "ZqPluginCore/ZqHelmdeck.h"
+#include "ZqPluginCore/ZqSound.h"
+
+IZqHelmdeck* theHelmdeck = nullptr;
+IZqSoundServices* theSoundServices = nullptr;

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "ZqPluginCore/ZqBase.h"
+#include "ZqPluginCore/ZqDBObject.h"
 #include "ZqPluginCore/ZqEvents.h"
+#include "ZqPluginCore/ZqRoads.h"
 #include "ZqPluginCore/ZqSimulation.h"
 
 class TZqPluginClass;
@@ -18,15 +20,22 @@ struct IZqCustomObjectInstance;
 struct IZqTerrain;
 struct IZqDelaunay;
 struct TPoint3S;
-
-// A host object that keeps plug-in data: strings under a plug-in's numeric
-// data id and a key, saved and loaded with the project.
-struct ZQ_API IZqPersistentObject : virtual IZqUnknown {
-  static constexpr TGUID IID = TGUID::Parse("{9D0C2E71-5B7A-4C3E-8F41-2A6B0E9D7C15}");
-  virtual std::string GetPluginData(int dataId, const std::string& key) = 0;  // "" when absent
-  virtual void SetPluginData(int dataId, const std::string& key, const std::string& value) = 0;
-  virtual void ClearPluginData(int dataId) = 0;
-};
+struct TPoint3D;
+struct IZqWeather;
+struct IZqRoad;
+struct IZqLane;
+struct IZqIntersection;
+struct IZqThreeDeeStudio;
+struct IZqQuakeIII;
+struct IZqFBXScene;
+struct IZqModelResource;
+struct IZqModelInstance;
+struct IZqMovingObjectInstance;
+struct IZqCharacterInstance;
+struct IZqRoadModelInstance;
+struct IZqCarInstance;
+struct IZqScenarioClass;
+struct IZqContext;
 
 struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   static constexpr TGUID IID = TGUID::Parse("{4F1B7A3C-2E8D-4B6A-9C05-7D3E1F2A8B64}");
@@ -44,6 +53,9 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
                                                               const TPoint3S& aAngles,
                                                               bool aKeepWithProject) = 0;
   virtual void DeleteCustomObjectInstance(IZqCustomObjectInstance* aInstance) = 0;
+  // The project's custom objects, counted from 0; nullptr out of range.
+  virtual int GetCustomObjectCount() = 0;
+  virtual IZqCustomObjectInstance* GetCustomObject(int index) = 0;
   // The project's terrain grid and its patches (ZqPluginCore/ZqTerrain.h).
   virtual IZqTerrain* GetTerrain() = 0;
   // A new, empty patch; the project owns it.
@@ -51,6 +63,87 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   // Triangulates the patches added to since the last call and sets the
   // terrain's heights under them from their surfaces.
   virtual void ApplyTerrainPatches() = 0;
+
+  // ---- the world: lists count from 1 and answer nullptr out of range
+  virtual TGUID GetGUID() = 0;
+  virtual bool IsDrivingSideRight() = 0;
+  virtual IZqWeather* GetWeather() = 0;
+
+  virtual int GetRoadCount() = 0;
+  virtual IZqRoad* GetRoad(int index) = 0;
+  int GetNumberOfRoads() { return GetRoadCount(); }
+  virtual int GetIntersectionCount() = 0;
+  virtual IZqIntersection* GetIntersection(int index) = 0;
+
+  virtual int GetModelResourceCount() = 0;
+  virtual IZqThreeDeeStudio* GetModelResource(int index) = 0;
+  int GetThreeDeeModelCount() { return GetModelResourceCount(); }
+  IZqThreeDeeStudio* GetThreeDeeModel(int index) { return GetModelResource(index); }
+  virtual int GetQuakeIIICount() = 0;
+  virtual IZqQuakeIII* GetQuakeIII(int index) = 0;
+  int GetQuakeIIIModelCount() { return GetQuakeIIICount(); }
+  IZqQuakeIII* GetQuakeIIIModel(int index) { return GetQuakeIII(index); }
+  virtual int GetFBXSceneCount() = 0;
+  virtual IZqFBXScene* GetFBXScene(int index) = 0;
+
+  virtual int GetModelInstanceCount() = 0;
+  virtual IZqModelInstance* GetModelInstance(int index) = 0;
+  virtual int GetRoadsideInstanceCount() = 0;
+  virtual IZqRoadModelInstance* GetRoadsideInstance(int index) = 0;
+  int GetRoadModelInstanceCount() { return GetRoadsideInstanceCount(); }
+  IZqRoadModelInstance* GetRoadModelInstance(int index) { return GetRoadsideInstance(index); }
+  int GetRoadSideModelInstanceCount() { return GetRoadsideInstanceCount(); }
+  IZqRoadModelInstance* GetRoadSideModelInstance(int index) { return GetRoadsideInstance(index); }
+  virtual int GetCharacterInstanceCount() = 0;
+  virtual IZqCharacterInstance* GetCharacterInstance(int index) = 0;
+  virtual int GetScenarioCount() = 0;
+  virtual IZqScenarioClass* GetScenario(int index) = 0;
+  virtual int GetContextCount() = 0;
+  virtual IZqContext* GetContext(int index) = 0;
+
+  // Instances made by Create... belong to the project but stand in no list
+  // until added. A resource of the wrong kind or of another project raises
+  // EZqError. Transient objects are not saved with the project.
+  virtual IZqMovingObjectInstance* CreateMovingObjectInstance(IZqModelResource* model, bool transient) = 0;
+  virtual IZqCharacterInstance* CreateCharacterInstance(IZqQuakeIII* model) = 0;
+  virtual IZqCharacterInstance* CreateFBXCharacterInstance(IZqFBXScene* scene) = 0;
+  // Made and added at once.
+  virtual IZqMovingObjectInstance* CreateMovingObject(IZqModelResource* model, bool transient) = 0;
+  virtual void AddMovingObjectInstance(IZqMovingObjectInstance* instance) = 0;
+  virtual void AddCharacterInstance(IZqCharacterInstance* instance) = 0;
+  virtual void AddFBXInstance(IZqCharacterInstance* instance) = 0;
+  // A placed model at an easting and a northing (scene z = H - northing).
+  virtual IZqModelInstance* AddModelInstance(IZqModelResource* model, double x, double northing) = 0;
+  // A car at a pose, under the vehicle model; false for a model that is no
+  // vehicle. The lane may be nullptr.
+  virtual bool CreateCarInstance(IZqCarInstance*& car, IZqModelResource* model, IZqLane* lane,
+                                 const TPoint3D& position, double yaw) = 0;
+  virtual void RemoveMovingObject(IZqMovingObjectInstance* instance) = 0;
+  virtual void DeleteModelInstance(IZqModelInstance* instance) = 0;
+
+  // ---- traffic: vehicles that follow their lane at their speed (m/s)
+  virtual bool AddTrafficVehicle(IZqCarInstance*& vehicle, IZqModelResource* model, IZqLane* lane, double t,
+                                 double speed, bool visible) = 0;
+  virtual void ClearTraffic() = 0;
+  virtual void RefreshTraffic() = 0;
+  virtual void ResetTraffic() = 0;
+  // True while the host puts its traffic back; false again by the time
+  // event 81 tells that it did.
+  virtual bool GetResetFlag() = 0;
+  virtual bool IsTrafficRunning() = 0;
+  virtual bool IsTrafficPaused() = 0;
+
+  // ---- ground: kinds as bit sets of ZqGround (ZqPluginCore/ZqRoads.h)
+  // The highest ground of any kind at (x, z); 0 where there is none.
+  virtual double GetGroundHeight(double x, double z) = 0;
+  // Every ground of the kinds at (x, z), highest first.
+  virtual HeightResultArrayType GetHeights(double x, double z, int kinds) = 0;
+  // The ground under a point: the highest at most aStep above aPreviousY
+  // (any, without aUsePrevious); false when there is none within aTolerance
+  // of being found.
+  virtual bool GetGroundHeights(HeightResultType& best, HeightResultArrayType& all, const TPoint3D& point,
+                                double aPreviousY, bool aUsePrevious, double aStep, double aTolerance, int kinds,
+                                bool aOnlyBest) = 0;
 };
 
 constexpr int ZQ_USER_VARIABLE_COUNT = 512;
@@ -59,6 +152,9 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   static constexpr TGUID IID = TGUID::Parse("{3C35C95C-84A9-4513-9FBD-C0A176CC7037}");
 
   virtual int GetLanguage() = 0;                       // 1 to 7
+  // A line for the host's message log: kind and level as the caller
+  // classes it (1, 0: a missing file).
+  virtual void LogMessage(int kind, int level, const std::string& text) = 0;
   virtual IZqProjectForRoad* GetProject() = 0;         // nullptr when no project is open
   virtual std::string GetProjectFileName() = 0;
   virtual bool GetProjectChanged() = 0;
@@ -104,7 +200,21 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   // Numbers 0 to 511; any other number raises EZqError.
   virtual double GetUserVariable(int number) = 0;
   virtual void SetUserVariable(int number, double value) = 0;
+
+  // H: scene z = H - northing; the terrain's north-south extent, 0 without
+  // terrain or project.
+  virtual double GetHeightReference() = 0;
+  // ZQ_APP_STATE_*.
+  virtual int GetApplicationState() = 0;
+  // Counted: every Lock needs an Unlock; Unlock without Lock raises EZqError.
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
+  virtual void SetPhysicsMode(int mode) = 0;
+  virtual int GetPhysicsMode() = 0;
 };
+
+constexpr int ZQ_APP_STATE_IDLE = 1;
+constexpr int ZQ_APP_STATE_DRIVING = 5;
 
 // Host globals: ApplicationServices is asked for the interface,
 // theApplicationServices holds it.

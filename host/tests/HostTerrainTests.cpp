@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HostProject.h"
+#include "TestHost.h"
 #include "Terrain.h"
 
 namespace {
@@ -237,7 +238,9 @@ TEST(HostTerrainDelaunay, HeightsInterpolateInsideAndStopAtTheHull) {
 double Plane(double x, double z) { return 12.5 + 0.03 * x - 0.07 * z; }
 
 TEST(HostTerrain, APatchOfAPlaneSetsTheNodesItCoversOntoThePlane) {
-  TZqHostProject project("terrain");
+  TZqTestHost host;
+  host->NewProject("terrain");
+  TZqHostProject& project = *host->Project();
   TZqHostTerrain& terrain = project.Terrain();
   terrain.SetGrid(41, 31, 2.5, 2.0, -4.0);
   IZqTerrain* face = project.GetTerrain();

@@ -3,6 +3,6 @@
 #include "ZqPluginCore/ZqServices.h"
 
 void HostLogMessage(int aKind, int aLevel, const std::string& aText) {
-  if (auto* log = Supports<IZqApplicationLog>(ApplicationServices))
-    log->LogMessage(aKind, aLevel, aText);
+  if (auto* services = Supports<IZqApplicationServices>(ApplicationServices))
+    services->LogMessage(aKind, aLevel, aText);
 }

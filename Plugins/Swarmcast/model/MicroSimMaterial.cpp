@@ -34,7 +34,7 @@ void MicroSimMaterialClass::SetToModel(IZqModelInstance* aInstance) {
   IZqModelResource* resource = aInstance ? aInstance->GetModelResource() : nullptr;
   if (!resource) return;
   for (int number = 1; number <= resource->GetTextureCount(); ++number) {
-    IZqTexture* texture = Supports<IZqTexture>(resource->GetTexture(number));
+    IZqTexture* texture = resource->GetTexture(number);
     if (!texture || BaseName(texture->GetFileName()) != p_Name) continue;
     TextureUpdates& u = Updates();
     std::lock_guard guard(u.lock);

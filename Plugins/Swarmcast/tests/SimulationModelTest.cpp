@@ -494,7 +494,10 @@ class SimulationModelMaterials : public ::testing::Test {
     MicroSimMaterialClass::UpdateAllTextures();  // empties the queue
     simulation.fileFullPath = folder.File("sim.xml");
     TestPicture(8, 4)->SaveToFile(folder.File("new wall.png"));
-    model.textures = {&roof, &wall};
+    TZqHostThreeDeeModel* resource = TestWorld().AddModel("house", ZqModelKind::Scenery);
+    roof = resource->AddTexture("C:\\models\\Roof.png", *TestPicture(2, 2));
+    wall = resource->AddTexture("C:\\models\\textures\\Wall.bmp", *TestPicture(2, 2));
+    model = TestWorld().AddModelInstance(resource, {});
     material.p_Name = "Wall";
     material.p_FilePath = "new wall.png";
     material.p_parentSimulation = &simulation;
@@ -503,65 +506,63 @@ class SimulationModelMaterials : public ::testing::Test {
 
   TZqTempFolder folder;
   SimulationClass simulation;
-  FakeTexture roof{"C:\\models\\Roof.png"};
-  FakeTexture wall{"C:\\models\\textures\\Wall.bmp"};
-  FakeModel model;
+  TZqHostTexture* roof = nullptr;
+  TZqHostTexture* wall = nullptr;
+  TZqHostModelInstance* model = nullptr;
   MicroSimMaterialClass material;
 };
 
 TEST_F(SimulationModelMaterials, APictureIsQueuedOnceUntilTheHistoryIsCleared) {
-  material.SetToModel(&model);
+  material.SetToModel(model);
   auto queued = MicroSimMaterialClass::QueuedUpdates();
   ASSERT_EQ(queued.size(), 1u);
-  EXPECT_EQ(queued.begin()->first, &wall);
+  EXPECT_EQ(queued.begin()->first, wall);
   EXPECT_EQ(queued.begin()->second, folder.File("new wall.png"));
 
   MicroSimMaterialClass::UpdateAllTextures();
-  EXPECT_EQ(wall.clears, 1);
-  EXPECT_EQ(wall.images, 1);
-  EXPECT_EQ(wall.width, 8);
-  EXPECT_EQ(roof.images, 0);
+  EXPECT_EQ(wall->GetWidth(), 8);
+  EXPECT_EQ(wall->GetHeight(), 4);
+  EXPECT_EQ(roof->GetWidth(), 2);
   EXPECT_TRUE(MicroSimMaterialClass::QueuedUpdates().empty());
 
-  material.SetToModel(&model);
+  material.SetToModel(model);
   EXPECT_TRUE(MicroSimMaterialClass::QueuedUpdates().empty());
 
   MicroSimMaterialClass::ClearMaterialUpdateHistory();
-  material.SetToModel(&model);
+  material.SetToModel(model);
   EXPECT_EQ(MicroSimMaterialClass::QueuedUpdates().size(), 1u);
 }
 
 TEST_F(SimulationModelMaterials, AMissingPictureIsLoggedAndRecordedAsApplied) {
   RecordingLog log;
   material.p_FilePath = "gone.png";
-  material.SetToModel(&model);
+  material.SetToModel(model);
   MicroSimMaterialClass::UpdateAllTextures();
-  EXPECT_EQ(wall.images, 0);
-  EXPECT_EQ(wall.clears, 0);
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_EQ(log.lines[0], "1 0 Could not find file : " + folder.File("gone.png"));
-  material.SetToModel(&model);
+  EXPECT_EQ(wall->GetWidth(), 2);  // the picture it had
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0], "1 0 Could not find file : " + folder.File("gone.png"));
+  material.SetToModel(model);
   EXPECT_TRUE(MicroSimMaterialClass::QueuedUpdates().empty());
 }
 
 TEST_F(SimulationModelMaterials, PathsOutsideTheFolderAreNeverQueued) {
   RecordingLog log;
   material.p_FilePath = "..\\..\\secret.png";
-  material.SetToModel(&model);
+  material.SetToModel(model);
   EXPECT_TRUE(MicroSimMaterialClass::QueuedUpdates().empty());
   EXPECT_TRUE(log.Mentions("..\\..\\secret.png"));
-  EXPECT_EQ(MicroSimMaterialClass::UpdateHistory().at(&wall), "..\\..\\secret.png");
+  EXPECT_EQ(MicroSimMaterialClass::UpdateHistory().at(wall), "..\\..\\secret.png");
   // Named once, not at every play step.
-  material.SetToModel(&model);
-  EXPECT_EQ(log.lines.size(), 1u);
+  material.SetToModel(model);
+  EXPECT_EQ(log.Lines().size(), 1u);
 }
 
 TEST_F(SimulationModelMaterials, ModelsWithoutTheTextureOrResourceQueueNothing) {
   material.p_Name = "Window";
-  material.SetToModel(&model);
+  material.SetToModel(model);
   material.p_Name = "Wall";
   material.SetToModel(nullptr);
-  model.hasResource = false;
-  material.SetToModel(&model);
+  model->SetModelResource(nullptr);
+  material.SetToModel(model);
   EXPECT_TRUE(MicroSimMaterialClass::QueuedUpdates().empty());
 }

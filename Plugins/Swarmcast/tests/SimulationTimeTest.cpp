@@ -236,10 +236,9 @@ TEST(SimulationTimeFrames, SplitInFramesSkipsEmptyIntervalsAndRefusesPictures) {
 
 TEST(SimulationTimeFilter, FilterElementsByClassAndField) {
   SimulationClass s;
-  FakeModel pole;
-  pole.name = "Pole 1";
+  TZqHostModelInstance* pole = TestModelInstance("Pole 1");
   AddElement(*s.p_Elements, "FixedElementClass", 0, {0});
-  AddElement(*s.p_Elements, "FixedElementClass", 1, {0})->p_Model = &pole;
+  AddElement(*s.p_Elements, "FixedElementClass", 1, {0})->p_Model = pole;
   ElementClass* car = AddElement(*s.p_Elements, "MovingElementClass", 2, {0});
   car->p_Loop = true;
   car->SetTypeName("Bus");
@@ -278,9 +277,9 @@ TEST(SimulationTimeFilter, FilterElementsByClassAndField) {
 
 TEST(SimulationTimeFilter, IsOneElementAssociatedGivesAtMostThreeBoundFixedElements) {
   SimulationClass s;
-  FakeModel model;
-  AddElement(*s.p_Elements, "MovingElementClass", 0, {})->p_Model = &model;
-  for (int i = 1; i <= 5; ++i) AddElement(*s.p_Elements, "FixedElementClass", i, {})->p_Model = &model;
+  TZqHostModelInstance* model = TestModelInstance();
+  AddElement(*s.p_Elements, "MovingElementClass", 0, {})->p_Model = model;
+  for (int i = 1; i <= 5; ++i) AddElement(*s.p_Elements, "FixedElementClass", i, {})->p_Model = model;
   EXPECT_TRUE(s.IsOneElementAssociated().empty());
   s.p_NumberOfFixedAssociated = 5;
   EXPECT_EQ(s.IsOneElementAssociated(), (std::vector<int>{1, 2, 3}));

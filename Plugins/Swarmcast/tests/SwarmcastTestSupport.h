@@ -1,13 +1,16 @@
-// Fakes and helpers shared by the Swarmcast tests: recorded windows, a host
-// log, model instances with textures, and files in a temporary folder.
+// Helpers shared by the Swarmcast tests: recorded windows, the stand-in
+// host's log, models and instances, and files in a temporary folder.
 #pragma once
 
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "TestHost.h"
+#include "World.h"
+#include "WorldObjects.h"
 #include "Vcl/Graphics.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "model/MicroSimHost.h"
@@ -30,75 +33,53 @@ class RecordingWindows : public TMicroSimWindows {
   TMicroSimWindows* p_Previous;
 };
 
-// Stands in as the host's services object, keeping what is logged.
-class RecordingLog : public IZqApplicationLog {
+// The stand-in host the tests share, with a project open: its log, its
+// models with their textures and their instances.
+inline TZqTestHost& TestHost() {
+  static TZqTestHost* host = [] {
+    auto* made = new TZqTestHost;  // lives as long as the test program
+    (*made)->NewProject("swarmcast");
+    return made;
+  }();
+  return *host;
+}
+
+inline TZqHostWorld& TestWorld() { return *TestHost()->World(); }
+
+// A placed model of its own resource, named aName.
+inline TZqHostModelInstance* TestModelInstance(const std::string& aName = "model") {
+  TZqHostModelInstance* instance = TestWorld().AddModelInstance(TestWorld().AddModel(aName, ZqModelKind::Scenery), {});
+  instance->SetName(aName);
+  return instance;
+}
+
+// The host's message-log lines ("kind level text") from its making on.
+class RecordingLog {
  public:
-  RecordingLog() : p_Previous(ApplicationServices) { ApplicationServices = this; }
-  ~RecordingLog() override { ApplicationServices = p_Previous; }
-  int32_t QueryInterface(const TGUID& iid, void** out) override {
-    return AnswerInterface<IZqApplicationLog, IZqUnknown>(this, iid, out) ? S_OK : E_NOINTERFACE;
-  }
-  int32_t _AddRef() override { return 1; }
-  int32_t _Release() override { return 1; }
-  void LogMessage(int aKind, int aLevel, const std::string& aText) override {
-    lines.push_back(std::to_string(aKind) + " " + std::to_string(aLevel) + " " + aText);
+  RecordingLog() : p_Start(TestHost().LogText().size()) {}
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream text(TestHost().LogText().substr(p_Start));
+    for (std::string line; std::getline(text, line);) {
+      int kind = 0, level = 0;
+      char colon = 0;
+      std::istringstream fields(line);
+      std::string word;
+      if (!(fields >> word) || word != "log" || !(fields >> kind >> level >> colon) || colon != ':') continue;
+      std::string rest;
+      std::getline(fields >> std::ws, rest);
+      lines.push_back(std::to_string(kind) + " " + std::to_string(level) + " " + rest);
+    }
+    return lines;
   }
   bool Mentions(const std::string& aText) const {
-    for (const auto& line : lines)
+    for (const auto& line : Lines())
       if (line.find(aText) != std::string::npos) return true;
     return false;
   }
-  std::vector<std::string> lines;
 
  private:
-  IZqUnknown* p_Previous;
-};
-
-class FakeTexture : public IZqTexture {
- public:
-  explicit FakeTexture(std::string aFileName) : fileName(std::move(aFileName)) {}
-  int32_t QueryInterface(const TGUID& iid, void** out) override {
-    return AnswerInterface<IZqTexture, IZqUnknown>(this, iid, out) ? S_OK : E_NOINTERFACE;
-  }
-  int32_t _AddRef() override { return 1; }
-  int32_t _Release() override { return 1; }
-  std::string GetFileName() override { return fileName; }
-  void ClearImage() override { ++clears; }
-  void SetImage(const TBitmap& aImage) override {
-    width = aImage.GetWidth();
-    height = aImage.GetHeight();
-    ++images;
-  }
-  TGUID GetGUID() override { return {}; }
-  void AcquireTexture() override {}
-  void ReleaseTexture() override {}
-  void PrepareForView(TZqOpenGL*, void*) override {}
-  uint32_t GetTextureName() override { return 0; }
-  void* GetTextureObject() override { return this; }
-  TBitmap* GetBitmap() override { return nullptr; }
-  int32_t GetWidth() override { return width; }
-  int32_t GetHeight() override { return height; }
-  std::string fileName;
-  int clears = 0, images = 0, width = 0, height = 0;
-};
-
-class FakeModel : public IZqModelInstance, public IZqModelResource {
- public:
-  int32_t QueryInterface(const TGUID& iid, void** out) override {
-    return AnswerInterface<IZqModelInstance, IZqModelResource>(this, iid, out) ? S_OK : E_NOINTERFACE;
-  }
-  int32_t _AddRef() override { return 1; }
-  int32_t _Release() override { return 1; }
-  std::string GetName() override { return name; }
-  IZqModelResource* GetModelResource() override { return hasResource ? this : nullptr; }
-  int GetTextureCount() override { return static_cast<int>(textures.size()); }
-  IZqUnknown* GetTexture(int aNumber) override {
-    if (aNumber < 1 || aNumber > GetTextureCount()) return nullptr;
-    return textures[static_cast<size_t>(aNumber - 1)];
-  }
-  std::string name = "model";
-  bool hasResource = true;
-  std::vector<IZqUnknown*> textures;
+  size_t p_Start;
 };
 
 inline std::string WriteText(const TZqTempFolder& aFolder, const std::string& aName,

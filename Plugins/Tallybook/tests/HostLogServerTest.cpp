@@ -13,18 +13,37 @@
 
 namespace {
 
+// A host with a project open, whose world the scene shows.
+struct TSceneHost {
+  TSceneHost() { host->NewProject("Scene"); }
+  TZqHostScene& Scene() { return host->Scene(); }
+  TZqHostLogServer::TWorldSource World() {
+    return [this] { return host->World(); };
+  }
+  TZqTestHost host;
+};
+
+void ExpectNear(const TPoint3D& a, const TPoint3D& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-9);
+  EXPECT_NEAR(a.y, b.y, 1e-9);
+  EXPECT_NEAR(a.z, b.z, 1e-9);
+}
+
+std::string NameOf(IZqObject* object) { return Supports<IZqInstance>(object)->GetName(); }
+
 TEST(HostScene, CarsFollowTheRoadAndStartAgainAtItsEnd) {
-  TZqHostScene scene;
+  TSceneHost sh;
+  TZqHostScene& scene = sh.Scene();
   scene.SetRoad(100, 0, 2, 4);
-  TZqSceneCar* a = scene.AddCar("A", 90, 20, 1);
-  TZqSceneCar* b = scene.AddCar("B", 10, -5, 2);
-  EXPECT_EQ(a->GetPosition(), (TPoint3D{90, 0, 2}));   // lane 1 on the right (+z)
-  EXPECT_EQ(b->GetPosition(), (TPoint3D{10, 0, -2}));
-  scene.Step(1);
-  EXPECT_DOUBLE_EQ(a->GetDistance(), 10);
-  EXPECT_DOUBLE_EQ(b->GetDistance(), 5);
-  scene.Step(2);
-  EXPECT_DOUBLE_EQ(b->GetDistance(), 95);  // backwards round the start
+  TZqHostCar* a = scene.AddCar("A", 90, 20, 1);
+  TZqHostCar* b = scene.AddCar("B", 10, -5, 2);
+  ExpectNear(a->GetPosition(), {90, 0, 2});  // lane 1 on the right (+z)
+  ExpectNear(b->GetPosition(), {10, 0, -2});
+  sh.host->Step(1);
+  EXPECT_NEAR(a->TrafficT(), 10, 1e-9);
+  EXPECT_NEAR(b->TrafficT(), 5, 1e-9);
+  sh.host->Step(2);
+  EXPECT_NEAR(b->TrafficT(), 95, 1e-9);  // backwards round the start
 
   // A curve to the left: a quarter circle of radius 100 ends at (100, 0, -100)
   // on the centre line.
@@ -35,7 +54,8 @@ TEST(HostScene, CarsFollowTheRoadAndStartAgainAtItsEnd) {
 }
 
 TEST(HostScene, RefusesWhatCannotBe) {
-  TZqHostScene scene;
+  TSceneHost sh;
+  TZqHostScene& scene = sh.Scene();
   EXPECT_THROW(scene.SetRoad(0, 0, 1, 3), EZqError);
   EXPECT_THROW(scene.SetRoad(100, -1, 1, 3), EZqError);
   EXPECT_THROW(scene.SetRoad(100, 0, 0, 3), EZqError);
@@ -52,11 +72,12 @@ TEST(HostScene, RefusesWhatCannotBe) {
 }
 
 TEST(HostScene, FrontVehicleIsTheNearestAheadInTheLane) {
-  TZqHostScene scene;
+  TSceneHost sh;
+  TZqHostScene& scene = sh.Scene();
   scene.SetRoad(100, 0, 2, 3);
-  TZqSceneCar* ego = scene.AddCar("Ego", 80, 0, 1);
+  TZqHostCar* ego = scene.AddCar("Ego", 80, 0, 1);
   scene.AddCar("Beside", 85, 0, 2);
-  TZqSceneCar* wrapped = scene.AddCar("Wrapped", 10, 0, 1);
+  TZqHostCar* wrapped = scene.AddCar("Wrapped", 10, 0, 1);
   scene.AddCar("Behind", 50, 0, 1);
   EXPECT_EQ(scene.GetFrontVehicle(), nullptr);  // nobody drives
   scene.SetDrivenCar(ego);
@@ -80,14 +101,15 @@ void PrintTo(const KindsCase& c, std::ostream* os) { *os << c.name; }
 class LogServerKinds : public ::testing::TestWithParam<KindsCase> {};
 
 TEST_P(LogServerKinds, EachCarComesOnceUnderItsFirstKind) {
-  TZqHostScene scene;
+  TSceneHost sh;
+  TZqHostScene& scene = sh.Scene();
   scene.SetRoad(1000, 0, 2, 3.5);
-  TZqSceneCar* ego = scene.AddCar("Ego", 100, 0, 1);
+  TZqHostCar* ego = scene.AddCar("Ego", 100, 0, 1);
   scene.AddCar("Ahead", 130, 0, 1);
   scene.AddCar("Near", 90, 0, 2);
   scene.AddCar("Far", 600, 0, 2);
   if (GetParam().driven) scene.SetDrivenCar(ego);
-  TZqHostLogServer server(scene);
+  TZqHostLogServer server(sh.World());
   static const char* const codes[] = {"uv", "fv", "so", "oo", "md", "mf"};
   std::vector<std::string> seen;
   int owner;
@@ -97,7 +119,7 @@ TEST_P(LogServerKinds, EachCarComesOnceUnderItsFirstKind) {
         EXPECT_EQ(info.ClientIndex, 0);
         EXPECT_EQ(info.ClientName, "Master");
         EXPECT_EQ(info.ClientVehicle, GetParam().driven ? static_cast<IZqObject*>(ego) : nullptr);
-        seen.push_back(static_cast<const TZqSceneCar*>(object->GetSelf())->GetName() + ":" + codes[info.Kind]);
+        seen.push_back(NameOf(object) + ":" + codes[info.Kind]);
       },
       GetParam().kinds, GetParam().radius);
   server.StartLogging({{&owner, TZqLogMethodKind::Object}});
@@ -119,10 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostLogServer, CallsOnlyWhatIsStartedInFrameOrder) {
-  TZqHostScene scene;
+  TSceneHost sh;
+  TZqHostScene& scene = sh.Scene();
   scene.SetRoad(100, 0, 1, 3);
   scene.SetDrivenCar(scene.AddCar("Ego", 0, 0, 1));
-  TZqHostLogServer server(scene);
+  TZqHostLogServer server(sh.World());
   std::vector<std::string> calls;
   int a, b;
   server.AddFrameEndHandler(&a, [&] { calls.push_back("end a"); });
@@ -157,10 +180,11 @@ TEST(HostLogServer, CallsOnlyWhatIsStartedInFrameOrder) {
 }
 
 TEST(HostLogServer, AHandlerMayTakeItselfAndOthersAway) {
-  TZqHostScene scene;
+  TSceneHost sh;
+  TZqHostScene& scene = sh.Scene();
   scene.SetRoad(100, 0, 1, 3);
   scene.SetDrivenCar(scene.AddCar("Ego", 0, 0, 1));
-  TZqHostLogServer server(scene);
+  TZqHostLogServer server(sh.World());
   int a, b;
   int objectCalls = 0;
   server.AddFrameStartHandler(&a, [&] {
@@ -180,12 +204,13 @@ TEST(HostLogServer, TheHostLogsEachStepAndGivesItsServer) {
   TZqTestHost host;
   EXPECT_EQ(host->GetLogServer(), &host->LogServer());
   EXPECT_NE(Supports<IZqLogServer>(host->GetLogServer()), nullptr);
+  host->NewProject("Log");
   host->Scene().SetRoad(100, 0, 1, 3);
   host->Scene().SetDrivenCar(host->Scene().AddCar("Ego", 0, 10, 1));
   int owner;
   std::vector<double> x;
   host->LogServer().AddLogCallback(&owner, [&](double, IZqObject* object, const TLogInstanceIdInformation&) {
-    x.push_back(static_cast<const TZqSceneCar*>(object->GetSelf())->GetPosition().x);
+    x.push_back(Supports<IZqInstance>(object)->GetPosition().x);
   }, {loUserVehicle}, 0);
   host->LogServer().StartLogging({{&owner, TZqLogMethodKind::Object}});
   host->Step(0.5);
@@ -193,7 +218,9 @@ TEST(HostLogServer, TheHostLogsEachStepAndGivesItsServer) {
   host->LogServer().StopLogging({{&owner, TZqLogMethodKind::Object}});
   host->LogServer().RemoveLogCallback(&owner);
   // Each frame sees the scene moved by its step.
-  EXPECT_EQ(x, (std::vector<double>{5, 10}));
+  ASSERT_EQ(x.size(), 2u);
+  EXPECT_NEAR(x[0], 5, 1e-9);
+  EXPECT_NEAR(x[1], 10, 1e-9);
   EXPECT_EQ(host->LogServer().Describe(), "log server: idle, 2 frame(s), 2 object(s) logged\n");
 }
 

@@ -20,16 +20,6 @@
 
 namespace {
 
-// A main form whose user drives the scene's driven car.
-class TDrivingMainForm : public TZqHostMainForm {
- public:
-  explicit TDrivingMainForm(TZqHostScene& scene) : p_scene(scene) {}
-  IZqMainDriver* GetMainDriver() override { return p_scene.GetMainDriver(); }
-
- private:
-  TZqHostScene& p_scene;
-};
-
 // A host that notes the handlers added and removed, in order.
 class TRecordingHost : public TTerravoxHost {
  public:
@@ -42,34 +32,7 @@ class TRecordingHost : public TTerravoxHost {
     removed.push_back(event);
     TTerravoxHost::RemoveEventHandler(event, owner);
   }
-  IZqMainForm* GetMainForm() override { return &drivingForm; }
-
   std::vector<PluginEventType> added, removed;
-  TDrivingMainForm drivingForm{Scene()};
-};
-
-// A scenario event carrying plug-in data.
-class TFakeEvent : public IZqEvent {
- public:
-  int32_t QueryInterface(const TGUID& iid, void** out) override {
-    if (AnswerInterface<IZqUnknown, IZqObject, IZqPersistentObject, IZqEvent>(this, iid, out)) return S_OK;
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  int32_t _AddRef() override { return 1; }
-  int32_t _Release() override { return 1; }
-  const void* GetSelf() override { return this; }
-  std::string GetPluginData(int id, const std::string& key) override {
-    auto it = data.find({id, key});
-    return it == data.end() ? "" : it->second;
-  }
-  void SetPluginData(int id, const std::string& key, const std::string& value) override { data[{id, key}] = value; }
-  void ClearPluginData(int) override { data.clear(); }
-  std::string GetName() override { return "event"; }
-  IZqUnknown* GetOwner() override { return nullptr; }
-  int GetMovingObjectCount() override { return 0; }
-
-  std::map<std::pair<int, std::string>, std::string> data;
 };
 
 // Tallybook's object made in this process, in a host of its own with a
@@ -83,12 +46,12 @@ class InProcess : public ::testing::Test {
     TheLogExportOptions = LogExportOptionsType{};
     TheLogExportOptions.Initialize();
     BuildAllContents();
+    host.NewProject("Test");
     host.Scene().SetRoad(500, 0, 2, 3.5);
     ego = host.Scene().AddCar("Ego", 0, 10, 1);
     other = host.Scene().AddCar("Other", 30, 10, 1);
     host.Scene().AddCar("Far", 450, 10, 2);
     host.Scene().SetDrivenCar(ego);
-    host.NewProject("Test");
   }
   void TearDown() override {
     tallybook.reset();
@@ -105,8 +68,8 @@ class InProcess : public ::testing::Test {
   TZqTempFolder folder;
   std::ostringstream log;
   TRecordingHost host{log};
-  TZqSceneCar* ego = nullptr;
-  TZqSceneCar* other = nullptr;
+  TZqHostCar* ego = nullptr;
+  TZqHostCar* other = nullptr;
   Owned<TTallybook> tallybook;
 };
 
@@ -298,7 +261,7 @@ TEST_F(InProcess, EventProcedureOffStopsARun) {
 
 TEST_F(InProcess, WaypointCommandsOfTheDrivenCarWaitForThePaint) {
   Make();
-  auto reach = [&](TZqSceneCar* car, const char* command) {
+  auto reach = [&](TZqHostCar* car, const char* command) {
     std::vector<TZqWaypointCommandEntry> entries{{command, car}};
     RaiseEvent<ZqEvent::WaypointCommand>(&host, nullptr, entries);
   };
@@ -332,14 +295,16 @@ TEST_F(InProcess, WaypointCommandsOfTheDrivenCarWaitForThePaint) {
 
 TEST_F(InProcess, RunningLogEventsComeAndGoOneAtATime) {
   Make();
-  TFakeEvent withLines, without;
-  withLines.SetPluginData(TALLYBOOK_DATA_ID, "ModelType_0", "Event");
-  RaiseEvent<ZqEvent::LogStartEvent>(&host, &withLines);
-  RaiseEvent<ZqEvent::LogStartEvent>(&host, &withLines);
-  RaiseEvent<ZqEvent::LogStartEvent>(&host, &without);
-  EXPECT_EQ(tallybook->runningEvents, (std::vector<const void*>{&withLines, &withLines}));
-  RaiseEvent<ZqEvent::LogStopEvent>(&host, &withLines);
-  EXPECT_EQ(tallybook->runningEvents, (std::vector<const void*>{&withLines}));
+  TZqHostScenario* scenario = host.World()->AddScenario("Scenario");
+  IZqEvent* withLines = scenario->AddEvent(TGUID{}, "with lines", 0);
+  IZqEvent* without = scenario->AddEvent(TGUID{}, "without", 0);
+  withLines->SetPluginData(TALLYBOOK_DATA_ID, "ModelType_0", "Event");
+  RaiseEvent<ZqEvent::LogStartEvent>(&host, withLines);
+  RaiseEvent<ZqEvent::LogStartEvent>(&host, withLines);
+  RaiseEvent<ZqEvent::LogStartEvent>(&host, without);
+  EXPECT_EQ(tallybook->runningEvents, (std::vector<const void*>{withLines->GetSelf(), withLines->GetSelf()}));
+  RaiseEvent<ZqEvent::LogStopEvent>(&host, withLines);
+  EXPECT_EQ(tallybook->runningEvents, (std::vector<const void*>{withLines->GetSelf()}));
   tallybook->InitializeAndStartLogs();
   tallybook->StopLogs();
   EXPECT_TRUE(tallybook->runningEvents.empty());
@@ -378,7 +343,7 @@ TEST_F(InProcess, LogTabGoesIntoTheExtensionsPages) {
   ASSERT_EQ(extensions->GetPageCount(), 1);
   EXPECT_EQ(extensions->GetPage(0)->GetCaption(), "Log");
   EXPECT_EQ(actions->GetPageCount(), 1);
-  RaiseEvent<ZqEvent::EventEditorClose>(&host);
+  RaiseEvent<ZqEvent::EventEditorClose>(&host, static_cast<TCustomForm*>(nullptr));
   EXPECT_EQ(extensions->GetPageCount(), 0);
 
   Owned<TPageControl> wrong = Create<TPageControl>(nullptr);
@@ -450,7 +415,7 @@ TEST_F(InProcess, SuppliedColumnsJoinEveryOutputAndLeaveWithTheirSupplier) {
   host.Step(0.1);
   tallybook->StopLogs();
   ASSERT_EQ(supplier.called.size(), 2u);
-  EXPECT_EQ(supplier.called[0], std::make_pair(loUserVehicle, static_cast<const void*>(ego)));
+  EXPECT_EQ(supplier.called[0], std::make_pair(loUserVehicle, ego->GetSelf()));
   EXPECT_EQ(tallybook->p_LoggerDictList[0]->GetItem("co2"), "value of co2");
 
   // A column no longer supplied leaves every output; refreshing again keeps
@@ -571,14 +536,14 @@ TEST(TallybookModule, LoadsBesideTheOtherPlugins) {
 
 TEST(TallybookModule, RibbonButtonsRunALogAndUnloadingStopsIt) {
   TZqTestHost host;
-  host->Scene().SetRoad(300, 100, 2, 3.5);
-  TZqSceneCar* ego = host->Scene().AddCar("Ego", 0, 12, 1);
-  host->Scene().AddCar("Other", 100, 12, 2);
-  host->Scene().SetDrivenCar(ego);
   ASSERT_TRUE(host.LoadPlugin("Tallybook")) << host.LogText();
   // No project: nothing to log yet.
   EXPECT_FALSE(RibbonButton(host.Host(), "Start logs")->GetEnabled());
   host->NewProject("Drive");
+  host->Scene().SetRoad(300, 100, 2, 3.5);
+  TZqHostCar* ego = host->Scene().AddCar("Ego", 0, 12, 1);
+  host->Scene().AddCar("Other", 100, 12, 2);
+  host->Scene().SetDrivenCar(ego);
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(host->GetDataRootFolder()) / "Data" / "Tallybook.ini"));
 
   Press(RibbonButton(host.Host(), "Start logs"));

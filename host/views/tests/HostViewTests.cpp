@@ -28,6 +28,7 @@ class FakeServices : public IZqApplicationServices {
   int32_t _AddRef() override { return 1; }
   int32_t _Release() override { return 1; }
   int GetLanguage() override { return 1; }
+  void LogMessage(int, int, const std::string&) override {}
   IZqProjectForRoad* GetProject() override { return nullptr; }
   std::string GetProjectFileName() override { return ""; }
   bool GetProjectChanged() override { return false; }
@@ -44,6 +45,12 @@ class FakeServices : public IZqApplicationServices {
   double GetLaneWidth() override { return 3.5; }
   IZqClusterMaster* GetClusterMaster() override { return nullptr; }
   bool IsPresentationMode() override { return false; }
+  double GetHeightReference() override { return 0; }
+  int GetApplicationState() override { return ZQ_APP_STATE_IDLE; }
+  void Lock() override {}
+  void Unlock() override {}
+  void SetPhysicsMode(int) override {}
+  int GetPhysicsMode() override { return 0; }
   void RegisterPluginObject(TZqPluginClass* object) override { objects.push_back(object); }
   void UnregisterPluginObject(TZqPluginClass* object) override { std::erase(objects, object); }
   std::vector<IZqUnknown*> GetObjectsSupporting(const TGUID& iid) override {

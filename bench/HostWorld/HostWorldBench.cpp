@@ -1,0 +1,103 @@
+// A thousand steps of 20 ms of the world with 500 traffic vehicles and a
+// driven car: unlogged, and with a log callback that takes every car and
+// reads its vehicle values. Prints how much the logging costs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "TestHost.h"
+
+namespace {
+
+constexpr int kVehicles = 500;
+constexpr int kSteps = 1000;
+constexpr double kStep = 0.02;
+
+// One host for the run; each measurement opens a project of its own.
+TZqTestHost& Host() {
+  static TZqTestHost host;
+  return host;
+}
+
+void Populate() {
+  TZqTestHost& host = Host();
+  host->NewProject("Bench");
+  TZqHostWorld& world = *host->World();
+  TZqHostRoad* road = world.AddRoad("Ring", {}, 0, {{2000, 0}, {1000, 0.002}, {500, 0}}, 4, 3.5);
+  for (int i = 0; i < kVehicles; ++i)
+    world.AddTrafficVehicle(nullptr, *road->Lane(1 + i % 4), 6.0 * (i / 4), 8 + (i % 7));
+  TZqHostCar* ego = world.CreateCar(nullptr, road->GetPositionAtDistance(1, 1.75), 0);
+  world.StartDrive(*ego);
+  host->GetMainForm()->GetMainDriver()->SetThrottle(0.2);
+}
+
+void RunSteps() {
+  for (int i = 0; i < kSteps; ++i) Host()->Step(kStep);
+}
+
+double g_unlogged = 0, g_logged = 0;
+
+void BM_StepsUnlogged(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Populate();
+    state.ResumeTiming();
+    RunSteps();
+  }
+  state.SetItemsProcessed(state.iterations() * kSteps);
+}
+BENCHMARK(BM_StepsUnlogged)->Unit(benchmark::kMillisecond);
+
+void BM_StepsEveryCarLogged(benchmark::State& state) {
+  int owner = 0;
+  double sum = 0;
+  long objects = 0;
+  TZqHostLogServer& server = Host()->LogServer();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Populate();
+    server.AddLogCallback(&owner, [&](double, IZqObject* object, const TLogInstanceIdInformation&) {
+      ++objects;
+      if (auto* logs = Supports<IZqVehicleLogs>(object))
+        sum += logs->GetSpeedInMetresPerSecond() + logs->GetLaneNumber() + logs->GetOffsetFromLaneCenter();
+    }, TLogExportOptions{loUserVehicle, loOtherObjects}, 0);
+    server.StartLogging({{&owner, TZqLogMethodKind::Object}});
+    state.ResumeTiming();
+    RunSteps();
+    state.PauseTiming();
+    server.StopLogging({{&owner, TZqLogMethodKind::Object}});
+    server.RemoveLogCallback(&owner);
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["objects/step"] = static_cast<double>(objects) / (static_cast<double>(state.iterations()) * kSteps);
+  state.SetItemsProcessed(state.iterations() * kSteps);
+}
+BENCHMARK(BM_StepsEveryCarLogged)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's time per iteration for the ratio.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const double t = run.GetAdjustedRealTime();
+      if (run.benchmark_name() == "BM_StepsUnlogged") g_unlogged = t;
+      if (run.benchmark_name() == "BM_StepsEveryCarLogged") g_logged = t;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  if (g_unlogged > 0 && g_logged > 0)
+    std::printf("every car logged / unlogged: %.2f\n", g_logged / g_unlogged);
+  return 0;
+}

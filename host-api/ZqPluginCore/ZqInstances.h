@@ -1,0 +1,182 @@
+// Instances in the project's scene: placed models, moving objects and
+// characters. Cars (ZqCars.h) are moving objects too.
+//
+// Scene axes: x east, y up, z = H - northing (H: the services'
+// GetHeightReference). A heading a, in radians, faces (sin a, 0, cos a):
+// 0 faces +z and a positive angle turns left. Models face +z with x across.
+// Setters refuse values that are not finite (EZqError).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ZqCore/ZqTypes.h"
+#include "ZqPluginCore/ZqBase.h"
+#include "ZqPluginCore/ZqDBObject.h"
+#include "ZqPluginCore/ZqModels.h"
+
+struct IZqModelInstance;
+
+// Light bits of a moving object.
+namespace ZqLight {
+constexpr uint32_t Head = 0x0001;
+constexpr uint32_t HighBeam = 0x0002;
+constexpr uint32_t LeftBlinker = 0x1000;
+constexpr uint32_t RightBlinker = 0x2000;
+constexpr uint32_t Brake = 0x4000;
+}  // namespace ZqLight
+
+// Anything with a place in the scene.
+struct ZQ_API IZqPositionedObject : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{9B30B73D-9668-4429-9E51-C82A7F776071}");
+  virtual TPoint3D GetPosition() = 0;
+};
+
+struct ZQ_API IZqInstance : virtual IZqDBObject, virtual IZqPositionedObject {
+  static constexpr TGUID IID = TGUID::Parse("{E4A1C7D2-5B08-4F3E-9A6C-81D0F2B5E739}");
+  // Unique among the project's instances, from 1; never reused.
+  virtual int GetID() = 0;
+  virtual std::string GetName() = 0;
+  virtual void SetName(const std::string& name) = 0;
+  virtual void SetPosition(const TPoint3D& position) = 0;
+  virtual bool GetVisible() = 0;
+  virtual void SetVisible(bool visible) = 0;
+  virtual double GetYawAngle() = 0;
+  virtual void SetYawAngle(double angle) = 0;
+  // The model it shows; nullptr for none.
+  virtual IZqModelResource* GetResource() = 0;
+};
+
+// The animated parts of a model, counted from 1.
+struct ZQ_API IZqMovements : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{3B7E0A59-D2C4-4816-A9F3-5E1B8C6D0F42}");
+  virtual int GetCount() = 0;
+  virtual std::string GetName(int index) = 0;  // "" out of range
+  virtual double GetValue(int index) = 0;      // 0 out of range
+  virtual void SetValue(int index, double value) = 0;
+};
+
+// Called each step with the step length while the instance lives.
+using TZqMoveCallback = std::function<void(double dt, IZqModelInstance* instance)>;
+// Called once as the instance goes.
+using TZqDestroyCallback = std::function<void(IZqDBObject* object)>;
+
+struct ZQ_API IZqModelInstance : virtual IZqInstance, virtual IZqModelResourceInstance {
+  static constexpr TGUID IID = TGUID::Parse("{8F2D4B61-A7C3-4E95-B0D8-36E9F1A2C574}");
+  IZqModelResource* GetModelResource() override { return GetResource(); }
+  // nullptr clears; a model of another project is refused (EZqError).
+  virtual void SetModelResource(IZqModelResource* resource) = 0;
+  // The host reads the model again after it changed.
+  virtual void ResourceChanged() = 0;
+  virtual void NotifyChanged() = 0;
+  virtual IZqMovements* GetMovements() = 0;
+
+  // Signal lamps: one state byte per signal head, from 0.
+  virtual uint8_t GetSignalState(int head) = 0;
+  virtual void SetSignalLamps(int head, uint8_t lamps) = 0;
+  virtual void AddSignalLamps(int head, uint8_t lamps) = 0;
+
+  virtual bool IsActive() = 0;
+  virtual void SetActive(bool active) = 0;
+  // True once the instance left the project; it then stays callable and
+  // changes nothing.
+  virtual bool IsDeleted() = 0;
+  bool IsVisible() { return GetVisible(); }
+  virtual bool IsScriptable() = 0;
+
+  void SetDirection(double yaw) { SetYawAngle(yaw); }
+  virtual void SetRoll(double angle) = 0;
+  virtual void SetPitch(double angle) = 0;
+  // Height above the ground, metres.
+  virtual void SetElevation(double elevation) = 0;
+  virtual double GetElevation() = 0;
+  // Moving instances are redrawn and logged every frame.
+  virtual void SetMoving(bool moving) = 0;
+  virtual bool GetMoving() = 0;
+  // A replay drives it.
+  virtual void SetReplayFlag(bool replay) = 0;
+  virtual bool GetReplayFlag() = 0;
+  virtual void SetCenterOfGravityHeight(float height) = 0;
+  virtual void SetCenterOfGravityPosition(float position) = 0;
+  virtual void SetRollAxisHeight(float height) = 0;
+
+  // An empty function clears it.
+  virtual void SetMoveCallback(TZqMoveCallback callback) = 0;
+  // Added again under the same owner, it replaces the earlier one.
+  virtual void AddDestroyCallback(const void* owner, TZqDestroyCallback callback) = 0;
+  virtual void RemoveDestroyCallback(const void* owner) = 0;
+  // Takes it out of the project (event 82 and the destroy callbacks). The
+  // flag is the host's: true frees it with the project.
+  virtual void Delete(bool free) = 0;
+};
+
+struct ZQ_API IZqMovingObjectInstance : virtual IZqModelInstance {
+  static constexpr TGUID IID = TGUID::Parse("{D6C3A0E8-4F1B-4A72-8E59-B2F7C4D1E096}");
+  virtual double GetRollAngle() = 0;
+  virtual void SetRollAngle(double angle) = 0;
+  virtual double GetPitchAngle() = 0;
+  virtual void SetPitchAngle(double angle) = 0;
+  void SetRoll(double angle) override { SetRollAngle(angle); }
+  void SetPitch(double angle) override { SetPitchAngle(angle); }
+  double GetDirection() { return GetYawAngle(); }
+  virtual int GetCustomID() = 0;
+  virtual void SetCustomID(int id) = 0;
+
+  // Body motion: the body's roll and pitch over the chassis.
+  virtual bool HasBodyDynamics() = 0;
+  virtual void SetBodyDynamics(bool on) = 0;
+  virtual float GetBodyRollAngle() = 0;
+  virtual float GetBodyPitchAngle() = 0;
+  virtual void SetBodyRollAngle(float angle) = 0;
+  virtual void SetBodyPitchAngle(float angle) = 0;
+  void SetBodyMotion(float roll, float pitch) {
+    SetBodyRollAngle(roll);
+    SetBodyPitchAngle(pitch);
+  }
+
+  // ZqLight bits.
+  virtual uint32_t GetLightState() = 0;
+  virtual void SetLeftBlinker(bool on) = 0;
+  virtual void SetRightBlinker(bool on) = 0;
+  virtual void SetHazardLights(bool on) = 0;
+  virtual void SetBrakeLight(bool on) = 0;
+
+  // Stationary objects stay where they are whatever moves them.
+  virtual void SetStationary(bool stationary) = 0;
+  virtual bool IsStationary() = 0;
+  // A plug-in moves it; the host's own motion leaves it.
+  virtual void SetPluginDriven(bool driven) = 0;
+  virtual bool IsPluginDriven() = 0;
+};
+
+struct ZQ_API IZqCharacterInstance : virtual IZqMovingObjectInstance {
+  static constexpr TGUID IID = TGUID::Parse("{41F8B2C6-9E0D-4735-A4B1-C6D2E8F03A59}");
+  // Exactly one of the two is set.
+  virtual IZqQuakeIII* GetQuakeIII() = 0;
+  virtual IZqFBXScene* GetFBXScene() = 0;
+  virtual double GetSpeed() = 0;  // m/s
+  virtual void SetSpeed(double speed) = 0;
+  virtual std::string GetLegsAnimation() = 0;
+  virtual std::string GetTorsoAnimation() = 0;
+  virtual void SetAnimations(const std::string& legs, const std::string& torso) = 0;
+  virtual bool GetAutonomous() = 0;
+  virtual void SetAutonomous(bool autonomous) = 0;
+};
+
+// A model placed beside a road.
+struct ZQ_API IZqRoadModelInstance : virtual IZqModelInstance {
+  static constexpr TGUID IID = TGUID::Parse("{6E0B3D94-C1A7-4F25-8B6E-D9A4F2C1057B}");
+};
+
+// What a scene object shows of itself to the log.
+struct ZQ_API IZqSceneObject : virtual IZqPositionedObject {
+  static constexpr TGUID IID = TGUID::Parse("{0C5F7E1A-B3D9-4268-9A4E-F17B2C8D6E30}");
+  virtual int GetID() = 0;
+  virtual int GetCustomID() = 0;
+  virtual double GetYaw() = 0;
+  virtual double GetPitch() = 0;
+  virtual double GetRoll() = 0;
+  virtual std::string GetDescription() = 0;
+  virtual IZqModelResource* GetModelResource() = 0;
+};

@@ -1,0 +1,541 @@
+#include "Cars.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "World.h"
+#include "ZqCore/ZqGeometry.h"
+
+namespace {
+
+TPoint3D Forward(double a) { return {std::sin(a), 0, std::cos(a)}; }
+TPoint3D Right(double a) { return {-std::cos(a), 0, std::sin(a)}; }
+TPoint3S Single(const TPoint3D& p) { return ToPoint3S(p); }
+
+double ClampInput(double v, double low, double high, const char* what) {
+  if (std::isnan(v)) throw EZqError(std::string("The ") + what + " must be a number");
+  return std::clamp(v, low, high);
+}
+
+}  // namespace
+
+TZqHostCar::TZqHostCar(TZqHostWorld& world, const TGUID& guid, int id, IZqThreeDeeStudio* model)
+    : TZqHostMovingObject(world, guid, id, model), p_model(model) {
+  if (model) p_wheelBase = model->GetVehicleParameters().WheelBase;
+  p_rear = p_position - p_wheelBase * Forward(p_yaw);
+  p_moving = true;
+}
+
+bool TZqHostCar::Answer(const TGUID& iid, void** out) {
+  return AnswerInterface<IZqCarInstance, IZqVehicleLogs>(this, iid, out) || TZqHostMovingObject::Answer(iid, out);
+}
+
+double TZqHostCar::Clamp01(double v, const char* what) { return ClampInput(v, 0, 1, what); }
+
+// ------------------------------------------------------------ pose
+
+void TZqHostCar::SetPosition(const TPoint3D& position) {
+  CheckFinite(position, "position");
+  if (!Alive()) return;
+  p_position = position;
+  p_rear = position - p_wheelBase * Forward(p_yaw);
+}
+
+void TZqHostCar::SetYawAngle(double angle) {
+  CheckFinite(angle, "heading");
+  if (!Alive()) return;
+  p_yaw = angle;
+  p_rear = p_position - p_wheelBase * Forward(p_yaw);
+}
+
+void TZqHostCar::SetSpeedMS(double speed) {
+  CheckFinite(speed, "speed");
+  if (Alive()) p_speed = speed;
+}
+
+void TZqHostCar::SetEngineRPM(double rpm) {
+  CheckFinite(rpm, "engine speed");
+  if (Alive()) p_rpm = rpm;
+}
+
+TPoint3D TZqHostCar::GetWheelPosition(int index) {
+  if (index < 0 || index > 3) return {};
+  const double track = p_model ? p_model->GetVehicleParameters().Track : TZqVehicleParameters().Track;
+  const TPoint3D axle = index < 2 ? p_position : p_rear;
+  const double side = (index % 2 == 0 ? -0.5 : 0.5) * track;
+  return axle + side * Right(p_yaw);
+}
+
+void TZqHostCar::SetVehicleModel(IZqThreeDeeStudio* model) {
+  if (!Alive()) return;
+  if (model && !p_world.Owns(model)) throw EZqError("The model belongs to another project");
+  p_model = model;
+  p_resource = model;
+  p_wheelBase = model ? model->GetVehicleParameters().WheelBase : DEFAULT_WHEEL_BASE;
+  p_rear = p_position - p_wheelBase * Forward(p_yaw);
+}
+
+// ------------------------------------------------------------ inputs
+
+void TZqHostCar::SetSteering(double value) {
+  value = ClampInput(value, -1, 1, "steering");
+  if (Alive()) p_input.steering = value;
+}
+void TZqHostCar::SetThrottle(double value) {
+  value = Clamp01(value, "throttle");
+  if (Alive()) p_input.throttle = value;
+}
+void TZqHostCar::SetBrake(double value) {
+  value = Clamp01(value, "brake");
+  if (Alive()) p_input.brake = value;
+}
+void TZqHostCar::SetClutch(double value) {
+  value = Clamp01(value, "clutch");
+  if (Alive()) p_input.clutch = value;
+}
+void TZqHostCar::SetParkBrake(double value) {
+  value = Clamp01(value, "park brake");
+  if (Alive()) p_input.park = value;
+}
+void TZqHostCar::SetAppliedSteering(double value) {
+  value = ClampInput(value, -1, 1, "steering");
+  if (Alive()) p_applied.steering = value;
+}
+void TZqHostCar::SetAppliedThrottle(double value) {
+  value = Clamp01(value, "throttle");
+  if (Alive()) p_applied.throttle = value;
+}
+void TZqHostCar::SetAppliedBrake(double value) {
+  value = Clamp01(value, "brake");
+  if (Alive()) p_applied.brake = value;
+}
+void TZqHostCar::SetAppliedClutch(double value) {
+  value = Clamp01(value, "clutch");
+  if (Alive()) p_applied.clutch = value;
+}
+
+// ------------------------------------------------------------ gears
+
+void TZqHostCar::SetAutoGear(int status) { p_autoGear = status; }
+void TZqHostCar::SetManualGear(int gear) { p_manualGear = gear; }
+
+int TZqHostCar::DriveDirection() const {
+  if (p_externalGears) return p_manualGear == ZQ_MANUAL_REVERSE ? -1 : p_manualGear == ZQ_MANUAL_NEUTRAL ? 0 : 1;
+  switch (p_autoGear) {
+    case ZqDriverGear::Reverse: return -1;
+    case ZqDriverGear::Drive:
+    case ZqDriverGear::Second:
+    case ZqDriverGear::Low: return 1;
+    default: return 0;
+  }
+}
+
+int TZqHostCar::GetAutoGearBoxStatus() {
+  if (p_externalGears)
+    return p_manualGear == ZQ_MANUAL_REVERSE   ? ZqCarGear::Reverse
+           : p_manualGear == ZQ_MANUAL_NEUTRAL ? ZqCarGear::Neutral
+                                               : ZqCarGear::Drive;
+  switch (p_autoGear) {
+    case ZqDriverGear::Reverse: return ZqCarGear::Reverse;
+    case ZqDriverGear::Drive: return ZqCarGear::Drive;
+    case ZqDriverGear::Second:
+    case ZqDriverGear::Low: return ZqCarGear::Second;
+    default: return ZqCarGear::Neutral;  // park shows as neutral
+  }
+}
+
+int TZqHostCar::GetShiftPosition() {
+  switch (p_autoGear) {
+    case ZqDriverGear::Park: return 0;
+    case ZqDriverGear::Reverse: return 1;
+    case ZqDriverGear::Neutral: return 2;
+    case ZqDriverGear::Drive: return 3;
+    case ZqDriverGear::Second: return 4;
+    default: return 5;
+  }
+}
+
+int TZqHostCar::GetGearNumber() {
+  if (p_externalGears)
+    return p_manualGear == ZQ_MANUAL_REVERSE ? -1 : p_manualGear == ZQ_MANUAL_NEUTRAL ? 0 : p_manualGear;
+  const int d = DriveDirection();
+  return d;
+}
+
+// ------------------------------------------------------------ replay values
+
+void TZqHostCar::SetSpeedLimit(double kmh) {
+  CheckFinite(kmh, "speed limit");
+  p_replaySpeedLimit = kmh;
+  p_replayValues = true;
+}
+void TZqHostCar::SetLaneNumber(int lane) {
+  p_replayLane = lane;
+  p_replayValues = true;
+}
+void TZqHostCar::SetLaneWidth(double width) {
+  CheckFinite(width, "lane width");
+  p_replayLaneWidth = width;
+  p_replayValues = true;
+}
+void TZqHostCar::SetLaneCurvature(double curvature) {
+  CheckFinite(curvature, "lane curvature");
+  p_replayLaneCurvature = curvature;
+  p_replayValues = true;
+}
+void TZqHostCar::SetLaneDirection(const TPoint3D& direction) {
+  CheckFinite(direction, "lane direction");
+  p_replayLaneDirection = direction;
+  p_replayValues = true;
+}
+void TZqHostCar::SetTransmissionState(int state) { p_transmissionState = state; }
+void TZqHostCar::SetWiperStatus(int status) { p_wiperStatus = status; }
+
+void TZqHostCar::UpdateRoadPosition(const TPoint3D& position, double) { SetPosition(position); }
+
+// ------------------------------------------------------------ callbacks
+
+void TZqHostCar::SetBeforePhysicsCallback(TZqBeforePhysicsCallback callback) {
+  if (Alive()) p_before = std::move(callback);
+}
+void TZqHostCar::SetPhysicsOverrideCallback(TZqPhysicsOverrideCallback callback) {
+  if (Alive()) p_override = std::move(callback);
+}
+void TZqHostCar::SetAfterDoPhysics(TZqAfterPhysicsCallback callback) {
+  if (Alive()) p_after = std::move(callback);
+}
+void TZqHostCar::SetCalculateDriveInput(TZqDriveInputCallback callback) {
+  if (Alive()) p_driveInput = std::move(callback);
+}
+
+void TZqHostCar::AddBeforeDestroyHandler(const void* owner, TZqBeforeDestroyHandler handler) {
+  if (!Alive()) return;
+  for (auto& [o, h] : p_beforeDestroy)
+    if (o == owner) {
+      h = std::move(handler);
+      return;
+    }
+  p_beforeDestroy.emplace_back(owner, std::move(handler));
+}
+
+void TZqHostCar::RemoveBeforeDestroyHandler(const void* owner) {
+  std::erase_if(p_beforeDestroy, [&](const auto& h) { return h.first == owner; });
+}
+
+void TZqHostCar::Announce() {
+  auto handlers = std::move(p_beforeDestroy);
+  p_beforeDestroy.clear();
+  for (auto& [owner, handler] : handlers)
+    if (handler) handler(this);
+  TZqHostMovingObject::Announce();
+}
+
+void TZqHostCar::DropCallbacks() {
+  TZqHostMovingObject::DropCallbacks();
+  p_before = nullptr;
+  p_override = nullptr;
+  p_after = nullptr;
+  p_driveInput = nullptr;
+  p_beforeDestroy.clear();
+}
+
+// ------------------------------------------------------------ the vehicle model
+
+TZqHostCar::TState TZqHostCar::Save() const {
+  return {p_position, p_rear, p_yaw, p_speed, p_rpm, p_travelled, p_acceleration, p_applied};
+}
+
+void TZqHostCar::Restore(const TState& s) {
+  p_position = s.position;
+  p_rear = s.rear;
+  p_yaw = s.yaw;
+  p_speed = s.speed;
+  p_rpm = s.rpm;
+  p_travelled = s.travelled;
+  p_acceleration = s.acceleration;
+  p_applied = s.applied;
+}
+
+bool TZqHostCar::Finite() const {
+  for (double v : {p_position.x, p_position.y, p_position.z, p_rear.x, p_rear.z, p_yaw, p_speed, p_rpm})
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+void TZqHostCar::Model(double dt) {
+  const double L = p_wheelBase;
+  const double delta = 0.5 * p_applied.steering;
+  const double drive = p_engineOn ? 3 * p_applied.throttle * (1 - p_applied.clutch) * DriveDirection() : 0;
+  const double v0 = p_speed;
+  double v = p_speed + drive * dt;
+  const double fall = 8 * std::max(p_applied.brake, p_input.park) * dt;
+  v = v > 0 ? std::max(0.0, v - fall) : std::min(0.0, v + fall);
+  const double yaw0 = p_yaw;
+  p_yaw -= v * std::tan(delta) / L * dt;
+  p_rear = p_rear + v * dt * Forward(p_yaw);
+  p_position = p_rear + L * Forward(p_yaw);
+  p_position.y = p_rear.y = p_world.GroundHeight(p_position.x, p_position.z);
+  p_speed = v;
+  p_rpm = !p_engineOn ? 0 : DriveDirection() == 0 ? 800 : 800 + 100 * std::abs(v);
+  p_acceleration = dt > 0 ? (v - v0) / dt : 0;
+  p_yawRate = dt > 0 ? (p_yaw - yaw0) / dt : 0;
+  p_travelled += std::abs(v) * dt;
+}
+
+bool TZqHostCar::PhysicsStep(double dt) {
+  if (!Alive()) return true;
+  const TState saved = Save();
+  bool ok = true;
+  std::string why;
+  try {
+    bool overridePhysics = false;
+    if (p_before) {
+      TZqBeforePhysicsCallback before = p_before;
+      before(this, overridePhysics, dt);
+    }
+    double throttle = p_input.throttle, brake = p_input.brake, steering = p_input.steering, clutch = p_input.clutch;
+    if (p_driveInput && Alive()) {
+      TZqDriveInputCallback driveInput = p_driveInput;
+      driveInput(dt, throttle, brake, steering, clutch);
+    }
+    if (!std::isfinite(throttle) || !std::isfinite(brake) || !std::isfinite(steering) || !std::isfinite(clutch)) {
+      ok = false;
+      why = "the drive input gave a value that is not a finite number";
+    } else if (Alive()) {
+      p_applied = {std::clamp(steering, -1.0, 1.0), std::clamp(throttle, 0.0, 1.0), std::clamp(brake, 0.0, 1.0),
+                   std::clamp(clutch, 0.0, 1.0), p_input.park};
+      if (overridePhysics && p_override) {
+        TZqPhysicsOverrideCallback physics = p_override;
+        physics(this, dt);
+      } else {
+        Model(dt);
+      }
+      if (!Finite()) {
+        ok = false;
+        why = "the step left a value that is not a finite number";
+      }
+    }
+  } catch (const EZqError& e) {
+    ok = false;
+    why = e.what();
+  }
+  if (!ok) {
+    Restore(saved);
+    p_world.Report("car " + p_name + " stays as it was: " + why);
+  }
+  p_replayValues = false;
+  if (p_after && Alive()) {
+    TZqAfterPhysicsCallback after = p_after;
+    try {
+      after(this, dt);
+    } catch (const EZqError& e) {
+      p_world.Report("car " + p_name + ": after-physics callback failed: " + e.what());
+    }
+  }
+  return ok;
+}
+
+// ------------------------------------------------------------ traffic
+
+void TZqHostCar::SetTraffic(TZqHostLane* lane, double t, double speed) {
+  p_lane = lane;
+  if (!lane) return;
+  p_speed = speed;
+  p_startT = t;
+  PlaceAt(t);
+}
+
+void TZqHostCar::PlaceAt(double t) {
+  if (!p_lane) return;
+  TZqLaneFrame frame;
+  if (!p_lane->GetFrame(t, ZQ_FRAME_POSITION | ZQ_FRAME_DIRECTION, frame)) return;
+  p_t = t;
+  p_position = frame.Position;
+  p_yaw = std::atan2(frame.Direction.x, frame.Direction.z);
+  p_rear = p_position - p_wheelBase * frame.Direction;
+}
+
+void TZqHostCar::TrafficStep(double dt) {
+  if (!p_lane || !Alive()) return;
+  const double length = p_lane->GetLength();
+  double t = std::fmod(p_t + p_speed * dt, length);
+  if (t < 0) t += length;
+  PlaceAt(t);
+  p_travelled += std::abs(p_speed) * dt;
+  p_rpm = 800 + 100 * std::abs(p_speed);
+}
+
+// ------------------------------------------------------------ logs
+
+TPoint3S TZqHostCar::GetDirection() { return Single(Forward(p_yaw)); }
+TPoint3S TZqHostCar::GetSpeedVector() { return Single(p_speed * Forward(p_yaw)); }
+TPoint3S TZqHostCar::GetLocalAcceleration() {
+  return {0, 0, static_cast<float>(p_acceleration)};
+}
+TPoint3S TZqHostCar::GetRotSpeed() { return {static_cast<float>(p_yawRate), 0, 0}; }
+float TZqHostCar::GetTurningCurvature() {
+  return static_cast<float>(std::tan(0.5 * p_applied.steering) / p_wheelBase);
+}
+
+bool TZqHostCar::IsInIntersection() { return p_world.InIntersection(p_position); }
+
+IZqRoad* TZqHostCar::GetRoad() {
+  TZqLaneLocation at = p_world.Locate(*this);
+  return at.lane ? &at.lane->Road() : nullptr;
+}
+
+IZqRoad* TZqHostCar::GetLatestRoad() { return GetRoad(); }
+
+double TZqHostCar::GetDistanceAlongRoad() {
+  TZqLaneLocation at = p_world.Locate(*this);
+  return at.lane ? at.lane->RoadDistance(at.t) : 0;
+}
+
+double TZqHostCar::GetDistanceAlongLatestRoad() { return GetDistanceAlongRoad(); }
+
+double TZqHostCar::GetOffsetFromRoadCenter() {
+  TZqLaneLocation at = p_world.Locate(*this);
+  if (!at.lane) return 0;
+  return at.lane->RoadOffset() + (at.lane->Backward() ? -at.offset : at.offset);
+}
+
+double TZqHostCar::GetCarriagewayWidth() {
+  TZqLaneLocation at = p_world.Locate(*this);
+  return at.lane ? at.lane->Road().Width() : 0;
+}
+
+double TZqHostCar::GetDistanceToLeftBorder() {
+  TZqLaneLocation at = p_world.Locate(*this);
+  return at.lane ? GetCarriagewayWidth() / 2 + GetOffsetFromRoadCenter() : 0;
+}
+
+double TZqHostCar::GetDistanceToRightBorder() {
+  TZqLaneLocation at = p_world.Locate(*this);
+  return at.lane ? GetCarriagewayWidth() / 2 - GetOffsetFromRoadCenter() : 0;
+}
+
+double TZqHostCar::GetOffsetFromLaneCenter() { return p_world.Locate(*this).offset; }
+
+int TZqHostCar::GetLaneNumber() {
+  if (p_replayValues) return p_replayLane;
+  TZqLaneLocation at = p_world.Locate(*this);
+  return at.lane ? at.lane->GetIndex() : 0;
+}
+
+double TZqHostCar::GetLaneWidth() {
+  if (p_replayValues) return p_replayLaneWidth;
+  TZqLaneLocation at = p_world.Locate(*this);
+  return at.lane ? at.lane->GetWidth() : 0;
+}
+
+TPoint3S TZqHostCar::GetLaneDirection() {
+  if (p_replayValues) return Single(p_replayLaneDirection);
+  TZqLaneLocation at = p_world.Locate(*this);
+  TZqLaneFrame frame;
+  if (!at.lane || !at.lane->GetFrame(at.t, ZQ_FRAME_DIRECTION, frame)) return {};
+  return Single(frame.Direction);
+}
+
+float TZqHostCar::GetLaneCurvature() {
+  if (p_replayValues) return static_cast<float>(p_replayLaneCurvature);
+  TZqLaneLocation at = p_world.Locate(*this);
+  TZqLaneFrame frame;
+  if (!at.lane || !at.lane->GetFrame(at.t, ZQ_FRAME_DIRECTION, frame)) return 0;
+  return static_cast<float>(frame.Curvature);
+}
+
+int TZqHostCar::GetSpeedLimit() {
+  if (p_replayValues) return static_cast<int>(p_replaySpeedLimit);
+  TZqLaneLocation at = p_world.Locate(*this);
+  return at.lane ? static_cast<int>(at.lane->Road().GetSpeedLimit()) : 0;
+}
+
+// ------------------------------------------------------------ the driver
+
+int32_t TZqHostMainDriver::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown, IZqMainDriver, IZqJoystickInput>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+IZqCarInstance* TZqHostMainDriver::GetCar() { return p_world.DrivenCar(); }
+int TZqHostMainDriver::GetDriverMode() { return p_world.DriverMode(); }
+
+void TZqHostMainDriver::SetSteering(double value) { p_input.steering = ClampInput(value, -1, 1, "steering"); }
+void TZqHostMainDriver::SetThrottle(double value) { p_input.throttle = ClampInput(value, 0, 1, "throttle"); }
+void TZqHostMainDriver::SetBrake(double value) { p_input.brake = ClampInput(value, 0, 1, "brake"); }
+void TZqHostMainDriver::SetClutch(double value) { p_input.clutch = ClampInput(value, 0, 1, "clutch"); }
+void TZqHostMainDriver::SetParkBrake(double value) { p_input.park = ClampInput(value, 0, 1, "park brake"); }
+
+void TZqHostMainDriver::SetAutoGearBoxStatus(int status) {
+  switch (status) {
+    case ZqDriverGear::Park:
+    case ZqDriverGear::Reverse:
+    case ZqDriverGear::Neutral:
+    case ZqDriverGear::Drive:
+    case ZqDriverGear::Second:
+    case ZqDriverGear::Low: break;
+    default: throw EZqError("No automatic gear " + std::to_string(status));
+  }
+  p_autoGear = status;
+  if (TZqHostCar* car = p_world.DrivenCar()) Apply(*car);
+}
+
+void TZqHostMainDriver::SetManualGear(int gear) {
+  if (gear < 1 || gear > ZQ_MANUAL_REVERSE) throw EZqError("No manual gear " + std::to_string(gear));
+  p_manualGear = gear;
+  if (TZqHostCar* car = p_world.DrivenCar()) Apply(*car);
+}
+
+void TZqHostMainDriver::SetExternalGearControl(bool external) {
+  p_external = external;
+  if (TZqHostCar* car = p_world.DrivenCar()) Apply(*car);
+}
+
+void TZqHostMainDriver::SetLights(uint32_t lights) {
+  if (TZqHostCar* car = p_world.DrivenCar()) car->SetLights(lights);
+}
+
+void TZqHostMainDriver::SetEngineOn() {
+  p_engineOn = true;
+  if (TZqHostCar* car = p_world.DrivenCar()) Apply(*car);
+}
+
+void TZqHostMainDriver::SetEngineOff() {
+  p_engineOn = false;
+  if (TZqHostCar* car = p_world.DrivenCar()) Apply(*car);
+}
+
+void TZqHostMainDriver::PressButton(int button) {
+  if (button < 1 || button > 32) throw EZqError("Joystick buttons are 1 to 32, not " + std::to_string(button));
+  p_buttons |= 1u << (button - 1);
+  RaiseEvent<ZqEvent::JoystickButtonDown>(&p_world.Services(), button);
+}
+
+void TZqHostMainDriver::ReleaseButton(int button) {
+  if (button < 1 || button > 32) throw EZqError("Joystick buttons are 1 to 32, not " + std::to_string(button));
+  p_buttons &= ~(1u << (button - 1));
+  RaiseEvent<ZqEvent::JoystickButtonUp>(&p_world.Services(), button);
+}
+
+bool TZqHostMainDriver::IsButtonDown(int button) {
+  return button >= 1 && button <= 32 && (p_buttons >> (button - 1)) & 1u;
+}
+
+void TZqHostMainDriver::TakeCar(TZqHostCar& car) {
+  p_input = {};
+  p_autoGear = ZqDriverGear::Drive;
+  p_manualGear = 1;
+  p_external = false;
+  p_engineOn = true;
+  Apply(car);
+}
+
+void TZqHostMainDriver::Apply(TZqHostCar& car) {
+  TZqHostCar::TInputs& in = car.Inputs();
+  in = p_input;
+  car.SetAutoGear(p_autoGear);
+  car.SetManualGear(p_manualGear);
+  car.SetExternalGears(p_external);
+  car.SetEngine(p_engineOn);
+}

@@ -1,0 +1,291 @@
+// The world's cars on a kinematic bicycle model, and the user's driver.
+//
+// Each physics step of a car (TZqHostCar::PhysicsStep):
+//   1. the before-physics callback, then the drive-input callback (the
+//      driver's inputs in, what the car applies out);
+//   2. with an override callback and the flag raised, the callback moves
+//      the car in place of 3 to 6;
+//   3. d = 0.5 * steering; drive = 3 * throttle * (1 - clutch) m/s², forward
+//      in D, "2", L and gears 1 to 5, backward in R, none in N and P or with
+//      the engine off; v += drive * dt;
+//   4. |v| falls by 8 * max(brake, park brake) * dt, never past 0;
+//   5. heading -= v * tan(d) / L * dt; the rear axle moves by
+//      v * (sin a, 0, cos a) * dt; the position (the front axle) is L ahead
+//      of it, at the ground's height;
+//   6. RPM = 800 + 100 * |v| in a gear, 800 in N and P, 0 with the engine off;
+//   7. the after-physics callback, always.
+// A callback that leaves a value that is not finite leaves the car as it
+// was before the step; the world reports it.
+//
+// Traffic vehicles follow their lane at their speed instead, starting again
+// at the lane's start when they pass its end.
+#pragma once
+
+#include "WorldObjects.h"
+
+class TZqHostCar final : public TZqHostMovingObject,
+                         public virtual IZqCarInstance,
+                         public virtual IZqVehicleLogs {
+ public:
+  static constexpr double DEFAULT_WHEEL_BASE = 2.7;
+
+  TZqHostCar(TZqHostWorld& world, const TGUID& guid, int id, IZqThreeDeeStudio* model);
+
+  // ---- pose
+  void SetPosition(const TPoint3D& position) override;
+  void SetYawAngle(double angle) override;
+  double GetSpeed() override { return p_speed * 3.6; }
+  double GetSpeedMetresPerSecond() override { return p_speed; }
+  void SetSpeedMS(double speed) override;
+  double GetEngineRPM() override { return p_rpm; }
+  void SetEngineRPM(double rpm) override;
+  double GetWheelBase() override { return p_wheelBase; }
+  TPoint3D GetWheelPosition(int index) override;
+  double GetDistanceTravelled() override { return p_travelled; }
+  double GetAcceleration() override { return p_acceleration; }
+
+  // ---- inputs
+  double GetSteering() override { return p_input.steering; }
+  double GetThrottle() override { return p_input.throttle; }
+  double GetBrake() override { return p_input.brake; }
+  double GetClutch() override { return p_input.clutch; }
+  double GetParkBrake() override { return p_input.park; }
+  void SetSteering(double value) override;
+  void SetThrottle(double value) override;
+  void SetBrake(double value) override;
+  void SetClutch(double value) override;
+  void SetParkBrake(double value) override;
+  double GetAppliedSteering() override { return p_applied.steering; }
+  double GetAppliedThrottle() override { return p_applied.throttle; }
+  double GetAppliedBrake() override { return p_applied.brake; }
+  double GetAppliedClutch() override { return p_applied.clutch; }
+  void SetAppliedSteering(double value) override;
+  void SetAppliedThrottle(double value) override;
+  void SetAppliedBrake(double value) override;
+  void SetAppliedClutch(double value) override;
+
+  int GetAutoGearBoxStatus() override;
+  bool GetHeadLight() override { return (p_lights & ZqLight::Head) != 0; }
+  void SetHeadLight(bool on) override { SetLight(ZqLight::Head, on); }
+  IZqThreeDeeStudio* GetModel() override { return p_model; }
+  void SetVehicleModel(IZqThreeDeeStudio* model) override;
+  bool IsAutoDriven() override { return p_lane != nullptr; }
+  bool IsDriven() override { return p_driven; }
+  void SetTrafficFlag(bool traffic) override { p_trafficFlag = traffic; }
+  void SetControlKind(int kind) override { p_controlKind = kind; }
+  int GetControlKind() override { return p_controlKind; }
+
+  void SetSpeedLimit(double kmh) override;
+  void SetLaneNumber(int lane) override;
+  void SetLaneWidth(double width) override;
+  void SetLaneCurvature(double curvature) override;
+  void SetLaneDirection(const TPoint3D& direction) override;
+  void SetTransmissionState(int state) override;
+  void SetWiperStatus(int status) override;
+  void UpdateRoadPosition(const TPoint3D& position, double searchRadius) override;
+
+  void SetBeforePhysicsCallback(TZqBeforePhysicsCallback callback) override;
+  void SetPhysicsOverrideCallback(TZqPhysicsOverrideCallback callback) override;
+  void SetAfterDoPhysics(TZqAfterPhysicsCallback callback) override;
+  void SetCalculateDriveInput(TZqDriveInputCallback callback) override;
+  void AddBeforeDestroyHandler(const void* owner, TZqBeforeDestroyHandler handler) override;
+  void RemoveBeforeDestroyHandler(const void* owner) override;
+
+  // ---- IZqVehicleLogs
+  std::string GetName() override { return p_name; }
+  TPoint3D GetLogPosition() override { return p_position; }
+  TPoint3S GetDirection() override;
+  double GetRPM() override { return p_rpm; }
+  bool IsAutomaticControl() override { return IsAutoDriven(); }
+  bool IsManualTransmission() override { return p_externalGears; }
+  int GetShiftPosition() override;
+  int GetGearNumber() override;
+  int GetGear() override { return GetGearNumber(); }
+  TPoint3S GetSpeedVector() override;
+  double GetSpeedInKmPerHour() override { return GetSpeed(); }
+  double GetSpeedInMetresPerSecond() override { return p_speed; }
+  TPoint3S GetLocalAcceleration() override;
+  TPoint3S GetBodyRotSpeed() override { return GetRotSpeed(); }
+  TPoint3S GetBodyRotAccel() override { return {}; }
+  TPoint3S GetRotSpeed() override;
+  TPoint3S GetRotAccel() override { return {}; }
+  float GetSteeringVelocity() override { return 0; }
+  float GetTurningCurvature() override;
+  bool IsAutoDriving() override { return IsAutoDriven(); }
+  double GetDragForce() override { return 0; }
+  double GetMass() override { return 1500; }
+  float GetBodyPitchAngle() override { return p_bodyPitch; }
+  float GetBodyRollAngle() override { return p_bodyRoll; }
+  uint32_t GetLightState() override { return p_lights; }
+  float GetCenterOfGravityHeight() override { return p_cogHeight; }
+  float GetCenterOfGravityPosition() override { return p_cogPosition; }
+  float GetRollAxisHeight() override { return p_rollAxisHeight; }
+  IZqModelResource* GetTrailer() override { return nullptr; }
+  double GetTrailerAngle() override { return 0; }
+  double GetTrailerPitchAngle() override { return 0; }
+  double GetTrailerWheelbase() override { return 0; }
+  bool IsInIntersection() override;
+  bool IsDrivingForwards() override { return p_speed >= 0; }
+  IZqRoad* GetRoad() override;
+  IZqRoad* GetLatestRoad() override;
+  double GetDistanceAlongRoad() override;
+  double GetDistanceAlongLatestRoad() override;
+  double GetDistanceToLeftBorder() override;
+  double GetDistanceToRightBorder() override;
+  double GetCarriagewayWidth() override;
+  double GetOffsetFromRoadCenter() override;
+  double GetOffsetFromLaneCenter() override;
+  double GetRoadLongitudinalSlope() override { return 0; }
+  double GetRoadLateralSlope() override { return 0; }
+  int GetLaneNumber() override;
+  double GetLaneWidth() override;
+  TPoint3S GetLaneDirection() override;
+  float GetLaneCurvature() override;
+  int GetSpeedLimit() override;
+  IZqModelResource* GetModelResource() override { return GetResource(); }
+
+  // ---- the host's side
+  struct TInputs {
+    double steering = 0, throttle = 0, brake = 0, clutch = 0, park = 0;
+  };
+  void SetDriven(bool driven) { p_driven = driven; }
+  // The gearbox as the driver sets it (ZqDriverGear, manual gears).
+  void SetAutoGear(int status);
+  int AutoGear() const { return p_autoGear; }
+  void SetManualGear(int gear);
+  int ManualGear() const { return p_manualGear; }
+  void SetExternalGears(bool external) { p_externalGears = external; }
+  void SetEngine(bool on) { p_engineOn = on; }
+  bool EngineOn() const { return p_engineOn; }
+  TInputs& Inputs() { return p_input; }
+  // One step of the vehicle model with its callbacks; false when a
+  // callback left a value that is not finite (the car is as before).
+  bool PhysicsStep(double dt);
+
+  // Traffic: the car follows a lane from t at speed (m/s); nullptr ends it.
+  void SetTraffic(TZqHostLane* lane, double t, double speed);
+  TZqHostLane* TrafficLane() const { return p_lane; }
+  double TrafficT() const { return p_t; }
+  double TrafficStartT() const { return p_startT; }
+  void TrafficStep(double dt);
+  // Back to where traffic first put it.
+  void ResetTraffic() { PlaceAt(p_startT); }
+  void PlaceAt(double t);
+
+  void Announce() override;
+  void DropCallbacks() override;
+
+ protected:
+  bool Answer(const TGUID& iid, void** out) override;
+
+ private:
+  struct TState {
+    TPoint3D position, rear;
+    double yaw, speed, rpm, travelled, acceleration;
+    TInputs applied;
+  };
+  TState Save() const;
+  void Restore(const TState& s);
+  bool Finite() const;
+  // +1 forward, -1 backward, 0 no drive (neutral, park).
+  int DriveDirection() const;
+  void Model(double dt);
+  static double Clamp01(double v, const char* what);
+
+  IZqThreeDeeStudio* p_model;
+  double p_wheelBase = DEFAULT_WHEEL_BASE;
+  TPoint3D p_rear;
+  double p_speed = 0;
+  double p_rpm = 800;
+  double p_travelled = 0;
+  double p_acceleration = 0;
+  double p_yawRate = 0;
+  TInputs p_input, p_applied;
+  int p_autoGear = ZqDriverGear::Drive;
+  int p_manualGear = 1;
+  bool p_externalGears = false;
+  bool p_engineOn = true;
+  bool p_driven = false;
+  bool p_trafficFlag = false;
+  int p_controlKind = 0;
+  int p_transmissionState = 0, p_wiperStatus = 0;
+  // Values a replay set, shown until the physics next runs.
+  bool p_replayValues = false;
+  double p_replaySpeedLimit = 0, p_replayLaneWidth = 0, p_replayLaneCurvature = 0;
+  int p_replayLane = 0;
+  TPoint3D p_replayLaneDirection;
+
+  TZqHostLane* p_lane = nullptr;
+  double p_t = 0, p_startT = 0;
+
+  TZqBeforePhysicsCallback p_before;
+  TZqPhysicsOverrideCallback p_override;
+  TZqAfterPhysicsCallback p_after;
+  TZqDriveInputCallback p_driveInput;
+  std::vector<std::pair<const void*, TZqBeforeDestroyHandler>> p_beforeDestroy;
+};
+
+// The user at the wheel of the world's driven car.
+class TZqHostMainDriver final : public IZqMainDriver, public IZqJoystickInput {
+ public:
+  explicit TZqHostMainDriver(TZqHostWorld& world) : p_world(world) {}
+  virtual ~TZqHostMainDriver() = default;
+  TZqHostMainDriver(const TZqHostMainDriver&) = delete;
+  TZqHostMainDriver& operator=(const TZqHostMainDriver&) = delete;
+
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+
+  IZqCarInstance* GetCar() override;
+  int GetDriverMode() override;
+  double GetSteering() override { return p_input.steering; }
+  double GetThrottle() override { return p_input.throttle; }
+  double GetBrake() override { return p_input.brake; }
+  double GetClutch() override { return p_input.clutch; }
+  double GetParkBrake() override { return p_input.park; }
+  void SetSteering(double value) override;
+  void SetThrottle(double value) override;
+  void SetBrake(double value) override;
+  void SetClutch(double value) override;
+  void SetParkBrake(double value) override;
+  void SetAutoGearBoxStatus(int status) override;
+  int GetAutoGearBoxStatus() override { return p_autoGear; }
+  void SetManualGear(int gear) override;
+  int GetManualGear() override { return p_manualGear; }
+  void SetExternalGearControl(bool external) override;
+  bool GetExternalGearControl() override { return p_external; }
+  void MarkDriverInputActive() override { p_inputActive = true; }
+  void MarkDriverInputInactive() override { p_inputActive = false; }
+  bool IsDriverInputActive() override { return p_inputActive; }
+  void SetLights(uint32_t lights) override;
+  void SwapSeats() override { p_swapped = !p_swapped; }
+  void SetEngineOn() override;
+  void SetEngineOff() override;
+  bool IsEngineOn() override { return p_engineOn; }
+  IZqJoystickInput* GetJoystickInput() override { return this; }
+
+  // ---- IZqJoystickInput: buttons 1 to 32
+  void PressButton(int button) override;
+  void ReleaseButton(int button) override;
+  bool IsButtonDown(int button) override;
+
+  // ---- the host's side
+  // A drive begins: a new car stands in D with the engine on and the
+  // driver's hands off.
+  void TakeCar(TZqHostCar& car);
+  // Each step of a drive: the car takes the inputs.
+  void Apply(TZqHostCar& car);
+  bool SeatsSwapped() const { return p_swapped; }
+
+ private:
+  TZqHostWorld& p_world;
+  TZqHostCar::TInputs p_input;
+  int p_autoGear = ZqDriverGear::Drive;
+  int p_manualGear = 1;
+  bool p_external = false;
+  bool p_inputActive = false;
+  bool p_swapped = false;
+  bool p_engineOn = true;
+  uint32_t p_buttons = 0;
+};

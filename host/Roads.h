@@ -1,0 +1,172 @@
+// The world's roads: a start, a heading and pieces that are straight or
+// arcs of constant curvature; lanes of one width side by side, numbered
+// from 1 at the right edge; a height profile and a speed limit. Lanes keep
+// their own parameter (metres along their centre line), so on a bend the
+// outer lanes are longer. Everything here is level: heights come from the
+// profile, directions lie in the ground plane.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostObject.h"
+#include "ZqPluginCore/ZqRoads.h"
+
+class TZqHostRoad;
+
+// One lane of a road. Lanes of the left half of a road with two directions
+// run from the road's end to its start.
+class TZqHostLane final : public IZqLane {
+ public:
+  TZqHostLane(TZqHostRoad& road, int index, int laneCount);
+
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+
+  IZqRoad* GetRoad() override;
+  int GetIndex() override { return p_index; }
+  double GetLength() override { return p_length; }
+  double GetWidth() override;
+  bool GetFrame(double t, int parts, TZqLaneFrame& frame) override;
+  double GetLaneParameter(double roadDistance) override;
+  double ProjectPoint(const TPoint3D& q, double aHint, double& offset) override;
+
+  TZqHostRoad& Road() const { return p_road; }
+  bool Backward() const { return p_backward; }
+  // The road's right offset of the centre line.
+  double RoadOffset() const { return p_offset; }
+  // The road distance at a lane parameter (clamped into the lane).
+  double RoadDistance(double t) const;
+
+ private:
+  TZqHostRoad& p_road;
+  int p_index;
+  bool p_backward = false;
+  double p_offset = 0;
+  double p_length = 0;
+  std::vector<double> p_starts;  // lane parameter where each road piece begins, in road order
+};
+
+class TZqHostRoad final : public TZqHostDBObject, public virtual IZqRoad {
+ public:
+  struct TPiece {
+    double Length;
+    double Curvature;  // 1/m, positive bending left; 0 straight
+  };
+  struct TProfilePoint {
+    double Distance, Height;
+  };
+
+  // Raises EZqError for what cannot be laid out: no pieces, a piece not
+  // longer than 0, an arc turning more than once round, a road narrower
+  // than nothing or so wide that a lane would turn inside out on a bend.
+  TZqHostRoad(const TGUID& guid, int id, std::string name, const TPoint3D& start, double heading,
+              std::vector<TPiece> pieces, int laneCount, double laneWidth, int directionCount = 1);
+  ~TZqHostRoad() override;
+
+  std::string GetName() override { return p_name; }
+  int GetID() override { return p_id; }
+  double GetLength() override { return p_length; }
+  int GetLaneCount() override { return static_cast<int>(p_lanes.size()); }
+  IZqLane* GetLane(int index) override;
+  int GetDirectionCount() override { return p_directions; }
+  double GetLaneWidth() override { return p_laneWidth; }
+  double GetSpeedLimit() override { return p_speedLimit; }
+  TPoint3D GetPositionAtDistance(double distance, double offset) override;
+  double GetDirectionAtDistance(double distance) override;
+  double GetHeightAtDistance(double distance) override;
+
+  // ---- the host's side
+  const std::vector<TPiece>& Pieces() const { return p_pieces; }
+  double PieceStart(size_t piece) const { return p_pieceStarts[piece]; }
+  TZqHostLane* Lane(int index) const;  // from 1, nullptr out of range
+  double Width() const { return p_laneWidth * static_cast<double>(p_lanes.size()); }
+  TPoint3D Start() const { return p_start; }
+  double StartHeading() const { return p_heading; }
+  void SetSpeedLimit(double kmh);
+  // Points of distance and height, in any order; heights between them are
+  // linear, beyond them level. No points: height 0.
+  void SetProfile(std::vector<TProfilePoint> points);
+
+  // The centre line's point and heading at a distance within a piece.
+  void CentreAt(size_t piece, double local, TPoint3D& position, double& heading) const;
+  // The nearest point of the centre line in the ground plane: its distance,
+  // q's right offset from it, and whether q lies beyond either end. Of two
+  // distances equally near, the one nearer aHint.
+  struct TProjection {
+    double Distance = 0;
+    double Offset = 0;
+    bool Beyond = false;
+  };
+  TProjection Project(const TPoint3D& q, double aHint) const;
+
+ protected:
+  bool Answer(const TGUID& iid, void** out) override;
+
+ private:
+  int p_id;
+  std::string p_name;
+  TPoint3D p_start;
+  double p_heading;
+  std::vector<TPiece> p_pieces;
+  std::vector<double> p_pieceStarts;
+  std::vector<TPoint3D> p_pieceStartPoints;
+  std::vector<double> p_pieceStartHeadings;
+  double p_length = 0;
+  double p_laneWidth;
+  int p_directions;
+  double p_speedLimit = 50;
+  std::vector<TProfilePoint> p_profile;
+  std::vector<std::unique_ptr<TZqHostLane>> p_lanes;
+};
+
+class TZqHostIntersection;
+
+// A way through an intersection: a lane of its own, straight from the end
+// of one lane to the start of another.
+class TZqHostIntersectionPath final : public IZqIntersectionPath {
+ public:
+  TZqHostIntersectionPath(const TGUID& guid, int id, TZqHostLane& from, TZqHostLane& to);
+
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+  IZqLane* GetLane() override { return p_connector->Lane(1); }
+  IZqLane* GetFromLane() override { return &p_from; }
+  IZqLane* GetToLane() override { return &p_to; }
+
+ private:
+  TZqHostLane& p_from;
+  TZqHostLane& p_to;
+  std::unique_ptr<TZqHostRoad> p_connector;
+};
+
+// An intersection: a level disc of ground and the paths through it.
+class TZqHostIntersection final : public TZqHostDBObject, public virtual IZqIntersection {
+ public:
+  TZqHostIntersection(const TGUID& guid, int id, std::string name, const TPoint3D& centre, double radius);
+
+  std::string GetName() override { return p_name; }
+  int GetID() override { return p_id; }
+  int GetPathCount() override { return static_cast<int>(p_paths.size()); }
+  IZqIntersectionPath* GetPath(int index) override;
+  IZqIntersectionPath* FindPath(IZqLane* from, IZqLane* to) override;
+
+  // Raises EZqError when the lanes meet in one point.
+  TZqHostIntersectionPath* AddPath(const TGUID& guid, TZqHostLane& from, TZqHostLane& to);
+  TPoint3D Centre() const { return p_centre; }
+  double Radius() const { return p_radius; }
+  bool Covers(double x, double z) const;
+
+ protected:
+  bool Answer(const TGUID& iid, void** out) override;
+
+ private:
+  int p_id;
+  std::string p_name;
+  TPoint3D p_centre;
+  double p_radius;
+  std::vector<std::unique_ptr<TZqHostIntersectionPath>> p_paths;
+};

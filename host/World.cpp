@@ -1,0 +1,597 @@
+#include "World.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Terrain.h"
+#include "Vcl/ComCtrls.h"
+#include "Vcl/ExtCtrls.h"
+#include "Vcl/Forms.h"
+#include "ZqPluginCore/ZqHelmdeck.h"
+
+namespace {
+
+// A copy to walk while handlers change the list.
+template <class T>
+std::vector<T> Snapshot(const std::vector<T>& list) {
+  return list;
+}
+
+}  // namespace
+
+TZqHostWorld::TZqHostWorld(IZqApplicationServices& services, const TGUID& guid, TZqHostTerrain& terrain,
+                           std::ostream& report)
+    : p_services(services), p_guids(guid), p_terrain(terrain), p_report(report) {
+  p_trafficButton = Create<TSpeedButton>(nullptr);
+  p_trafficButton->SetName("ButtonTrafficMovement");
+  p_trafficButton->SetAllowAllUp(true);
+  p_trafficButton->SetGroupIndex(1);
+  p_trafficButton->SetDown(true);
+}
+
+TZqHostWorld::~TZqHostWorld() = default;
+
+void TZqHostWorld::Report(const std::string& text) { p_report << "world: " << text << "\n"; }
+
+// ------------------------------------------------------------ resources
+
+TZqHostThreeDeeModel* TZqHostWorld::AddModel(const std::string& name, int kind) {
+  auto* model = Make<TZqHostThreeDeeModel>(p_guids.Next(), kind, name);
+  p_models.push_back(model);
+  return model;
+}
+
+TZqHostQuakeIII* TZqHostWorld::AddQuakeIII(const std::string& name) {
+  auto* model = Make<TZqHostQuakeIII>(p_guids.Next(), name);
+  p_quakes.push_back(model);
+  return model;
+}
+
+TZqHostFBXScene* TZqHostWorld::AddFBXScene(const std::string& name) {
+  auto* scene = Make<TZqHostFBXScene>(p_guids.Next(), name);
+  p_fbxScenes.push_back(scene);
+  return scene;
+}
+
+TZqHostThreeDeeModel* TZqHostWorld::DefaultCarModel() {
+  if (!p_defaultCarModel) p_defaultCarModel = AddModel("Car", ZqModelKind::Car);
+  return p_defaultCarModel;
+}
+
+bool TZqHostWorld::Owns(IZqModelResource* resource) const {
+  if (!resource) return false;
+  const void* self = resource->GetSelf();
+  auto same = [&](auto* r) { return static_cast<const void*>(static_cast<TZqHostDBObject*>(r)) == self; };
+  return std::any_of(p_models.begin(), p_models.end(), same) || std::any_of(p_quakes.begin(), p_quakes.end(), same) ||
+         std::any_of(p_fbxScenes.begin(), p_fbxScenes.end(), same);
+}
+
+void TZqHostWorld::MergeResources(TZqHostThreeDeeModel* replaced, TZqHostThreeDeeModel* replacing) {
+  ZQ_ASSERT(replaced && replacing);
+  Raise<ZqEvent::ResourcesMerged>(static_cast<IZqDBObject*>(replaced), static_cast<IZqDBObject*>(replacing));
+  for (TZqHostModelInstance* instance : p_all)
+    if (instance->GetResource() == static_cast<IZqModelResource*>(replaced)) {
+      if (auto* car = dynamic_cast<TZqHostCar*>(instance))
+        car->SetVehicleModel(replacing);
+      else
+        instance->SetModelResource(replacing);
+    }
+  std::erase(p_models, replaced);
+}
+
+// ------------------------------------------------------------ instances
+
+void TZqHostWorld::StatusChanged(TZqHostModelInstance& instance, int kind) {
+  if (instance.List() == TZqInstanceList::None) return;
+  Raise<ZqEvent::ModelStatusChange>(kind, static_cast<IZqModelResourceInstance*>(&instance),
+                                    static_cast<IZqModelStatus*>(&instance));
+}
+
+void TZqHostWorld::List(TZqHostModelInstance* instance, TZqInstanceList list) {
+  ZQ_ASSERT(instance != nullptr && list != TZqInstanceList::None);
+  if (instance->Deleted()) throw EZqError("A deleted instance cannot join the project again");
+  if (instance->List() != TZqInstanceList::None) throw EZqError("The instance is in the project already");
+  instance->SetList(list);
+  p_all.push_back(instance);
+  switch (list) {
+    case TZqInstanceList::Model: p_modelInstances.push_back(instance); break;
+    case TZqInstanceList::Roadside: p_roadside.push_back(instance); break;
+    case TZqInstanceList::Character:
+      p_characters.push_back(static_cast<TZqHostCharacter*>(instance));
+      p_movers.push_back(static_cast<TZqHostMovingObject*>(instance));
+      break;
+    case TZqInstanceList::Car:
+      p_cars.push_back(static_cast<TZqHostCar*>(instance));
+      p_movers.push_back(static_cast<TZqHostMovingObject*>(instance));
+      break;
+    case TZqInstanceList::Moving: p_movers.push_back(static_cast<TZqHostMovingObject*>(instance)); break;
+    case TZqInstanceList::None: break;
+  }
+  StatusChanged(*instance, 0);
+}
+
+TZqHostModelInstance* TZqHostWorld::AddModelInstance(IZqModelResource* model, const TPoint3D& position, bool roadside) {
+  if (model && !Owns(model)) throw EZqError("The model belongs to another project");
+  auto* instance = Make<TZqHostModelInstance>(*this, p_guids.Next(), p_nextID++, model);
+  instance->SetPosition(position);
+  List(instance, roadside ? TZqInstanceList::Roadside : TZqInstanceList::Model);
+  return instance;
+}
+
+TZqHostMovingObject* TZqHostWorld::CreateMovingObject(IZqModelResource* model, bool transient) {
+  if (model && !Owns(model)) throw EZqError("The model belongs to another project");
+  auto* object = Make<TZqHostMovingObject>(*this, p_guids.Next(), p_nextID++, model);
+  object->SetTransient(transient);
+  object->SetMoving(true);
+  return object;
+}
+
+TZqHostCharacter* TZqHostWorld::CreateCharacter(IZqQuakeIII* md3, IZqFBXScene* fbx) {
+  if (!md3 == !fbx) throw EZqError("A character shows one MD3 model or one FBX scene");
+  if (!Owns(md3 ? static_cast<IZqModelResource*>(md3) : fbx)) throw EZqError("The model belongs to another project");
+  auto* character = Make<TZqHostCharacter>(*this, p_guids.Next(), p_nextID++, md3, fbx);
+  character->SetMoving(true);
+  return character;
+}
+
+TZqHostCar* TZqHostWorld::CreateCar(IZqModelResource* model, const TPoint3D& position, double yaw) {
+  if (model && !Owns(model)) throw EZqError("The model belongs to another project");
+  auto* studio = model ? Supports<IZqThreeDeeStudio>(model) : DefaultCarModel();
+  if (!studio || !IsVehicleKind(studio->GetKind())) throw EZqError("A car needs a vehicle model");
+  auto* car = Make<TZqHostCar>(*this, p_guids.Next(), p_nextID++, studio);
+  car->SetYawAngle(yaw);
+  car->SetPosition(position);
+  List(car, TZqInstanceList::Car);
+  return car;
+}
+
+TZqHostCar* TZqHostWorld::AddTrafficVehicle(IZqModelResource* model, TZqHostLane& lane, double t, double speed) {
+  if (!std::isfinite(speed)) throw EZqError("A car's speed must be a number");
+  if (!(t >= 0 && t <= lane.GetLength()))
+    throw EZqError("A traffic vehicle must stand on its lane, 0 to " + std::to_string(lane.GetLength()) + " m along");
+  TZqHostCar* car = CreateCar(model, {}, 0);
+  car->SetTraffic(&lane, t, speed);
+  car->SetTrafficFlag(true);
+  return car;
+}
+
+TZqHostModelInstance* TZqHostWorld::Find(IZqUnknown* object) const {
+  auto* db = Supports<IZqDBObject>(object);
+  if (!db) return nullptr;
+  const void* self = db->GetSelf();
+  for (TZqHostModelInstance* instance : p_all)
+    if (static_cast<const void*>(static_cast<TZqHostDBObject*>(instance)) == self) return instance;
+  for (const auto& o : p_objects)
+    if (static_cast<const void*>(o.get()) == self) return dynamic_cast<TZqHostModelInstance*>(o.get());
+  return nullptr;
+}
+
+void TZqHostWorld::Unlist(TZqHostModelInstance* instance) {
+  std::erase(p_all, instance);
+  std::erase(p_modelInstances, instance);
+  std::erase(p_roadside, instance);
+  std::erase_if(p_characters, [&](TZqHostCharacter* c) { return c == instance; });
+  std::erase_if(p_cars, [&](TZqHostCar* c) { return c == instance; });
+  std::erase_if(p_movers, [&](TZqHostMovingObject* m) { return m == instance; });
+  for (TZqHostWaypoint* w : p_waypoints) std::erase(w->inside, instance->GetSelf());
+  if (p_followed && p_followed->GetSelf() == instance->GetSelf()) p_followed = nullptr;
+  for (const auto& s : p_scenarios)
+    if (s->Car() == instance) s->SetCar(nullptr);
+}
+
+void TZqHostWorld::Remove(TZqHostModelInstance* instance) {
+  if (!instance || instance->Deleted()) return;
+  const bool known = std::any_of(p_objects.begin(), p_objects.end(),
+                                 [&](const auto& o) { return o.get() == static_cast<TZqHostDBObject*>(instance); });
+  if (!known) return;
+  const bool listed = instance->List() != TZqInstanceList::None;
+  Unlist(instance);
+  instance->MarkDeleted();
+  if (p_driven && static_cast<TZqHostModelInstance*>(p_driven) == instance) EndDrive(true);
+  if (listed) {
+    Raise<ZqEvent::ObjectRemoved>(static_cast<IZqObject*>(static_cast<IZqModelInstance*>(instance)));
+    StatusChanged(*instance, 2);
+  }
+  instance->Announce();
+  instance->DropCallbacks();
+}
+
+// ------------------------------------------------------------ roads and ground
+
+TZqHostRoad* TZqHostWorld::AddRoad(const std::string& name, const TPoint3D& start, double heading,
+                                   std::vector<TZqHostRoad::TPiece> pieces, int laneCount, double laneWidth,
+                                   int directionCount) {
+  const int id = static_cast<int>(p_roads.size() + p_oldRoads.size()) + 1;
+  p_roads.push_back(std::make_unique<TZqHostRoad>(p_guids.Next(), id, name, start, heading, std::move(pieces),
+                                                  laneCount, laneWidth, directionCount));
+  return p_roads.back().get();
+}
+
+TZqHostRoad* TZqHostWorld::ReplaceRoad(int index, const TPoint3D& start, double heading,
+                                       std::vector<TZqHostRoad::TPiece> pieces, int laneCount, double laneWidth,
+                                       int directionCount) {
+  if (index < 1 || index > static_cast<int>(p_roads.size())) throw EZqError("No road " + std::to_string(index));
+  auto& slot = p_roads[static_cast<size_t>(index - 1)];
+  auto road = std::make_unique<TZqHostRoad>(slot->GetGUID(), slot->GetID(), slot->GetName(), start, heading,
+                                            std::move(pieces), laneCount, laneWidth, directionCount);
+  for (TZqHostCar* car : p_cars) {
+    TZqHostLane* lane = car->TrafficLane();
+    if (!lane || &lane->Road() != slot.get()) continue;
+    TZqHostLane* now = road->Lane(std::min(lane->GetIndex(), laneCount));
+    car->SetTraffic(now, std::fmod(car->TrafficT(), now->GetLength()), car->GetSpeedMetresPerSecond());
+  }
+  p_oldRoads.push_back(std::move(slot));
+  slot = std::move(road);
+  return slot.get();
+}
+
+TZqHostIntersection* TZqHostWorld::AddIntersection(const std::string& name, const TPoint3D& centre, double radius) {
+  p_intersections.push_back(std::make_unique<TZqHostIntersection>(
+      p_guids.Next(), static_cast<int>(p_intersections.size()) + 1, name, centre, radius));
+  return p_intersections.back().get();
+}
+
+HeightResultArrayType TZqHostWorld::Heights(double x, double z, int kinds) {
+  HeightResultArrayType all;
+  auto wanted = [&](int kind) { return (kinds >> kind) & 1; };
+  if (wanted(ZqGround::Terrain)) {
+    int32_t nx = 0, nz = 0;
+    p_terrain.GetGridSize(nx, nz);
+    const double sx = p_terrain.GetStepX(), sz = p_terrain.GetStepZ();
+    const double fi = x / sx, fj = z / sz;
+    if (nx >= 2 && nz >= 2 && fi >= 0 && fj >= 0 && fi <= nx - 1 && fj <= nz - 1) {
+      const int i = std::min(static_cast<int>(fi), nx - 2), j = std::min(static_cast<int>(fj), nz - 2);
+      const double u = fi - i, v = fj - j;
+      const double h00 = p_terrain.GetNodeHeight(i + 1, j + 1), h10 = p_terrain.GetNodeHeight(i + 2, j + 1);
+      const double h01 = p_terrain.GetNodeHeight(i + 1, j + 2), h11 = p_terrain.GetNodeHeight(i + 2, j + 2);
+      // In this form a level cell gives its height exactly.
+      const double h = h00 + u * (h10 - h00) + v * (h01 - h00) + u * v * (h11 - h10 - h01 + h00);
+      all.push_back({h, ZqGround::Terrain, nullptr, 0, nullptr});
+    }
+  }
+  if (wanted(ZqGround::Road))
+    for (const auto& road : p_roads) {
+      TZqHostRoad::TProjection p = road->Project({x, 0, z}, 0);
+      if (!p.Beyond && std::abs(p.Offset) <= road->Width() / 2)
+        all.push_back({road->GetHeightAtDistance(p.Distance), ZqGround::Road, road.get(), p.Distance, nullptr});
+    }
+  if (wanted(ZqGround::Intersection))
+    for (const auto& i : p_intersections)
+      if (i->Covers(x, z)) all.push_back({i->Centre().y, ZqGround::Intersection, nullptr, 0, i.get()});
+  std::stable_sort(all.begin(), all.end(),
+                   [](const HeightResultType& a, const HeightResultType& b) { return a.Height > b.Height; });
+  return all;
+}
+
+double TZqHostWorld::GroundHeight(double x, double z) {
+  if (p_roads.empty() && p_intersections.empty()) {
+    int32_t nx = 0, nz = 0;
+    p_terrain.GetGridSize(nx, nz);
+    if (nx < 2 || nz < 2) return 0;  // nothing to stand on but the ground plane
+  }
+  HeightResultArrayType all = Heights(x, z, ZqGround::AllKinds);
+  return all.empty() ? 0 : all.front().Height;
+}
+
+bool TZqHostWorld::GroundHeights(HeightResultType& best, HeightResultArrayType& all, const TPoint3D& point,
+                                 double previousY, bool usePrevious, double step, int kinds) {
+  all = Heights(point.x, point.z, kinds);
+  for (const HeightResultType& h : all)
+    if (!usePrevious || h.Height <= previousY + step) {
+      best = h;
+      return true;
+    }
+  return false;
+}
+
+TZqLaneLocation TZqHostWorld::Locate(const TPoint3D& position, double hint) const {
+  TZqLaneLocation best;
+  double bestOffset = std::numeric_limits<double>::infinity();
+  for (const auto& road : p_roads)
+    for (int i = 1; i <= road->GetLaneCount(); ++i) {
+      TZqHostLane* lane = road->Lane(i);
+      double offset = 0;
+      const double t = lane->ProjectPoint(position, hint, offset);
+      if (std::isnan(t) || std::abs(offset) >= bestOffset) continue;
+      best = {lane, t, offset};
+      bestOffset = std::abs(offset);
+    }
+  return best;
+}
+
+TZqLaneLocation TZqHostWorld::Locate(TZqHostCar& car) const {
+  if (TZqHostLane* lane = car.TrafficLane()) return {lane, car.TrafficT(), 0};
+  return Locate(car.GetPosition());
+}
+
+bool TZqHostWorld::InIntersection(const TPoint3D& position) const {
+  return std::any_of(p_intersections.begin(), p_intersections.end(),
+                     [&](const auto& i) { return i->Covers(position.x, position.z); });
+}
+
+// ------------------------------------------------------------ driving
+
+void TZqHostWorld::StartDrive(TZqHostCar& car) {
+  if (car.Deleted()) throw EZqError("A deleted car cannot be driven");
+  if (p_driven == &car) return;
+  EndDrive(true);
+  car.SetTraffic(nullptr, 0, 0);
+  car.SetTrafficFlag(false);
+  p_driven = &car;
+  car.SetDriven(true);
+  p_driver.TakeCar(car);
+  Raise<ZqEvent::StartDriving>(static_cast<IZqCarInstance*>(&car));
+}
+
+void TZqHostWorld::EndDrive(bool flag) {
+  TZqHostCar* car = p_driven;
+  if (!car) return;
+  p_driven = nullptr;
+  car->SetDriven(false);
+  Raise<ZqEvent::StopDriving>(static_cast<IZqCarInstance*>(car));
+  if (theHelmdeck) theHelmdeck->StopDriving(flag);
+}
+
+void TZqHostWorld::StopDrive() { EndDrive(p_scenario == nullptr); }
+
+TZqHostCar* TZqHostWorld::FrontVehicle() const {
+  if (!p_driven) return nullptr;
+  TZqLaneLocation me = Locate(*p_driven);
+  if (!me.lane) return nullptr;
+  const double length = me.lane->GetLength();
+  TZqHostCar* best = nullptr;
+  double bestGap = 0;
+  for (TZqHostCar* car : p_cars) {
+    if (car == p_driven) continue;
+    TZqLaneLocation at = Locate(*car);
+    if (at.lane != me.lane) continue;
+    const double gap = std::fmod(at.t - me.t + length, length);
+    if (gap > 0 && (!best || gap < bestGap)) {
+      best = car;
+      bestGap = gap;
+    }
+  }
+  return best;
+}
+
+void TZqHostWorld::SetViewMode(const DriverDataType& request, int mode) {
+  if (mode == ZQ_VIEW_MODE_DRIVE) {
+    TZqHostRoad* road = nullptr;
+    for (const auto& r : p_roads)
+      if (r->GetSelf() == request.Road) road = r.get();
+    if (!road) throw EZqError("The drive's road is not in the project");
+    TZqHostLane* lane = road->Lane(request.Lane);
+    if (!lane) throw EZqError("The drive's road has no lane " + std::to_string(request.Lane));
+    TZqLaneFrame frame;
+    if (!lane->GetFrame(std::clamp(request.Distance, 0.0, lane->GetLength()),
+                        ZQ_FRAME_POSITION | ZQ_FRAME_DIRECTION, frame))
+      throw EZqError("The drive starts off its lane");
+    Raise<ZqEvent::SetDriverData>(request);
+    TZqHostCar* car = CreateCar(request.CarModel, frame.Position, std::atan2(frame.Direction.x, frame.Direction.z));
+    p_viewMode = mode;
+    StartDrive(*car);
+    return;
+  }
+  p_viewMode = mode;
+}
+
+// ------------------------------------------------------------ traffic
+
+void TZqHostWorld::StartTraffic() {
+  if (p_trafficRunning) return;
+  p_trafficRunning = true;
+  Raise<ZqEvent::TrafficStarted>();
+}
+
+void TZqHostWorld::StopTraffic() {
+  if (!p_trafficRunning) return;
+  p_trafficRunning = false;
+  Raise<ZqEvent::TrafficStopped>();
+}
+
+void TZqHostWorld::SetTrafficPaused(bool paused) {
+  if (paused == p_trafficPaused) return;
+  p_trafficPaused = paused;
+  p_trafficButton->SetDown(!paused);
+  Raise<ZqEvent::TrafficMovementButton>(p_trafficButton.get());
+}
+
+void TZqHostWorld::ClearTraffic() {
+  std::vector<TZqHostCar*> traffic;
+  for (TZqHostCar* car : p_cars)
+    if (car->TrafficLane()) traffic.push_back(car);
+  for (TZqHostCar* car : traffic) Remove(car);
+}
+
+void TZqHostWorld::RefreshTraffic() {
+  for (TZqHostCar* car : p_cars)
+    if (car->TrafficLane()) car->PlaceAt(car->TrafficT());
+}
+
+void TZqHostWorld::ResetTraffic() {
+  p_resetting = true;
+  for (TZqHostCar* car : p_cars)
+    if (car->TrafficLane()) car->ResetTraffic();
+  p_resetting = false;
+  Raise<ZqEvent::ResetTraffic>();
+}
+
+TZqHostWaypoint* TZqHostWorld::AddWaypoint(const TPoint3D& position, double radius, std::vector<std::string> commands) {
+  auto* waypoint = Make<TZqHostWaypoint>(p_guids.Next(), position, radius, std::move(commands));
+  p_waypoints.push_back(waypoint);
+  return waypoint;
+}
+
+void TZqHostWorld::PassWaypoints() {
+  for (TZqHostWaypoint* w : Snapshot(p_waypoints)) {
+    std::vector<const void*> inside;
+    std::vector<TZqWaypointCommandEntry> entries;
+    for (TZqHostMovingObject* m : p_movers) {
+      const TPoint3D p = m->GetPosition();
+      if (std::hypot(p.x - w->Position().x, p.z - w->Position().z) > w->Radius()) continue;
+      inside.push_back(m->GetSelf());
+      if (std::find(w->inside.begin(), w->inside.end(), m->GetSelf()) != w->inside.end()) continue;
+      for (const std::string& c : w->Commands())
+        entries.push_back({c, static_cast<IZqObject*>(static_cast<IZqModelInstance*>(m))});
+    }
+    w->inside = std::move(inside);
+    if (!entries.empty()) Raise<ZqEvent::WaypointCommand>(static_cast<IZqObject*>(w), entries);
+  }
+}
+
+// ------------------------------------------------------------ scenarios, contexts
+
+TZqHostScenario* TZqHostWorld::AddScenario(const std::string& name) {
+  p_scenarios.push_back(std::make_unique<TZqHostScenario>(p_guids.Next(), name));
+  return p_scenarios.back().get();
+}
+
+void TZqHostWorld::StartEvent(TZqHostEvent& event) {
+  event.started = true;
+  Raise<ZqEvent::LogStartEvent>(static_cast<IZqEvent*>(&event));
+  for (const TZqEventProcedure& p : std::vector<TZqEventProcedure>(event.Procedures()))
+    Raise<ZqEvent::EventProcedureStart>(p.Name, static_cast<const void*>(p.Data.data()), p.Size());
+}
+
+void TZqHostWorld::EndRunningEvents() {
+  if (!p_scenario) return;
+  for (const auto& e : p_scenario->Events())
+    if (e->started && !e->ended) {
+      e->ended = true;
+      Raise<ZqEvent::LogStopEvent>(static_cast<IZqEvent*>(e.get()));
+    }
+}
+
+void TZqHostWorld::RunScenarioEvents() {
+  if (!p_scenario) return;
+  TZqHostScenario* scenario = p_scenario;
+  for (const auto& e : scenario->Events()) {
+    if (p_scenario != scenario) return;  // a handler stopped it
+    if (!e->started && p_scenarioTime >= e->GetStartTime()) StartEvent(*e);
+    if (e->started && !e->ended && e->GetEndTime() >= 0 && p_scenarioTime >= e->GetEndTime()) {
+      e->ended = true;
+      Raise<ZqEvent::LogStopEvent>(static_cast<IZqEvent*>(e.get()));
+    }
+  }
+}
+
+void TZqHostWorld::StartScenario(TZqHostScenario& scenario) {
+  if (p_scenario) {
+    EndRunningEvents();
+    TZqHostScenario* running = p_scenario;
+    EndDrive(true);
+    p_scenario = nullptr;
+    Raise<ZqEvent::StopScenario>(static_cast<IZqScenarioClass*>(running), int32_t{1});
+  }
+  for (const auto& e : scenario.Events()) e->started = e->ended = false;
+  p_scenario = &scenario;
+  p_scenarioTime = 0;
+  Raise<ZqEvent::StartScenario>(static_cast<IZqScenarioClass*>(&scenario));
+  if (scenario.Car() && p_scenario == &scenario) StartDrive(*scenario.Car());
+  RunScenarioEvents();
+}
+
+void TZqHostWorld::StopScenario() {
+  TZqHostScenario* running = p_scenario;
+  if (!running) return;
+  EndRunningEvents();
+  EndDrive(true);
+  p_scenario = nullptr;
+  Raise<ZqEvent::StopScenario>(static_cast<IZqScenarioClass*>(running), int32_t{0});
+}
+
+TZqHostContext* TZqHostWorld::AddContext(const std::string& name) {
+  p_contexts.push_back(std::make_unique<TZqHostContext>(p_guids.Next(), name));
+  return p_contexts.back().get();
+}
+
+void TZqHostWorld::SetCurrentContext(int index) {
+  if (index < 0 || index > static_cast<int>(p_contexts.size()))
+    throw EZqError("No context " + std::to_string(index));
+  if (index == p_context) return;
+  p_context = index;
+  Raise<ZqEvent::ChangeContext>(index ? static_cast<IZqContext*>(p_contexts[static_cast<size_t>(index - 1)].get())
+                                      : static_cast<IZqContext*>(nullptr));
+}
+
+int TZqHostWorld::EditEvent(TZqHostEvent& event, int modalResult) {
+  // The host's editor: its actions page control holds a page whose panel
+  // holds the page control plug-ins add their pages to.
+  Owned<TForm> form = Create<TForm>(nullptr);
+  form->SetName("FormEventEditor");
+  TPageControl* actions = CreateComponent<TPageControl>(form.get());
+  actions->SetName("ActionsPageControl");
+  actions->SetParent(form.get());
+  TTabSheet* page = CreateComponent<TTabSheet>(form.get());
+  page->SetPageControl(actions);
+  TPanel* panel = CreateComponent<TPanel>(form.get());
+  panel->SetParent(page);
+  TPageControl* extensions = CreateComponent<TPageControl>(form.get());
+  extensions->SetName("ExtensionsPageControl");
+  extensions->SetParent(panel);
+  Raise<ZqEvent::EventEditorShow>(static_cast<IZqEvent*>(&event), actions);
+  form->SetModalResult(modalResult);
+  Raise<ZqEvent::EventEditorClose>(static_cast<TCustomForm*>(form.get()));
+  return modalResult;
+}
+
+// ------------------------------------------------------------ simulation
+
+void TZqHostWorld::StartSimulation() {
+  p_running = true;
+  p_paused = false;
+}
+
+void TZqHostWorld::StopSimulation() {
+  StopScenario();
+  EndDrive(true);
+  p_running = false;
+  p_paused = false;
+}
+
+void TZqHostWorld::ResetSimulation() {
+  StopScenario();
+  EndDrive(true);
+  ResetTraffic();
+}
+
+void TZqHostWorld::MoveCars(double dt) {
+  for (TZqHostCar* car : Snapshot(p_cars)) {
+    if (car->Deleted() || car->TrafficLane()) continue;
+    if (car == p_driven) p_driver.Apply(*car);
+    car->PhysicsStep(dt);
+  }
+  if (p_trafficRunning && !p_trafficPaused)
+    for (TZqHostCar* car : Snapshot(p_cars))
+      if (!car->Deleted() && car->TrafficLane()) car->TrafficStep(dt);
+}
+
+bool TZqHostWorld::Step(double dt) {
+  if (!p_running || p_paused) {
+    Raise<ZqEvent::TimeStep>(dt);
+    return false;
+  }
+  if (theHelmdeck && p_driven) theHelmdeck->ManageDriver(&p_driver);
+  Raise<ZqEvent::NonTransientMove>(dt);
+  Raise<ZqEvent::TransientWorldBeforeMove>(dt);
+  MoveCars(dt);
+  PassWaypoints();
+  Raise<ZqEvent::TransientMove>(dt);
+  for (TZqHostModelInstance* instance : Snapshot(p_all)) instance->CallMove(dt);
+  Raise<ZqEvent::AfterTransientMove>(dt);
+  if (p_scenario) {
+    p_scenarioTime += dt;
+    RunScenarioEvents();
+  }
+  Raise<ZqEvent::TimeStep>(dt);
+  return true;
+}
+
+void TZqHostWorld::Close() {
+  if (p_closing) return;
+  p_closing = true;
+  StopScenario();
+  EndDrive(true);
+  for (TZqHostModelInstance* instance : Snapshot(p_all)) Remove(instance);
+}

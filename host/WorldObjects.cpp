@@ -1,0 +1,275 @@
+#include "WorldObjects.h"
+
+#include <cmath>
+
+#include "World.h"
+#include "ZqCore/ZqStrings.h"
+
+// ------------------------------------------------------------ resources
+
+TZqVehicleParameters TZqHostThreeDeeModel::GetVehicleParameters() {
+  TZqVehicleParameters p;
+  double v;
+  if (TryStrToFloat(GetPluginData(ZQ_VEHICLE_DATA_ID, "wheelBase"), v) && v > 0 && std::isfinite(v)) p.WheelBase = v;
+  if (TryStrToFloat(GetPluginData(ZQ_VEHICLE_DATA_ID, "Track"), v) && v > 0 && std::isfinite(v)) p.Track = v;
+  int32_t colour;
+  if (TryStrToInt(GetPluginData(ZQ_VEHICLE_DATA_ID, "Colour"), colour)) p.Colour = static_cast<uint32_t>(colour);
+  return p;
+}
+
+void TZqHostThreeDeeModel::SetVehicleParameters(const TZqVehicleParameters& parameters) {
+  if (!(parameters.WheelBase > 0) || !std::isfinite(parameters.WheelBase) || !(parameters.Track > 0) ||
+      !std::isfinite(parameters.Track))
+    throw EZqError("A vehicle's wheel base and track must be positive");
+  SetPluginData(ZQ_VEHICLE_DATA_ID, "wheelBase", FloatToStr(parameters.WheelBase));
+  SetPluginData(ZQ_VEHICLE_DATA_ID, "Track", FloatToStr(parameters.Track));
+  SetPluginData(ZQ_VEHICLE_DATA_ID, "Colour", IntToStr(parameters.Colour));
+}
+
+// ------------------------------------------------------------ movements
+
+int32_t TZqHostMovements::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown, IZqMovements>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+std::string TZqHostMovements::GetName(int index) {
+  if (index < 1 || index > GetCount()) return "";
+  return p_items[static_cast<size_t>(index - 1)].first;
+}
+
+double TZqHostMovements::GetValue(int index) {
+  if (index < 1 || index > GetCount()) return 0;
+  return p_items[static_cast<size_t>(index - 1)].second;
+}
+
+void TZqHostMovements::SetValue(int index, double value) {
+  if (!std::isfinite(value)) throw EZqError("A movement's value must be a finite number");
+  if (index >= 1 && index <= GetCount()) p_items[static_cast<size_t>(index - 1)].second = value;
+}
+
+// ------------------------------------------------------------ model instances
+
+TZqHostModelInstance::TZqHostModelInstance(TZqHostWorld& world, const TGUID& guid, int id, IZqModelResource* resource)
+    : TZqHostDBObject(guid), p_world(world), p_id(id), p_resource(resource) {
+  p_name = (resource ? resource->GetName() : std::string("Instance")) + " " + std::to_string(id);
+}
+
+TZqHostModelInstance::~TZqHostModelInstance() = default;
+
+bool TZqHostModelInstance::Answer(const TGUID& iid, void** out) {
+  if (p_list == TZqInstanceList::Roadside && AnswerInterface<IZqRoadModelInstance>(this, iid, out)) return true;
+  return AnswerInterface<IZqPositionedObject, IZqInstance, IZqModelResourceInstance, IZqModelInstance,
+                         IZqSceneObject, IZqLoggedModelInstance, IZqModelStatus>(this, iid, out) ||
+         TZqHostDBObject::Answer(iid, out);
+}
+
+void TZqHostModelInstance::CheckFinite(double v, const char* what) {
+  if (!std::isfinite(v)) throw EZqError(std::string("An instance's ") + what + " must be a finite number");
+}
+
+void TZqHostModelInstance::CheckFinite(const TPoint3D& p, const char* what) {
+  CheckFinite(p.x, what);
+  CheckFinite(p.y, what);
+  CheckFinite(p.z, what);
+}
+
+void TZqHostModelInstance::SetName(const std::string& name) {
+  if (Alive()) p_name = name;
+}
+
+void TZqHostModelInstance::SetPosition(const TPoint3D& position) {
+  CheckFinite(position, "position");
+  if (Alive()) p_position = position;
+}
+
+void TZqHostModelInstance::SetVisible(bool visible) {
+  if (!Alive() || visible == p_visible) return;
+  p_visible = visible;
+  p_world.StatusChanged(*this, visible ? 1 : 2);
+}
+
+void TZqHostModelInstance::SetYawAngle(double angle) {
+  CheckFinite(angle, "heading");
+  if (Alive()) p_yaw = angle;
+}
+
+void TZqHostModelInstance::SetModelResource(IZqModelResource* resource) {
+  if (!Alive()) return;
+  if (resource && !p_world.Owns(resource)) throw EZqError("The model belongs to another project");
+  p_resource = resource;
+  ++p_changes;
+}
+
+uint8_t TZqHostModelInstance::GetSignalState(int head) {
+  auto it = p_signals.find(head);
+  return it == p_signals.end() ? 0 : it->second;
+}
+
+void TZqHostModelInstance::SetSignalLamps(int head, uint8_t lamps) {
+  if (Alive() && head >= 0) p_signals[head] = lamps;
+}
+
+void TZqHostModelInstance::AddSignalLamps(int head, uint8_t lamps) {
+  if (Alive() && head >= 0) p_signals[head] = static_cast<uint8_t>(p_signals[head] | lamps);
+}
+
+void TZqHostModelInstance::SetActive(bool active) {
+  if (!Alive() || active == p_active) return;
+  p_active = active;
+  p_world.StatusChanged(*this, 3);
+}
+
+void TZqHostModelInstance::SetRoll(double angle) {
+  CheckFinite(angle, "roll");
+  if (Alive()) p_roll = angle;
+}
+
+void TZqHostModelInstance::SetPitch(double angle) {
+  CheckFinite(angle, "pitch");
+  if (Alive()) p_pitch = angle;
+}
+
+void TZqHostModelInstance::SetElevation(double elevation) {
+  CheckFinite(elevation, "elevation");
+  if (Alive()) p_elevation = elevation;
+}
+
+void TZqHostModelInstance::SetMoving(bool moving) {
+  if (Alive()) p_moving = moving;
+}
+
+void TZqHostModelInstance::SetReplayFlag(bool replay) {
+  if (Alive()) p_replay = replay;
+}
+
+void TZqHostModelInstance::SetCenterOfGravityHeight(float height) {
+  CheckFinite(height, "centre of gravity");
+  if (Alive()) p_cogHeight = height;
+}
+
+void TZqHostModelInstance::SetCenterOfGravityPosition(float position) {
+  CheckFinite(position, "centre of gravity");
+  if (Alive()) p_cogPosition = position;
+}
+
+void TZqHostModelInstance::SetRollAxisHeight(float height) {
+  CheckFinite(height, "roll axis");
+  if (Alive()) p_rollAxisHeight = height;
+}
+
+void TZqHostModelInstance::SetMoveCallback(TZqMoveCallback callback) {
+  if (Alive()) p_move = std::move(callback);
+}
+
+void TZqHostModelInstance::AddDestroyCallback(const void* owner, TZqDestroyCallback callback) {
+  if (!Alive()) return;
+  for (auto& [o, c] : p_destroy)
+    if (o == owner) {
+      c = std::move(callback);
+      return;
+    }
+  p_destroy.emplace_back(owner, std::move(callback));
+}
+
+void TZqHostModelInstance::RemoveDestroyCallback(const void* owner) {
+  std::erase_if(p_destroy, [&](const auto& d) { return d.first == owner; });
+}
+
+void TZqHostModelInstance::Delete(bool) { p_world.Remove(this); }
+
+void TZqHostModelInstance::CallMove(double dt) {
+  if (!Alive() || !p_move) return;
+  TZqMoveCallback move = p_move;  // it may clear or replace itself
+  move(dt, this);
+}
+
+void TZqHostModelInstance::Announce() {
+  auto callbacks = std::move(p_destroy);
+  p_destroy.clear();
+  for (auto& [owner, callback] : callbacks)
+    if (callback) callback(this);
+}
+
+void TZqHostModelInstance::DropCallbacks() {
+  p_move = nullptr;
+  p_destroy.clear();
+}
+
+// ------------------------------------------------------------ moving objects
+
+bool TZqHostMovingObject::Answer(const TGUID& iid, void** out) {
+  return AnswerInterface<IZqMovingObjectInstance, IZqLoggedVehicle>(this, iid, out) ||
+         TZqHostModelInstance::Answer(iid, out);
+}
+
+void TZqHostMovingObject::SetRollAngle(double angle) {
+  CheckFinite(angle, "roll");
+  if (Alive()) p_roll = angle;
+}
+
+void TZqHostMovingObject::SetPitchAngle(double angle) {
+  CheckFinite(angle, "pitch");
+  if (Alive()) p_pitch = angle;
+}
+
+void TZqHostMovingObject::SetCustomID(int id) {
+  if (Alive()) p_customID = id;
+}
+
+void TZqHostMovingObject::SetBodyDynamics(bool on) {
+  if (Alive()) p_bodyDynamics = on;
+}
+
+void TZqHostMovingObject::SetBodyRollAngle(float angle) {
+  CheckFinite(angle, "body roll");
+  if (Alive()) p_bodyRoll = angle;
+}
+
+void TZqHostMovingObject::SetBodyPitchAngle(float angle) {
+  CheckFinite(angle, "body pitch");
+  if (Alive()) p_bodyPitch = angle;
+}
+
+void TZqHostMovingObject::SetLight(uint32_t bit, bool on) {
+  if (Alive()) p_lights = on ? (p_lights | bit) : (p_lights & ~bit);
+}
+
+void TZqHostMovingObject::SetLeftBlinker(bool on) { SetLight(ZqLight::LeftBlinker, on); }
+void TZqHostMovingObject::SetRightBlinker(bool on) { SetLight(ZqLight::RightBlinker, on); }
+void TZqHostMovingObject::SetHazardLights(bool on) { SetLight(ZqLight::LeftBlinker | ZqLight::RightBlinker, on); }
+void TZqHostMovingObject::SetBrakeLight(bool on) { SetLight(ZqLight::Brake, on); }
+
+void TZqHostMovingObject::SetStationary(bool stationary) {
+  if (Alive()) p_stationary = stationary;
+}
+
+void TZqHostMovingObject::SetPluginDriven(bool driven) {
+  if (Alive()) p_pluginDriven = driven;
+}
+
+// ------------------------------------------------------------ characters
+
+TZqHostCharacter::TZqHostCharacter(TZqHostWorld& world, const TGUID& guid, int id, IZqQuakeIII* md3, IZqFBXScene* fbx)
+    : TZqHostMovingObject(world, guid, id, md3 ? static_cast<IZqModelResource*>(md3) : fbx), p_md3(md3), p_fbx(fbx) {}
+
+bool TZqHostCharacter::Answer(const TGUID& iid, void** out) {
+  return AnswerInterface<IZqCharacterInstance, IZqLoggedCharacter>(this, iid, out) ||
+         TZqHostMovingObject::Answer(iid, out);
+}
+
+void TZqHostCharacter::SetSpeed(double speed) {
+  CheckFinite(speed, "speed");
+  if (Alive()) p_speed = speed;
+}
+
+void TZqHostCharacter::SetAnimations(const std::string& legs, const std::string& torso) {
+  if (!Alive()) return;
+  p_legs = legs;
+  p_torso = torso;
+}
+
+void TZqHostCharacter::SetAutonomous(bool autonomous) {
+  if (Alive()) p_autonomous = autonomous;
+}

@@ -1,0 +1,310 @@
+// The world's resources and instances: placed models, moving objects,
+// characters and cars. Every setter refuses values that are not finite
+// (EZqError); a deleted instance stays callable and changes nothing.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HostObject.h"
+#include "ZqHostTexture.h"
+#include "ZqPluginCore/ZqCars.h"
+#include "ZqPluginCore/ZqInstances.h"
+#include "ZqPluginCore/ZqLogged.h"
+#include "ZqPluginCore/ZqModels.h"
+
+class TZqHostWorld;
+class TZqHostLane;
+
+// ------------------------------------------------------------ resources
+
+template <class I>
+class TZqHostResourceOf : public TZqHostDBObject, public virtual I, public virtual IZqExcludedResource {
+ public:
+  TZqHostResourceOf(const TGUID& guid, int kind, std::string name) : TZqHostDBObject(guid), p_kind(kind),
+      p_name(std::move(name)) {}
+
+  int GetKind() override { return p_kind; }
+  std::string GetName() override { return p_name; }
+  void SetName(const std::string& name) override { p_name = name; }
+  TPoint3D GetBoundsMin() override { return p_min; }
+  TPoint3D GetBoundsMax() override { return p_max; }
+  std::string GetPicture() override { return p_picture; }
+  std::string GetModelGroup() override { return p_group; }
+  int GetTextureCount() override { return static_cast<int>(p_textures.size()); }
+  IZqTexture* GetTexture(int number) override {
+    if (number < 1 || number > GetTextureCount()) return nullptr;
+    return p_textures[static_cast<size_t>(number - 1)].get();
+  }
+  // A texture made from the picture file, in the model's order.
+  TZqHostTexture* AddTexture(const std::string& fileName, const TBitmap& picture) {
+    p_textures.push_back(Create<TZqHostTexture>(TGUID{}, picture, fileName));
+    return p_textures.back().get();
+  }
+
+  void SetBounds(const TPoint3D& min, const TPoint3D& max) {
+    p_min = min;
+    p_max = max;
+  }
+  void SetPicture(std::string file) { p_picture = std::move(file); }
+  void SetModelGroup(std::string group) { p_group = std::move(group); }
+  void SetExcluded(bool excluded) { p_excluded = excluded; }
+
+ protected:
+  bool Answer(const TGUID& iid, void** out) override {
+    if (p_excluded && AnswerInterface<IZqExcludedResource>(this, iid, out)) return true;
+    return AnswerInterface<IZqModelResource, I>(this, iid, out) || TZqHostDBObject::Answer(iid, out);
+  }
+
+ private:
+  int p_kind;
+  std::string p_name;
+  TPoint3D p_min{-0.9, 0, -3.7}, p_max{0.9, 1.5, 0.9};
+  std::string p_picture, p_group;
+  bool p_excluded = false;
+  std::vector<Owned<TZqHostTexture>> p_textures;
+};
+
+// A 3D model; vehicles keep their parameters as plug-in data id 8.
+class TZqHostThreeDeeModel final : public TZqHostResourceOf<IZqThreeDeeStudio> {
+ public:
+  using TZqHostResourceOf::TZqHostResourceOf;
+  TZqHostThreeDeeModel(const TZqHostThreeDeeModel&) = delete;
+  TZqHostThreeDeeModel& operator=(const TZqHostThreeDeeModel&) = delete;
+  TZqVehicleParameters GetVehicleParameters() override;
+  // Writes them as plug-in data; a wheel base or track not above 0 raises.
+  void SetVehicleParameters(const TZqVehicleParameters& parameters);
+};
+
+class TZqHostQuakeIII final : public TZqHostResourceOf<IZqQuakeIII> {
+ public:
+  TZqHostQuakeIII(const TGUID& guid, std::string name) : TZqHostResourceOf(guid, ZqModelKind::Character, std::move(name)) {}
+  double GetSpeed() override { return 1.4; }
+  double GetAnimationSpeed() override { return 15; }
+};
+
+class TZqHostFBXScene final : public TZqHostResourceOf<IZqFBXScene> {
+ public:
+  TZqHostFBXScene(const TGUID& guid, std::string name) : TZqHostResourceOf(guid, ZqModelKind::Scene, std::move(name)) {}
+  double GetSpeed() override { return 1.4; }
+};
+
+// ------------------------------------------------------------ instances
+
+class TZqHostMovements final : public IZqMovements {
+ public:
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+  int GetCount() override { return static_cast<int>(p_items.size()); }
+  std::string GetName(int index) override;
+  double GetValue(int index) override;
+  void SetValue(int index, double value) override;
+  void Add(std::string name, double value = 0) { p_items.emplace_back(std::move(name), value); }
+
+ private:
+  std::vector<std::pair<std::string, double>> p_items;
+};
+
+// What the world's instances share. Kinds of list an instance stands in.
+enum class TZqInstanceList { None, Model, Roadside, Moving, Character, Car };
+
+class TZqHostModelInstance : public TZqHostDBObject,
+                             public virtual IZqModelInstance,
+                             public virtual IZqRoadModelInstance,
+                             public virtual IZqSceneObject,
+                             public virtual IZqLoggedModelInstance,
+                             public virtual IZqModelStatus {
+ public:
+  TZqHostModelInstance(TZqHostWorld& world, const TGUID& guid, int id, IZqModelResource* resource);
+  ~TZqHostModelInstance() override;
+
+  // ---- IZqInstance
+  int GetID() override { return p_id; }
+  std::string GetName() override { return p_name; }
+  void SetName(const std::string& name) override;
+  TPoint3D GetPosition() override { return p_position; }
+  void SetPosition(const TPoint3D& position) override;
+  bool GetVisible() override { return p_visible; }
+  void SetVisible(bool visible) override;
+  double GetYawAngle() override { return p_yaw; }
+  void SetYawAngle(double angle) override;
+  IZqModelResource* GetResource() override { return p_resource; }
+
+  // ---- IZqModelInstance
+  IZqModelResource* GetModelResource() override { return p_resource; }
+  void SetModelResource(IZqModelResource* resource) override;
+  void ResourceChanged() override { ++p_changes; }
+  void NotifyChanged() override { ++p_changes; }
+  IZqMovements* GetMovements() override { return &p_movements; }
+  uint8_t GetSignalState(int head) override;
+  void SetSignalLamps(int head, uint8_t lamps) override;
+  void AddSignalLamps(int head, uint8_t lamps) override;
+  bool IsActive() override { return p_active; }
+  void SetActive(bool active) override;
+  bool IsDeleted() override { return Deleted(); }
+  bool IsVisible() override { return p_visible; }
+  bool IsScriptable() override { return p_scriptable; }
+  void SetRoll(double angle) override;
+  void SetPitch(double angle) override;
+  void SetElevation(double elevation) override;
+  double GetElevation() override { return p_elevation; }
+  void SetMoving(bool moving) override;
+  bool GetMoving() override { return p_moving; }
+  void SetReplayFlag(bool replay) override;
+  bool GetReplayFlag() override { return p_replay; }
+  void SetCenterOfGravityHeight(float height) override;
+  void SetCenterOfGravityPosition(float position) override;
+  void SetRollAxisHeight(float height) override;
+  void SetMoveCallback(TZqMoveCallback callback) override;
+  void AddDestroyCallback(const void* owner, TZqDestroyCallback callback) override;
+  void RemoveDestroyCallback(const void* owner) override;
+  void Delete(bool free) override;
+
+  // ---- IZqSceneObject
+  int GetCustomID() override { return p_customID; }
+  double GetYaw() override { return p_yaw; }
+  double GetPitch() override { return p_pitch; }
+  double GetRoll() override { return p_roll; }
+  std::string GetDescription() override { return p_name; }
+
+  // ---- IZqLoggedModelInstance
+  bool GetLoggedVisible() override { return p_visible; }
+  uint8_t GetLoggedSignalState(int head) override { return GetSignalState(head); }
+  int GetLoggedMovementCount() override { return p_movements.GetCount(); }
+  double GetLoggedMovementValue(int index) override { return p_movements.GetValue(index); }
+
+  // ---- the host's side
+  TZqInstanceList List() const { return p_list; }
+  void SetList(TZqInstanceList list) { p_list = list; }
+  bool Transient() const { return p_transient; }
+  void SetTransient(bool transient) { p_transient = transient; }
+  void SetScriptable(bool scriptable) { p_scriptable = scriptable; }
+  TZqHostMovements& Movements() { return p_movements; }
+  // Runs the move callback, if any.
+  void CallMove(double dt);
+  // Called as the instance goes: the destroy callbacks, once; then every
+  // callback is dropped.
+  virtual void Announce();
+  virtual void DropCallbacks();
+  int Changes() const { return p_changes; }
+  bool HasMoveCallback() const { return static_cast<bool>(p_move); }
+
+ protected:
+  bool Answer(const TGUID& iid, void** out) override;
+  // False, and nothing changes, once deleted.
+  bool Alive() const { return !Deleted(); }
+  static void CheckFinite(double v, const char* what);
+  static void CheckFinite(const TPoint3D& p, const char* what);
+
+  TZqHostWorld& p_world;
+  int p_id;
+  std::string p_name;
+  IZqModelResource* p_resource;
+  TPoint3D p_position;
+  double p_yaw = 0, p_pitch = 0, p_roll = 0, p_elevation = 0;
+  bool p_visible = true;
+  bool p_active = true;
+  bool p_moving = false;
+  bool p_replay = false;
+  bool p_scriptable = true;
+  bool p_transient = false;
+  int p_customID = 0;
+  float p_cogHeight = 0.5f, p_cogPosition = 1.35f, p_rollAxisHeight = 0.3f;
+  int p_changes = 0;
+  TZqInstanceList p_list = TZqInstanceList::None;
+  std::map<int, uint8_t> p_signals;
+  TZqHostMovements p_movements;
+  TZqMoveCallback p_move;
+  std::vector<std::pair<const void*, TZqDestroyCallback>> p_destroy;
+};
+
+class TZqHostMovingObject : public TZqHostModelInstance,
+                            public virtual IZqMovingObjectInstance,
+                            public virtual IZqLoggedVehicle {
+ public:
+  using TZqHostModelInstance::TZqHostModelInstance;
+
+  void SetRoll(double angle) override { SetRollAngle(angle); }
+  void SetPitch(double angle) override { SetPitchAngle(angle); }
+  double GetRollAngle() override { return p_roll; }
+  void SetRollAngle(double angle) override;
+  double GetPitchAngle() override { return p_pitch; }
+  void SetPitchAngle(double angle) override;
+  int GetCustomID() override { return p_customID; }
+  void SetCustomID(int id) override;
+  bool HasBodyDynamics() override { return p_bodyDynamics; }
+  void SetBodyDynamics(bool on) override;
+  float GetBodyRollAngle() override { return p_bodyRoll; }
+  float GetBodyPitchAngle() override { return p_bodyPitch; }
+  void SetBodyRollAngle(float angle) override;
+  void SetBodyPitchAngle(float angle) override;
+  uint32_t GetLightState() override { return p_lights; }
+  void SetLeftBlinker(bool on) override;
+  void SetRightBlinker(bool on) override;
+  void SetHazardLights(bool on) override;
+  void SetBrakeLight(bool on) override;
+  void SetStationary(bool stationary) override;
+  bool IsStationary() override { return p_stationary; }
+  void SetPluginDriven(bool driven) override;
+  bool IsPluginDriven() override { return p_pluginDriven; }
+
+  // ---- IZqLoggedVehicle
+  int GetID() override { return p_id; }
+  TPoint3D GetPosition() override { return p_position; }
+  double GetYaw() override { return p_yaw; }
+  double GetPitch() override { return p_pitch; }
+  double GetRoll() override { return p_roll; }
+  IZqModelResource* GetModel() override { return GetResource(); }
+  bool IsActive() override { return p_active; }
+
+  void SetLights(uint32_t lights) { p_lights = lights; }
+
+ protected:
+  bool Answer(const TGUID& iid, void** out) override;
+  void SetLight(uint32_t bit, bool on);
+
+  bool p_bodyDynamics = false;
+  float p_bodyRoll = 0, p_bodyPitch = 0;
+  uint32_t p_lights = 0;
+  bool p_stationary = false;
+  bool p_pluginDriven = false;
+};
+
+class TZqHostCharacter final : public TZqHostMovingObject,
+                               public virtual IZqCharacterInstance,
+                               public virtual IZqLoggedCharacter {
+ public:
+  TZqHostCharacter(TZqHostWorld& world, const TGUID& guid, int id, IZqQuakeIII* md3, IZqFBXScene* fbx);
+
+  IZqQuakeIII* GetQuakeIII() override { return p_md3; }
+  IZqFBXScene* GetFBXScene() override { return p_fbx; }
+  double GetSpeed() override { return p_speed; }
+  void SetSpeed(double speed) override;
+  std::string GetLegsAnimation() override { return p_legs; }
+  std::string GetTorsoAnimation() override { return p_torso; }
+  void SetAnimations(const std::string& legs, const std::string& torso) override;
+  bool GetAutonomous() override { return p_autonomous; }
+  void SetAutonomous(bool autonomous) override;
+
+  // ---- logged: characters have no vehicle model
+  IZqModelResource* GetModel() override { return nullptr; }
+  IZqModelResource* GetBodyModel() override { return GetResource(); }
+  IZqModelResource* GetAnimatedModel() override { return GetResource(); }
+  int GetAnimationIndex() override { return 0; }
+  std::string GetAnimationName() override { return p_legs; }
+
+ protected:
+  bool Answer(const TGUID& iid, void** out) override;
+
+ private:
+  IZqQuakeIII* p_md3;
+  IZqFBXScene* p_fbx;
+  double p_speed = 0;
+  std::string p_legs = "IDLE", p_torso = "STAND";
+  bool p_autonomous = false;
+};
