@@ -406,6 +406,16 @@ std::vector<TDriverInfRec>* TFormChat::DriverInf() {
   return nullptr;
 }
 
+IZqMovingObjectInstance* TFormChat::CreateModel(const std::string& modelName) {
+  IZqProjectForRoad* project = Services ? Services->GetProject() : nullptr;
+  if (!project) return nullptr;
+  for (int i = 1; i <= project->GetModelResourceCount(); ++i) {
+    IZqModelResource* resource = project->GetModelResource(i);
+    if (resource && resource->GetName() == modelName) return project->CreateMovingObject(resource, true);
+  }
+  return nullptr;
+}
+
 bool TFormChat::PlayerLabelEnabled(int index) const {
   return index >= 0 && index < REMOTE_CAR_PLACES && LabelPlayer[index]->GetEnabled();
 }

@@ -20,6 +20,7 @@
 #include "Vcl/Forms.h"
 #include "Vcl/Menus.h"
 #include "Vcl/StdCtrls.h"
+#include "ZqPluginCore/ZqInstances.h"
 #include "ZqPluginCore/ZqServices.h"
 
 class TFormAddressEdit;
@@ -106,7 +107,13 @@ class TFormChat : public TForm, public IChatHostView, public IChatClientView {
   TMMTimerClass* MMTimerLandscape() const { return p_MMTimerLandscape.get(); }
   TMMTimerClass* MMTimerCPS() const { return p_MMTimerCPS.get(); }
   TMMTimerClass* MMTimerNDS() const { return p_MMTimerNDS.get(); }
+  // Car receiving (network driving) switches it; off at each show.
   bool CarReceiving() const { return p_carReceiving; }
+  void SetCarReceiving(bool on) { p_carReceiving = on; }
+  bool Interpolating() const { return CheckBoxInterpolate->GetChecked(); }
+  // A new moving object of the project's first model resource of that
+  // name, made transient; nullptr when there is none (or no project).
+  IZqMovingObjectInstance* CreateModel(const std::string& modelName);
   // The remote-car table of the role in force (empty while idle).
   std::vector<TDriverInfRec>* DriverInf();
   // Player label i (0-based) is enabled.

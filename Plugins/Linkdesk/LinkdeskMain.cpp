@@ -8,6 +8,49 @@
 #include "ZqPluginCore/ZqCars.h"
 #include "ZqPluginCore/ZqMainForm.h"
 
+namespace {
+
+TPoint3D ToPoint(const GLPointType& p) { return {p.x, p.y, p.z}; }
+GLPointType ToGL(const TPoint3D& p, float w) {
+  return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), w};
+}
+
+// The remote cars in the open project: the sender's vehicle instance moved
+// and hidden, and a moving object of its model shown in its place.
+class TProjectCarScene : public IRemoteCarScene {
+ public:
+  TProjectCarScene(IZqProjectForRoad& project, TFormChat& chat) : p_project(project), p_chat(chat) {}
+
+  void PlaceProjectInstance(int modelIndex, const GLPointType& place, double yaw) override {
+    IZqModelInstance* instance = p_project.GetModelInstance(modelIndex);
+    if (!instance) return;
+    instance->SetPosition(ToPoint(place));
+    instance->SetYawAngle(yaw);
+    instance->SetVisible(false);
+  }
+  IZqUnknown* CreateModel(const std::string& modelName) override { return p_chat.CreateModel(modelName); }
+  void ShowModel(IZqUnknown* model, const GLPointType& place, double yaw, double pitch, double roll,
+                 bool created) override {
+    auto* object = dynamic_cast<IZqMovingObjectInstance*>(model);
+    if (!object) return;
+    object->SetVisible(true);
+    object->SetPosition(ToPoint(place));
+    object->SetYawAngle(yaw);
+    object->SetPitchAngle(pitch);
+    object->SetRollAngle(roll);
+    if (created) {
+      object->SetBodyDynamics(true);
+      object->SetMoving(true);
+    }
+  }
+
+ private:
+  IZqProjectForRoad& p_project;
+  TFormChat& p_chat;
+};
+
+}  // namespace
+
 void TLinkdesk::AfterConstruction() {
   TZqPluginClass::AfterConstruction();
   p_applicationService = Supports<IZqApplicationServices>(ApplicationServices);
@@ -100,6 +143,29 @@ void TLinkdesk::SetupCamera(TZqOpenGL*, ViewType) {
   IZqMainForm* mainForm = p_applicationService->GetMainForm();
   IZqMainDriver* driver = mainForm ? mainForm->GetMainDriver() : nullptr;
   MyCar = driver ? driver->GetCar() : nullptr;
+
+  IZqProjectForRoad* project = p_applicationService->GetProject();
+  std::vector<TDriverInfRec>* cars = p_formChat->DriverInf();
+  if (project && cars) {
+    TRemoteCarFrame frame;
+    frame.CarReceiving = p_formChat->CarReceiving();
+    frame.Interpolating = p_formChat->Interpolating();
+    frame.MyName = p_formChat->GetMyName();
+    frame.Now = ToDateTime(LinkdeskNow());
+    frame.LabelEnabled = [this](int index) { return p_formChat->PlayerLabelEnabled(index); };
+    TProjectCarScene scene(*project, *p_formChat);
+    PlaceRemoteCars(*cars, frame, scene);
+  }
+
+  if (MyCar) {
+    MyDriverInf.position = ToGL(MyCar->GetPosition(), 1);
+    MyDriverInf.yawAngle = MyCar->GetYawAngle();
+    MyDriverInf.pitchAngle = MyCar->GetPitchAngle();
+    MyDriverInf.rollAngle = MyCar->GetRollAngle();
+    MyDriverInf.direction = ToGL(MyCar->GetDirectionVector(), 0);
+    MyDriverInf.speedInKmPerHour = MyCar->GetSpeed();
+    MyDriverInf.speedInMetresPerSecond = MyCar->GetSpeedMetresPerSecond();
+  }
 }
 
 GLPointType TLinkdesk::NowPositionCalc(double aOldTime, double aSpeed, const GLPointType& aOldPos,
