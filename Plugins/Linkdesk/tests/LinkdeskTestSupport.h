@@ -17,7 +17,12 @@
 
 class TLinkdeskTestBase : public ::testing::Test {
  protected:
-  TLinkdeskTestBase() : p_scope(&responder) { LoadLinkdeskTexts(1); }
+  TLinkdeskTestBase() : p_scope(&responder) {
+    LoadLinkdeskTexts(1);
+    // Logs go to the test's own folder, never beside the executable.
+    std::filesystem::create_directories(host.Folder().Path() / "logs" / "Log");
+    globalEnvironment->WriteStringTo("Linkdesk", "", "DataPath", (host.Folder().Path() / "logs").string());
+  }
   void TearDown() override {
     EXPECT_TRUE(responder.GetUnexpected().empty()) << responder.GetUnexpected().front();
   }
