@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "TerravoxHost.h"
+#include "TourChatPeer.h"
 #include "Vcl/ScriptedDialogs.h"
 #include "Vcl/Controls.h"
 
@@ -280,6 +281,8 @@ void TZqTour::Execute(const std::string& line) {
     out << p_host.LogServer().Describe();
   } else if (command == "expect") {
     Expect(in);
+  } else if (command == "chatpeer" || command == "form") {
+    TourChatPeerCommand(command, RestOfLine(in), out);
   } else if (command == "unload") {
     p_host.UnloadAllPlugins();
     out << "plug-ins unloaded\n";

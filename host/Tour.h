@@ -25,6 +25,8 @@
 //   expect open FILE | save FILE  the next file dialog gets FILE (in the output folder)
 //   expect cancel KIND            the next dialog, of that kind (message, form,
 //                                 open, save, folder, colour), is cancelled
+//   chatpeer ... | form ...       a loopback chat peer and the forms' controls
+//                                 (host/TourChatPeer.h)
 //   unload                        unloads every plug-in
 //
 // A dialog the script did not expect fails the line that opened it.

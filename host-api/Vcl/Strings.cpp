@@ -10,6 +10,7 @@
 
 #include "ZqCore/ZqStreams.h"
 #include "Vcl/VclText.h"
+#include "ZqCore/ZqCommaText.h"
 #include "ZqCore/ZqEncoding.h"
 
 // ---------------------------------------------------------------- TStrings
@@ -212,74 +213,17 @@ void TStrings::SetText(const std::string& text) {
   EndUpdate();
 }
 
-namespace {
-
-bool IsBlank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
-
-}  // namespace
-
 std::string TStrings::DelimitedText(char delimiter, char quote, bool strict) const {
-  if (GetCount() == 1 && p_items[0].s.empty()) return std::string(2, quote);
-  std::string text;
-  for (size_t i = 0; i < p_items.size(); ++i) {
-    const std::string& s = p_items[i].s;
-    bool needsQuotes = std::any_of(s.begin(), s.end(), [&](char c) {
-      return c == quote || c == delimiter || (!strict && static_cast<unsigned char>(c) <= ' ');
-    });
-    if (i > 0) text += delimiter;
-    if (!needsQuotes) {
-      text += s;
-      continue;
-    }
-    text += quote;
-    for (char c : s) {
-      if (c == quote) text += quote;
-      text += c;
-    }
-    text += quote;
-  }
-  return text;
+  std::vector<std::string> items;
+  items.reserve(p_items.size());
+  for (const TItem& item : p_items) items.push_back(item.s);
+  return ZqJoinDelimitedText(items, delimiter, quote, strict);
 }
 
 void TStrings::SetDelimitedText(const std::string& text, char delimiter, char quote, bool strict) {
   BeginUpdate();
   Clear();
-  size_t p = 0;
-  const size_t n = text.size();
-  auto skipBlanks = [&] {
-    if (!strict)
-      while (p < n && IsBlank(text[p])) ++p;
-  };
-  skipBlanks();
-  while (p < n) {
-    std::string item;
-    if (text[p] == quote) {
-      ++p;
-      while (p < n) {
-        if (text[p] == quote) {
-          if (p + 1 < n && text[p + 1] == quote) {
-            item += quote;
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        item += text[p++];
-      }
-    } else {
-      size_t start = p;
-      while (p < n && text[p] != delimiter && (strict || !IsBlank(text[p]))) ++p;
-      item = text.substr(start, p - start);
-    }
-    Add(item);
-    skipBlanks();
-    if (p < n && text[p] == delimiter) {
-      if (p + 1 == n) Add(std::string());
-      ++p;
-      skipBlanks();
-    }
-  }
+  for (std::string& item : ZqSplitDelimitedText(text, delimiter, quote, strict)) Add(item);
   EndUpdate();
 }
 

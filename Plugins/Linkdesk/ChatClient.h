@@ -1,0 +1,75 @@
+// A client station's side of the chat: its connection to the host, the
+// reader thread that hands each line to the main thread, and the member
+// list and remote-car table as the host announces them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChatProtocol.h"
+#include "Indy/IdTCPClient.h"
+#include "RemoteCars.h"
+#include "Vcl/Thread.h"
+
+// What a client shows of the chat; called on the main thread.
+class IChatClientView {
+ public:
+  virtual ~IChatClientView() = default;
+  // Every received line but "<None>", as it came (the client log).
+  virtual void ClientLineReceived(const std::string& raw) = 0;
+  virtual void ClientChatText(const std::string& nickname, const std::string& text) = 0;
+  virtual void ClientMemberJoined(const std::string& name) = 0;
+  // index: where the member stood (0-based).
+  virtual void ClientMemberLeft(int index, const std::string& name) = 0;
+  virtual void ClientMembersChanged() = 0;
+  // The host sent "<DisConnectFrmSvr>"; called after the line's handling,
+  // so the view may disconnect.
+  virtual void ClientHostClosedChat() = 0;
+};
+
+class TChatClient;
+
+class TClientHandleThread : public TThread {
+ public:
+  explicit TClientHandleThread(TChatClient* client) : TThread(true), p_client(client) {}
+
+ protected:
+  void Execute() override;
+
+ private:
+  TChatClient* p_client;
+};
+
+class TChatClient {
+ public:
+  explicit TChatClient(IChatClientView& view) : p_view(view) {}
+  ~TChatClient();
+  TChatClient(const TChatClient&) = delete;
+  TChatClient& operator=(const TChatClient&) = delete;
+
+  // Connects, sends "<Connect>,GUID,nickname" and starts the reader.
+  // Raises EIdSocketError with nothing left open.
+  void Connect(const std::string& host, uint16_t port, const std::string& guid, const std::string& nickname);
+  // Closes the connection, waits for the reader and empties the tables.
+  void Disconnect();
+  // False once the connection closed, whoever closed it.
+  bool Connected() const { return p_tcp.Connected(); }
+  // One line to the host; false when it could not be written.
+  bool Send(const std::string& line);
+
+  const std::vector<std::string>& MemberList() const { return p_memberList; }
+  std::vector<TDriverInfRec>& DriverInf() { return p_driverInf; }
+
+  // Main thread: what a received line does.
+  void HandleLine(const std::string& raw);
+
+ private:
+  friend class TClientHandleThread;
+  IChatClientView& p_view;
+  TIdTCPClient p_tcp;
+  Owned<TClientHandleThread> p_reader;
+  bool p_closing = false;
+  std::vector<std::string> p_memberList;
+  std::vector<TDriverInfRec> p_driverInf;
+};

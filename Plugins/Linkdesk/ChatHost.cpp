@@ -1,0 +1,184 @@
+#include "ChatHost.h"
+
+#include <algorithm>
+
+#include "Vcl/Thread.h"
+
+namespace {
+
+std::string Unstarred(const std::string& name) { return !name.empty() && name[0] == '*' ? name.substr(1) : name; }
+
+}  // namespace
+
+TChatHost::TChatHost(IChatHostView& view) : p_view(view) {
+  p_server.OnConnect = [this](TIdContext* c) { ServerConnect(c); };
+  p_server.OnExecute = [this](TIdContext* c) { ServerExecute(c); };
+  p_server.OnDisconnect = [this](TIdContext* c) { ServerDisconnect(c); };
+}
+
+TChatHost::~TChatHost() { Stop(); }
+
+void TChatHost::Start(uint16_t port, const std::string& myName, const std::string& myGUID) {
+  p_server.GetBindings().Clear();
+  TIdSocketHandle* binding = p_server.GetBindings().Add();
+  binding->SetIP(p_bindIP);
+  binding->SetPort(port);
+  p_server.SetActive(true);
+  p_members.clear();
+  AddMember(myName, nullptr, myGUID);
+}
+
+void TChatHost::Stop() {
+  // While the connections close, the main thread still runs their work:
+  // nobody joins and nobody is announced as leaving any more.
+  p_stopping = true;
+  p_members.clear();
+  p_players.clear();
+  p_driverInf.clear();
+  p_server.SetActive(false);
+  p_members.clear();
+  p_players.clear();
+  p_driverInf.clear();
+  p_stopping = false;
+}
+
+uint16_t TChatHost::Port() {
+  return p_server.GetActive() && p_server.GetBindings().Count() > 0 ? p_server.GetBindings().GetItem(0)->GetPort()
+                                                                     : 0;
+}
+
+int TChatHost::OpenConnectionCount() {
+  std::lock_guard<std::mutex> lock(p_clientsLock);
+  return static_cast<int>(std::count_if(p_clients.begin(), p_clients.end(), [](const auto& c) {
+    return c->Context->GetConnection()->Connected();
+  }));
+}
+
+void TChatHost::Broadcast(const std::string& line, bool joinedOnly, bool lastFirst) {
+  std::lock_guard<std::mutex> lock(p_clientsLock);
+  auto send = [&](TClient& client) {
+    TIdIOHandler* io = client.Context->GetConnection();
+    if ((joinedOnly && !client.Joined) || !io->Connected()) return;
+    try {
+      io->WriteLn(line, TIdTextEncoding::UTF16LE);
+    } catch (const std::exception&) {
+      // Its own thread notices the broken connection and ends it.
+    }
+  };
+  if (lastFirst)
+    for (auto it = p_clients.rbegin(); it != p_clients.rend(); ++it) send(**it);
+  else
+    for (auto& client : p_clients) send(*client);
+}
+
+std::vector<std::string> TChatHost::MemberNames() const {
+  std::vector<std::string> names;
+  for (const TChatMember& m : p_members) names.push_back(m.Name);
+  return names;
+}
+
+void TChatHost::AddMember(const std::string& name, TIdContext* connection, const std::string& guid) {
+  std::string kept = CutToAnsiBytes(name, CHAT_MAX_NAME_BYTES);
+  p_members.push_back({kept, connection});
+  TPlayerData player;
+  player.Name = kept;
+  player.GUID = guid;
+  p_players.push_back(player);
+  TDriverInfRec car = NewDriverInf(kept);
+  car.PlayerGUID = guid;
+  p_driverInf.push_back(car);
+}
+
+void TChatHost::ServerConnect(TIdContext* context) {
+  auto client = std::make_unique<TClient>();
+  client->Context = context;
+  client->Accepted = client->LastLine = std::chrono::steady_clock::now();
+  context->Data = client.get();
+  context->GetConnection()->SetDefStringEncoding(TIdTextEncoding::UTF16LE);
+  std::lock_guard<std::mutex> lock(p_clientsLock);
+  p_clients.push_back(std::move(client));
+}
+
+bool TChatHost::JoinMember(TIdContext* context, const std::string& guid, const std::string& name) {
+  if (p_stopping || CheckName(name) != TNameCheck::Ok || name[0] == '*') return false;
+  for (const TChatMember& m : p_members)
+    if (Unstarred(m.Name) == name) return false;
+  p_view.HostMemberJoined(name);
+  AddMember(name, context, guid);
+  try {
+    context->GetConnection()->WriteLn(InUserLine(MemberNames()), TIdTextEncoding::UTF16LE);
+  } catch (const std::exception&) {
+    // The connection's own thread ends it; the member leaves with it.
+  }
+  p_view.HostMembersChanged();
+  return true;
+}
+
+void TChatHost::ServerExecute(TIdContext* context) {
+  TIdIOHandler* io = context->GetConnection();
+  if (!io->Connected()) return;
+  TChatLine line = TChatLine::Parse(io->ReadLn(TIdTextEncoding::UTF16LE, CHAT_MAX_LINE_LENGTH));
+  auto& client = *static_cast<TClient*>(context->Data);
+  client.LastLine = std::chrono::steady_clock::now();
+
+  std::lock_guard<std::mutex> lineLock(p_CS);
+  TRelayDecision decision = DecideRelay(line, client.Name);
+  if (!decision.Act) return;
+  const std::string& tag = line.Tag();
+  if (tag == ChatTag::Connect) {
+    std::string name = CutToAnsiBytes(line.Field(2), CHAT_MAX_NAME_BYTES);
+    bool joined = false;
+    TThread::Synchronize(nullptr, [&] { joined = JoinMember(context, line.Field(1), name); });
+    if (!joined) throw EZqError("Refused the member name \"" + name + "\"");
+    client.Name = name;
+    std::lock_guard<std::mutex> lock(p_clientsLock);
+    client.Joined = true;
+  } else if (tag == ChatTag::Message) {
+    std::optional<std::string> text = ChatMessageText(line.Raw);
+    if (!text) throw EZqError("A chat message without its text");
+    TThread::Synchronize(nullptr, [&] { p_view.HostChatText(client.Name, *text); });
+  }
+  Relay(client, decision);
+}
+
+void TChatHost::Relay(TClient& sender, const TRelayDecision& decision) {
+  if (!decision.Relay) return;
+  std::lock_guard<std::mutex> lock(p_clientsLock);
+  for (auto& client : p_clients) {
+    if (!client->Joined || (client.get() == &sender && !decision.BackToSender)) continue;
+    TIdIOHandler* io = client->Context->GetConnection();
+    if (!io->Connected()) continue;
+    try {
+      io->WriteLn(decision.Line, TIdTextEncoding::UTF16LE);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void TChatHost::ServerDisconnect(TIdContext* context) {
+  bool joined = false;
+  {
+    std::lock_guard<std::mutex> lock(p_clientsLock);
+    auto it = std::find_if(p_clients.begin(), p_clients.end(), [&](const auto& c) { return c->Context == context; });
+    if (it == p_clients.end()) return;
+    joined = (*it)->Joined;
+    p_clients.erase(it);
+  }
+  context->Data = nullptr;
+  if (!joined) return;
+  std::lock_guard<std::mutex> lineLock(p_CS);
+  std::string name;
+  TThread::Synchronize(nullptr, [&] {
+    auto it = std::find_if(p_members.begin(), p_members.end(),
+                           [&](const TChatMember& m) { return m.Connection == context; });
+    if (it == p_members.end()) return;
+    auto index = it - p_members.begin();
+    name = it->Name;
+    p_members.erase(it);
+    p_players.erase(p_players.begin() + index);
+    p_driverInf.erase(p_driverInf.begin() + index);
+    p_view.HostMemberLeft(static_cast<int>(index), name);
+    p_view.HostMembersChanged();
+  });
+  if (!name.empty()) Broadcast(DisconnectLine(name), true);
+}

@@ -1,0 +1,110 @@
+// The hosting station's side of the chat: a TCP server with a thread per
+// connection, the open connections (`Clients`), the member table and the
+// relay. Each line of a connection is handled under the line lock (`CS`):
+// its actions run on the main thread, which the connection's thread waits
+// for, and then it is relayed with `Clients` locked.
+//
+// A connection joins with its first "<Connect>", whose name must not be
+// empty, starred, hold a comma or blank, or be a member's already (the host's
+// own without its star included); else the connection is closed. Before it
+// joins nothing it sends counts and nothing is relayed to it; afterwards
+// every relayed line that names its sender names the connection's own
+// member, and its "<Disconnect>", "<DisConnectFrmSvr>", "<InUser>" and
+// further "<Connect>" lines go nowhere.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ChatProtocol.h"
+#include "Indy/IdTCPServer.h"
+#include "RemoteCars.h"
+
+// What the host shows of the chat; called on the main thread.
+class IChatHostView {
+ public:
+  virtual ~IChatHostView() = default;
+  // A member joined: the connection line.
+  virtual void HostMemberJoined(const std::string& name) = 0;
+  virtual void HostChatText(const std::string& nickname, const std::string& text) = 0;
+  // The member at that index left (its entries are gone already).
+  virtual void HostMemberLeft(int index, const std::string& name) = 0;
+  virtual void HostMembersChanged() = 0;
+};
+
+struct TChatMember {
+  std::string Name;               // at most 100 ANSI bytes
+  TIdContext* Connection = nullptr;  // none for the host itself
+};
+
+// A member's driver-datagram slot.
+struct TPlayerData {
+  std::string Data;
+  std::string PeerIP;
+  std::string Name;
+  std::string GUID;
+  bool Fresh = false;
+  double UpdateTime = 0;
+};
+
+class TChatHost {
+ public:
+  explicit TChatHost(IChatHostView& view);
+  ~TChatHost();
+  TChatHost(const TChatHost&) = delete;
+  TChatHost& operator=(const TChatHost&) = delete;
+
+  // The address the server listens on ("" every interface).
+  void SetBindIP(const std::string& ip) { p_bindIP = ip; }
+  // Adds the host's own member (myName starred) and listens on the port (0:
+  // the system chooses). Raises EIdSocketError with nothing changed.
+  void Start(uint16_t port, const std::string& myName, const std::string& myGUID);
+  // Empties the member table, then closes every connection and stops
+  // listening (so no "<Disconnect>" goes out).
+  void Stop();
+  bool Active() const { return p_server.GetActive(); }
+  uint16_t Port();
+
+  int OpenConnectionCount();
+  // Writes the line to every open connection (joined ones only when
+  // joinedOnly), in accept order or last accepted first. A connection that
+  // cannot take it is skipped.
+  void Broadcast(const std::string& line, bool joinedOnly, bool lastFirst = false);
+
+  // The member table (main thread).
+  const std::vector<TChatMember>& MemberListSrv() const { return p_members; }
+  std::vector<TPlayerData>& PlayerDatas() { return p_players; }
+  std::vector<TDriverInfRec>& DriverInf() { return p_driverInf; }
+  std::vector<std::string> MemberNames() const;
+
+ private:
+  struct TClient {
+    TIdContext* Context = nullptr;
+    std::chrono::steady_clock::time_point Accepted, LastLine;
+    std::string Name;  // set when it joined (its thread only)
+    bool Joined = false;  // under the Clients lock
+  };
+
+  void ServerConnect(TIdContext* context);
+  void ServerExecute(TIdContext* context);
+  void ServerDisconnect(TIdContext* context);
+  // Main thread: checks the name and adds the member; false when refused.
+  bool JoinMember(TIdContext* context, const std::string& guid, const std::string& name);
+  void AddMember(const std::string& name, TIdContext* connection, const std::string& guid);
+  void Relay(TClient& sender, const TRelayDecision& decision);
+
+  IChatHostView& p_view;
+  std::string p_bindIP;
+  bool p_stopping = false;  // main thread
+  TIdTCPServer p_server;
+  std::mutex p_CS;
+  std::mutex p_clientsLock;
+  std::vector<std::unique_ptr<TClient>> p_clients;
+  std::vector<TChatMember> p_members;
+  std::vector<TPlayerData> p_players;
+  std::vector<TDriverInfRec> p_driverInf;
+};

@@ -1,0 +1,592 @@
+#include "FormChat.h"
+
+#include <algorithm>
+
+#include "AddressEdit.h"
+#include "ConfigForm.h"
+#include "LinkdeskClock.h"
+#include "LinkdeskTexts.h"
+#include "Vcl/Dialogs.h"
+#include "WinMM/MMSystem.h"
+#include "ZqPluginCore/ZqServices.h"
+
+namespace {
+
+constexpr int CHAT_HELP_TOPIC = 10188;
+
+template <class T>
+T* Make(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
+  T* control = CreateComponent<T>(owner);
+  control->SetName(name);
+  control->SetParent(parent);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
+TTimer* MakeTimer(TComponent* owner, const char* name, unsigned interval) {
+  TTimer* timer = CreateComponent<TTimer>(owner);
+  timer->SetName(name);
+  timer->SetEnabled(false);
+  timer->SetInterval(interval);
+  return timer;
+}
+
+TMenuItem* MakeItem(TComponent* owner, TMenuItem* parent, const char* name) {
+  TMenuItem* item = CreateComponent<TMenuItem>(owner);
+  item->SetName(name);
+  parent->Add(item);
+  return item;
+}
+
+}  // namespace
+
+TFormChat::TFormChat(TComponent* owner) : TForm(owner), p_myGUID(NewChatGUID()) {
+  SetName("FormChat");
+  SetBorderStyle(bsSingle);
+  SetBounds(0, 0, 440, 600);
+
+  CheckBoxHost = Make<TCheckBox>(this, this, "CheckBoxHost", 8, 8, 60, 20);
+  LabelIPaddress = Make<TLabel>(this, this, "LabelIPaddress", 76, 10, 100, 16);
+  EdtIPaddress = Make<TEdit>(this, this, "EdtIPaddress", 180, 8, 120, 21);
+  BtnAddressBook = Make<TSpeedButton>(this, this, "BtnAddressBook", 304, 8, 23, 22);
+  BtnPin = Make<TSpeedButton>(this, this, "BtnPin", 408, 8, 23, 22);
+  BtnPin->SetGroupIndex(1);
+  BtnPin->SetAllowAllUp(true);
+  LabelName = Make<TLabel>(this, this, "LabelName", 8, 40, 60, 16);
+  EdtName = Make<TEdit>(this, this, "EdtName", 76, 38, 224, 21);
+  BtnConnect = Make<TButton>(this, this, "BtnConnect", 304, 36, 127, 25);
+
+  PanelMiddle = Make<TPanel>(this, this, "PanelMiddle", 0, 70, 440, 240);
+  PanelMiddle->SetBevelOuter(bvNone);
+  LabelChat = Make<TLabel>(this, PanelMiddle, "LabelChat", 8, 0, 100, 16);
+  MemoChat = Make<TMemo>(this, PanelMiddle, "MemoChat", 8, 18, 300, 210);
+  MemoChat->SetReadOnly(true);
+  MemoChat->SetScrollBars(ssVertical);
+  LabelMember = Make<TLabel>(this, PanelMiddle, "LabelMember", 312, 0, 100, 16);
+  MemoMember = Make<TMemo>(this, PanelMiddle, "MemoMember", 312, 18, 100, 210);
+  MemoMember->SetReadOnly(true);
+  UpDownChatSize = Make<TUpDown>(this, PanelMiddle, "UpDownChatSize", 414, 18, 17, 40);
+  // The up arrow makes the panel smaller.
+  UpDownChatSize->SetMin(3);
+  UpDownChatSize->SetMax(0);
+  UpDownChatSize->OnArrowClick = [this](TObject*, TUDBtnType) { ChangeChatSize(UpDownChatSize->GetPosition()); };
+
+  LabelMessage = Make<TLabel>(this, this, "LabelMessage", 8, 0, 60, 16);
+  EdtMessage = Make<TEdit>(this, this, "EdtMessage", 76, 0, 224, 21);
+  EdtMessage->OnKeyPress = [this](TObject*, char& key) {
+    if (key != '\r') return;
+    key = '\0';
+    if (BtnSend->GetEnabled()) BtnSendClick();
+  };
+  BtnSend = Make<TButton>(this, this, "BtnSend", 304, 0, 62, 25);
+  BtnClear = Make<TButton>(this, this, "BtnClear", 370, 0, 62, 25);
+
+  PageControl = Make<TPageControl>(this, this, "PageControl", 0, 0, 440, 170);
+  TabSheetLandscape = CreateComponent<TTabSheet>(this);
+  TabSheetLandscape->SetName("TabSheetLandscape");
+  TabSheetLandscape->SetPageControl(PageControl);
+  TabSheetNDS = CreateComponent<TTabSheet>(this);
+  TabSheetNDS->SetName("TabSheetNDS");
+  TabSheetNDS->SetPageControl(PageControl);
+  PageControl->SetActivePage(TabSheetLandscape);
+  BtnRecvOption = Make<TButton>(this, TabSheetLandscape, "BtnRecvOption", 8, 8, 140, 25);
+  PanelRecvOption = Make<TPanel>(this, TabSheetLandscape, "PanelRecvOption", 8, 40, 420, 30);
+  CheckBoxInterpolate = Make<TCheckBox>(this, TabSheetNDS, "CheckBoxInterpolate", 8, 8, 140, 20);
+  CheckBoxInterpolate->OnClick = [this](TObject*) {
+    p_settings.Interpolate = CheckBoxInterpolate->GetChecked();
+    p_settings.WriteInterpolate();
+  };
+  for (int i = 0; i < REMOTE_CAR_PLACES; ++i) {
+    std::string name = "LabelPlayer" + std::to_string(i + 1);
+    LabelPlayer[i] = Make<TLabel>(this, TabSheetNDS, name.c_str(), 8 + (i % 4) * 105, 36 + (i / 4) * 20, 100, 16);
+    LabelPlayer[i]->SetEnabled(false);
+  }
+  StatusBar = Make<TStatusBar>(this, this, "StatusBar", 0, 0, 440, 19);
+  StatusBar->SetAlign(alBottom);
+  StatusBar->AddPanel().Width = 120;
+  StatusBar->AddPanel();
+
+  MainMenu = CreateComponent<TMainMenu>(this);
+  MainMenu->SetName("MainMenu");
+  SetMenu(MainMenu);
+  MenuFile = MakeItem(this, MainMenu->GetItems(), "MenuFile");
+  MenuClose = MakeItem(this, MenuFile, "MenuClose");
+  MenuTools = MakeItem(this, MainMenu->GetItems(), "MenuTools");
+  MenuAddressBook = MakeItem(this, MenuTools, "MenuAddressBook");
+  MenuOptions = MakeItem(this, MenuTools, "MenuOptions");
+  MenuHelp = MakeItem(this, MainMenu->GetItems(), "MenuHelp");
+  MenuHelpItem = MakeItem(this, MenuHelp, "MenuHelpItem");
+
+  TimerLogOn = MakeTimer(this, "TimerLogOn", 100);
+  TimerLogOff = MakeTimer(this, "TimerLogOff", 100);
+  TimerLog = MakeTimer(this, "TimerLog", 1000);
+  TimerDSready = MakeTimer(this, "TimerDSready", 1000);
+  TimerTCPConnectCheck = MakeTimer(this, "TimerTCPConnectCheck", 1000);
+  TimerScenarioStart = MakeTimer(this, "TimerScenarioStart", 1);
+
+  TimerLogOn->OnTimer = [this](TObject*) {
+    if (LogOnSndCnt >= GlbLogOnSnd) {
+      TimerLogOn->SetEnabled(false);
+      return;
+    }
+    MessageBeep(MB_OK);
+    if (++LogOnSndCnt >= GlbLogOnSnd) TimerLogOn->SetEnabled(false);
+  };
+  TimerLogOff->OnTimer = [this](TObject*) {
+    if (LogOffSndCnt >= GlbLogOffSnd) {
+      TimerLogOff->SetEnabled(false);
+      return;
+    }
+    MessageBeep(MB_OK);
+    if (++LogOffSndCnt >= GlbLogOffSnd) TimerLogOff->SetEnabled(false);
+  };
+  TimerLog->OnTimer = [this](TObject*) { TimerLogTick(); };
+  // A connection that closed stops the keep-alive.
+  TimerTCPConnectCheck->OnTimer = [this](TObject*) {
+    if (p_client && p_client->Connected())
+      p_client->Send(NoneLine());
+    else
+      TimerTCPConnectCheck->SetEnabled(false);
+  };
+  TimerScenarioStart->OnTimer = [this](TObject*) { TimerScenarioStart->SetEnabled(false); };
+
+  CheckBoxHost->OnClick = [this](TObject*) {
+    bool host = CheckBoxHost->GetChecked();
+    EdtIPaddress->SetEnabled(!host);
+    LabelIPaddress->SetEnabled(!host);
+  };
+  BtnConnect->OnClick = [this](TObject*) { BtnConnectClick(); };
+  BtnSend->OnClick = [this](TObject*) { BtnSendClick(); };
+  BtnClear->OnClick = [this](TObject*) { MemoChat->GetLines().Clear(); };
+  BtnPin->OnClick = [this](TObject*) { SetPinned(BtnPin->GetDown()); };
+  BtnRecvOption->OnClick = [this](TObject*) { ShowReceiveOptions(!p_receiveOptionsShown); };
+  auto toggleAddressBook = [this](TObject*) {
+    if (FormAddressEdit) FormAddressEdit->SetVisible(!FormAddressEdit->GetVisible());
+  };
+  BtnAddressBook->OnClick = toggleAddressBook;
+  MenuAddressBook->OnClick = toggleAddressBook;
+  MenuOptions->OnClick = [this](TObject*) {
+    if (ConfigForm) ConfigForm->ShowModal();
+  };
+  MenuClose->OnClick = [this](TObject*) { Close(); };
+  MenuHelpItem->OnClick = [this](TObject*) {
+    if (Services) Services->ShowHelp(CHAT_HELP_TOPIC);
+  };
+
+  OnShow = [this](TObject*) { FormShow(); };
+  OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
+  OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
+  SetTexts();
+  ApplyLayout();
+}
+
+TFormChat::~TFormChat() {
+  // The roles go before the controls they report to.
+  p_client.reset();
+  p_host.reset();
+}
+
+void TFormChat::SetTexts() {
+  SetCaption(LinkdeskText(0));
+  CheckBoxHost->SetCaption(LinkdeskText(7));
+  LabelIPaddress->SetCaption(LinkdeskText(1));
+  BtnAddressBook->SetHint(LinkdeskText(5));
+  LabelName->SetCaption(LinkdeskText(8));
+  BtnConnect->SetCaption(LinkdeskText(Hosting() || ClientConnected() ? 10 : 9));
+  LabelChat->SetCaption(LinkdeskText(11));
+  LabelMember->SetCaption(LinkdeskText(12));
+  UpDownChatSize->SetHint(LinkdeskText(13));
+  LabelMessage->SetCaption(LinkdeskText(15));
+  BtnSend->SetCaption(LinkdeskText(16));
+  BtnClear->SetCaption(LinkdeskText(14));
+  TabSheetLandscape->SetCaption(LinkdeskText(17));
+  TabSheetNDS->SetCaption(LinkdeskText(27));
+  CheckBoxInterpolate->SetCaption(LinkdeskText(61));
+  BtnRecvOption->SetCaption(p_receiveOptionsShown ? "<<" + LinkdeskText(24) : LinkdeskText(24) + ">>");
+  MenuFile->SetCaption(LinkdeskText(2));
+  MenuClose->SetCaption(LinkdeskText(3));
+  MenuTools->SetCaption(LinkdeskText(4));
+  MenuAddressBook->SetCaption(LinkdeskText(5));
+  MenuOptions->SetCaption(LinkdeskText(6));
+  MenuHelp->SetCaption(LinkdeskText(60));
+  MenuHelpItem->SetCaption(LinkdeskText(60));
+}
+
+// ------------------------------------------------------------ layout
+
+void TFormChat::ApplyLayout() {
+  const int s = std::clamp(p_settings.ChatSize, 0, 3);
+  PanelMiddle->SetHeight(50 * s + 90);
+  MemoChat->SetHeight(50 * s + 60);
+  MemoMember->SetHeight(50 * s + 60);
+  const int messageTop = PanelMiddle->GetTop() + PanelMiddle->GetHeight() + 8;
+  for (TControl* c : {static_cast<TControl*>(LabelMessage), static_cast<TControl*>(EdtMessage),
+                      static_cast<TControl*>(BtnSend), static_cast<TControl*>(BtnClear)})
+    c->SetTop(messageTop);
+  PageControl->SetTop(50 * s + 210);
+  PageControl->SetHeight(p_receiveOptionsShown ? 200 : 170);
+  PanelRecvOption->SetVisible(p_receiveOptionsShown);
+  SetHeight(50 * s + (p_receiveOptionsShown ? 480 : 450));
+}
+
+void TFormChat::ChangeChatSize(int size) {
+  p_settings.ChatSize = std::clamp(size, 0, 3);
+  UpDownChatSize->SetPosition(p_settings.ChatSize);
+  ApplyLayout();
+}
+
+void TFormChat::ShowReceiveOptions(bool shown) {
+  p_receiveOptionsShown = shown;
+  BtnRecvOption->SetCaption(shown ? "<<" + LinkdeskText(24) : LinkdeskText(24) + ">>");
+  ApplyLayout();
+}
+
+void TFormChat::SetPinned(bool pinned) {
+  p_settings.ChatPinned = pinned;
+  BtnPin->SetDown(pinned);
+  SetFormStyle(pinned ? fsStayOnTop : fsNormal);
+}
+
+// ------------------------------------------------------------ sounds
+
+void TFormChat::PlayLogOnSound() {
+  LogOnSndCnt = 0;
+  TimerLogOn->SetEnabled(GlbLogOnSnd > 0);
+}
+
+void TFormChat::PlayLogOffSound() {
+  LogOffSndCnt = 0;
+  TimerLogOff->SetEnabled(GlbLogOffSnd > 0);
+}
+
+// ------------------------------------------------------------ show and close
+
+void TFormChat::FormShow() {
+  p_settings = TLinkdeskSettings::Read();
+  p_receiveOptionsShown = false;
+  SetTexts();
+  EdtName->SetText(p_settings.Name);
+  EdtIPaddress->SetText(p_settings.IPaddress);
+  CheckBoxHost->SetChecked(p_settings.Server);
+  OptionsChanged();
+  UpDownChatSize->SetPosition(std::clamp(p_settings.ChatSize, 0, 3));
+  ApplyLayout();
+  SetPinned(p_settings.ChatPinned);
+  CheckBoxInterpolate->SetChecked(p_settings.Interpolate);
+  EdtIPaddress->SetEnabled(!p_settings.Server);
+  LabelIPaddress->SetEnabled(!p_settings.Server);
+
+  p_MMTimerLandscape = Create<TMMTimerClass>();
+  p_MMTimerCPS = Create<TMMTimerClass>();
+  p_MMTimerNDS = Create<TMMTimerClass>();
+  for (TMMTimerClass* timer : {p_MMTimerLandscape.get(), p_MMTimerCPS.get(), p_MMTimerNDS.get()})
+    timer->SetEnabled(false);
+  p_MMTimerLandscape->SetInterval(static_cast<uint32_t>(std::clamp(p_settings.IntervalofLandscape, 1, 1000)));
+  p_MMTimerCPS->SetInterval(100);
+  p_MMTimerNDS->SetInterval(100);
+
+  p_host = std::make_unique<TChatHost>(*this);
+  p_host->SetBindIP(p_bindIP);
+  p_client = std::make_unique<TChatClient>(*this);
+  p_SLlog.Clear();
+  p_SLRecvLog.Clear();
+  p_addressList.Load(AddressBookFolder());
+
+  p_carReceiving = false;
+  BtnSend->SetEnabled(false);
+  EdtName->SetReadOnly(false);
+  EdtIPaddress->SetReadOnly(false);
+  RefreshVehicleLists();
+  RefreshMembers({});
+}
+
+void TFormChat::OptionsChanged() {
+  GlbLogOnSnd = p_settings.LogOnSound;
+  GlbLogOffSnd = p_settings.LogOffSound;
+  p_SLlog.SetEnabled(p_settings.SaveLog);
+  p_SLRecvLog.SetEnabled(p_settings.SaveLog);
+  p_SLlog.SetBaseFolder(p_settings.DataPath);
+  p_SLRecvLog.SetBaseFolder(p_settings.DataPath);
+  TimerLog->SetEnabled(p_settings.SaveLog);
+}
+
+std::string TFormChat::AddressBookFolder() const {
+  std::string root = Services ? Services->GetDataRootFolder() : std::string();
+  return ::AddressBookFolder(GetTerravoxDataDir(), root);
+}
+
+void TFormChat::FormCloseQuery(bool& canClose) {
+  if (Hosting() && p_host->OpenConnectionCount() > 0) {
+    canClose = MessageDlg(LinkdeskText(200) + "\r\n" + LinkdeskText(202), mtWarning, mbOKCancel, 0, mbCancel) == mrOk;
+  }
+}
+
+void TFormChat::FormClose() {
+  if (ClientConnected() || (p_client && !p_client->MemberList().empty())) {
+    p_client->Disconnect();
+    AddEventLine(" Disconnection from ", EdtName->GetText());
+  }
+  if (Hosting()) {
+    p_host->Broadcast(DisConnectFrmSvrLine(), false, true);
+    p_host->Stop();
+  }
+  TimerTCPConnectCheck->SetEnabled(false);
+  TimerLog->SetEnabled(false);
+  // Neither log loses what it holds when the window closes.
+  LogSave();
+  RecvLogSave();
+  p_settings.Name = EdtName->GetText();
+  p_settings.IPaddress = EdtIPaddress->GetText();
+  p_settings.Server = CheckBoxHost->GetChecked();
+  p_settings.WriteWindow();
+  p_host.reset();
+  p_client.reset();
+  MemoChat->GetLines().Clear();
+  MemoMember->GetLines().Clear();
+  CheckBoxHost->SetChecked(false);
+  CheckBoxHost->SetEnabled(true);
+  BtnConnect->SetCaption(LinkdeskText(9));
+  p_MMTimerLandscape.reset();
+  p_MMTimerCPS.reset();
+  p_MMTimerNDS.reset();
+  p_addressList.Clear();
+  if (FormAddressEdit) FormAddressEdit->Hide();
+  EdtName->SetReadOnly(false);
+  p_SLlog.Clear();
+  p_SLRecvLog.Clear();
+}
+
+void TFormChat::LogSave() {
+  try {
+    p_SLlog.Save();
+  } catch (const std::exception& e) {
+    ShowMessage(e.what());
+  }
+}
+
+void TFormChat::RecvLogSave() {
+  try {
+    p_SLRecvLog.Save();
+  } catch (const std::exception& e) {
+    ShowMessage(e.what());
+  }
+}
+
+void TFormChat::TimerLogTick() {
+  TLocalDateTime now = ToLocal(LinkdeskNow());
+  if (p_rollover.Tick(now.Minute, now.Second)) LogSave();
+}
+
+// ------------------------------------------------------------ lines and members
+
+void TFormChat::AddChatLine(const std::string& text) {
+  MemoChat->GetLines().Add(text);
+  try {
+    p_SLlog.Add(text);
+  } catch (const std::exception& e) {
+    ShowMessage(e.what());
+  }
+}
+
+void TFormChat::AddEventLine(const char* what, const std::string& name) {
+  AddChatLine(LongTimeText(ToLocal(LinkdeskNow())) + what + "\"" + name + "\"");
+}
+
+void TFormChat::RefreshMembers(const std::vector<std::string>& names) {
+  MemoMember->GetLines().BeginUpdate();
+  MemoMember->GetLines().Clear();
+  for (size_t i = 0; i < names.size(); ++i) MemoMember->GetLines().Add(std::to_string(i + 1) + ":" + names[i]);
+  MemoMember->GetLines().EndUpdate();
+  StatusBar->GetPanel(0).Text = LinkdeskText(12) + ":" + std::to_string(names.size());
+}
+
+std::vector<TDriverInfRec>* TFormChat::DriverInf() {
+  if (Hosting()) return &p_host->DriverInf();
+  if (p_client) return &p_client->DriverInf();
+  return nullptr;
+}
+
+IZqMovingObjectInstance* TFormChat::CreateModel(const std::string& modelName) {
+  IZqProjectForRoad* project = Services ? Services->GetProject() : nullptr;
+  if (!project) return nullptr;
+  for (int i = 1; i <= project->GetModelResourceCount(); ++i) {
+    IZqModelResource* resource = project->GetModelResource(i);
+    if (resource && resource->GetName() == modelName) return project->CreateMovingObject(resource, true);
+  }
+  return nullptr;
+}
+
+bool TFormChat::PlayerLabelEnabled(int index) const {
+  return index >= 0 && index < REMOTE_CAR_PLACES && LabelPlayer[index]->GetEnabled();
+}
+
+// ------------------------------------------------------------ connecting
+
+void TFormChat::BtnConnectClick() {
+  if (BtnConnect->GetCaption() == LinkdeskText(9)) {
+    const std::string nickname = EdtName->GetText();
+    switch (CheckName(nickname)) {
+      case TNameCheck::Empty:
+        ShowMessage(LinkdeskText(204));
+        return;
+      case TNameCheck::CommaOrBlank:
+        ShowMessage(LinkdeskText(205));
+        return;
+      case TNameCheck::Ok:
+        break;
+    }
+    if (CheckBoxHost->GetChecked())
+      StartHosting();
+    else
+      ConnectClient();
+    return;
+  }
+  if (Hosting()) {
+    if (p_host->OpenConnectionCount() > 0) {
+      if (MessageDlg(LinkdeskText(200) + "\r\n" + LinkdeskText(201), mtWarning, mbOKCancel, 0, mbCancel) != mrOk)
+        return;
+      p_host->Broadcast(DisConnectFrmSvrLine(), false, true);
+    }
+    StopHosting();
+    BtnConnect->SetCaption(LinkdeskText(9));
+  } else {
+    DisconnectClient();
+  }
+}
+
+void TFormChat::StartHosting() {
+  const std::string nickname = EdtName->GetText();
+  std::optional<uint16_t> port = ParsePort(p_settings.ChatPort);
+  if (!port || !ParsePort(p_settings.DSPort)) {
+    MessageDlg("Invalid port number: \"" + (port ? p_settings.DSPort : p_settings.ChatPort) + "\"", mtError, {mbOK},
+               0);
+    return;
+  }
+  try {
+    p_host->Start(*port, "*" + nickname, p_myGUID);
+  } catch (const std::exception& e) {
+    MessageDlg(e.what(), mtError, {mbOK}, 0);
+    return;
+  }
+  BtnConnect->SetCaption(LinkdeskText(10));
+  RefreshMembers(p_host->MemberNames());
+  AddEventLine(" Connection from ", nickname);
+  BtnSend->SetEnabled(true);
+  EdtName->SetReadOnly(true);
+  p_myName = "*" + nickname;
+  CheckBoxHost->SetEnabled(false);
+}
+
+void TFormChat::StopHosting() {
+  p_host->Stop();
+  RefreshMembers({});
+  AddEventLine(" Disconnection from ", EdtName->GetText());
+  for (TLabel* label : LabelPlayer) label->SetEnabled(false);
+  BtnSend->SetEnabled(false);
+  EdtName->SetReadOnly(false);
+  CheckBoxHost->SetEnabled(true);
+}
+
+void TFormChat::ConnectClient() {
+  const std::string nickname = EdtName->GetText();
+  std::optional<uint16_t> port = ParsePort(p_settings.ChatPort);
+  if (!port) {
+    MessageDlg("Invalid port number: \"" + p_settings.ChatPort + "\"", mtError, {mbOK}, 0);
+    return;
+  }
+  BtnConnect->SetCaption(LinkdeskText(10));
+  p_hostAskedDisconnect = false;
+  try {
+    p_client->Connect(EdtIPaddress->GetText(), *port, p_myGUID, nickname);
+  } catch (const std::exception& e) {
+    MessageDlg(std::string("Error while connecting:") + "\r" + e.what(), mtError, {mbOK}, 0);
+    TimerTCPConnectCheck->SetEnabled(false);
+    BtnConnect->SetCaption(LinkdeskText(9));
+    return;
+  }
+  TimerTCPConnectCheck->SetEnabled(true);
+  AddEventLine(" Connection from ", nickname);
+  BtnSend->SetEnabled(true);
+  CheckBoxHost->SetEnabled(false);
+  EdtName->SetReadOnly(true);
+  EdtIPaddress->SetReadOnly(true);
+  p_myName = nickname;
+}
+
+void TFormChat::DisconnectClient() {
+  TimerTCPConnectCheck->SetEnabled(false);
+  p_client->Disconnect();
+  if (p_hostAskedDisconnect) {
+    AddChatLine(LongTimeText(ToLocal(LinkdeskNow())) + " Disconnection from Host");
+  } else {
+    AddEventLine(" Disconnection from ", EdtName->GetText());
+  }
+  p_hostAskedDisconnect = false;
+  RefreshMembers({});
+  for (TLabel* label : LabelPlayer) label->SetEnabled(false);
+  BtnSend->SetEnabled(false);
+  CheckBoxHost->SetEnabled(true);
+  EdtName->SetReadOnly(false);
+  EdtIPaddress->SetReadOnly(false);
+  BtnConnect->SetCaption(LinkdeskText(9));
+}
+
+void TFormChat::BtnSendClick() {
+  const std::string text = EdtMessage->GetText();
+  if (text.empty()) return;
+  const std::string nickname = EdtName->GetText();
+  if (Hosting()) {
+    AddChatLine(nickname + ":" + text);
+    p_host->Broadcast(MessageLine(nickname, text), true);
+  } else if (ClientConnected()) {
+    p_client->Send(MessageLine(nickname, text));
+  }
+  EdtMessage->SetText("");
+}
+
+// ------------------------------------------------------------ the host reports
+
+void TFormChat::HostMemberJoined(const std::string& name) { AddEventLine(" Connection from ", name); }
+
+void TFormChat::HostChatText(const std::string& nickname, const std::string& text) {
+  AddChatLine(nickname + ":" + text);
+}
+
+void TFormChat::HostMemberLeft(int, const std::string&) {
+  for (TLabel* label : LabelPlayer) label->SetEnabled(false);
+}
+
+void TFormChat::HostMembersChanged() { RefreshMembers(p_host->MemberNames()); }
+
+// ------------------------------------------------------------ the client reports
+
+void TFormChat::ClientLineReceived(const std::string& raw) {
+  try {
+    p_SLRecvLog.Add(raw);
+  } catch (const std::exception& e) {
+    ShowMessage(e.what());
+  }
+}
+
+void TFormChat::ClientChatText(const std::string& nickname, const std::string& text) {
+  AddChatLine(nickname + ":" + text);
+}
+
+void TFormChat::ClientMemberJoined(const std::string& name) {
+  PlayLogOnSound();
+  AddEventLine(" Connection from ", name);
+}
+
+void TFormChat::ClientMemberLeft(int index, const std::string& name) {
+  PlayLogOffSound();
+  AddEventLine(" Disconnection from ", name);
+  if (index >= 0 && index < REMOTE_CAR_PLACES) LabelPlayer[index]->SetEnabled(false);
+}
+
+void TFormChat::ClientMembersChanged() { RefreshMembers(p_client->MemberList()); }
+
+void TFormChat::ClientHostClosedChat() {
+  if (!ClientConnected() && BtnConnect->GetCaption() == LinkdeskText(9)) return;
+  p_hostAskedDisconnect = true;
+  DisconnectClient();
+}

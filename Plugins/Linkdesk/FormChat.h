@@ -1,0 +1,175 @@
+// The chat window: connection controls, chat display, members, message row,
+// the landscape and network-driving pages, sounds, layout by chat size, the
+// logs and the window's timers. It hosts (TChatHost) or connects as a
+// client (TChatClient) and shows what they report.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AddressBook.h"
+#include "ChatClient.h"
+#include "ChatHost.h"
+#include "ChatLogs.h"
+#include "LinkdeskSettings.h"
+#include "MMTimerClass.h"
+#include "Vcl/Buttons.h"
+#include "Vcl/ComCtrls.h"
+#include "Vcl/ExtCtrls.h"
+#include "Vcl/Forms.h"
+#include "Vcl/Menus.h"
+#include "Vcl/StdCtrls.h"
+#include "ZqPluginCore/ZqInstances.h"
+#include "ZqPluginCore/ZqServices.h"
+
+class TFormAddressEdit;
+class TConfigForm;
+
+class TFormChat : public TForm, public IChatHostView, public IChatClientView {
+ public:
+  explicit TFormChat(TComponent* owner);
+  ~TFormChat() override;
+
+  // ---- top
+  TCheckBox* CheckBoxHost;
+  TLabel* LabelIPaddress;
+  TEdit* EdtIPaddress;
+  TSpeedButton* BtnAddressBook;
+  TSpeedButton* BtnPin;
+  TLabel* LabelName;
+  TEdit* EdtName;
+  TButton* BtnConnect;
+  // ---- middle
+  TPanel* PanelMiddle;
+  TLabel* LabelChat;
+  TMemo* MemoChat;
+  TLabel* LabelMember;
+  TMemo* MemoMember;
+  TUpDown* UpDownChatSize;
+  // ---- message row
+  TLabel* LabelMessage;
+  TEdit* EdtMessage;
+  TButton* BtnSend;
+  TButton* BtnClear;
+  // ---- pages
+  TPageControl* PageControl;
+  TTabSheet* TabSheetLandscape;
+  TTabSheet* TabSheetNDS;
+  TButton* BtnRecvOption;
+  TPanel* PanelRecvOption;
+  TCheckBox* CheckBoxInterpolate;
+  TLabel* LabelPlayer[REMOTE_CAR_PLACES];
+  TStatusBar* StatusBar;
+  // ---- menu
+  TMainMenu* MainMenu;
+  TMenuItem *MenuFile, *MenuClose, *MenuTools, *MenuAddressBook, *MenuOptions, *MenuHelp, *MenuHelpItem;
+  // ---- window timers
+  TTimer* TimerLogOn;
+  TTimer* TimerLogOff;
+  TTimer* TimerLog;
+  TTimer* TimerDSready;
+  TTimer* TimerTCPConnectCheck;
+  TTimer* TimerScenarioStart;
+
+  // Set by the plug-in object.
+  IZqApplicationServices* Services = nullptr;
+  TFormAddressEdit* FormAddressEdit = nullptr;
+  TConfigForm* ConfigForm = nullptr;
+
+  // ---- actions of the controls
+  void BtnConnectClick();
+  void BtnSendClick();
+  void ChangeChatSize(int size);
+  void ShowReceiveOptions(bool shown);
+  void SetPinned(bool pinned);
+  void PlayLogOnSound();
+  void PlayLogOffSound();
+
+  // ---- what the options dialog and the address book use
+  TLinkdeskSettings& Settings() { return p_settings; }
+  // Takes the options over (the log timer follows "SaveLog").
+  void OptionsChanged();
+  TAddressList& AddressList() { return p_addressList; }
+  std::string AddressBookFolder() const;
+
+  // ---- state, for the plug-in object and tests
+  bool Hosting() const { return p_host && p_host->Active(); }
+  bool ClientConnected() const { return p_client && p_client->Connected(); }
+  const std::string& GetMyName() const { return p_myName; }
+  const std::string& GetMyGUID() const { return p_myGUID; }
+  TChatHost* Host() { return p_host.get(); }
+  TChatClient* Client() { return p_client.get(); }
+  // The address the host listens on ("" every interface).
+  void SetHostBindIP(const std::string& ip) { p_bindIP = ip; }
+  TChatLog& ChatLog() { return p_SLlog; }
+  TChatLog& ClientLog() { return p_SLRecvLog; }
+  TMMTimerClass* MMTimerLandscape() const { return p_MMTimerLandscape.get(); }
+  TMMTimerClass* MMTimerCPS() const { return p_MMTimerCPS.get(); }
+  TMMTimerClass* MMTimerNDS() const { return p_MMTimerNDS.get(); }
+  // Car receiving (network driving) switches it; off at each show.
+  bool CarReceiving() const { return p_carReceiving; }
+  void SetCarReceiving(bool on) { p_carReceiving = on; }
+  bool Interpolating() const { return CheckBoxInterpolate->GetChecked(); }
+  // A new moving object of the project's first model resource of that
+  // name, made transient; nullptr when there is none (or no project).
+  IZqMovingObjectInstance* CreateModel(const std::string& modelName);
+  // The remote-car table of the role in force (empty while idle).
+  std::vector<TDriverInfRec>* DriverInf();
+  // Player label i (0-based) is enabled.
+  bool PlayerLabelEnabled(int index) const;
+
+  // Refills the vehicle and scenario lists (network driving).
+  void RefreshVehicleLists() {}
+
+  // Writes the chat log now (the rollover and closing do).
+  void LogSave();
+  void RecvLogSave();
+
+ private:
+  // ---- IChatHostView
+  void HostMemberJoined(const std::string& name) override;
+  void HostChatText(const std::string& nickname, const std::string& text) override;
+  void HostMemberLeft(int index, const std::string& name) override;
+  void HostMembersChanged() override;
+  // ---- IChatClientView
+  void ClientLineReceived(const std::string& raw) override;
+  void ClientChatText(const std::string& nickname, const std::string& text) override;
+  void ClientMemberJoined(const std::string& name) override;
+  void ClientMemberLeft(int index, const std::string& name) override;
+  void ClientMembersChanged() override;
+  void ClientHostClosedChat() override;
+
+  void FormShow();
+  void FormCloseQuery(bool& canClose);
+  void FormClose();
+  void SetTexts();
+  void ApplyLayout();
+  // A line in the chat display and the chat log.
+  void AddChatLine(const std::string& text);
+  void AddEventLine(const char* what, const std::string& name);
+  void RefreshMembers(const std::vector<std::string>& names);
+  void StartHosting();
+  void StopHosting();
+  void ConnectClient();
+  void DisconnectClient();
+  void SetIdleControls();
+  void TimerLogTick();
+
+  TLinkdeskSettings p_settings;
+  std::string p_myGUID;
+  std::string p_myName;
+  std::string p_bindIP;
+  bool p_receiveOptionsShown = false;
+  bool p_carReceiving = false;
+  bool p_hostAskedDisconnect = false;
+  int LogOnSndCnt = 0, LogOffSndCnt = 0;
+  int GlbLogOnSnd = 3, GlbLogOffSnd = 2;
+  TChatLog p_SLlog{"ChatLog_"};
+  TChatLog p_SLRecvLog{"ClientLog_"};
+  TLogRollover p_rollover;
+  TAddressList p_addressList;
+  std::unique_ptr<TChatHost> p_host;
+  std::unique_ptr<TChatClient> p_client;
+  Owned<TMMTimerClass> p_MMTimerLandscape, p_MMTimerCPS, p_MMTimerNDS;
+};

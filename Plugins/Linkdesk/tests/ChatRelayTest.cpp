@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "ChatPeerProcess.h"
+#include "Indy/IdTCPServer.h"
+#include "LinkdeskTestSupport.h"
+#include "Vcl/HostClock.h"
+#include "WinMM/MMSystem.h"
+
+namespace {
+
+const std::string BRAVO_GUID = "{00000000-0000-4000-8000-00000000B2A0}";
+
+class ChatRelayTest : public TLinkdeskTestBase {
+ protected:
+  void SetUp() override {
+    if (!PythonAvailable()) GTEST_SKIP() << "python3 is missing: the loopback peers cannot run";
+    base = HostAs("Base", true);
+    ASSERT_TRUE(base->Hosting());
+    port = base->Host()->Port();
+  }
+
+  // A raw peer that joins as `name` and has its member list.
+  std::unique_ptr<TChatPeerProcess> Join(const std::string& name) {
+    auto peer = std::make_unique<TChatPeerProcess>(port);
+    peer->Send("<Connect>,{00000000-0000-4000-8000-000000000001}," + name);
+    EXPECT_TRUE(peer->WaitUntil([](const std::vector<std::string>& lines) {
+      return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("got: <InUser>", 0) == 0; });
+    })) << name;
+    return peer;
+  }
+
+  size_t Members() { return base->Host()->MemberListSrv().size(); }
+
+  Owned<TFormChat> base;
+  unsigned port = 0;
+};
+
+}  // namespace
+
+TEST_F(ChatRelayTest, ThreeStationsChatAndTheHostStops) {
+  Owned<TFormChat> alpha = ConnectAs("Alpha", port, true);
+  ASSERT_TRUE(alpha->ClientConnected());
+  ASSERT_TRUE(PumpUntil([&] { return alpha->Client()->MemberList().size() == 2; }));
+  EXPECT_EQ(alpha->Client()->MemberList(), (std::vector<std::string>{"*Base", "Alpha"}));
+
+  WinMMClearRecordedBeeps();
+  TChatPeerProcess bravo(port);
+  bravo.Send("<Connect>," + BRAVO_GUID + ",Bravo");
+  ASSERT_TRUE(bravo.WaitForLine("got: <InUser>,*Base,Alpha,Bravo"));
+  ASSERT_TRUE(PumpUntil([&] { return alpha->Client()->MemberList().size() == 3; }));
+  EXPECT_EQ(alpha->MemoMember->GetLines().ToVector(), (std::vector<std::string>{"1:*Base", "2:Alpha", "3:Bravo"}));
+  EXPECT_EQ(base->StatusBar->GetPanel(0).Text, "Member:3");
+
+  // Alpha's log-on sound: three beeps 100 ms apart on the host clock.
+  double start = VclClockSeconds();
+  VclAdvanceClock(0.5);
+  std::vector<double> beeps = WinMMRecordedBeeps();
+  ASSERT_EQ(beeps.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(beeps[i] - start, 0.1 * static_cast<double>(i + 1), 1e-9);
+
+  // A text with commas, blanks and quotes reaches every display and log as it is.
+  const std::string text = "a, \"b\"  c,,d ";
+  alpha->EdtMessage->SetText(text);
+  alpha->BtnSend->Click();
+  ASSERT_TRUE(bravo.WaitForLine("got: <Message>,Alpha," + text));
+  ASSERT_TRUE(PumpUntil([&] { return Shows(*alpha, "Alpha:" + text); }));
+  EXPECT_TRUE(Shows(*base, "Alpha:" + text));
+  for (TFormChat* chat : {base.get(), alpha.get()}) {
+    const std::vector<std::string>& log = chat->ChatLog().Lines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return EndsWith(l, ",Alpha:" + text); }));
+  }
+
+  // The host's own text, and the keep-alive: once a second to the others,
+  // in nobody's client log.
+  base->EdtMessage->SetText("hello, \"world\"");
+  base->BtnSend->Click();
+  ASSERT_TRUE(bravo.WaitForLine("got: <Message>,Base,hello, \"world\""));
+  bravo.Send("<None>");
+  VclAdvanceClock(1.0);
+  ASSERT_TRUE(bravo.WaitForLine("got: <None>"));
+  ASSERT_TRUE(PumpUntil([&] { return Shows(*alpha, "Base:hello, \"world\""); }));
+  bravo.Send("<Message>,Bravo,marker");
+  ASSERT_TRUE(PumpUntil([&] { return Shows(*alpha, "Bravo:marker"); }));
+  EXPECT_FALSE(Contains(alpha->ClientLog().Lines(), "<None>"));
+  for (const std::string& line : alpha->ClientLog().Lines()) EXPECT_EQ(line.find(",<None>"), std::string::npos);
+  EXPECT_EQ(CountOf(bravo.Received(), "<None>"), 1);
+  // No echo of Bravo's own connect.
+  for (const std::string& line : bravo.Received()) EXPECT_NE(line.rfind("<Connect>", 0), 0u) << line;
+
+  // Stopping the host with both connected asks first, then says so to each.
+  responder.ExpectMessage("Clients are still connecting...", mrOk);
+  base->BtnConnect->Click();
+  ASSERT_TRUE(bravo.WaitUntil([](const std::vector<std::string>& l) { return std::count(l.begin(), l.end(), "closed") == 1; }));
+  EXPECT_EQ(CountOf(bravo.Received(), "<DisConnectFrmSvr>,"), 1);
+  ASSERT_TRUE(PumpUntil([&] { return !alpha->ClientConnected() && alpha->BtnConnect->GetCaption() == "Connect"; }));
+  const std::vector<std::string> shown = alpha->MemoChat->GetLines().ToVector();
+  EXPECT_TRUE(EndsWith(shown.back(), " Disconnection from Host")) << shown.back();
+  int stops = 0;
+  for (const std::string& line : alpha->ClientLog().Lines()) stops += EndsWith(line, ",<DisConnectFrmSvr>,");
+  EXPECT_EQ(stops, 1);
+  EXPECT_FALSE(base->Hosting());
+  EXPECT_TRUE(base->Host()->MemberListSrv().empty());
+}
+
+TEST_F(ChatRelayTest, ForgedLinesReachNoOtherStation) {
+  Owned<TFormChat> alpha = ConnectAs("Alpha", port);
+  ASSERT_TRUE(PumpUntil([&] { return alpha->Client()->MemberList().size() == 2; }));
+  auto mallory = Join("Mallory");
+  ASSERT_TRUE(PumpUntil([&] { return alpha->Client()->MemberList().size() == 3; }));
+  for (const char* forged : {"<Disconnect>,Alpha", "<DisConnectFrmSvr>,", "<InUser>,*Base,Mallory",
+                             "<Connect>,{00000000-0000-4000-8000-000000000009},Charlie", "<Message>,Alpha,I am Alpha",
+                             "<Message>,*Base,I am the host"})
+    mallory->Send(forged);
+  mallory->Send("<Message>,Mallory,end");
+  ASSERT_TRUE(PumpUntil([&] { return Shows(*alpha, "Mallory:end"); }));
+  EXPECT_TRUE(Shows(*alpha, "Mallory:I am Alpha"));
+  EXPECT_TRUE(Shows(*alpha, "Mallory:I am the host"));
+  EXPECT_TRUE(Shows(*base, "Mallory:I am Alpha"));
+  EXPECT_FALSE(Shows(*alpha, "Alpha:I am Alpha"));
+  EXPECT_EQ(alpha->Client()->MemberList(), (std::vector<std::string>{"*Base", "Alpha", "Mallory"}));
+  EXPECT_TRUE(alpha->ClientConnected());
+  EXPECT_EQ(Members(), 3u);
+  // Its own forged lines do not come back to it either.
+  ASSERT_TRUE(mallory->WaitForLine("got: <Message>,Mallory,end"));
+  for (const std::string& line : mallory->Received())
+    EXPECT_TRUE(line.rfind("<InUser>", 0) == 0 || line.rfind("<Message>,Mallory,", 0) == 0) << line;
+}
+
+TEST_F(ChatRelayTest, NamesThatSpeakForOthersAreRefused) {
+  auto bravo = Join("Bravo");
+  for (const char* name : {"Bravo", "*Base", "Base", "*Mallory", "\"Al pha\"", "\"a,b\"", "\"\""}) {
+    TChatPeerProcess peer(port);
+    peer.Send(std::string("<Connect>,{00000000-0000-4000-8000-000000000002},") + name);
+    EXPECT_TRUE(peer.WaitForLine("closed")) << name;
+    EXPECT_TRUE(peer.Received().empty()) << name;
+  }
+  EXPECT_EQ(Members(), 2u);
+  bravo->Send("<Message>,Bravo,still here");
+  ASSERT_TRUE(bravo->WaitForLine("got: <Message>,Bravo,still here"));
+  for (const std::string& line : bravo->Received()) EXPECT_NE(line.rfind("<Connect>", 0), 0u) << line;
+}
+
+TEST_F(ChatRelayTest, OnlyAMemberThatJoinedIsAnnouncedLeaving) {
+  auto bravo = Join("Bravo");
+  {
+    TChatPeerProcess silent(port);
+    silent.Send("<Message>,Silent,not a member yet");
+    silent.Close();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return base->Host()->OpenConnectionCount() == 1; }));
+  {
+    auto delta = Join("Delta");
+    ASSERT_TRUE(bravo->WaitForLine("got: <Connect>,{00000000-0000-4000-8000-000000000001},Delta"));
+    delta->Close();
+  }
+  ASSERT_TRUE(bravo->WaitForLine("got: <Disconnect>,Delta"));
+  std::vector<std::string> got = bravo->Received();
+  EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const std::string& l) { return l.rfind("<Disconnect>", 0) == 0; }), 1);
+  EXPECT_FALSE(Shows(*base, "Silent:not a member yet"));
+}
+
+TEST_F(ChatRelayTest, AnOverlongLineEndsOnlyItsConnection) {
+  auto bravo = Join("Bravo");
+  auto mallory = Join("Mallory");
+  ASSERT_TRUE(bravo->WaitForLine("got: <Connect>,{00000000-0000-4000-8000-000000000001},Mallory"));
+  mallory->Send("<Message>,Mallory," + std::string(CHAT_MAX_LINE_LENGTH + 10, 'x'));
+  EXPECT_TRUE(mallory->WaitForLine("closed"));
+  ASSERT_TRUE(bravo->WaitForLine("got: <Disconnect>,Mallory"));
+  bravo->Send("<Message>,Bravo,after");
+  EXPECT_TRUE(bravo->WaitForLine("got: <Message>,Bravo,after"));
+  EXPECT_EQ(Members(), 2u);
+}
+
+TEST_F(ChatRelayTest, ANicknameWithABlankOrCommaIsRefusedBeforeAnythingIsSent) {
+  TIdTCPServer listener;
+  std::atomic<int> accepted{0};
+  listener.OnConnect = [&](TIdContext*) { ++accepted; };
+  TIdSocketHandle* binding = listener.GetBindings().Add();
+  binding->SetIP("127.0.0.1");
+  listener.SetActive(true);
+  for (const char* name : {"Al pha", "Al,pha"}) {
+    Owned<TFormChat> chat = ShowChat(std::to_string(binding->GetPort()));
+    chat->EdtName->SetText(name);
+    chat->EdtIPaddress->SetText("127.0.0.1");
+    responder.ExpectMessage("One byte spaces and commas cannot be included in your nickname.", mrOk);
+    chat->BtnConnect->Click();
+    EXPECT_EQ(chat->BtnConnect->GetCaption(), "Connect");
+    EXPECT_FALSE(chat->ClientConnected());
+    responder.ExpectMessage("Please enter a nickname.", mrOk);
+    chat->EdtName->SetText("");
+    chat->BtnConnect->Click();
+  }
+  EXPECT_EQ(responder.GetPendingCount(), 0);
+  EXPECT_EQ(accepted, 0);
+}
