@@ -8,6 +8,7 @@
 #include "ZqCore/ZqCommaText.h"
 #include "ZqCore/ZqEncoding.h"
 #include "ZqPluginCore/ZqBase.h"
+#include "ZqCore/ZqStreams.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +53,7 @@ void TAddressList::Load(const std::string& folder) {
     return;
   }
   std::ifstream in(file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = ZqReadRest(in);
   p_entries = ParseAddressBook(bytes);
 }
 

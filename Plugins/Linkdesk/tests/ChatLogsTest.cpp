@@ -12,6 +12,7 @@
 #include "LinkdeskClock.h"
 #include "LinkdeskTestSupport.h"
 #include "Vcl/HostClock.h"
+#include "ZqCore/ZqStreams.h"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +32,7 @@ std::chrono::system_clock::time_point LocalTime(int y, int mo, int d, int h, int
 
 std::string ReadBytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ZqReadRest(in);
 }
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
