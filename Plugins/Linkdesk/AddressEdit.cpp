@@ -9,15 +9,6 @@ namespace {
 // The list's font draws about this many pixels per character.
 constexpr int CHARACTER_WIDTH = 7;
 
-template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-  T* control = CreateComponent<T>(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
 }  // namespace
 
 TFormAddressEdit::TFormAddressEdit(TComponent* owner, TFormChat* chat) : TForm(owner), p_chat(chat) {
@@ -25,17 +16,17 @@ TFormAddressEdit::TFormAddressEdit(TComponent* owner, TFormChat* chat) : TForm(o
   SetFormStyle(fsStayOnTop);
   SetBorderStyle(bsSingle);
   SetBounds(0, 0, 175, 300);
-  ListAddress = Make<TListBox>(this, this, "ListAddress", 4, 4, 160, 230);
-  BtnEdit = Make<TButton>(this, this, "BtnEdit", 4, 240, 75, 25);
-  BtnClose = Make<TButton>(this, this, "BtnClose", 89, 240, 75, 25);
-  GroupAdd = Make<TGroupBox>(this, this, "GroupAdd", 170, 4, 160, 130);
-  LabelNickname = Make<TLabel>(this, GroupAdd, "LabelNickname", 8, 18, 140, 16);
-  EdtNickname = Make<TEdit>(this, GroupAdd, "EdtNickname", 8, 34, 144, 21);
-  LabelAddress = Make<TLabel>(this, GroupAdd, "LabelAddress", 8, 58, 140, 16);
-  EdtAddress = Make<TEdit>(this, GroupAdd, "EdtAddress", 8, 74, 144, 21);
-  BtnAdd = Make<TButton>(this, GroupAdd, "BtnAdd", 8, 100, 75, 25);
-  GroupDelete = Make<TGroupBox>(this, this, "GroupDelete", 170, 140, 160, 60);
-  BtnDelete = Make<TButton>(this, GroupDelete, "BtnDelete", 8, 24, 75, 25);
+  ListAddress = CreateControl<TListBox>(this, this, "ListAddress", 4, 4, 160, 230);
+  BtnEdit = CreateControl<TButton>(this, this, "BtnEdit", 4, 240, 75, 25);
+  BtnClose = CreateControl<TButton>(this, this, "BtnClose", 89, 240, 75, 25);
+  GroupAdd = CreateControl<TGroupBox>(this, this, "GroupAdd", 170, 4, 160, 130);
+  LabelNickname = CreateControl<TLabel>(this, GroupAdd, "LabelNickname", 8, 18, 140, 16);
+  EdtNickname = CreateControl<TEdit>(this, GroupAdd, "EdtNickname", 8, 34, 144, 21);
+  LabelAddress = CreateControl<TLabel>(this, GroupAdd, "LabelAddress", 8, 58, 140, 16);
+  EdtAddress = CreateControl<TEdit>(this, GroupAdd, "EdtAddress", 8, 74, 144, 21);
+  BtnAdd = CreateControl<TButton>(this, GroupAdd, "BtnAdd", 8, 100, 75, 25);
+  GroupDelete = CreateControl<TGroupBox>(this, this, "GroupDelete", 170, 140, 160, 60);
+  BtnDelete = CreateControl<TButton>(this, GroupDelete, "BtnDelete", 8, 24, 75, 25);
 
   ListAddress->OnClick = [this](TObject*) {
     int index = ListAddress->GetItemIndex();

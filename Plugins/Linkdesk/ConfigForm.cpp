@@ -9,50 +9,41 @@ namespace {
 
 constexpr int OPTIONS_HELP_TOPIC = 10189;
 
-template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-  T* control = CreateComponent<T>(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
 }  // namespace
 
 TConfigForm::TConfigForm(TComponent* owner, TFormChat* chat) : TForm(owner), p_chat(chat) {
   SetName("ConfigForm");
   SetBorderStyle(bsDialog);
   SetBounds(0, 0, 300, 330);
-  PageControl = Make<TPageControl>(this, this, "PageControl", 4, 4, 284, 250);
+  PageControl = CreateControl<TPageControl>(this, this, "PageControl", 4, 4, 284, 250);
   TabMain = CreateComponent<TTabSheet>(this);
   TabMain->SetName("TabMain");
   TabMain->SetPageControl(PageControl);
   PageControl->SetActivePage(TabMain);
-  GroupPort = Make<TGroupBox>(this, TabMain, "GroupPort", 4, 4, 268, 90);
-  LabelChatPort = Make<TLabel>(this, GroupPort, "LabelChatPort", 8, 18, 80, 16);
-  EdtChatPort = Make<TEdit>(this, GroupPort, "EdtChatPort", 100, 16, 80, 21);
-  LabelFilePort = Make<TLabel>(this, GroupPort, "LabelFilePort", 8, 42, 80, 16);
-  EdtFilePort = Make<TEdit>(this, GroupPort, "EdtFilePort", 100, 40, 80, 21);
-  LabelDSPort = Make<TLabel>(this, GroupPort, "LabelDSPort", 8, 66, 80, 16);
-  EdtDSPort = Make<TEdit>(this, GroupPort, "EdtDSPort", 100, 64, 80, 21);
-  GroupSound = Make<TGroupBox>(this, TabMain, "GroupSound", 4, 98, 268, 70);
-  LabelLogOn = Make<TLabel>(this, GroupSound, "LabelLogOn", 8, 18, 80, 16);
-  SpinLogOn = Make<TZqSpinEdit>(this, GroupSound, "SpinLogOn", 100, 16, 60, 21);
-  BtnTestLogOn = Make<TButton>(this, GroupSound, "BtnTestLogOn", 170, 14, 60, 25);
-  LabelLogOff = Make<TLabel>(this, GroupSound, "LabelLogOff", 8, 42, 80, 16);
-  SpinLogOff = Make<TZqSpinEdit>(this, GroupSound, "SpinLogOff", 100, 40, 60, 21);
-  BtnTestLogOff = Make<TButton>(this, GroupSound, "BtnTestLogOff", 170, 38, 60, 25);
+  GroupPort = CreateControl<TGroupBox>(this, TabMain, "GroupPort", 4, 4, 268, 90);
+  LabelChatPort = CreateControl<TLabel>(this, GroupPort, "LabelChatPort", 8, 18, 80, 16);
+  EdtChatPort = CreateControl<TEdit>(this, GroupPort, "EdtChatPort", 100, 16, 80, 21);
+  LabelFilePort = CreateControl<TLabel>(this, GroupPort, "LabelFilePort", 8, 42, 80, 16);
+  EdtFilePort = CreateControl<TEdit>(this, GroupPort, "EdtFilePort", 100, 40, 80, 21);
+  LabelDSPort = CreateControl<TLabel>(this, GroupPort, "LabelDSPort", 8, 66, 80, 16);
+  EdtDSPort = CreateControl<TEdit>(this, GroupPort, "EdtDSPort", 100, 64, 80, 21);
+  GroupSound = CreateControl<TGroupBox>(this, TabMain, "GroupSound", 4, 98, 268, 70);
+  LabelLogOn = CreateControl<TLabel>(this, GroupSound, "LabelLogOn", 8, 18, 80, 16);
+  SpinLogOn = CreateControl<TZqSpinEdit>(this, GroupSound, "SpinLogOn", 100, 16, 60, 21);
+  BtnTestLogOn = CreateControl<TButton>(this, GroupSound, "BtnTestLogOn", 170, 14, 60, 25);
+  LabelLogOff = CreateControl<TLabel>(this, GroupSound, "LabelLogOff", 8, 42, 80, 16);
+  SpinLogOff = CreateControl<TZqSpinEdit>(this, GroupSound, "SpinLogOff", 100, 40, 60, 21);
+  BtnTestLogOff = CreateControl<TButton>(this, GroupSound, "BtnTestLogOff", 170, 38, 60, 25);
   for (TZqSpinEdit* spin : {SpinLogOn, SpinLogOff}) {
     spin->SetMinValue(0);
     spin->SetMaxValue(10);
     spin->SetIncrement(1);
   }
-  GroupLog = Make<TGroupBox>(this, TabMain, "GroupLog", 4, 172, 268, 44);
-  CheckBoxSaveLog = Make<TCheckBox>(this, GroupLog, "CheckBoxSaveLog", 8, 18, 200, 20);
-  BtnOK = Make<TButton>(this, this, "BtnOK", 40, 264, 75, 25);
-  BtnCancel = Make<TButton>(this, this, "BtnCancel", 120, 264, 75, 25);
-  BtnHelp = Make<TButton>(this, this, "BtnHelp", 200, 264, 75, 25);
+  GroupLog = CreateControl<TGroupBox>(this, TabMain, "GroupLog", 4, 172, 268, 44);
+  CheckBoxSaveLog = CreateControl<TCheckBox>(this, GroupLog, "CheckBoxSaveLog", 8, 18, 200, 20);
+  BtnOK = CreateControl<TButton>(this, this, "BtnOK", 40, 264, 75, 25);
+  BtnCancel = CreateControl<TButton>(this, this, "BtnCancel", 120, 264, 75, 25);
+  BtnHelp = CreateControl<TButton>(this, this, "BtnHelp", 200, 264, 75, 25);
 
   BtnOK->OnClick = [this](TObject*) { BtnOKClick(); };
   BtnCancel->OnClick = [this](TObject*) { BtnCancelClick(); };

@@ -14,15 +14,6 @@ namespace {
 
 constexpr int CHAT_HELP_TOPIC = 10188;
 
-template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-  T* control = CreateComponent<T>(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
 TTimer* MakeTimer(TComponent* owner, const char* name, unsigned interval) {
   TTimer* timer = CreateComponent<TTimer>(owner);
   timer->SetName(name);
@@ -45,43 +36,43 @@ TFormChat::TFormChat(TComponent* owner) : TForm(owner), p_myGUID(NewChatGUID()) 
   SetBorderStyle(bsSingle);
   SetBounds(0, 0, 440, 600);
 
-  CheckBoxHost = Make<TCheckBox>(this, this, "CheckBoxHost", 8, 8, 60, 20);
-  LabelIPaddress = Make<TLabel>(this, this, "LabelIPaddress", 76, 10, 100, 16);
-  EdtIPaddress = Make<TEdit>(this, this, "EdtIPaddress", 180, 8, 120, 21);
-  BtnAddressBook = Make<TSpeedButton>(this, this, "BtnAddressBook", 304, 8, 23, 22);
-  BtnPin = Make<TSpeedButton>(this, this, "BtnPin", 408, 8, 23, 22);
+  CheckBoxHost = CreateControl<TCheckBox>(this, this, "CheckBoxHost", 8, 8, 60, 20);
+  LabelIPaddress = CreateControl<TLabel>(this, this, "LabelIPaddress", 76, 10, 100, 16);
+  EdtIPaddress = CreateControl<TEdit>(this, this, "EdtIPaddress", 180, 8, 120, 21);
+  BtnAddressBook = CreateControl<TSpeedButton>(this, this, "BtnAddressBook", 304, 8, 23, 22);
+  BtnPin = CreateControl<TSpeedButton>(this, this, "BtnPin", 408, 8, 23, 22);
   BtnPin->SetGroupIndex(1);
   BtnPin->SetAllowAllUp(true);
-  LabelName = Make<TLabel>(this, this, "LabelName", 8, 40, 60, 16);
-  EdtName = Make<TEdit>(this, this, "EdtName", 76, 38, 224, 21);
-  BtnConnect = Make<TButton>(this, this, "BtnConnect", 304, 36, 127, 25);
+  LabelName = CreateControl<TLabel>(this, this, "LabelName", 8, 40, 60, 16);
+  EdtName = CreateControl<TEdit>(this, this, "EdtName", 76, 38, 224, 21);
+  BtnConnect = CreateControl<TButton>(this, this, "BtnConnect", 304, 36, 127, 25);
 
-  PanelMiddle = Make<TPanel>(this, this, "PanelMiddle", 0, 70, 440, 240);
+  PanelMiddle = CreateControl<TPanel>(this, this, "PanelMiddle", 0, 70, 440, 240);
   PanelMiddle->SetBevelOuter(bvNone);
-  LabelChat = Make<TLabel>(this, PanelMiddle, "LabelChat", 8, 0, 100, 16);
-  MemoChat = Make<TMemo>(this, PanelMiddle, "MemoChat", 8, 18, 300, 210);
+  LabelChat = CreateControl<TLabel>(this, PanelMiddle, "LabelChat", 8, 0, 100, 16);
+  MemoChat = CreateControl<TMemo>(this, PanelMiddle, "MemoChat", 8, 18, 300, 210);
   MemoChat->SetReadOnly(true);
   MemoChat->SetScrollBars(ssVertical);
-  LabelMember = Make<TLabel>(this, PanelMiddle, "LabelMember", 312, 0, 100, 16);
-  MemoMember = Make<TMemo>(this, PanelMiddle, "MemoMember", 312, 18, 100, 210);
+  LabelMember = CreateControl<TLabel>(this, PanelMiddle, "LabelMember", 312, 0, 100, 16);
+  MemoMember = CreateControl<TMemo>(this, PanelMiddle, "MemoMember", 312, 18, 100, 210);
   MemoMember->SetReadOnly(true);
-  UpDownChatSize = Make<TUpDown>(this, PanelMiddle, "UpDownChatSize", 414, 18, 17, 40);
+  UpDownChatSize = CreateControl<TUpDown>(this, PanelMiddle, "UpDownChatSize", 414, 18, 17, 40);
   // The up arrow makes the panel smaller.
   UpDownChatSize->SetMin(3);
   UpDownChatSize->SetMax(0);
   UpDownChatSize->OnArrowClick = [this](TObject*, TUDBtnType) { ChangeChatSize(UpDownChatSize->GetPosition()); };
 
-  LabelMessage = Make<TLabel>(this, this, "LabelMessage", 8, 0, 60, 16);
-  EdtMessage = Make<TEdit>(this, this, "EdtMessage", 76, 0, 224, 21);
+  LabelMessage = CreateControl<TLabel>(this, this, "LabelMessage", 8, 0, 60, 16);
+  EdtMessage = CreateControl<TEdit>(this, this, "EdtMessage", 76, 0, 224, 21);
   EdtMessage->OnKeyPress = [this](TObject*, char& key) {
     if (key != '\r') return;
     key = '\0';
     if (BtnSend->GetEnabled()) BtnSendClick();
   };
-  BtnSend = Make<TButton>(this, this, "BtnSend", 304, 0, 62, 25);
-  BtnClear = Make<TButton>(this, this, "BtnClear", 370, 0, 62, 25);
+  BtnSend = CreateControl<TButton>(this, this, "BtnSend", 304, 0, 62, 25);
+  BtnClear = CreateControl<TButton>(this, this, "BtnClear", 370, 0, 62, 25);
 
-  PageControl = Make<TPageControl>(this, this, "PageControl", 0, 0, 440, 170);
+  PageControl = CreateControl<TPageControl>(this, this, "PageControl", 0, 0, 440, 170);
   TabSheetLandscape = CreateComponent<TTabSheet>(this);
   TabSheetLandscape->SetName("TabSheetLandscape");
   TabSheetLandscape->SetPageControl(PageControl);
@@ -89,19 +80,19 @@ TFormChat::TFormChat(TComponent* owner) : TForm(owner), p_myGUID(NewChatGUID()) 
   TabSheetNDS->SetName("TabSheetNDS");
   TabSheetNDS->SetPageControl(PageControl);
   PageControl->SetActivePage(TabSheetLandscape);
-  BtnRecvOption = Make<TButton>(this, TabSheetLandscape, "BtnRecvOption", 8, 8, 140, 25);
-  PanelRecvOption = Make<TPanel>(this, TabSheetLandscape, "PanelRecvOption", 8, 40, 420, 30);
-  CheckBoxInterpolate = Make<TCheckBox>(this, TabSheetNDS, "CheckBoxInterpolate", 8, 8, 140, 20);
+  BtnRecvOption = CreateControl<TButton>(this, TabSheetLandscape, "BtnRecvOption", 8, 8, 140, 25);
+  PanelRecvOption = CreateControl<TPanel>(this, TabSheetLandscape, "PanelRecvOption", 8, 40, 420, 30);
+  CheckBoxInterpolate = CreateControl<TCheckBox>(this, TabSheetNDS, "CheckBoxInterpolate", 8, 8, 140, 20);
   CheckBoxInterpolate->OnClick = [this](TObject*) {
     p_settings.Interpolate = CheckBoxInterpolate->GetChecked();
     p_settings.WriteInterpolate();
   };
   for (int i = 0; i < REMOTE_CAR_PLACES; ++i) {
     std::string name = "LabelPlayer" + std::to_string(i + 1);
-    LabelPlayer[i] = Make<TLabel>(this, TabSheetNDS, name.c_str(), 8 + (i % 4) * 105, 36 + (i / 4) * 20, 100, 16);
+    LabelPlayer[i] = CreateControl<TLabel>(this, TabSheetNDS, name.c_str(), 8 + (i % 4) * 105, 36 + (i / 4) * 20, 100, 16);
     LabelPlayer[i]->SetEnabled(false);
   }
-  StatusBar = Make<TStatusBar>(this, this, "StatusBar", 0, 0, 440, 19);
+  StatusBar = CreateControl<TStatusBar>(this, this, "StatusBar", 0, 0, 440, 19);
   StatusBar->SetAlign(alBottom);
   StatusBar->AddPanel().Width = 120;
   StatusBar->AddPanel();

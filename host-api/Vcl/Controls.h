@@ -345,6 +345,18 @@ class ZQ_API TCustomControl : public TWinControl {
   explicit TCustomControl(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
 };
 
+// A control of the owner, named and placed in its parent, as a form's
+// designer lays it out.
+template <class T>
+T* CreateControl(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top, int width,
+                 int height) {
+  T* control = CreateComponent<T>(owner);
+  control->SetName(name);
+  control->SetParent(parent);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
 // The nearest form around the control (the control itself when it is a
 // form); nullptr when there is none.
 ZQ_API TCustomForm* GetParentForm(const TControl* control);
