@@ -3,6 +3,7 @@
 
 IZqUnknown* ApplicationServices = nullptr;
 IZqApplicationServices* theApplicationServices = nullptr;
+TZqHandlerFailure ZqHandlerFailed = nullptr;
 
 int32_t TZqPluginClass::QueryInterface(const TGUID& iid, void** out) {
   if (AnswerInterface<IZqUnknown>(this, iid, out)) return S_OK;

@@ -226,7 +226,8 @@ extern ZQ_API IZqApplicationServices* theApplicationServices;
 template <PluginEventType E>
 void HookEvent(IZqApplicationServices* services, const void* owner,
                typename ZqEventTraits<E>::Method method) {
-  services->AddEventHandler(TZqEventHandler{E, owner, std::any(std::move(method))});
+  const void* code = &method.target_type();
+  services->AddEventHandler(TZqEventHandler{E, owner, std::any(std::move(method)), code, nullptr});
 }
 
 inline void UnhookEvent(IZqApplicationServices* services, PluginEventType event, const void* owner) {
@@ -236,8 +237,18 @@ inline void UnhookEvent(IZqApplicationServices* services, PluginEventType event,
 // Raises E for every handler, in order (as a plug-in does for others).
 template <PluginEventType E, class... Args>
 void RaiseEvent(IZqApplicationServices* services, Args&&... args) {
-  for (const TZqEventHandler& h : services->GetEventHandlers(E))
-    std::any_cast<const typename ZqEventTraits<E>::Method&>(h.method)(args...);
+  for (const TZqEventHandler& h : services->GetEventHandlers(E)) {
+    if (h.live && !*h.live) continue;  // removed by an earlier handler of this dispatch
+    if (!ZqHandlerFailed) {
+      std::any_cast<const typename ZqEventTraits<E>::Method&>(h.method)(args...);
+      continue;
+    }
+    try {
+      std::any_cast<const typename ZqEventTraits<E>::Method&>(h.method)(args...);
+    } catch (...) {
+      ZqHandlerFailed(h);
+    }
+  }
 }
 
 // The registered objects that answer I, already asked for it.
