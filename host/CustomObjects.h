@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "PluginDataStore.h"
 #include "ZqPluginCore/ZqCustomObjects.h"
+#include "ZqPluginCore/ZqDBObject.h"
 
-class TZqHostCustomObjectInstance : public IZqCustomObjectInstance {
+class TZqHostCustomObjectInstance : public IZqCustomObjectInstance, public IZqPersistentObject {
  public:
   TZqHostCustomObjectInstance(std::string aClassName, const TPoint3S& aPosition,
                               const TPoint3S& aAngles, bool aKeepWithProject);
@@ -45,6 +47,14 @@ class TZqHostCustomObjectInstance : public IZqCustomObjectInstance {
   void SetOnEdit(TZqCustomObjectEditEvent aEvent) override { p_onEdit = std::move(aEvent); }
 
   // ---- for the host, the tour and tests
+  std::string GetPluginData(int dataId, const std::string& key) override { return p_data.Get(dataId, key); }
+  void SetPluginData(int dataId, const std::string& key, const std::string& value) override {
+    p_data.Set(dataId, key, value);
+  }
+  void ClearPluginData(int dataId) override { p_data.Clear(dataId); }
+  const TZqPluginDataStore& PluginData() const { return p_data; }
+  const TGUID& GUID() const { return p_guid; }
+  void SetGUID(const TGUID& guid) { p_guid = guid; }
   bool KeepWithProject() const { return p_keepWithProject; }
   // How often a plug-in set the placement (position, dY or an angle).
   int PlacementWrites() const { return p_placementWrites; }
@@ -61,6 +71,8 @@ class TZqHostCustomObjectInstance : public IZqCustomObjectInstance {
 
  private:
   std::string p_className;
+  TGUID p_guid{};
+  TZqPluginDataStore p_data;
   bool p_keepWithProject;
   std::string p_name;
   bool p_optionFlag = false;

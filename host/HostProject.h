@@ -43,7 +43,9 @@ class TZqHostProject : public IZqProjectForRoad {
   TZqHostCoordinateSystemOption& CoordinateSystemOption() { return p_csOption; }
   IZqCustomObjectInstance* CreateCustomObjectInstance(const std::string& aClassName, const TPoint3S& aPosition,
                                                       const TPoint3S& aAngles, bool aKeepWithProject) override {
-    return p_customObjects.Create(aClassName, aPosition, aAngles, aKeepWithProject);
+    IZqCustomObjectInstance* object = p_customObjects.Create(aClassName, aPosition, aAngles, aKeepWithProject);
+    p_customObjects.Get(p_customObjects.Count() - 1)->SetGUID(p_world->GUIDs().Next());
+    return object;
   }
   void DeleteCustomObjectInstance(IZqCustomObjectInstance* aInstance) override { p_customObjects.Delete(aInstance); }
   int GetCustomObjectCount() override { return p_customObjects.Count(); }
@@ -59,6 +61,17 @@ class TZqHostProject : public IZqProjectForRoad {
   }
   TZqHostTerrain& Terrain() { return p_terrain; }
   TZqHostWorld& World() { return *p_world; }
+
+  bool GetUseDateTime() override { return p_sun.useDateTime; }
+  void SetUseDateTime(bool value) override { p_sun.useDateTime = value; }
+  bool GetChangeWithTime() override { return p_sun.changeWithTime; }
+  void SetChangeWithTime(bool value) override { p_sun.changeWithTime = value; }
+  bool GetUseComputerTime() override { return p_sun.useComputerTime; }
+  void SetUseComputerTime(bool value) override { p_sun.useComputerTime = value; }
+  double GetSunDateTime() override { return p_sun.dateTime; }
+  void SetSunDateTime(double value) override;
+  void SetPluginDataStream(const std::string& name, const std::string& bytes) override;
+  bool GetPluginDataStream(const std::string& name, std::string& bytes) override;
 
   // ---- the world
   TGUID GetGUID() override { return p_world->GUID(); }
@@ -115,6 +128,10 @@ class TZqHostProject : public IZqProjectForRoad {
   bool GetGroundHeights(HeightResultType& best, HeightResultArrayType& all, const TPoint3D& point, double aPreviousY,
                         bool aUsePrevious, double aStep, double aTolerance, int kinds, bool aOnlyBest) override;
 
+  // A line per object of the scene: kind, id, name, model, pose, visible,
+  // GUID (the tour's `world`).
+  std::string DescribeWorld();
+
   // Writes the project; throws EZqError when the file cannot be written
   // completely (an existing file is then left as it was).
   void SaveToFile(const std::string& fileName);
@@ -133,8 +150,17 @@ class TZqHostProject : public IZqProjectForRoad {
     return &*list[static_cast<size_t>(index - 1)];
   }
 
+  struct TSun {
+    bool useDateTime = false, changeWithTime = false, useComputerTime = false;
+    double dateTime = 0;
+  };
+  void Write(std::ostream& out);
+  void Read(std::istream& in, int version, const std::string& fileName, int& lineNo);
+
   std::string p_name;
   bool p_modified = false;
+  TSun p_sun;
+  std::map<std::string, std::string> p_streams;
   TZqPluginDataStore p_data;
   TZqHostCoordinateSystemOption p_csOption;
   TZqHostCustomObjects p_customObjects;

@@ -64,6 +64,21 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   // terrain's heights under them from their surfaces.
   virtual void ApplyTerrainPatches() = 0;
 
+  // The sun: by the date and time (else the fixed light), moving with the
+  // simulation clock, taken from the computer's clock; a TDateTime.
+  virtual bool GetUseDateTime() = 0;
+  virtual void SetUseDateTime(bool value) = 0;
+  virtual bool GetChangeWithTime() = 0;
+  virtual void SetChangeWithTime(bool value) = 0;
+  virtual bool GetUseComputerTime() = 0;
+  virtual void SetUseComputerTime(bool value) = 0;
+  virtual double GetSunDateTime() = 0;
+  virtual void SetSunDateTime(double value) = 0;
+  // A stream of bytes kept with the project under a name; the whole content
+  // is stored. Get answers false, leaving bytes alone, for a name not held.
+  virtual void SetPluginDataStream(const std::string& name, const std::string& bytes) = 0;
+  virtual bool GetPluginDataStream(const std::string& name, std::string& bytes) = 0;
+
   // ---- the world: lists count from 1 and answer nullptr out of range
   virtual TGUID GetGUID() = 0;
   virtual bool IsDrivingSideRight() = 0;

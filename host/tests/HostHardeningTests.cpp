@@ -164,7 +164,7 @@ TEST(HostHardening, SavingAProjectNeverFollowsALinkPlantedBesideIt) {
   host->NewProject("p");
   host->SaveProject(file);
   EXPECT_EQ(ReadFile(victim), "precious");
-  EXPECT_EQ(ReadFile(file).substr(0, 18), "TerravoxProject\t1\n");
+  EXPECT_EQ(ReadFile(file).substr(0, 18), "TerravoxProject\t2\n");
 }
 
 TEST(HostHardening, AbsurdTourLinesAreRefusedWithAClearError) {
