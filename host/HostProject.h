@@ -1,12 +1,36 @@
-// The stand-in host's project: a name and plug-in data on the project and on
-// the host objects that belong to it, saved to and loaded from a text file.
+// The stand-in host's project: its world, terrain, custom objects, sun
+// settings and plug-in data, saved to and loaded from a text file.
 //
 // File format (UTF-8, one record per line, fields separated by one TAB;
-// backslash, TAB, CR and LF inside fields are written \\ \t \r \n):
-//   TerravoxProject<TAB>1
-//   name<TAB><project name>
-//   data<TAB><object path><TAB><data id><TAB><key><TAB><value>
-// The project itself has the object path "project".
+// backslash, TAB, CR and LF inside fields are written \\ \t \r \n; numbers
+// in '.' as the shortest text that reads back the same; flags 0 or 1; GUIDs
+// {8-4-4-4-12}; written to a temporary file, then renamed):
+//   TerravoxProject<TAB>2                 (version 1: only name and project data)
+//   name        NAME
+//   world       {GUID} GUIDS-MADE NEXT-ID right|left
+//   model       {GUID} car|truck|signal|object|character NAME RRGGBB MINX MINY MINZ MAXX MAXY MAXZ
+//   road        {GUID} NAME X Y Z HEADING LANES LANE-WIDTH DIRECTIONS (LENGTH CURVATURE)...
+//   intersection {GUID} NAME X Y Z RADIUS
+//   waypoint    {GUID} X Y Z RADIUS COMMAND...
+//   instance    {GUID} model|roadside|car|moving|character ID NAME {MODEL}|- X Y Z YAW PITCH ROLL VISIBLE SPEED
+//   custom      {GUID} CLASS NAME X Y Z YAW PITCH ROLL VISIBLE     (kept custom objects only)
+//   scenario    {GUID} NAME [{CAR} CAR-ID {MODEL}|- X Y Z YAW]       (its car takes its name)
+//   event       {GUID} {SCENARIO} NAME START END
+//   procedure   {EVENT} NAME HEX
+//   context     {GUID} NAME
+//   currentcontext N                      (from 1, 0 for none)
+//   weather     RAIN HEAVINESS FLAKE NOISE THICKNESS SNOW-PARTICLES SNOW-TEXTURE WIPER-STATUS
+//   sun         USE-DATE-TIME CHANGE-WITH-TIME USE-COMPUTER-TIME DATE-TIME
+//   terrain     NX NZ STEP-X STEP-Z
+//   heights     J HEIGHT...               (one row of nodes, i from 1 to NX)
+//   coordinates OFFSET-X OFFSET-Z DATUM|- ZONE|- TOKYO-ZONE|-
+//   data        PATH ID KEY VALUE         (PATH: project, or KIND:{GUID} with KIND
+//                                          model, road, intersection, instance, custom,
+//                                          scenario, event, context)
+//   stream      NAME HEX
+// Never written: traffic, scenario cars (as instances), replay-flagged and
+// transient instances, custom objects not kept with the project. A record
+// naming a GUID refers to one written above it.
 #pragma once
 
 #include <map>
