@@ -1,5 +1,8 @@
 #include "TerravoxHost.h"
 
+#include "SceneDrawing.h"
+#include "ZqPluginCore/ZqHelmdeck.h"
+
 #include "Vcl/Forms.h"
 #include "Vcl/HostClock.h"
 #include "ZqPluginControls/Environment.h"
@@ -41,9 +44,14 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   p_view3D = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtMain3D, this);
   p_planView = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtPlan, this);
   p_mainForm->SetOpenGL(p_view3D->GetOpenGL());
-  // The project's custom objects are part of the 3D scene.
+  // The project's scene in both views; the rig sets its lights as the 3D
+  // view draws.
   p_view3D->SetHostScene([this](TZqOpenGL* view) {
-    if (p_project) p_project->CustomObjects().DrawAll(DrawModeType::dmNormal, view);
+    if (theHelmdeck) theHelmdeck->ManageLights(view);
+    if (p_project) ZqDrawHostScene(*p_project, view);
+  });
+  p_planView->SetHostScene([this](TZqOpenGL* view) {
+    if (p_project) ZqDrawHostScene(*p_project, view);
   });
   p_mainForm->SetWorldSource([this] { return World(); });
   theSoundServices = &p_sounds;
