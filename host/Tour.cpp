@@ -1,11 +1,16 @@
 #include "Tour.h"
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <tuple>
+#include <vector>
 #include <sstream>
 
 #include "TerravoxHost.h"
 #include "Vcl/ScriptedDialogs.h"
 #include "Vcl/Controls.h"
+#include "ZqCore/ZqStrings.h"
 
 namespace {
 
@@ -25,14 +30,90 @@ int ParseInt(const std::string& text, const char* what) {
   throw EZqError(std::string("bad ") + what + " \"" + text + "\"");
 }
 
+// A finite number: what would put NaN or infinity into the scene is refused
+// here, before anything moved.
 double ParseDouble(const std::string& text, const char* what) {
-  try {
-    size_t used = 0;
-    double v = std::stod(text, &used);
-    if (used == text.size()) return v;
-  } catch (const std::exception&) {
+  double v = 0;
+  if (!TryStrToFloat(text, v) || Trim(text).size() != text.size())
+    throw EZqError(std::string("bad ") + what + " \"" + text + "\"");
+  if (!std::isfinite(v)) throw EZqError(std::string(what) + " must be a finite number, not \"" + text + "\"");
+  return v;
+}
+
+// One typed argument of `event N`, parsed by the handler's signature.
+class TEventArguments {
+ public:
+  TEventArguments(std::vector<std::string> args, TTerravoxHost& host) : p_args(std::move(args)), p_host(host) {}
+  template <class T>
+  T Next();
+  void Done() const {
+    if (p_at != p_args.size())
+      throw EZqError("event: " + std::to_string(p_args.size() - p_at) + " argument(s) too many");
   }
-  throw EZqError(std::string("bad ") + what + " \"" + text + "\"");
+
+ private:
+  const std::string& Take(const char* what) {
+    if (p_at >= p_args.size()) throw EZqError(std::string("event: missing ") + what + " argument");
+    return p_args[p_at++];
+  }
+  std::vector<std::string> p_args;
+  size_t p_at = 0;
+  TTerravoxHost& p_host;
+};
+
+template <>
+double TEventArguments::Next<double>() {
+  return ParseDouble(Take("number"), "event argument");
+}
+template <>
+int TEventArguments::Next<int>() {
+  return ParseInt(Take("whole number"), "event argument");
+}
+template <>
+bool TEventArguments::Next<bool>() {
+  const std::string& t = Take("true or false");
+  if (t != "true" && t != "false") throw EZqError("event: \"" + t + "\" is not true or false");
+  return t == "true";
+}
+template <>
+std::string TEventArguments::Next<std::string>() {
+  const std::string& t = Take("text");
+  if (t.size() < 2 || t.front() != '"' || t.back() != '"') throw EZqError("event: text must be quoted, not " + t);
+  return t.substr(1, t.size() - 2);
+}
+template <>
+IZqScenarioClass* TEventArguments::Next<IZqScenarioClass*>() {
+  const std::string& kind = Take("scenario");
+  if (kind == "none") return nullptr;
+  if (kind != "scenario") throw EZqError("event: a scenario argument is scenario NAME or none, not " + kind);
+  const std::string& name = Take("scenario name");
+  if (TZqHostWorld* world = p_host.World())
+    for (const auto& s : world->Scenarios())
+      if (s->GetName() == name) return s.get();
+  throw EZqError("event: no scenario \"" + name + "\"");
+}
+template <>
+IZqCarInstance* TEventArguments::Next<IZqCarInstance*>() {
+  const std::string& kind = Take("car");
+  if (kind == "none") return nullptr;
+  if (kind != "car") throw EZqError("event: a car argument is car NAME or none, not " + kind);
+  const std::string& name = Take("car name");
+  if (TZqHostWorld* world = p_host.World())
+    for (TZqHostCar* car : world->Cars())
+      if (car->GetName() == name) return car;
+  throw EZqError("event: no car \"" + name + "\"");
+}
+
+// Calls the handler when its method has the signature Args; false otherwise.
+template <class... Args>
+bool CallTyped(const TZqEventHandler& h, TEventArguments& args) {
+  auto* method = std::any_cast<std::function<void(Args...)>>(&h.method);
+  if (!method) return false;
+  // Braces: the arguments are parsed in order.
+  std::tuple<std::decay_t<Args>...> values{args.Next<std::decay_t<Args>>()...};
+  args.Done();
+  std::apply(*method, values);
+  return true;
 }
 
 // The control with that caption in a hosted panel of the ribbon.
@@ -183,11 +264,21 @@ void TZqTour::Execute(const std::string& line) {
     in >> n;
     int event = ParseInt(n, "event number");
     if (event < 0 || event > 255) throw EZqError("event number out of range");
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
     size_t count = 0;
-    for (const TZqEventHandler& h : p_host.GetEventHandlers(static_cast<PluginEventType>(event))) {
-      std::any_cast<const std::function<void()>&>(h.method)();
-      ++count;
-    }
+    p_host.Dispatching([&] {
+      for (const TZqEventHandler& h : p_host.GetEventHandlers(static_cast<PluginEventType>(event))) {
+        if (h.live && !*h.live) continue;
+        TEventArguments args(words, p_host);
+        const bool called = CallTyped<>(h, args) || CallTyped<int>(h, args) || CallTyped<double>(h, args) ||
+                            CallTyped<bool>(h, args) || CallTyped<const std::string&>(h, args) ||
+                            CallTyped<IZqCarInstance*>(h, args) || CallTyped<IZqScenarioClass*>(h, args) ||
+                            CallTyped<IZqScenarioClass*, int32_t>(h, args);
+        if (!called) throw EZqError("event " + n + ": its handlers take arguments the tour cannot give");
+        ++count;
+      }
+    });
     out << "event " << event << " reached " << count << " handler(s)\n";
   } else if (command == "step") {
     std::string dtText, countText;

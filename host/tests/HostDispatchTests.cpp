@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHost.h"
+#include "Tour.h"
 
 namespace {
 
@@ -83,4 +84,43 @@ TEST(HostDispatch, RemovalDuringADispatchHoldsForListsTakenThroughGetEventHandle
   RaiseEvent<ZqEvent::JoystickButtonDown>(services, 3);
   EXPECT_EQ(ran2, 0);
   UnhookEvent(services, ZqEvent::JoystickButtonDown, &owner1);
+}
+
+TEST(HostDispatch, TheToursEventCommandPassesTypedArguments) {
+  TZqTestHost host;
+  host->NewProject("p");
+  host->Project()->World().AddScenario("S1");
+  IZqApplicationServices* services = &host.Host();
+  int owner = 0;
+  std::string heard;
+  HookEvent<ZqEvent::StopScenario>(services, &owner, [&](IZqScenarioClass* s, int32_t code) {
+    heard += "stop " + s->GetName() + " " + std::to_string(code) + ";";
+  });
+  HookEvent<ZqEvent::JoystickButtonDown>(services, &owner,
+                                         [&](int button) { heard += "button " + std::to_string(button) + ";"; });
+  TZqTour tour(host.Host(), host.Folder().Path().string());
+  tour.Execute("event 58 scenario S1 1");
+  tour.Execute("event 62 5");
+  EXPECT_EQ(heard, "stop S1 1;button 5;");
+  const struct {
+    const char* line;
+    const char* error;
+  } refused[] = {
+      {"event 62", "missing whole number argument"},
+      {"event 62 5 6", "1 argument(s) too many"},
+      {"event 62 five", "bad event argument \"five\""},
+      {"event 58 scenario S2 0", "no scenario \"S2\""},
+      {"event 58 car S1 0", "a scenario argument is scenario NAME or none"},
+  };
+  for (const auto& r : refused) {
+    try {
+      tour.Execute(r.line);
+      ADD_FAILURE() << "accepted: " << r.line;
+    } catch (const EZqError& e) {
+      EXPECT_NE(std::string(e.what()).find(r.error), std::string::npos) << r.line << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(heard, "stop S1 1;button 5;");
+  UnhookEvent(services, ZqEvent::StopScenario, &owner);
+  UnhookEvent(services, ZqEvent::JoystickButtonDown, &owner);
 }
