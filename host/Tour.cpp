@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "TerravoxHost.h"
+#include "TourParsing.h"
 #include "Vcl/ScriptedDialogs.h"
 #include "Vcl/Controls.h"
 #include "ZqCore/ZqStrings.h"
@@ -18,26 +19,6 @@ std::string RestOfLine(std::istringstream& in) {
   std::string rest;
   std::getline(in >> std::ws, rest);
   return rest;
-}
-
-int ParseInt(const std::string& text, const char* what) {
-  try {
-    size_t used = 0;
-    int v = std::stoi(text, &used);
-    if (used == text.size()) return v;
-  } catch (const std::exception&) {
-  }
-  throw EZqError(std::string("bad ") + what + " \"" + text + "\"");
-}
-
-// A finite number: what would put NaN or infinity into the scene is refused
-// here, before anything moved.
-double ParseDouble(const std::string& text, const char* what) {
-  double v = 0;
-  if (!TryStrToFloat(text, v) || Trim(text).size() != text.size())
-    throw EZqError(std::string("bad ") + what + " \"" + text + "\"");
-  if (!std::isfinite(v)) throw EZqError(std::string(what) + " must be a finite number, not \"" + text + "\"");
-  return v;
 }
 
 // One typed argument of `event N`, parsed by the handler's signature.
@@ -130,7 +111,13 @@ TControl* FindCaption(TWinControl* parent, const std::string& caption) {
 }  // namespace
 
 TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
-    : p_host(host), p_outFolder(std::move(outFolder)), p_responder(std::make_unique<TScriptedDialogResponder>()) {}
+    : p_host(host), p_outFolder(std::move(outFolder)), p_responder(std::make_unique<TScriptedDialogResponder>()) {
+  AddBuiltInCommands();
+  AddWorldCommands();
+  Add({"help", "help", [this](std::istringstream&, std::ostream& out) {
+         for (const TZqTourCommand& c : p_commands) out << c.usage << "\n";
+       }});
+}
 
 TZqTour::~TZqTour() = default;
 
@@ -199,20 +186,43 @@ int TZqTour::Run(std::istream& script, const std::string& scriptName) {
   return 0;
 }
 
+void TZqTour::Add(TZqTourCommand command) {
+  p_commands.push_back(std::move(command));
+}
+
+const TZqTourCommand* TZqTour::Find(const std::string& name) const {
+  for (const TZqTourCommand& c : p_commands)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
 void TZqTour::Execute(const std::string& line) {
   std::istringstream in(line);
   std::string command;
   in >> command;
-  std::ostream& out = p_host.Log();
+  const TZqTourCommand* entry = Find(command);
+  if (!entry) throw EZqError("unknown command \"" + command + "\"");
+  try {
+    entry->action(in, p_host.Log());
+  } catch (const EZqUsage& e) {
+    throw EZqError(std::string(e.what()) + " (usage: " + entry->usage + ")");
+  }
+}
 
-  if (command == "echo") {
+void TZqTour::AddBuiltInCommands() {
+  Add({"echo", "echo TEXT", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     out << RestOfLine(in) << "\n";
-  } else if (command == "plugins") {
+  }});
+  Add({"plugins", "plugins", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     for (const auto& p : p_host.Plugins())
       out << "plug-in " << std::filesystem::path(p->fileName).filename().string() << ": name \"" << p->name
           << "\" id \"" << (p->userPlugin ? std::string("-") : p->id) << "\" version \"" << p->version
           << "\" vendor \"" << p->vendor << "\"" << (p->loaded ? "" : " (not loaded)") << "\n";
-  } else if (command == "objects") {
+  }});
+  Add({"objects", "objects {IID}", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string iidText;
     in >> iidText;
     TGUID iid;
@@ -227,7 +237,9 @@ void TZqTour::Execute(const std::string& line) {
       const TZqLoadedPlugin* owner = p_host.OwnerOf(o);
       out << "  object of " << (owner ? owner->name : std::string("the host")) << "\n";
     }
-  } else if (command == "project") {
+  }});
+  Add({"project", "project new NAME | save FILE | open FILE | close", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string verb;
     in >> verb;
     std::string arg = RestOfLine(in);
@@ -246,7 +258,9 @@ void TZqTour::Execute(const std::string& line) {
     } else {
       throw EZqError("unknown project command \"" + verb + "\"");
     }
-  } else if (command == "data") {
+  }});
+  Add({"data", "data [KIND NAME] set ID KEY VALUE | get ID KEY", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string verb, idText, key;
     in >> verb >> idText >> key;
     int id = ParseInt(idText, "data id");
@@ -259,7 +273,9 @@ void TZqTour::Execute(const std::string& line) {
     } else {
       throw EZqError("unknown data command \"" + verb + "\"");
     }
-  } else if (command == "event") {
+  }});
+  Add({"event", "event N ARG...", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string n;
     in >> n;
     int event = ParseInt(n, "event number");
@@ -280,7 +296,9 @@ void TZqTour::Execute(const std::string& line) {
       }
     });
     out << "event " << event << " reached " << count << " handler(s)\n";
-  } else if (command == "step") {
+  }});
+  Add({"step", "step DT [COUNT]", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string dtText, countText;
     in >> dtText >> countText;
     double dt = ParseDouble(dtText, "time step");
@@ -288,12 +306,36 @@ void TZqTour::Execute(const std::string& line) {
     if (count < 0) throw EZqError("step count must not be negative, not " + countText);
     for (int i = 0; i < count; ++i) p_host.Step(dt);
     out << "clock at " << p_host.Now() << " s\n";
-  } else if (command == "camera") {
+  }});
+  Add({"camera", "camera EX EY EZ LX LY LZ | plan CX CZ M", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
+    std::string first;
+    in >> first;
+    if (first == "plan") {
+      // The plan view: straight down on (CX, CZ), M metres per pixel.
+      double p[3];
+      for (double& x : p) {
+        std::string t;
+        in >> t;
+        x = ParseDouble(t, "plan view value");
+      }
+      if (p[2] <= 0) throw EZqUsage("metres per pixel must be above 0");
+      TZqOpenGL* plan = p_host.PlanView().GetOpenGL();
+      plan->SetPlanScale(p[2]);
+      plan->GetCamera()->GetViewPoint()->SetIt(1, static_cast<float>(p[0]));
+      plan->GetCamera()->GetViewPoint()->SetIt(3, static_cast<float>(p[1]));
+      plan->Changed();
+      out << "plan view centred at " << p[0] << " " << p[1] << ", " << p[2] << " m per pixel\n";
+      return;
+    }
     double v[6];
-    for (double& x : v) {
+    for (size_t i = 0; i < 6; ++i) {
       std::string t;
-      in >> t;
-      x = ParseDouble(t, "camera coordinate");
+      if (i == 0)
+        t = first;
+      else
+        in >> t;
+      v[i] = ParseDouble(t, "camera coordinate");
     }
     GLCameraClass* camera = p_host.View3D().GetOpenGL()->GetCamera();
     for (int i = 0; i < 3; ++i) {
@@ -303,10 +345,14 @@ void TZqTour::Execute(const std::string& line) {
     p_host.View3D().GetOpenGL()->Changed();
     out << "camera at " << v[0] << " " << v[1] << " " << v[2] << " looking at " << v[3] << " " << v[4] << " "
         << v[5] << "\n";
-  } else if (command == "paint") {
+  }});
+  Add({"paint", "paint", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     p_host.PaintViews();
     out << "views painted\n";
-  } else if (command == "snapshot") {
+  }});
+  Add({"snapshot", "snapshot 3d|plan FILE", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string view;
     in >> view;
     const std::string file = RestOfLine(in);  // a name may hold blanks
@@ -314,7 +360,9 @@ void TZqTour::Execute(const std::string& line) {
       throw EZqError("snapshot takes 3d or plan, then a file name");
     (view == "3d" ? p_host.View3D() : p_host.PlanView()).SnapshotPNG(OutPath(file));
     out << view << " view written to " << file << "\n";
-  } else if (command == "click") {
+  }});
+  Add({"click", "click CAPTION", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string caption = RestOfLine(in);
     TControl* button = nullptr;
     for (TZqHostRibbonTab* tab : p_host.MainForm().Tabs())
@@ -326,7 +374,9 @@ void TZqTour::Execute(const std::string& line) {
     // The ribbon shows its hosted panels, so the click goes to the button.
     if (button->OnClick) button->OnClick(button);
     out << "clicked \"" << caption << "\"\n";
-  } else if (command == "scene") {
+  }});
+  Add({"scene", "scene road straight LENGTH [LANES [WIDTH]] | road curve LENGTH RADIUS [LANES [WIDTH]] | car NAME DISTANCE SPEED [LANE] | drive NAME|none | show", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string verb;
     in >> verb;
     TZqHostScene& scene = p_host.Scene();
@@ -365,16 +415,22 @@ void TZqTour::Execute(const std::string& line) {
     } else {
       throw EZqError("unknown scene command \"" + verb + "\"");
     }
-  } else if (command == "ribbon") {
+  }});
+  Add({"ribbon", "ribbon", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     out << p_host.MainForm().DescribeRibbon();
-  } else if (command == "logserver") {
+  }});
+  Add({"logserver", "logserver", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     out << p_host.LogServer().Describe();
-  } else if (command == "expect") {
+  }});
+  Add({"expect", "expect message TEXT = RESULT | form NAME = RESULT | open FILE | save FILE | cancel KIND", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     Expect(in);
-  } else if (command == "unload") {
+  }});
+  Add({"unload", "unload", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     p_host.UnloadAllPlugins();
     out << "plug-ins unloaded\n";
-  } else {
-    throw EZqError("unknown command \"" + command + "\"");
-  }
+  }});
 }

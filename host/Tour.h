@@ -37,8 +37,27 @@
 #include <memory>
 #include <string>
 
+#include <functional>
+#include <vector>
+
+#include "ZqPluginCore/ZqBase.h"
+
 class TTerravoxHost;
 class TScriptedDialogResponder;
+
+// One command of the tour: its name, the usage line `help` prints and
+// argument errors quote, and what it does with the rest of the line.
+struct TZqTourCommand {
+  std::string name;
+  std::string usage;
+  std::function<void(std::istringstream& in, std::ostream& out)> action;
+};
+
+// An argument the command cannot take; the tour adds the command's usage.
+class EZqUsage : public EZqError {
+ public:
+  using EZqError::EZqError;
+};
 
 class TZqTour {
  public:
@@ -49,14 +68,22 @@ class TZqTour {
   int Run(std::istream& script, const std::string& scriptName);
   // Runs one command; throws EZqError on a bad command.
   void Execute(const std::string& line);
+  // Adds a command to the table (commands kept in files of their own).
+  void Add(TZqTourCommand command);
+  const std::vector<TZqTourCommand>& Commands() const { return p_commands; }
 
  private:
   std::string OutPath(const std::string& name) const;
 
   void Expect(std::istringstream& in);
+  void AddBuiltInCommands();
+  // The commands that build and run the host's world (TourWorld.cpp).
+  void AddWorldCommands();
+  const TZqTourCommand* Find(const std::string& name) const;
 
   TTerravoxHost& p_host;
   std::string p_outFolder;
   // Answers the dialogs while the tour runs.
   std::unique_ptr<TScriptedDialogResponder> p_responder;
+  std::vector<TZqTourCommand> p_commands;
 };
