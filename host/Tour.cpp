@@ -114,12 +114,16 @@ TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
     : p_host(host), p_outFolder(std::move(outFolder)), p_responder(std::make_unique<TScriptedDialogResponder>()) {
   AddBuiltInCommands();
   AddWorldCommands();
+  AddTraceCommand();
+  // Commands kept in files of their own join the table here.
   Add({"help", "help", [this](std::istringstream&, std::ostream& out) {
          for (const TZqTourCommand& c : p_commands) out << c.usage << "\n";
        }});
 }
 
-TZqTour::~TZqTour() = default;
+void ZqStopTourTrace();
+
+TZqTour::~TZqTour() { ZqStopTourTrace(); }
 
 void TZqTour::Expect(std::istringstream& in) {
   std::string kind;

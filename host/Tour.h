@@ -79,6 +79,7 @@ class TZqTour {
   void AddBuiltInCommands();
   // The commands that build and run the host's world (TourWorld.cpp).
   void AddWorldCommands();
+  void AddTraceCommand();  // TourTrace.cpp
   const TZqTourCommand* Find(const std::string& name) const;
 
   TTerravoxHost& p_host;

@@ -334,7 +334,8 @@ void TZqTour::AddWorldCommands() {
          const std::string name = a.Word("scenario name");
          if (verb == 0) {
            IZqModelResource* model = FindModel(world, a.Word("model name"));
-           TZqHostLane& lane = FindLane(FindRoad(world, a.Word("road name")), a.Int("lane"));
+           TZqHostRoad& road = FindRoad(world, a.Word("road name"));
+           TZqHostLane& lane = FindLane(road, a.Int("lane"));
            a.Done();
            TZqHostScenario* scenario = world.AddScenario(name);
            // Its car stands at the start of its lane, driven by nobody yet.

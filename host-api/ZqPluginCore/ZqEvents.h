@@ -164,3 +164,8 @@ struct ZQ_API TZqEventHandler {
 // and let the other handlers run.
 using TZqHandlerFailure = void (*)(const TZqEventHandler& handler);
 extern ZQ_API TZqHandlerFailure ZqHandlerFailed;
+
+// Told of every event raised, with copies of its arguments, while set (the
+// host's trace).
+using TZqEventRaised = void (*)(PluginEventType event, const std::vector<std::any>& args);
+extern ZQ_API TZqEventRaised ZqEventRaised;

@@ -252,6 +252,7 @@ inline void UnhookEvent(IZqApplicationServices* services, PluginEventType event,
 // Raises E for every handler, in order (as a plug-in does for others).
 template <PluginEventType E, class... Args>
 void RaiseEvent(IZqApplicationServices* services, Args&&... args) {
+  if (ZqEventRaised) ZqEventRaised(E, {std::any(std::decay_t<Args>(args))...});
   for (const TZqEventHandler& h : services->GetEventHandlers(E)) {
     if (h.live && !*h.live) continue;  // removed by an earlier handler of this dispatch
     if (!ZqHandlerFailed) {

@@ -73,3 +73,47 @@ TEST(HostTourTable, WorldCommandsBuildWhatWorldLists) {
   EXPECT_DOUBLE_EQ(red->GetBoundsMax().z, 0.8);
   EXPECT_DOUBLE_EQ(red->GetBoundsMax().x, 0.75);
 }
+
+TEST(HostTourTable, TheTraceShowsAScenarioRunRestartedAndStopped) {
+  TZqTestHost host;
+  TZqTour tour(host.Host(), host.Folder().Path().string());
+  std::istringstream script(
+      "project new p\n"
+      "model add Red car 4 1.5 1.5 ff0000 0.8\n"
+      "road add Main straight 100 2 3.5\n"
+      "scenario add S1 Red Main 1\n"
+      "scenario event S1 Go 0 0.05\n"
+      "scenario procedure S1 Go Horn 00fe\n"
+      "trace on\n"
+      "scenario start S1\n"
+      "step 0.1\n"
+      "scenario start S1\n"
+      "scenario stop\n"
+      "trace off\n"
+      "step 0.1\n");
+  ASSERT_EQ(tour.Run(script, "tour"), 0) << host.LogText();
+  std::string events;
+  std::istringstream log(host.LogText());
+  for (std::string line; std::getline(log, line);)
+    if (line.starts_with("event ")) events += line + "\n";
+  EXPECT_EQ(events,
+            "event 57 StartScenario(scenario \"S1\")\n"
+            "event 55 StartDriving(car \"S1\")\n"
+            "event 103 LogStartEvent(event \"Go\")\n"
+            "event 101 EventProcedureStart(\"Horn\", 00fe, 2)\n"
+            "event 65 NonTransientMove(0.1)\n"
+            "event 66 TransientWorldBeforeMove(0.1)\n"
+            "event 69 TransientMove(0.1)\n"
+            "event 67 AfterTransientMove(0.1)\n"
+            "event 104 LogStopEvent(event \"Go\")\n"
+            "event 70 TimeStep(0.1)\n"
+            "event 56 StopDriving(car \"S1\")\n"
+            "event 58 StopScenario(scenario \"S1\", 1)\n"
+            "event 57 StartScenario(scenario \"S1\")\n"
+            "event 55 StartDriving(car \"S1\")\n"
+            "event 103 LogStartEvent(event \"Go\")\n"
+            "event 101 EventProcedureStart(\"Horn\", 00fe, 2)\n"
+            "event 104 LogStopEvent(event \"Go\")\n"
+            "event 56 StopDriving(car \"S1\")\n"
+            "event 58 StopScenario(scenario \"S1\", 0)\n");
+}
