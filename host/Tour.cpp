@@ -371,12 +371,12 @@ void TZqTour::AddBuiltInCommands() {
     TControl* button = nullptr;
     for (TZqHostRibbonTab* tab : p_host.MainForm().Tabs())
       for (int g = 0; g < tab->GetGroupCount() && !button; ++g)
-        if (auto* panel = dynamic_cast<TWinControl*>(tab->GetGroup(g)->GetControl()))
-          button = FindCaption(panel, caption);
+        if (TWinControl* panel = tab->GetGroup(g)->GetControl()) button = FindCaption(panel, caption);
     if (!button) throw EZqError("no ribbon button \"" + caption + "\"");
-    if (!button->GetEnabled()) throw EZqError("ribbon button \"" + caption + "\" is disabled");
-    // The ribbon shows its hosted panels, so the click goes to the button.
-    if (button->OnClick) button->OnClick(button);
+    // As the user clicks: a hidden, disabled or modal-blocked button refuses;
+    // an action-driven one runs its action. A modal form it opens is
+    // answered by the tour's responder.
+    p_host.Dispatching([&] { button->Click(); });
     out << "clicked \"" << caption << "\"\n";
   }});
   Add({"scene", "scene road straight LENGTH [LANES [WIDTH]] | road curve LENGTH RADIUS [LANES [WIDTH]] | car NAME DISTANCE SPEED [LANE] | drive NAME|none | show", [this]([[maybe_unused]] std::istringstream& in,
