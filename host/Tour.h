@@ -1,34 +1,17 @@
 // The scripted tour: a line-based script that drives the stand-in host as a
-// user would, printing what happens.
+// user would, printing what happens. Each command is an entry of a table
+// (name, usage line, action); `help` prints the usages and an argument error
+// quotes the command's. Blank lines and lines starting with # are skipped.
 //
-//   # comment                     blank lines and comments are skipped
-//   echo TEXT                     prints TEXT
-//   plugins                       lists the loaded plug-ins and their identity
-//   objects {IID}                 lists registered objects answering the IID
-//   project new NAME | save FILE | open FILE | close
-//   data set ID KEY VALUE         plug-in data on the project (VALUE: rest of line)
-//   data get ID KEY
-//   event N                       raises event N (events without arguments)
-//   step DT [COUNT]               advances the clock COUNT times by DT seconds
-//   camera EX EY EZ LX LY LZ      puts the 3D view's eye and look-at point
-//   paint                         paints the 3D and the plan view
-//   snapshot 3d|plan FILE         writes what the view shows as PNG
-//   ribbon                        the ribbon's groups and their buttons
-//   click CAPTION                 clicks the ribbon button with that caption
-//   scene road straight LENGTH [LANES [WIDTH]] | road curve LENGTH RADIUS [LANES [WIDTH]]
-//   scene car NAME DISTANCE SPEED [LANE] | drive NAME|none | show
-//                                 sets up and shows the scripted scene that steps move
-//   logserver                     the log server's state and callbacks
-//   expect message TEXT = RESULT  the next dialog is a message box containing
-//                                 TEXT, answered ok|cancel|yes|no|abort|retry|ignore
-//   expect form NAME = RESULT     the next dialog is the modal form NAME
-//   expect open FILE | save FILE  the next file dialog gets FILE (in the output folder)
-//   expect cancel KIND            the next dialog, of that kind (message, form,
-//                                 open, save, folder, colour), is cancelled
-//   unload                        unloads every plug-in
+//   echo, plugins, objects, project, data, event, step, camera, paint,
+//   snapshot, click, scene, ribbon, logserver, expect, unload (Tour.cpp);
+//   model, road, intersection, waypoint, terrain, car, traffic, instance,
+//   moving, character, simulation, drive, scenario, context, weather, custom,
+//   world (TourWorld.cpp); trace (TourTrace.cpp).
 //
-// A dialog the script did not expect fails the line that opened it.
-//
+// Headings are in degrees: 0 faces +z, 90 faces +x. `camera plan CX CZ M`
+// centres the plan view (640 x 480, north up) on (CX, CZ) at M metres per
+// pixel. A dialog the script did not expect fails the line that opened it.
 // FILE names are relative to the output folder.
 #pragma once
 
