@@ -166,6 +166,40 @@ void TZqTour::Expect(std::istringstream& in) {
   throw EZqError("unknown dialog result \"" + answer + "\"");
 }
 
+IZqPersistentObject* TZqTour::FindPersistent(const std::string& kind, const std::string& name) const {
+  TZqHostWorld& world = *p_host.World();
+  auto named = [&](auto& list) -> IZqPersistentObject* {
+    for (auto& o : list)
+      if (o->GetName() == name) return &*o;
+    return nullptr;
+  };
+  IZqPersistentObject* found = nullptr;
+  if (kind == "model") {
+    found = named(world.Models());
+    if (!found) found = named(world.QuakeIIIs());
+  } else if (kind == "road") {
+    found = named(world.Roads());
+  } else if (kind == "intersection") {
+    found = named(world.Intersections());
+  } else if (kind == "instance") {
+    found = named(world.ModelInstances());
+    if (!found) found = named(world.RoadsideInstances());
+    if (!found) found = named(world.Movers());
+  } else if (kind == "car") {
+    found = named(world.Cars());
+  } else if (kind == "scenario") {
+    found = named(world.Scenarios());
+  } else if (kind == "context") {
+    found = named(world.Contexts());
+  } else if (kind == "custom") {
+    if (auto* c = p_host.Project()->CustomObjects().Find(name)) found = c;
+  } else {
+    throw EZqUsage("unknown object kind \"" + kind + "\"");
+  }
+  if (!found) throw EZqError("no " + kind + " named \"" + name + "\"");
+  return found;
+}
+
 std::string TZqTour::OutPath(const std::string& name) const {
   if (name.empty()) throw EZqError("missing file name");
   return (std::filesystem::path(p_outFolder) / name).string();
@@ -266,16 +300,27 @@ void TZqTour::AddBuiltInCommands() {
   Add({"data", "data [KIND NAME] set ID KEY VALUE | get ID KEY", [this]([[maybe_unused]] std::istringstream& in,
                                                      [[maybe_unused]] std::ostream& out) {
     std::string verb, idText, key;
-    in >> verb >> idText >> key;
-    int id = ParseInt(idText, "data id");
+    in >> verb;
     IZqProjectForRoad* project = p_host.GetProject();
     if (!project) throw EZqError("no project is open");
+    // On the project, or on one of its objects named by kind and name.
+    IZqPersistentObject* target = project;
+    std::string prefix;
+    if (verb != "set" && verb != "get") {
+      std::string name;
+      in >> name;
+      target = FindPersistent(verb, name);
+      prefix = " " + verb + " " + name;
+      in >> verb;
+    }
+    in >> idText >> key;
+    int id = ParseInt(idText, "data id");
     if (verb == "set") {
-      project->SetPluginData(id, key, RestOfLine(in));
+      target->SetPluginData(id, key, RestOfLine(in));
     } else if (verb == "get") {
-      out << "data " << id << " " << key << " = \"" << project->GetPluginData(id, key) << "\"\n";
+      out << "data" << prefix << " " << id << " " << key << " = \"" << target->GetPluginData(id, key) << "\"\n";
     } else {
-      throw EZqError("unknown data command \"" + verb + "\"");
+      throw EZqUsage("unknown data command \"" + verb + "\"");
     }
   }});
   Add({"event", "event N ARG...", [this]([[maybe_unused]] std::istringstream& in,

@@ -26,6 +26,7 @@
 #include "ZqPluginCore/ZqBase.h"
 
 class TTerravoxHost;
+struct IZqPersistentObject;
 class TScriptedDialogResponder;
 
 // One command of the tour: its name, the usage line `help` prints and
@@ -64,6 +65,8 @@ class TZqTour {
   void AddWorldCommands();
   void AddTraceCommand();  // TourTrace.cpp
   const TZqTourCommand* Find(const std::string& name) const;
+  // A project object that keeps plug-in data, by kind word and name.
+  IZqPersistentObject* FindPersistent(const std::string& kind, const std::string& name) const;
 
   TTerravoxHost& p_host;
   std::string p_outFolder;

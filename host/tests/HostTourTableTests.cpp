@@ -56,6 +56,8 @@ TEST(HostTourTable, WorldCommandsBuildWhatWorldLists) {
       "instance add Stone Red 1 2 45\n"
       "instance hide Stone\n"
       "custom add Marker M1 1 2 3 keep\n"
+      "data car Ego set 3 seat front left\n"
+      "data custom M1 set 4 colour teal\n"
       "world\n");
   ASSERT_EQ(tour.Run(script, "tour"), 0) << host.LogText();
   const std::string log = host.LogText();
@@ -67,6 +69,8 @@ TEST(HostTourTable, WorldCommandsBuildWhatWorldLists) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find("custom \"M1\" class \"Marker\" at 1 2 3"), std::string::npos) << log;
+  EXPECT_EQ(host->World()->Cars()[0]->GetPluginData(3, "seat"), "front left");
+  EXPECT_EQ(host->Project()->CustomObjects().Find("M1")->GetPluginData(4, "colour"), "teal");
   // The model's bounds: across W, up H, from FRONT - L to FRONT.
   TZqHostThreeDeeModel* red = host->World()->Models()[0];
   EXPECT_DOUBLE_EQ(red->GetBoundsMin().z, -3.2);
