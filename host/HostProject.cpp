@@ -107,6 +107,37 @@ void TZqHostProject::ClearPluginData(int dataId) {
   p_modified = true;
 }
 
+void TZqHostProject::DeleteThreeDeeModel(IZqThreeDeeStudio* model) {
+  for (TZqHostThreeDeeModel* m : p_world->Models())
+    if (static_cast<IZqThreeDeeStudio*>(m) == model) return p_world->RemoveModel(m);
+}
+
+IZqTextObject* TZqHostProject::CreateTextObject(const std::string& text) {
+  p_textObjects.push_back(std::make_unique<TZqHostTextObject>(p_world->GUIDs().Next(), text));
+  return p_textObjects.back().get();
+}
+
+void TZqHostProject::DeleteTextObject(IZqTextObject* object) {
+  // Its instances go with it.
+  std::erase_if(p_textInstances, [&](const auto& i) { return i->GetTextObject() == object; });
+  std::erase_if(p_textObjects, [&](const auto& o) { return static_cast<IZqTextObject*>(o.get()) == object; });
+}
+
+IZqTextInstance* TZqHostProject::CreateTextInstance(IZqTextObject* object, double x, double northing) {
+  for (const auto& o : p_textObjects)
+    if (static_cast<IZqTextObject*>(o.get()) == object) {
+      const double z = p_terrain.GetDistanceOfNorthEast() - northing;
+      p_textInstances.push_back(std::make_unique<TZqHostTextInstance>(
+          *o, TPoint3S{static_cast<float>(x), static_cast<float>(p_world->GroundHeight(x, z)), static_cast<float>(z)}));
+      return p_textInstances.back().get();
+    }
+  return nullptr;
+}
+
+void TZqHostProject::DeleteTextInstance(IZqTextInstance* instance) {
+  std::erase_if(p_textInstances, [&](const auto& i) { return static_cast<IZqTextInstance*>(i.get()) == instance; });
+}
+
 void TZqHostProject::SetSunDateTime(double value) {
   if (!std::isfinite(value)) throw EZqError("The sun's date and time must be a number");
   p_sun.dateTime = value;

@@ -44,6 +44,47 @@
 #include "Terrain.h"
 #include "World.h"
 #include "ZqPluginCore/ZqServices.h"
+#include "ZqPluginCore/ZqText.h"
+
+class TZqHostTextObject final : public TZqHostDBObject, public virtual IZqTextObject {
+ public:
+  TZqHostTextObject(const TGUID& guid, std::string text) : TZqHostDBObject(guid), p_text(std::move(text)) {}
+  std::string GetText() override { return p_text; }
+  void SetText(const std::string& text) override { p_text = text; }
+  std::string GetName() override { return p_name; }
+  void SetName(const std::string& name) override { p_name = name; }
+  uint32_t GetColour() override { return p_colour; }
+  void SetColour(uint32_t colour) override { p_colour = colour & 0xFFFFFFu; }
+
+ protected:
+  bool Answer(const TGUID& iid, void** out) override {
+    return AnswerInterface<IZqTextObject>(this, iid, out) || TZqHostDBObject::Answer(iid, out);
+  }
+
+ private:
+  std::string p_text, p_name;
+  uint32_t p_colour = 0xFFFFFF;
+};
+
+class TZqHostTextInstance final : public IZqTextInstance {
+ public:
+  TZqHostTextInstance(TZqHostTextObject& object, const TPoint3S& position) : p_object(object), p_position(position) {}
+  int32_t QueryInterface(const TGUID& iid, void** out) override {
+    if (AnswerInterface<IZqUnknown, IZqTextInstance>(this, iid, out)) return S_OK;
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+  IZqTextObject* GetTextObject() override { return &p_object; }
+  TZqHostTextObject& Object() const { return p_object; }
+  TPoint3S GetPosition() override { return p_position; }
+  void SetPosition(const TPoint3S& position) override { p_position = position; }
+
+ private:
+  TZqHostTextObject& p_object;
+  TPoint3S p_position;
+};
 
 class TZqHostProject : public IZqProjectForRoad {
  public:
@@ -96,6 +137,15 @@ class TZqHostProject : public IZqProjectForRoad {
   void SetSunDateTime(double value) override;
   void SetPluginDataStream(const std::string& name, const std::string& bytes) override;
   bool GetPluginDataStream(const std::string& name, std::string& bytes) override;
+
+  IZqThreeDeeStudio* CreateThreeDeeModel() override { return p_world->AddModel("", ZqModelKind::Car); }
+  void DeleteThreeDeeModel(IZqThreeDeeStudio* model) override;
+  IZqTextObject* CreateTextObject(const std::string& text) override;
+  void DeleteTextObject(IZqTextObject* object) override;
+  IZqTextInstance* CreateTextInstance(IZqTextObject* object, double x, double northing) override;
+  void DeleteTextInstance(IZqTextInstance* instance) override;
+  // Text instances, in the order made (the views draw them).
+  const std::vector<std::unique_ptr<TZqHostTextInstance>>& TextInstances() const { return p_textInstances; }
 
   // ---- the world
   TGUID GetGUID() override { return p_world->GUID(); }
@@ -185,6 +235,9 @@ class TZqHostProject : public IZqProjectForRoad {
   bool p_modified = false;
   TSun p_sun;
   std::map<std::string, std::string> p_streams;
+  // Placeholders are the session's: never written to the file.
+  std::vector<std::unique_ptr<TZqHostTextObject>> p_textObjects;
+  std::vector<std::unique_ptr<TZqHostTextInstance>> p_textInstances;
   TZqPluginDataStore p_data;
   TZqHostCoordinateSystemOption p_csOption;
   TZqHostCustomObjects p_customObjects;

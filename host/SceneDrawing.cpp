@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "HostProject.h"
+#include "ZqGL/ZqGLText.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 
 namespace {
@@ -168,6 +169,12 @@ void ZqDrawHostScene(TZqHostProject& project, TZqOpenGL* view) {
   for (TZqHostModelInstance* i : world.ModelInstances()) DrawInstance(*i);
   for (TZqHostModelInstance* i : world.RoadsideInstances()) DrawInstance(*i);
   for (TZqHostMovingObject* m : world.Movers()) DrawInstance(*m);
+  glDisable(GL_LIGHTING);
+  for (const auto& text : project.TextInstances()) {
+    const TPoint3S p = text->GetPosition();
+    Colour(text->Object().GetColour());
+    ZqGLTextOut3D(p.x, p.y, p.z, text->Object().GetText());
+  }
   glPopAttrib();
 
   if (!plan) project.CustomObjects().DrawAll(DrawModeType::dmNormal, view);

@@ -59,6 +59,8 @@ class TZqHostWorld {
   TZqHostQuakeIII* AddQuakeIII(const std::string& name);
   TZqHostFBXScene* AddFBXScene(const std::string& name);
   const std::vector<TZqHostThreeDeeModel*>& Models() const { return p_models; }
+  // Takes a model out of the list; it stays allocated for its instances.
+  void RemoveModel(TZqHostThreeDeeModel* model) { std::erase(p_models, model); }
   const std::vector<TZqHostQuakeIII*>& QuakeIIIs() const { return p_quakes; }
   const std::vector<TZqHostFBXScene*>& FBXScenes() const { return p_fbxScenes; }
   // The model cars get when none is named.

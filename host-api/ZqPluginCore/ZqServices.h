@@ -36,6 +36,8 @@ struct IZqRoadModelInstance;
 struct IZqCarInstance;
 struct IZqScenarioClass;
 struct IZqContext;
+struct IZqTextObject;
+struct IZqTextInstance;
 
 struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   static constexpr TGUID IID = TGUID::Parse("{4F1B7A3C-2E8D-4B6A-9C05-7D3E1F2A8B64}");
@@ -78,6 +80,16 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   // is stored. Get answers false, leaving bytes alone, for a name not held.
   virtual void SetPluginDataStream(const std::string& name, const std::string& bytes) = 0;
   virtual bool GetPluginDataStream(const std::string& name, std::string& bytes) = 0;
+
+  // Placeholders: a 3D model resource of the project, a text object with
+  // its text, and a text instance of one (at x, northing; SetPosition then
+  // places it); deleting what the project does not hold does nothing.
+  virtual IZqThreeDeeStudio* CreateThreeDeeModel() = 0;
+  virtual void DeleteThreeDeeModel(IZqThreeDeeStudio* model) = 0;
+  virtual IZqTextObject* CreateTextObject(const std::string& text) = 0;
+  virtual void DeleteTextObject(IZqTextObject* object) = 0;
+  virtual IZqTextInstance* CreateTextInstance(IZqTextObject* object, double x, double northing) = 0;
+  virtual void DeleteTextInstance(IZqTextInstance* instance) = 0;
 
   // ---- the world: lists count from 1 and answer nullptr out of range
   virtual TGUID GetGUID() = 0;

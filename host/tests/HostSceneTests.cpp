@@ -107,3 +107,36 @@ TEST_F(HostScene, The3DViewLooksAlongTheRoadAtTheCar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostScene, PlaceholdersComeAndGoAndTextInstancesShowTheirText) {
+  TZqHostProject& project = *host->Project();
+  const int models = project.GetModelResourceCount();
+  IZqThreeDeeStudio* dummy = project.CreateThreeDeeModel();
+  dummy->SetName("Dummy");
+  EXPECT_EQ(project.GetModelResourceCount(), models + 1);
+  IZqTextObject* text = project.CreateTextObject("?");
+  text->SetColour(0x00ff00);
+  IZqTextInstance* shown = project.CreateTextInstance(text, 0, 0);
+  ASSERT_NE(shown, nullptr);
+  shown->SetPosition({35, 0, 5});  // 300 px right and 100 px down of the plan view's centre
+  TZqGLPixels png = Plan();
+  auto greenNear = [&](const TZqGLPixels& pixels) {
+    int green = 0;
+    for (int r = 320; r < 340; ++r)
+      for (int c = 618; c < 640; ++c) {
+        const uint8_t* p = pixels.At(c, r);
+        green += p[1] > 200 && p[0] < 60 && p[2] < 60 ? 1 : 0;
+      }
+    return green;
+  };
+  EXPECT_GT(greenNear(png), 3);
+  project.DeleteTextObject(text);  // its instance goes with it
+  EXPECT_TRUE(project.TextInstances().empty());
+  EXPECT_EQ(greenNear(Plan()), 0);
+  project.DeleteThreeDeeModel(dummy);
+  EXPECT_EQ(project.GetModelResourceCount(), models);
+}
+
+}  // namespace
