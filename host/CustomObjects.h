@@ -11,6 +11,7 @@
 #include "PluginDataStore.h"
 #include "ZqPluginCore/ZqCustomObjects.h"
 #include "ZqPluginCore/ZqDBObject.h"
+#include "ZqPluginCore/ZqInstances.h"
 
 class TZqHostCustomObjectInstance : public IZqCustomObjectInstance, public IZqPersistentObject {
  public:
@@ -70,6 +71,23 @@ class TZqHostCustomObjectInstance : public IZqCustomObjectInstance, public IZqPe
   void MoveByUser(const TPoint3S& aPosition, double aDY, double aYaw, double aRoll, double aPitch);
 
  private:
+  // Its place as the scene's positioned objects give it (in doubles).
+  class TPositioned final : public IZqPositionedObject {
+   public:
+    explicit TPositioned(TZqHostCustomObjectInstance& owner) : p_owner(owner) {}
+    int32_t QueryInterface(const TGUID& iid, void** out) override { return p_owner.QueryInterface(iid, out); }
+    int32_t _AddRef() override { return 1; }
+    int32_t _Release() override { return 1; }
+    TPoint3D GetPosition() override {
+      const TPoint3S p = p_owner.GetPosition();
+      return {p.x, p.y, p.z};
+    }
+
+   private:
+    TZqHostCustomObjectInstance& p_owner;
+  };
+
+  TPositioned p_positioned{*this};
   std::string p_className;
   TGUID p_guid{};
   TZqPluginDataStore p_data;

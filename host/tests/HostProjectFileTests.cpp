@@ -102,6 +102,9 @@ TEST(HostProjectFile, AWorldRoundTripsByteForByte) {
   EXPECT_EQ(project.DescribeWorld(), expected);
   EXPECT_EQ(project.GetCustomObjectCount(), 1);
   EXPECT_EQ(Supports<IZqPersistentObject>(project.GetCustomObject(0))->GetPluginData(9, "k"), "v");
+  auto* positioned = Supports<IZqPositionedObject>(project.GetCustomObject(0));
+  ASSERT_NE(positioned, nullptr);
+  EXPECT_EQ(positioned->GetPosition(), (TPoint3D{1, 2, 3}));
   std::string stream;
   ASSERT_TRUE(project.GetPluginDataStream("Thumbnail_1", stream));
   EXPECT_EQ(stream, std::string("\0\x89PNG", 5));
