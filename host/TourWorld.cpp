@@ -319,6 +319,60 @@ void TZqTour::AddWorldCommands() {
          p_host.Dispatching([&] { car ? world.StartDrive(*car) : world.EndDrive(); });
          out << (car ? "driving " + name : std::string("nobody drives")) << "\n";
        }});
+  Add({"driver",
+       "driver steering|throttle|brake|clutch|parkbrake V | gear P|R|N|D|1..5 | engine on|off | button "
+       "press|release N",
+       [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         const size_t what =
+             a.OneOf("driver control", {"steering", "throttle", "brake", "clutch", "parkbrake", "gear", "engine", "button"});
+         TZqHostMainDriver& driver = WorldOf(p_host).Driver();
+         std::ostringstream said;
+         if (what < 5) {
+           const double v = a.Number("value");
+           a.Done();
+           void (TZqHostMainDriver::*set[])(double) = {&TZqHostMainDriver::SetSteering, &TZqHostMainDriver::SetThrottle,
+                                                       &TZqHostMainDriver::SetBrake, &TZqHostMainDriver::SetClutch,
+                                                       &TZqHostMainDriver::SetParkBrake};
+           (driver.*set[what])(v);
+         } else if (what == 5) {
+           const size_t gear = a.OneOf("gear", {"P", "R", "N", "D", "1", "2", "3", "4", "5"});
+           a.Done();
+           static const int automatic[] = {ZqDriverGear::Park, ZqDriverGear::Reverse, ZqDriverGear::Neutral,
+                                           ZqDriverGear::Drive};
+           if (gear < 4)
+             driver.SetAutoGearBoxStatus(automatic[gear]);
+           else
+             driver.SetManualGear(static_cast<int>(gear) - 3);
+         } else if (what == 6) {
+           const bool on = a.OneOf("on or off", {"off", "on"}) == 1;
+           a.Done();
+           on ? driver.SetEngineOn() : driver.SetEngineOff();
+         } else {
+           const bool press = a.OneOf("press or release", {"release", "press"}) == 1;
+           const int button = a.Int("button");
+           a.Done();
+           press ? driver.PressButton(button) : driver.ReleaseButton(button);
+         }
+         out << "driver " << in.str().substr(in.str().find_first_not_of(" ", 6)) << "\n";
+       }});
+  Add({"editor", "editor open EVENT ok|cancel", [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         a.OneOf("open", {"open"});
+         const std::string name = a.Word("event name");
+         const bool ok = a.OneOf("ok or cancel", {"cancel", "ok"}) == 1;
+         a.Done();
+         TZqHostWorld& world = WorldOf(p_host);
+         for (const auto& s : world.Scenarios())
+           for (const auto& e : s->Events())
+             if (e->GetName() == name) {
+               int result = 0;
+               p_host.Dispatching([&] { result = world.EditEvent(*e, ok ? mrOk : mrCancel); });
+               out << "event editor on " << name << " closed with " << (result == mrOk ? "ok" : "cancel") << "\n";
+               return;
+             }
+         throw EZqError("no event named \"" + name + "\"");
+       }});
   Add({"scenario",
        "scenario add NAME MODEL ROAD LANE | event S E START END | procedure S E NAME HEX | start NAME | stop",
        [this](std::istringstream& in, std::ostream& out) {

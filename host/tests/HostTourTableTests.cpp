@@ -32,6 +32,9 @@ TEST(HostTourTable, ArgumentErrorsQuoteTheUsage) {
       {"simulation jump", "bad simulation command \"jump\" (usage: simulation start|stop|pause|resume|reset)"},
       {"world now", "unexpected \"now\" (usage: world)"},
       {"car add Ego Nobody 1 2 3", "no model named \"Nobody\""},
+      {"driver gear X", "bad gear \"X\" (usage: driver steering|throttle|"},
+      {"driver button press 40", "40"},
+      {"editor open Nothing ok", "no event named \"Nothing\""},
   };
   for (const auto& c : cases) {
     try {
