@@ -13,7 +13,11 @@ TZqHostCustomObjectInstance::TZqHostCustomObjectInstance(std::string aClassName,
       p_pitch(aAngles.z) {}
 
 int32_t TZqHostCustomObjectInstance::QueryInterface(const TGUID& iid, void** out) {
-  if (AnswerInterface<IZqUnknown, IZqCustomObjectInstance>(this, iid, out)) return S_OK;
+  if (AnswerInterface<IZqUnknown, IZqCustomObjectInstance, IZqPersistentObject>(this, iid, out)) return S_OK;
+  if (iid == IZqPositionedObject::IID) {
+    *out = static_cast<IZqPositionedObject*>(&p_positioned);
+    return S_OK;
+  }
   *out = nullptr;
   return E_NOINTERFACE;
 }

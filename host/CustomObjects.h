@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "PluginDataStore.h"
 #include "ZqPluginCore/ZqCustomObjects.h"
+#include "ZqPluginCore/ZqDBObject.h"
+#include "ZqPluginCore/ZqInstances.h"
 
-class TZqHostCustomObjectInstance : public IZqCustomObjectInstance {
+class TZqHostCustomObjectInstance : public IZqCustomObjectInstance, public IZqPersistentObject {
  public:
   TZqHostCustomObjectInstance(std::string aClassName, const TPoint3S& aPosition,
                               const TPoint3S& aAngles, bool aKeepWithProject);
@@ -45,6 +48,14 @@ class TZqHostCustomObjectInstance : public IZqCustomObjectInstance {
   void SetOnEdit(TZqCustomObjectEditEvent aEvent) override { p_onEdit = std::move(aEvent); }
 
   // ---- for the host, the tour and tests
+  std::string GetPluginData(int dataId, const std::string& key) override { return p_data.Get(dataId, key); }
+  void SetPluginData(int dataId, const std::string& key, const std::string& value) override {
+    p_data.Set(dataId, key, value);
+  }
+  void ClearPluginData(int dataId) override { p_data.Clear(dataId); }
+  const TZqPluginDataStore& PluginData() const { return p_data; }
+  const TGUID& GUID() const { return p_guid; }
+  void SetGUID(const TGUID& guid) { p_guid = guid; }
   bool KeepWithProject() const { return p_keepWithProject; }
   // How often a plug-in set the placement (position, dY or an angle).
   int PlacementWrites() const { return p_placementWrites; }
@@ -60,7 +71,26 @@ class TZqHostCustomObjectInstance : public IZqCustomObjectInstance {
   void MoveByUser(const TPoint3S& aPosition, double aDY, double aYaw, double aRoll, double aPitch);
 
  private:
+  // Its place as the scene's positioned objects give it (in doubles).
+  class TPositioned final : public IZqPositionedObject {
+   public:
+    explicit TPositioned(TZqHostCustomObjectInstance& owner) : p_owner(owner) {}
+    int32_t QueryInterface(const TGUID& iid, void** out) override { return p_owner.QueryInterface(iid, out); }
+    int32_t _AddRef() override { return 1; }
+    int32_t _Release() override { return 1; }
+    TPoint3D GetPosition() override {
+      const TPoint3S p = p_owner.GetPosition();
+      return {p.x, p.y, p.z};
+    }
+
+   private:
+    TZqHostCustomObjectInstance& p_owner;
+  };
+
+  TPositioned p_positioned{*this};
   std::string p_className;
+  TGUID p_guid{};
+  TZqPluginDataStore p_data;
   bool p_keepWithProject;
   std::string p_name;
   bool p_optionFlag = false;

@@ -23,6 +23,10 @@ void TZqHostDBObject::AddKeyword(const std::string& keyword) {
 }
 
 TGUID TZqGUIDSource::Next() {
+  if (p_hasPreset) {
+    p_hasPreset = false;
+    return p_preset;
+  }
   TGUID g = p_base;
   g.D1 ^= p_next++;
   return g;

@@ -57,8 +57,21 @@ class TZqGUIDSource {
   explicit TZqGUIDSource(const TGUID& base) : p_base(base) {}
   TGUID Next();
   const TGUID& Base() const { return p_base; }
+  uint32_t NextNumber() const { return p_next; }
+  // A project read back: its base and how far it had counted.
+  void Restore(const TGUID& base, uint32_t next) {
+    p_base = base;
+    p_next = next;
+  }
+  // The GUID the next Next() answers, once: an object read back keeps its own.
+  void Preset(const TGUID& guid) {
+    p_preset = guid;
+    p_hasPreset = true;
+  }
 
  private:
   TGUID p_base;
   uint32_t p_next = 1;
+  TGUID p_preset{};
+  bool p_hasPreset = false;
 };

@@ -3,7 +3,9 @@
 #include "ZqCore/ZqFiles.h"
 #include "ZqCore/ZqStrings.h"
 
+#include <cmath>
 #include <cstdio>
+#include <locale>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,63 +13,6 @@
 #include <vector>
 
 namespace {
-
-const char* const kMagic = "TerravoxProject";
-const char* const kProjectPath = "project";
-
-std::string Escape(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-// Undoes Escape on text[from, end) in place and answers the new end, so a
-// huge value is never copied while it is read.
-size_t UnescapeInPlace(std::string& text, size_t from, size_t end, int lineNo) {
-  size_t out = from;
-  for (size_t i = from; i < end; ++i) {
-    char c = text[i];
-    if (c == '\\') {
-      if (++i == end) throw EZqError("Project file line " + std::to_string(lineNo) + ": dangling escape");
-      switch (text[i]) {
-        case '\\': c = '\\'; break;
-        case 't': c = '\t'; break;
-        case 'r': c = '\r'; break;
-        case 'n': c = '\n'; break;
-        default: throw EZqError("Project file line " + std::to_string(lineNo) + ": unknown escape");
-      }
-    }
-    text[out++] = c;
-  }
-  return out;
-}
-
-std::string Unescape(std::string_view s, int lineNo) {
-  std::string out(s);
-  out.resize(UnescapeInPlace(out, 0, out.size(), lineNo));
-  return out;
-}
-
-// Where each tab-separated field of the line starts and ends.
-std::vector<std::pair<size_t, size_t>> SplitTabs(const std::string& line) {
-  std::vector<std::pair<size_t, size_t>> fields;
-  size_t start = 0;
-  for (;;) {
-    size_t tab = line.find('\t', start);
-    fields.emplace_back(start, tab == std::string::npos ? line.size() : tab);
-    if (tab == std::string::npos) return fields;
-    start = tab + 1;
-  }
-}
 
 // The first line names the format; no project's is longer.
 constexpr size_t kMaxFirstLine = 64;
@@ -162,12 +107,58 @@ void TZqHostProject::ClearPluginData(int dataId) {
   p_modified = true;
 }
 
+void TZqHostProject::DeleteThreeDeeModel(IZqThreeDeeStudio* model) {
+  for (TZqHostThreeDeeModel* m : p_world->Models())
+    if (static_cast<IZqThreeDeeStudio*>(m) == model) return p_world->RemoveModel(m);
+}
+
+IZqTextObject* TZqHostProject::CreateTextObject(const std::string& text) {
+  p_textObjects.push_back(std::make_unique<TZqHostTextObject>(p_world->GUIDs().Next(), text));
+  return p_textObjects.back().get();
+}
+
+void TZqHostProject::DeleteTextObject(IZqTextObject* object) {
+  // Its instances go with it.
+  std::erase_if(p_textInstances, [&](const auto& i) { return i->GetTextObject() == object; });
+  std::erase_if(p_textObjects, [&](const auto& o) { return static_cast<IZqTextObject*>(o.get()) == object; });
+}
+
+IZqTextInstance* TZqHostProject::CreateTextInstance(IZqTextObject* object, double x, double northing) {
+  for (const auto& o : p_textObjects)
+    if (static_cast<IZqTextObject*>(o.get()) == object) {
+      const double z = p_terrain.GetDistanceOfNorthEast() - northing;
+      p_textInstances.push_back(std::make_unique<TZqHostTextInstance>(
+          *o, TPoint3S{static_cast<float>(x), static_cast<float>(p_world->GroundHeight(x, z)), static_cast<float>(z)}));
+      return p_textInstances.back().get();
+    }
+  return nullptr;
+}
+
+void TZqHostProject::DeleteTextInstance(IZqTextInstance* instance) {
+  std::erase_if(p_textInstances, [&](const auto& i) { return static_cast<IZqTextInstance*>(i.get()) == instance; });
+}
+
+void TZqHostProject::SetSunDateTime(double value) {
+  if (!std::isfinite(value)) throw EZqError("The sun's date and time must be a number");
+  p_sun.dateTime = value;
+}
+
+void TZqHostProject::SetPluginDataStream(const std::string& name, const std::string& bytes) {
+  p_streams[name] = bytes;
+  p_modified = true;
+}
+
+bool TZqHostProject::GetPluginDataStream(const std::string& name, std::string& bytes) {
+  auto it = p_streams.find(name);
+  if (it == p_streams.end()) return false;
+  bytes = it->second;
+  return true;
+}
+
 void TZqHostProject::SaveToFile(const std::string& fileName) {
   std::ostringstream text;
-  text << kMagic << "\t1\n" << "name\t" << Escape(p_name) << "\n";
-  for (const auto& [idKey, value] : p_data.Items())
-    text << "data\t" << kProjectPath << "\t" << idKey.first << "\t" << Escape(idKey.second) << "\t"
-         << Escape(value) << "\n";
+  text.imbue(std::locale::classic());
+  Write(text);
 
   // Written beside the target and renamed, so a failed write never leaves a
   // half-written project in place of a good one.
@@ -197,32 +188,17 @@ std::unique_ptr<TZqHostProject> TZqHostProject::LoadFromFile(const std::string& 
   };
   char first[kMaxFirstLine + 1];
   file.getline(first, sizeof first);
-  if (!file || std::string(first) != std::string(kMagic) + "\t1") throw fail("not a Terravox project file");
+  const std::string magic(first);
+  int version = 0;
+  if (!file || !magic.starts_with("TerravoxProject\t")) throw fail("not a Terravox project file");
+  if (magic == "TerravoxProject\t1")
+    version = 1;
+  else if (magic == "TerravoxProject\t2")
+    version = 2;
+  else
+    throw fail("unknown project file version \"" + magic.substr(16) + "\"");
 
   auto project = std::make_unique<TZqHostProject>(std::string(), services, report);
-  std::string line;
-  while (std::getline(file, line)) {
-    ++lineNo;
-    if (line.empty()) continue;
-    const auto f = SplitTabs(line);
-    auto field = [&](size_t i) { return std::string_view(line).substr(f[i].first, f[i].second - f[i].first); };
-    if (field(0) == "name" && f.size() == 2) {
-      project->p_name = Unescape(field(1), lineNo);
-    } else if (field(0) == "data" && f.size() == 5) {
-      if (field(1) != kProjectPath) throw fail("unknown object \"" + std::string(field(1)) + "\"");
-      int32_t id = 0;
-      if (!TryStrToInt(field(2), id)) throw fail("bad data id \"" + std::string(field(2)) + "\"");
-      std::string key = Unescape(field(3), lineNo);
-      // The value is the line's last field: unescaped where it stands and
-      // moved into the store.
-      size_t end = UnescapeInPlace(line, f[4].first, f[4].second, lineNo);
-      line.resize(end);
-      line.erase(0, f[4].first);
-      project->p_data.Set(id, key, std::move(line));
-      line = std::string();
-    } else {
-      throw fail("unknown record");
-    }
-  }
+  project->Read(file, version, fileName, lineNo);
   return project;
 }

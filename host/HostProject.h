@@ -1,12 +1,36 @@
-// The stand-in host's project: a name and plug-in data on the project and on
-// the host objects that belong to it, saved to and loaded from a text file.
+// The stand-in host's project: its world, terrain, custom objects, sun
+// settings and plug-in data, saved to and loaded from a text file.
 //
 // File format (UTF-8, one record per line, fields separated by one TAB;
-// backslash, TAB, CR and LF inside fields are written \\ \t \r \n):
-//   TerravoxProject<TAB>1
-//   name<TAB><project name>
-//   data<TAB><object path><TAB><data id><TAB><key><TAB><value>
-// The project itself has the object path "project".
+// backslash, TAB, CR and LF inside fields are written \\ \t \r \n; numbers
+// in '.' as the shortest text that reads back the same; flags 0 or 1; GUIDs
+// {8-4-4-4-12}; written to a temporary file, then renamed):
+//   TerravoxProject<TAB>2                 (version 1: only name and project data)
+//   name        NAME
+//   world       {GUID} GUIDS-MADE NEXT-ID right|left
+//   model       {GUID} car|truck|signal|object|character NAME RRGGBB MINX MINY MINZ MAXX MAXY MAXZ
+//   road        {GUID} NAME X Y Z HEADING LANES LANE-WIDTH DIRECTIONS (LENGTH CURVATURE)...
+//   intersection {GUID} NAME X Y Z RADIUS
+//   waypoint    {GUID} X Y Z RADIUS COMMAND...
+//   instance    {GUID} model|roadside|car|moving|character ID NAME {MODEL}|- X Y Z YAW PITCH ROLL VISIBLE SPEED
+//   custom      {GUID} CLASS NAME X Y Z YAW PITCH ROLL VISIBLE     (kept custom objects only)
+//   scenario    {GUID} NAME [{CAR} CAR-ID {MODEL}|- X Y Z YAW]       (its car takes its name)
+//   event       {GUID} {SCENARIO} NAME START END
+//   procedure   {EVENT} NAME HEX
+//   context     {GUID} NAME
+//   currentcontext N                      (from 1, 0 for none)
+//   weather     RAIN HEAVINESS FLAKE NOISE THICKNESS SNOW-PARTICLES SNOW-TEXTURE WIPER-STATUS
+//   sun         USE-DATE-TIME CHANGE-WITH-TIME USE-COMPUTER-TIME DATE-TIME
+//   terrain     NX NZ STEP-X STEP-Z
+//   heights     J HEIGHT...               (one row of nodes, i from 1 to NX)
+//   coordinates OFFSET-X OFFSET-Z DATUM|- ZONE|- TOKYO-ZONE|-
+//   data        PATH ID KEY VALUE         (PATH: project, or KIND:{GUID} with KIND
+//                                          model, road, intersection, instance, custom,
+//                                          scenario, event, context)
+//   stream      NAME HEX
+// Never written: traffic, scenario cars (as instances), replay-flagged and
+// transient instances, custom objects not kept with the project. A record
+// naming a GUID refers to one written above it.
 #pragma once
 
 #include <map>
@@ -20,6 +44,47 @@
 #include "Terrain.h"
 #include "World.h"
 #include "ZqPluginCore/ZqServices.h"
+#include "ZqPluginCore/ZqText.h"
+
+class TZqHostTextObject final : public TZqHostDBObject, public virtual IZqTextObject {
+ public:
+  TZqHostTextObject(const TGUID& guid, std::string text) : TZqHostDBObject(guid), p_text(std::move(text)) {}
+  std::string GetText() override { return p_text; }
+  void SetText(const std::string& text) override { p_text = text; }
+  std::string GetName() override { return p_name; }
+  void SetName(const std::string& name) override { p_name = name; }
+  uint32_t GetColour() override { return p_colour; }
+  void SetColour(uint32_t colour) override { p_colour = colour & 0xFFFFFFu; }
+
+ protected:
+  bool Answer(const TGUID& iid, void** out) override {
+    return AnswerInterface<IZqTextObject>(this, iid, out) || TZqHostDBObject::Answer(iid, out);
+  }
+
+ private:
+  std::string p_text, p_name;
+  uint32_t p_colour = 0xFFFFFF;
+};
+
+class TZqHostTextInstance final : public IZqTextInstance {
+ public:
+  TZqHostTextInstance(TZqHostTextObject& object, const TPoint3S& position) : p_object(object), p_position(position) {}
+  int32_t QueryInterface(const TGUID& iid, void** out) override {
+    if (AnswerInterface<IZqUnknown, IZqTextInstance>(this, iid, out)) return S_OK;
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+  IZqTextObject* GetTextObject() override { return &p_object; }
+  TZqHostTextObject& Object() const { return p_object; }
+  TPoint3S GetPosition() override { return p_position; }
+  void SetPosition(const TPoint3S& position) override { p_position = position; }
+
+ private:
+  TZqHostTextObject& p_object;
+  TPoint3S p_position;
+};
 
 class TZqHostProject : public IZqProjectForRoad {
  public:
@@ -43,7 +108,9 @@ class TZqHostProject : public IZqProjectForRoad {
   TZqHostCoordinateSystemOption& CoordinateSystemOption() { return p_csOption; }
   IZqCustomObjectInstance* CreateCustomObjectInstance(const std::string& aClassName, const TPoint3S& aPosition,
                                                       const TPoint3S& aAngles, bool aKeepWithProject) override {
-    return p_customObjects.Create(aClassName, aPosition, aAngles, aKeepWithProject);
+    IZqCustomObjectInstance* object = p_customObjects.Create(aClassName, aPosition, aAngles, aKeepWithProject);
+    p_customObjects.Get(p_customObjects.Count() - 1)->SetGUID(p_world->GUIDs().Next());
+    return object;
   }
   void DeleteCustomObjectInstance(IZqCustomObjectInstance* aInstance) override { p_customObjects.Delete(aInstance); }
   int GetCustomObjectCount() override { return p_customObjects.Count(); }
@@ -59,6 +126,26 @@ class TZqHostProject : public IZqProjectForRoad {
   }
   TZqHostTerrain& Terrain() { return p_terrain; }
   TZqHostWorld& World() { return *p_world; }
+
+  bool GetUseDateTime() override { return p_sun.useDateTime; }
+  void SetUseDateTime(bool value) override { p_sun.useDateTime = value; }
+  bool GetChangeWithTime() override { return p_sun.changeWithTime; }
+  void SetChangeWithTime(bool value) override { p_sun.changeWithTime = value; }
+  bool GetUseComputerTime() override { return p_sun.useComputerTime; }
+  void SetUseComputerTime(bool value) override { p_sun.useComputerTime = value; }
+  double GetSunDateTime() override { return p_sun.dateTime; }
+  void SetSunDateTime(double value) override;
+  void SetPluginDataStream(const std::string& name, const std::string& bytes) override;
+  bool GetPluginDataStream(const std::string& name, std::string& bytes) override;
+
+  IZqThreeDeeStudio* CreateThreeDeeModel() override { return p_world->AddModel("", ZqModelKind::Car); }
+  void DeleteThreeDeeModel(IZqThreeDeeStudio* model) override;
+  IZqTextObject* CreateTextObject(const std::string& text) override;
+  void DeleteTextObject(IZqTextObject* object) override;
+  IZqTextInstance* CreateTextInstance(IZqTextObject* object, double x, double northing) override;
+  void DeleteTextInstance(IZqTextInstance* instance) override;
+  // Text instances, in the order made (the views draw them).
+  const std::vector<std::unique_ptr<TZqHostTextInstance>>& TextInstances() const { return p_textInstances; }
 
   // ---- the world
   TGUID GetGUID() override { return p_world->GUID(); }
@@ -115,6 +202,10 @@ class TZqHostProject : public IZqProjectForRoad {
   bool GetGroundHeights(HeightResultType& best, HeightResultArrayType& all, const TPoint3D& point, double aPreviousY,
                         bool aUsePrevious, double aStep, double aTolerance, int kinds, bool aOnlyBest) override;
 
+  // A line per object of the scene: kind, id, name, model, pose, visible,
+  // GUID (the tour's `world`).
+  std::string DescribeWorld();
+
   // Writes the project; throws EZqError when the file cannot be written
   // completely (an existing file is then left as it was).
   void SaveToFile(const std::string& fileName);
@@ -133,8 +224,20 @@ class TZqHostProject : public IZqProjectForRoad {
     return &*list[static_cast<size_t>(index - 1)];
   }
 
+  struct TSun {
+    bool useDateTime = false, changeWithTime = false, useComputerTime = false;
+    double dateTime = 0;
+  };
+  void Write(std::ostream& out);
+  void Read(std::istream& in, int version, const std::string& fileName, int& lineNo);
+
   std::string p_name;
   bool p_modified = false;
+  TSun p_sun;
+  std::map<std::string, std::string> p_streams;
+  // Placeholders are the session's: never written to the file.
+  std::vector<std::unique_ptr<TZqHostTextObject>> p_textObjects;
+  std::vector<std::unique_ptr<TZqHostTextInstance>> p_textInstances;
   TZqPluginDataStore p_data;
   TZqHostCoordinateSystemOption p_csOption;
   TZqHostCustomObjects p_customObjects;

@@ -19,8 +19,29 @@ int32_t TZqHostRibbonTab::QueryInterface(const TGUID& iid, void** out) {
   return E_NOINTERFACE;
 }
 
+void TZqRibbonGroupPanel::Host(TWinControl* control) {
+  if (control == p_control) return;
+  GiveBack();
+  if (!control) return;
+  SetReference(p_previous, control->GetParent());
+  SetReference(p_control, control);
+  control->SetParent(this);
+}
+
+void TZqRibbonGroupPanel::GiveBack() {
+  if (p_control) p_control->SetParent(p_previous);
+  SetReference(p_control, static_cast<TWinControl*>(nullptr));
+  SetReference(p_previous, static_cast<TWinControl*>(nullptr));
+}
+
+TZqHostRibbonGroup::TZqHostRibbonGroup(std::string name, int order, TWinControl* window)
+    : p_name(std::move(name)), p_order(order), p_panel(Create<TZqRibbonGroupPanel>(nullptr)) {
+  p_panel->SetName("RibbonGroup" + p_name);
+  p_panel->SetParent(window);
+}
+
 IZqRibbonGroup* TZqHostRibbonTab::AddGroup(const std::string& name, int order) {
-  auto group = std::make_unique<TZqHostRibbonGroup>(name, order);
+  auto group = std::make_unique<TZqHostRibbonGroup>(name, order, p_window);
   auto at = std::upper_bound(p_groups.begin(), p_groups.end(), order,
                              [](int o, const auto& g) { return o < g->GetOrder(); });
   return p_groups.insert(at, std::move(group))->get();
@@ -35,13 +56,21 @@ IZqRibbonGroup* TZqHostRibbonTab::GetGroup(int index) {
   return p_groups[static_cast<size_t>(index)].get();
 }
 
-TZqHostMainForm::TZqHostMainForm() : p_dockPanel(Create<TZqSingleDockPanel>(nullptr)) {
+TZqHostMainForm::TZqHostMainForm()
+    : p_dockPanel(Create<TZqSingleDockPanel>(nullptr)), p_window(Create<TForm>(nullptr)) {
   p_dockPanel->SetName("DockPanel");
+  p_window->SetName("MainForm");
+  p_window->SetCaption("Terravox");
+  p_window->Show();
   for (int i = 0; i < STANDARD_TAB_COUNT; ++i)
-    p_standardTabs.push_back(std::make_unique<TZqHostRibbonTab>("Tab" + std::to_string(i), i * 1000));
+    p_standardTabs.push_back(std::make_unique<TZqHostRibbonTab>("Tab" + std::to_string(i), i * 1000, p_window.get()));
 }
 
-TZqHostMainForm::~TZqHostMainForm() = default;
+TZqHostMainForm::~TZqHostMainForm() {
+  // The groups give their panels back before the window goes.
+  p_addedTabs.clear();
+  p_standardTabs.clear();
+}
 
 int32_t TZqHostMainForm::QueryInterface(const TGUID& iid, void** out) {
   if (AnswerInterface<IZqUnknown, IZqMainForm, IZqRibbon>(this, iid, out)) return S_OK;
@@ -50,7 +79,7 @@ int32_t TZqHostMainForm::QueryInterface(const TGUID& iid, void** out) {
 }
 
 IZqRibbonTab* TZqHostMainForm::AddTab(const std::string& name, int order) {
-  auto tab = std::make_unique<TZqHostRibbonTab>(name, order);
+  auto tab = std::make_unique<TZqHostRibbonTab>(name, order, p_window.get());
   auto at = std::upper_bound(p_addedTabs.begin(), p_addedTabs.end(), order,
                              [](int o, const auto& t) { return o < t->GetOrder(); });
   return p_addedTabs.insert(at, std::move(tab))->get();

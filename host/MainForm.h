@@ -8,11 +8,29 @@
 #include <vector>
 
 #include "Korvan/ZqSingleDockPanel.h"
+#include "Vcl/ExtCtrls.h"
+#include "Vcl/Forms.h"
 #include "ZqPluginCore/ZqMainForm.h"
+
+// Where a ribbon group shows the panel it hosts: the panel comes here from
+// its own form and goes back there when the group lets it go.
+class TZqRibbonGroupPanel final : public TPanel {
+ public:
+  using TPanel::TPanel;
+  ~TZqRibbonGroupPanel() override { GiveBack(); }
+  void Host(TWinControl* control);
+  void GiveBack();
+  TWinControl* Hosted() const { return p_control; }
+
+ private:
+  TWinControl* p_control = nullptr;
+  TWinControl* p_previous = nullptr;
+};
 
 class TZqHostRibbonGroup : public IZqRibbonGroup {
  public:
-  TZqHostRibbonGroup(std::string name, int order) : p_name(std::move(name)), p_order(order) {}
+  // window: the main window the group's panel stands on.
+  TZqHostRibbonGroup(std::string name, int order, TWinControl* window);
   int32_t QueryInterface(const TGUID& iid, void** out) override;
   int32_t _AddRef() override { return 1; }
   int32_t _Release() override { return 1; }
@@ -23,9 +41,9 @@ class TZqHostRibbonGroup : public IZqRibbonGroup {
   std::string GetCaption() override { return p_caption; }
   void SetWidth(int width) override { p_width = width; }
   int GetWidth() override { return p_width; }
-  void SetControl(TWinControl* control) override { p_control = control; }
-  TWinControl* GetControl() override { return p_control; }
-  void RemoveControl() override { p_control = nullptr; }
+  void SetControl(TWinControl* control) override { p_panel->Host(control); }
+  TWinControl* GetControl() override { return p_panel->Hosted(); }
+  void RemoveControl() override { p_panel->GiveBack(); }
   void SetImages(TImageList* images) override { p_images = images; }
   void SetStyle(int style) override { p_style = style; }
   void SetImageIndex(int index) override { p_imageIndex = index; }
@@ -35,7 +53,7 @@ class TZqHostRibbonGroup : public IZqRibbonGroup {
   int p_order;
   std::string p_caption;
   int p_width = 0;
-  TWinControl* p_control = nullptr;
+  Owned<TZqRibbonGroupPanel> p_panel;
   TImageList* p_images = nullptr;
   int p_style = 0;
   int p_imageIndex = 0;
@@ -43,7 +61,8 @@ class TZqHostRibbonGroup : public IZqRibbonGroup {
 
 class TZqHostRibbonTab : public IZqRibbonTab {
  public:
-  TZqHostRibbonTab(std::string name, int order) : p_name(std::move(name)), p_order(order) {}
+  TZqHostRibbonTab(std::string name, int order, TWinControl* window)
+      : p_name(std::move(name)), p_order(order), p_window(window) {}
   int32_t QueryInterface(const TGUID& iid, void** out) override;
   int32_t _AddRef() override { return 1; }
   int32_t _Release() override { return 1; }
@@ -61,6 +80,7 @@ class TZqHostRibbonTab : public IZqRibbonTab {
   std::string p_name;
   int p_order;
   std::string p_caption;
+  TWinControl* p_window;
   std::vector<std::unique_ptr<TZqHostRibbonGroup>> p_groups;
 };
 
@@ -147,5 +167,7 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   TZqOpenGL* p_openGL = nullptr;
   TWorldSource p_world;
   Owned<TZqSingleDockPanel> p_dockPanel;
+  // The shown main window; the ribbon groups' panels stand on it.
+  Owned<TForm> p_window;
   TModelToolRequest p_modelTool;
 };

@@ -1,5 +1,8 @@
 #include "TerravoxHost.h"
 
+#include "SceneDrawing.h"
+#include "ZqPluginCore/ZqHelmdeck.h"
+
 #include "Vcl/Forms.h"
 #include "Vcl/HostClock.h"
 #include "ZqPluginControls/Environment.h"
@@ -8,6 +11,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -17,6 +22,8 @@ using LoadProc = void (*)();
 
 constexpr int kViewWidth = 640;
 constexpr int kViewHeight = 480;
+
+TTerravoxHost* theHost = nullptr;  // the one host, for the handler-failure hook
 
 void CheckUserVariable(int number) {
   if (number < 0 || number >= ZQ_USER_VARIABLE_COUNT)
@@ -30,14 +37,21 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   ZQ_ASSERT(theApplicationServices == nullptr);
   ApplicationServices = this;
   theApplicationServices = this;
+  theHost = this;
+  ZqHandlerFailed = &TTerravoxHost::HandlerFailed;
   p_dataRootFolder = (std::filesystem::temp_directory_path() / "terravox-data").string();
   TZqHostView::InstallBackEndFactory();
   p_view3D = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtMain3D, this);
   p_planView = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtPlan, this);
   p_mainForm->SetOpenGL(p_view3D->GetOpenGL());
-  // The project's custom objects are part of the 3D scene.
+  // The project's scene in both views; the rig sets its lights as the 3D
+  // view draws.
   p_view3D->SetHostScene([this](TZqOpenGL* view) {
-    if (p_project) p_project->CustomObjects().DrawAll(DrawModeType::dmNormal, view);
+    if (theHelmdeck) theHelmdeck->ManageLights(view);
+    if (p_project) ZqDrawHostScene(*p_project, view);
+  });
+  p_planView->SetHostScene([this](TZqOpenGL* view) {
+    if (p_project) ZqDrawHostScene(*p_project, view);
   });
   p_mainForm->SetWorldSource([this] { return World(); });
   theSoundServices = &p_sounds;
@@ -61,7 +75,11 @@ TTerravoxHost::~TTerravoxHost() {
   TZqHostView::RemoveBackEndFactory();
   ApplicationServices = nullptr;
   theApplicationServices = nullptr;
+  ZqHandlerFailed = nullptr;
+  theHost = nullptr;
 }
+
+std::string TZqLoadedPlugin::FileName() const { return std::filesystem::path(fileName).filename().string(); }
 
 int32_t TTerravoxHost::QueryInterface(const TGUID& iid, void** out) {
   if (AnswerInterface<IZqUnknown, IZqApplicationServices>(this, iid, out)) return S_OK;
@@ -122,22 +140,81 @@ const TZqLoadedPlugin* TTerravoxHost::OwnerOf(const IZqUnknown* object) const {
 
 void TTerravoxHost::AddEventHandler(TZqEventHandler handler) {
   ZQ_ASSERT(handler.method.has_value());
-  p_handlers.push_back(std::move(handler));
+  auto live = std::make_shared<bool>(true);
+  handler.live = live;
+  const TZqLoadedPlugin* module = ModuleOf(handler.code);
+  p_handlers.push_back({std::move(handler), std::move(live), module});
 }
 
 void TTerravoxHost::RemoveEventHandler(PluginEventType event, const void* owner) {
-  std::erase_if(p_handlers, [&](const TZqEventHandler& h) { return h.event == event && h.owner == owner; });
+  std::erase_if(p_handlers, [&](const THandler& h) {
+    if (h.handler.event != event || h.handler.owner != owner) return false;
+    *h.live = false;
+    return true;
+  });
 }
 
 void TTerravoxHost::RemoveEventHandlers(const void* owner) {
-  std::erase_if(p_handlers, [&](const TZqEventHandler& h) { return h.owner == owner; });
+  std::erase_if(p_handlers, [&](const THandler& h) {
+    if (h.handler.owner != owner) return false;
+    *h.live = false;
+    return true;
+  });
 }
 
 std::vector<TZqEventHandler> TTerravoxHost::GetEventHandlers(PluginEventType event) {
   std::vector<TZqEventHandler> result;
-  for (const TZqEventHandler& h : p_handlers)
-    if (h.event == event) result.push_back(h);
+  for (const THandler& h : p_handlers)
+    if (h.handler.event == event) result.push_back(h.handler);
   return result;
+}
+
+const TZqLoadedPlugin* TTerravoxHost::ModuleOf(const void* code) const {
+  Dl_info info;
+  if (code && dladdr(code, &info) && info.dli_fbase)
+    for (const auto& plugin : p_plugins)
+      if (plugin->base == info.dli_fbase) return plugin.get();
+  return p_loading;
+}
+
+void TTerravoxHost::HandlerFailed(const TZqEventHandler& handler) {
+  TTerravoxHost* host = theHost;
+  // Outside the host's own work the raiser hears of it, as before.
+  if (!host || host->p_dispatchDepth == 0) throw;
+  const TZqLoadedPlugin* module = nullptr;
+  for (const THandler& h : host->p_handlers)
+    if (h.live == handler.live) module = h.module;
+  if (!module) module = host->ModuleOf(handler.code);
+  host->p_log << "event " << static_cast<int>(handler.event) << " handler of "
+              << (module ? module->FileName() : std::string("the host")) << " failed: " << DescribeCurrentException()
+              << std::endl;
+  if (!host->p_handlerError) host->p_handlerError = std::current_exception();
+}
+
+void TTerravoxHost::EndDispatch(bool failed) {
+  // A failure of the work itself goes on; the handlers' is then dropped.
+  if (--p_dispatchDepth == 0 && failed) p_handlerError = nullptr;
+}
+
+void TTerravoxHost::RaisePendingHandlerError() {
+  if (p_dispatchDepth > 0 || !p_handlerError) return;
+  std::exception_ptr error = std::exchange(p_handlerError, nullptr);
+  std::rethrow_exception(error);
+}
+
+void TTerravoxHost::PurgeHandlers(const TZqLoadedPlugin& plugin, const char* when) {
+  std::set<int> events;
+  std::erase_if(p_handlers, [&](const THandler& h) {
+    if (h.module != &plugin) return false;
+    *h.live = false;
+    events.insert(h.handler.event);
+    return true;
+  });
+  if (events.empty()) return;
+  p_log << "plug-in " << plugin.FileName() << " left event handlers " << when << ":";
+  const char* separator = " ";
+  for (int event : events) p_log << std::exchange(separator, ", ") << event;
+  p_log << std::endl;
 }
 
 // ------------------------------------------------------------ switches, variables
@@ -195,6 +272,8 @@ bool TTerravoxHost::LoadPluginModule(const std::string& fileName) {
   auto unload = reinterpret_cast<LoadProc>(dlsym(plugin->handle, "UnloadPlugin"));
   if (!registerZq && !registerUser) return fail("no registration entry (RegisterZqPlugin or RegisterUserPlugin)");
   if (!load || !unload) return fail("missing entry point LoadPlugin or UnloadPlugin");
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(load), &info)) plugin->base = info.dli_fbase;
 
   // What was printed so far stays printed whatever the module does next.
   p_log.flush();
@@ -218,7 +297,9 @@ bool TTerravoxHost::LoadPluginModule(const std::string& fileName) {
     p_log << "plug-in " << fileName << " failed in LoadPlugin: " << DescribeCurrentException() << std::endl;
     // Whatever it managed to register must not outlive its module.
     std::erase_if(p_objects, [&](const TRegistered& r) { return r.owner == plugin.get(); });
-    // The module stays mapped: handlers it may have added still point into it.
+    PurgeHandlers(*plugin, "after a failed LoadPlugin");
+    // The module stays mapped: what else it hooked into the host may still
+    // point into it.
     p_plugins.push_back(std::move(plugin));
     return false;
   }
@@ -254,6 +335,8 @@ void TTerravoxHost::UnloadAllPlugins() {
       }
     }
     std::erase_if(p_objects, [&](const TRegistered& r) { return r.owner == plugin.get(); });
+    // Nothing of the module may be called once it is closed.
+    PurgeHandlers(*plugin, "at unload");
     dlclose(plugin->handle);
   }
 }
@@ -261,7 +344,11 @@ void TTerravoxHost::UnloadAllPlugins() {
 // ------------------------------------------------------------ project
 
 void TTerravoxHost::NewProject(const std::string& name) {
-  CloseProject();
+  Dispatching([&] { NewProjectRaising(name); });
+}
+
+void TTerravoxHost::NewProjectRaising(const std::string& name) {
+  CloseProjectRaising();
   p_project = std::make_unique<TZqHostProject>(name, *this, p_log);
   p_projectFileName.clear();
   RaiseEvent<ZqEvent::NewProject>(this);
@@ -270,7 +357,7 @@ void TTerravoxHost::NewProject(const std::string& name) {
 
 void TTerravoxHost::SaveProject(const std::string& fileName) {
   if (!p_project) throw EZqError("No project is open");
-  RaiseEvent<ZqEvent::BeforeSaveProject>(this, fileName);
+  Dispatching([&] { RaiseEvent<ZqEvent::BeforeSaveProject>(this, fileName); });
   p_project->SaveToFile(fileName);
   p_projectFileName = fileName;
 }
@@ -278,7 +365,11 @@ void TTerravoxHost::SaveProject(const std::string& fileName) {
 void TTerravoxHost::OpenProject(const std::string& fileName) {
   // Read first, so a bad file leaves the open project as it is.
   std::unique_ptr<TZqHostProject> project = TZqHostProject::LoadFromFile(fileName, *this, p_log);
-  CloseProject();
+  Dispatching([&] { OpenedProject(std::move(project), fileName); });
+}
+
+void TTerravoxHost::OpenedProject(std::unique_ptr<TZqHostProject> project, const std::string& fileName) {
+  CloseProjectRaising();
   p_project = std::move(project);
   p_projectFileName = fileName;
   RaiseEvent<ZqEvent::NewProject>(this);
@@ -287,6 +378,10 @@ void TTerravoxHost::OpenProject(const std::string& fileName) {
 }
 
 void TTerravoxHost::CloseProject() {
+  Dispatching([&] { CloseProjectRaising(); });
+}
+
+void TTerravoxHost::CloseProjectRaising() {
   if (!p_project) return;
   // Its objects go first, each announced, then the project itself.
   p_project->World().Close();
@@ -303,6 +398,10 @@ void TTerravoxHost::CloseProject() {
 // ------------------------------------------------------------ clock
 
 void TTerravoxHost::Step(double dt) {
+  Dispatching([&] { StepRaising(dt); });
+}
+
+void TTerravoxHost::StepRaising(double dt) {
   VclAdvanceClock(dt);  // refuses a step the clock cannot take, before anything moved
   p_time += dt;
   // Without a project nothing moves; the time step still comes.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,8 @@ struct TZqLoadedPlugin {
   bool userPlugin = false;  // registered through RegisterUserPlugin
   std::string name, id, version, vendor;
   bool loaded = false;  // LoadPlugin returned normally
+  const void* base = nullptr;  // where the module is mapped
+  std::string FileName() const;  // without its folder
 };
 
 class TTerravoxHost : public IZqApplicationServices {
@@ -133,12 +136,42 @@ class TTerravoxHost : public IZqApplicationServices {
   TZqHostView& PlanView() { return *p_planView; }
   // Paints both views.
   void PaintViews();
+  // Runs work that raises events: a handler that throws is reported and the
+  // others run on; once the outermost such work is done, the first failure
+  // is raised again.
+  template <class F>
+  void Dispatching(F&& work) {
+    ++p_dispatchDepth;
+    try {
+      work();
+    } catch (...) {
+      EndDispatch(true);
+      throw;
+    }
+    EndDispatch(false);
+    RaisePendingHandlerError();
+  }
 
  private:
   struct TRegistered {
     TZqPluginClass* object;
     const TZqLoadedPlugin* owner;
   };
+  struct THandler {
+    TZqEventHandler handler;
+    std::shared_ptr<bool> live;
+    const TZqLoadedPlugin* module;
+  };
+  void NewProjectRaising(const std::string& name);
+  void OpenedProject(std::unique_ptr<TZqHostProject> project, const std::string& fileName);
+  void CloseProjectRaising();
+  void StepRaising(double dt);
+  static void HandlerFailed(const TZqEventHandler& handler);
+  const TZqLoadedPlugin* ModuleOf(const void* code) const;
+  // Takes the module's handlers out, reporting them as left `when`.
+  void PurgeHandlers(const TZqLoadedPlugin& plugin, const char* when);
+  void EndDispatch(bool failed);
+  void RaisePendingHandlerError();
 
   std::ostream& p_log;
   Owned<TZqProgressDlg> p_progressDialog;
@@ -160,7 +193,9 @@ class TTerravoxHost : public IZqApplicationServices {
   std::vector<std::unique_ptr<TZqLoadedPlugin>> p_plugins;
   const TZqLoadedPlugin* p_loading = nullptr;
   std::vector<TRegistered> p_objects;
-  std::vector<TZqEventHandler> p_handlers;
+  std::vector<THandler> p_handlers;
+  int p_dispatchDepth = 0;
+  std::exception_ptr p_handlerError;
   std::map<int, bool> p_switches;
   std::array<double, ZQ_USER_VARIABLE_COUNT> p_userVariables{};
   double p_time = 0;

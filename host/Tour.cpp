@@ -1,12 +1,18 @@
 #include "Tour.h"
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <tuple>
+#include <vector>
 #include <sstream>
 
 #include "TerravoxHost.h"
 #include "TourChatPeer.h"
+#include "TourParsing.h"
 #include "Vcl/ScriptedDialogs.h"
 #include "Vcl/Controls.h"
+#include "ZqCore/ZqStrings.h"
 
 namespace {
 
@@ -16,24 +22,80 @@ std::string RestOfLine(std::istringstream& in) {
   return rest;
 }
 
-int ParseInt(const std::string& text, const char* what) {
-  try {
-    size_t used = 0;
-    int v = std::stoi(text, &used);
-    if (used == text.size()) return v;
-  } catch (const std::exception&) {
+// One typed argument of `event N`, parsed by the handler's signature.
+class TEventArguments {
+ public:
+  TEventArguments(std::vector<std::string> args, TTerravoxHost& host) : p_args(std::move(args)), p_host(host) {}
+  template <class T>
+  T Next();
+  void Done() const {
+    if (p_at != p_args.size())
+      throw EZqError("event: " + std::to_string(p_args.size() - p_at) + " argument(s) too many");
   }
-  throw EZqError(std::string("bad ") + what + " \"" + text + "\"");
+
+ private:
+  const std::string& Take(const char* what) {
+    if (p_at >= p_args.size()) throw EZqError(std::string("event: missing ") + what + " argument");
+    return p_args[p_at++];
+  }
+  std::vector<std::string> p_args;
+  size_t p_at = 0;
+  TTerravoxHost& p_host;
+};
+
+template <>
+double TEventArguments::Next<double>() {
+  return ParseDouble(Take("number"), "event argument");
+}
+template <>
+int TEventArguments::Next<int>() {
+  return ParseInt(Take("whole number"), "event argument");
+}
+template <>
+bool TEventArguments::Next<bool>() {
+  const std::string& t = Take("true or false");
+  if (t != "true" && t != "false") throw EZqError("event: \"" + t + "\" is not true or false");
+  return t == "true";
+}
+template <>
+std::string TEventArguments::Next<std::string>() {
+  const std::string& t = Take("text");
+  if (t.size() < 2 || t.front() != '"' || t.back() != '"') throw EZqError("event: text must be quoted, not " + t);
+  return t.substr(1, t.size() - 2);
+}
+template <>
+IZqScenarioClass* TEventArguments::Next<IZqScenarioClass*>() {
+  const std::string& kind = Take("scenario");
+  if (kind == "none") return nullptr;
+  if (kind != "scenario") throw EZqError("event: a scenario argument is scenario NAME or none, not " + kind);
+  const std::string& name = Take("scenario name");
+  if (TZqHostWorld* world = p_host.World())
+    for (const auto& s : world->Scenarios())
+      if (s->GetName() == name) return s.get();
+  throw EZqError("event: no scenario \"" + name + "\"");
+}
+template <>
+IZqCarInstance* TEventArguments::Next<IZqCarInstance*>() {
+  const std::string& kind = Take("car");
+  if (kind == "none") return nullptr;
+  if (kind != "car") throw EZqError("event: a car argument is car NAME or none, not " + kind);
+  const std::string& name = Take("car name");
+  if (TZqHostWorld* world = p_host.World())
+    for (TZqHostCar* car : world->Cars())
+      if (car->GetName() == name) return car;
+  throw EZqError("event: no car \"" + name + "\"");
 }
 
-double ParseDouble(const std::string& text, const char* what) {
-  try {
-    size_t used = 0;
-    double v = std::stod(text, &used);
-    if (used == text.size()) return v;
-  } catch (const std::exception&) {
-  }
-  throw EZqError(std::string("bad ") + what + " \"" + text + "\"");
+// Calls the handler when its method has the signature Args; false otherwise.
+template <class... Args>
+bool CallTyped(const TZqEventHandler& h, TEventArguments& args) {
+  auto* method = std::any_cast<std::function<void(Args...)>>(&h.method);
+  if (!method) return false;
+  // Braces: the arguments are parsed in order.
+  std::tuple<std::decay_t<Args>...> values{args.Next<std::decay_t<Args>>()...};
+  args.Done();
+  std::apply(*method, values);
+  return true;
 }
 
 // The control with that caption in a hosted panel of the ribbon.
@@ -50,9 +112,24 @@ TControl* FindCaption(TWinControl* parent, const std::string& caption) {
 }  // namespace
 
 TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
-    : p_host(host), p_outFolder(std::move(outFolder)), p_responder(std::make_unique<TScriptedDialogResponder>()) {}
+    : p_host(host), p_outFolder(std::move(outFolder)), p_responder(std::make_unique<TScriptedDialogResponder>()) {
+  AddBuiltInCommands();
+  AddWorldCommands();
+  AddTraceCommand();
+  // Commands kept in files of their own join the table here.
+  for (const char* name : {"chatpeer", "form"}) {
+    Add({name, std::string(name) + " ... (host/TourChatPeer.h)", [name](std::istringstream& in, std::ostream& out) {
+           TourChatPeerCommand(name, RestOfLine(in), out);
+         }});
+  }
+  Add({"help", "help", [this](std::istringstream&, std::ostream& out) {
+         for (const TZqTourCommand& c : p_commands) out << c.usage << "\n";
+       }});
+}
 
-TZqTour::~TZqTour() = default;
+void ZqStopTourTrace();
+
+TZqTour::~TZqTour() { ZqStopTourTrace(); }
 
 void TZqTour::Expect(std::istringstream& in) {
   std::string kind;
@@ -95,6 +172,40 @@ void TZqTour::Expect(std::istringstream& in) {
   throw EZqError("unknown dialog result \"" + answer + "\"");
 }
 
+IZqPersistentObject* TZqTour::FindPersistent(const std::string& kind, const std::string& name) const {
+  TZqHostWorld& world = *p_host.World();
+  auto named = [&](auto& list) -> IZqPersistentObject* {
+    for (auto& o : list)
+      if (o->GetName() == name) return &*o;
+    return nullptr;
+  };
+  IZqPersistentObject* found = nullptr;
+  if (kind == "model") {
+    found = named(world.Models());
+    if (!found) found = named(world.QuakeIIIs());
+  } else if (kind == "road") {
+    found = named(world.Roads());
+  } else if (kind == "intersection") {
+    found = named(world.Intersections());
+  } else if (kind == "instance") {
+    found = named(world.ModelInstances());
+    if (!found) found = named(world.RoadsideInstances());
+    if (!found) found = named(world.Movers());
+  } else if (kind == "car") {
+    found = named(world.Cars());
+  } else if (kind == "scenario") {
+    found = named(world.Scenarios());
+  } else if (kind == "context") {
+    found = named(world.Contexts());
+  } else if (kind == "custom") {
+    if (auto* c = p_host.Project()->CustomObjects().Find(name)) found = c;
+  } else {
+    throw EZqUsage("unknown object kind \"" + kind + "\"");
+  }
+  if (!found) throw EZqError("no " + kind + " named \"" + name + "\"");
+  return found;
+}
+
 std::string TZqTour::OutPath(const std::string& name) const {
   if (name.empty()) throw EZqError("missing file name");
   return (std::filesystem::path(p_outFolder) / name).string();
@@ -119,20 +230,43 @@ int TZqTour::Run(std::istream& script, const std::string& scriptName) {
   return 0;
 }
 
+void TZqTour::Add(TZqTourCommand command) {
+  p_commands.push_back(std::move(command));
+}
+
+const TZqTourCommand* TZqTour::Find(const std::string& name) const {
+  for (const TZqTourCommand& c : p_commands)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
 void TZqTour::Execute(const std::string& line) {
   std::istringstream in(line);
   std::string command;
   in >> command;
-  std::ostream& out = p_host.Log();
+  const TZqTourCommand* entry = Find(command);
+  if (!entry) throw EZqError("unknown command \"" + command + "\"");
+  try {
+    entry->action(in, p_host.Log());
+  } catch (const EZqUsage& e) {
+    throw EZqError(std::string(e.what()) + " (usage: " + entry->usage + ")");
+  }
+}
 
-  if (command == "echo") {
+void TZqTour::AddBuiltInCommands() {
+  Add({"echo", "echo TEXT", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     out << RestOfLine(in) << "\n";
-  } else if (command == "plugins") {
+  }});
+  Add({"plugins", "plugins", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     for (const auto& p : p_host.Plugins())
       out << "plug-in " << std::filesystem::path(p->fileName).filename().string() << ": name \"" << p->name
           << "\" id \"" << (p->userPlugin ? std::string("-") : p->id) << "\" version \"" << p->version
           << "\" vendor \"" << p->vendor << "\"" << (p->loaded ? "" : " (not loaded)") << "\n";
-  } else if (command == "objects") {
+  }});
+  Add({"objects", "objects {IID}", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string iidText;
     in >> iidText;
     TGUID iid;
@@ -147,7 +281,9 @@ void TZqTour::Execute(const std::string& line) {
       const TZqLoadedPlugin* owner = p_host.OwnerOf(o);
       out << "  object of " << (owner ? owner->name : std::string("the host")) << "\n";
     }
-  } else if (command == "project") {
+  }});
+  Add({"project", "project new NAME | save FILE | open FILE | close", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string verb;
     in >> verb;
     std::string arg = RestOfLine(in);
@@ -166,31 +302,58 @@ void TZqTour::Execute(const std::string& line) {
     } else {
       throw EZqError("unknown project command \"" + verb + "\"");
     }
-  } else if (command == "data") {
+  }});
+  Add({"data", "data [KIND NAME] set ID KEY VALUE | get ID KEY", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string verb, idText, key;
-    in >> verb >> idText >> key;
-    int id = ParseInt(idText, "data id");
+    in >> verb;
     IZqProjectForRoad* project = p_host.GetProject();
     if (!project) throw EZqError("no project is open");
-    if (verb == "set") {
-      project->SetPluginData(id, key, RestOfLine(in));
-    } else if (verb == "get") {
-      out << "data " << id << " " << key << " = \"" << project->GetPluginData(id, key) << "\"\n";
-    } else {
-      throw EZqError("unknown data command \"" + verb + "\"");
+    // On the project, or on one of its objects named by kind and name.
+    IZqPersistentObject* target = project;
+    std::string prefix;
+    if (verb != "set" && verb != "get") {
+      std::string name;
+      in >> name;
+      target = FindPersistent(verb, name);
+      prefix = " " + verb + " " + name;
+      in >> verb;
     }
-  } else if (command == "event") {
+    in >> idText >> key;
+    int id = ParseInt(idText, "data id");
+    if (verb == "set") {
+      target->SetPluginData(id, key, RestOfLine(in));
+    } else if (verb == "get") {
+      out << "data" << prefix << " " << id << " " << key << " = \"" << target->GetPluginData(id, key) << "\"\n";
+    } else {
+      throw EZqUsage("unknown data command \"" + verb + "\"");
+    }
+  }});
+  Add({"event", "event N ARG...", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string n;
     in >> n;
     int event = ParseInt(n, "event number");
     if (event < 0 || event > 255) throw EZqError("event number out of range");
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
     size_t count = 0;
-    for (const TZqEventHandler& h : p_host.GetEventHandlers(static_cast<PluginEventType>(event))) {
-      std::any_cast<const std::function<void()>&>(h.method)();
-      ++count;
-    }
+    p_host.Dispatching([&] {
+      for (const TZqEventHandler& h : p_host.GetEventHandlers(static_cast<PluginEventType>(event))) {
+        if (h.live && !*h.live) continue;
+        TEventArguments args(words, p_host);
+        const bool called = CallTyped<>(h, args) || CallTyped<int>(h, args) || CallTyped<double>(h, args) ||
+                            CallTyped<bool>(h, args) || CallTyped<const std::string&>(h, args) ||
+                            CallTyped<IZqCarInstance*>(h, args) || CallTyped<IZqScenarioClass*>(h, args) ||
+                            CallTyped<IZqScenarioClass*, int32_t>(h, args);
+        if (!called) throw EZqError("event " + n + ": its handlers take arguments the tour cannot give");
+        ++count;
+      }
+    });
     out << "event " << event << " reached " << count << " handler(s)\n";
-  } else if (command == "step") {
+  }});
+  Add({"step", "step DT [COUNT]", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string dtText, countText;
     in >> dtText >> countText;
     double dt = ParseDouble(dtText, "time step");
@@ -198,12 +361,36 @@ void TZqTour::Execute(const std::string& line) {
     if (count < 0) throw EZqError("step count must not be negative, not " + countText);
     for (int i = 0; i < count; ++i) p_host.Step(dt);
     out << "clock at " << p_host.Now() << " s\n";
-  } else if (command == "camera") {
+  }});
+  Add({"camera", "camera EX EY EZ LX LY LZ | plan CX CZ M", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
+    std::string first;
+    in >> first;
+    if (first == "plan") {
+      // The plan view: straight down on (CX, CZ), M metres per pixel.
+      double p[3];
+      for (double& x : p) {
+        std::string t;
+        in >> t;
+        x = ParseDouble(t, "plan view value");
+      }
+      if (p[2] <= 0) throw EZqUsage("metres per pixel must be above 0");
+      TZqOpenGL* plan = p_host.PlanView().GetOpenGL();
+      plan->SetPlanScale(p[2]);
+      plan->GetCamera()->GetViewPoint()->SetIt(1, static_cast<float>(p[0]));
+      plan->GetCamera()->GetViewPoint()->SetIt(3, static_cast<float>(p[1]));
+      plan->Changed();
+      out << "plan view centred at " << p[0] << " " << p[1] << ", " << p[2] << " m per pixel\n";
+      return;
+    }
     double v[6];
-    for (double& x : v) {
+    for (size_t i = 0; i < 6; ++i) {
       std::string t;
-      in >> t;
-      x = ParseDouble(t, "camera coordinate");
+      if (i == 0)
+        t = first;
+      else
+        in >> t;
+      v[i] = ParseDouble(t, "camera coordinate");
     }
     GLCameraClass* camera = p_host.View3D().GetOpenGL()->GetCamera();
     for (int i = 0; i < 3; ++i) {
@@ -213,10 +400,14 @@ void TZqTour::Execute(const std::string& line) {
     p_host.View3D().GetOpenGL()->Changed();
     out << "camera at " << v[0] << " " << v[1] << " " << v[2] << " looking at " << v[3] << " " << v[4] << " "
         << v[5] << "\n";
-  } else if (command == "paint") {
+  }});
+  Add({"paint", "paint", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     p_host.PaintViews();
     out << "views painted\n";
-  } else if (command == "snapshot") {
+  }});
+  Add({"snapshot", "snapshot 3d|plan FILE", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string view;
     in >> view;
     const std::string file = RestOfLine(in);  // a name may hold blanks
@@ -224,19 +415,23 @@ void TZqTour::Execute(const std::string& line) {
       throw EZqError("snapshot takes 3d or plan, then a file name");
     (view == "3d" ? p_host.View3D() : p_host.PlanView()).SnapshotPNG(OutPath(file));
     out << view << " view written to " << file << "\n";
-  } else if (command == "click") {
+  }});
+  Add({"click", "click CAPTION", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string caption = RestOfLine(in);
     TControl* button = nullptr;
     for (TZqHostRibbonTab* tab : p_host.MainForm().Tabs())
       for (int g = 0; g < tab->GetGroupCount() && !button; ++g)
-        if (TWinControl* panel = tab->GetGroup(g)->GetControl())
-          button = FindCaption(panel, caption);
+        if (TWinControl* panel = tab->GetGroup(g)->GetControl()) button = FindCaption(panel, caption);
     if (!button) throw EZqError("no ribbon button \"" + caption + "\"");
-    if (!button->GetEnabled()) throw EZqError("ribbon button \"" + caption + "\" is disabled");
-    // The ribbon shows its hosted panels, so the click goes to the button.
-    if (button->OnClick) button->OnClick(button);
+    // As the user clicks: a hidden, disabled or modal-blocked button refuses;
+    // an action-driven one runs its action. A modal form it opens is
+    // answered by the tour's responder.
+    p_host.Dispatching([&] { button->Click(); });
     out << "clicked \"" << caption << "\"\n";
-  } else if (command == "scene") {
+  }});
+  Add({"scene", "scene road straight LENGTH [LANES [WIDTH]] | road curve LENGTH RADIUS [LANES [WIDTH]] | car NAME DISTANCE SPEED [LANE] | drive NAME|none | show", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     std::string verb;
     in >> verb;
     TZqHostScene& scene = p_host.Scene();
@@ -275,18 +470,22 @@ void TZqTour::Execute(const std::string& line) {
     } else {
       throw EZqError("unknown scene command \"" + verb + "\"");
     }
-  } else if (command == "ribbon") {
+  }});
+  Add({"ribbon", "ribbon", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     out << p_host.MainForm().DescribeRibbon();
-  } else if (command == "logserver") {
+  }});
+  Add({"logserver", "logserver", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     out << p_host.LogServer().Describe();
-  } else if (command == "expect") {
+  }});
+  Add({"expect", "expect message TEXT = RESULT | form NAME = RESULT | open FILE | save FILE | cancel KIND", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     Expect(in);
-  } else if (command == "chatpeer" || command == "form") {
-    TourChatPeerCommand(command, RestOfLine(in), out);
-  } else if (command == "unload") {
+  }});
+  Add({"unload", "unload", [this]([[maybe_unused]] std::istringstream& in,
+                                                     [[maybe_unused]] std::ostream& out) {
     p_host.UnloadAllPlugins();
     out << "plug-ins unloaded\n";
-  } else {
-    throw EZqError("unknown command \"" + command + "\"");
-  }
+  }});
 }

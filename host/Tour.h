@@ -1,36 +1,18 @@
 // The scripted tour: a line-based script that drives the stand-in host as a
-// user would, printing what happens.
+// user would, printing what happens. Each command is an entry of a table
+// (name, usage line, action); `help` prints the usages and an argument error
+// quotes the command's. Blank lines and lines starting with # are skipped.
 //
-//   # comment                     blank lines and comments are skipped
-//   echo TEXT                     prints TEXT
-//   plugins                       lists the loaded plug-ins and their identity
-//   objects {IID}                 lists registered objects answering the IID
-//   project new NAME | save FILE | open FILE | close
-//   data set ID KEY VALUE         plug-in data on the project (VALUE: rest of line)
-//   data get ID KEY
-//   event N                       raises event N (events without arguments)
-//   step DT [COUNT]               advances the clock COUNT times by DT seconds
-//   camera EX EY EZ LX LY LZ      puts the 3D view's eye and look-at point
-//   paint                         paints the 3D and the plan view
-//   snapshot 3d|plan FILE         writes what the view shows as PNG
-//   ribbon                        the ribbon's groups and their buttons
-//   click CAPTION                 clicks the ribbon button with that caption
-//   scene road straight LENGTH [LANES [WIDTH]] | road curve LENGTH RADIUS [LANES [WIDTH]]
-//   scene car NAME DISTANCE SPEED [LANE] | drive NAME|none | show
-//                                 sets up and shows the scripted scene that steps move
-//   logserver                     the log server's state and callbacks
-//   expect message TEXT = RESULT  the next dialog is a message box containing
-//                                 TEXT, answered ok|cancel|yes|no|abort|retry|ignore
-//   expect form NAME = RESULT     the next dialog is the modal form NAME
-//   expect open FILE | save FILE  the next file dialog gets FILE (in the output folder)
-//   expect cancel KIND            the next dialog, of that kind (message, form,
-//                                 open, save, folder, colour), is cancelled
-//   chatpeer ... | form ...       a loopback chat peer and the forms' controls
-//                                 (host/TourChatPeer.h)
-//   unload                        unloads every plug-in
+//   echo, plugins, objects, project, data, event, step, camera, paint,
+//   snapshot, click, scene, ribbon, logserver, expect, unload (Tour.cpp);
+//   model, road, intersection, waypoint, terrain, car, traffic, instance,
+//   moving, character, simulation, drive, scenario, context, weather, custom,
+//   world (TourWorld.cpp); trace (TourTrace.cpp); chatpeer, form
+//   (TourChatPeer.cpp).
 //
-// A dialog the script did not expect fails the line that opened it.
-//
+// Headings are in degrees: 0 faces +z, 90 faces +x. `camera plan CX CZ M`
+// centres the plan view (640 x 480, north up) on (CX, CZ) at M metres per
+// pixel. A dialog the script did not expect fails the line that opened it.
 // FILE names are relative to the output folder.
 #pragma once
 
@@ -39,8 +21,28 @@
 #include <memory>
 #include <string>
 
+#include <functional>
+#include <vector>
+
+#include "ZqPluginCore/ZqBase.h"
+
 class TTerravoxHost;
+struct IZqPersistentObject;
 class TScriptedDialogResponder;
+
+// One command of the tour: its name, the usage line `help` prints and
+// argument errors quote, and what it does with the rest of the line.
+struct TZqTourCommand {
+  std::string name;
+  std::string usage;
+  std::function<void(std::istringstream& in, std::ostream& out)> action;
+};
+
+// An argument the command cannot take; the tour adds the command's usage.
+class EZqUsage : public EZqError {
+ public:
+  using EZqError::EZqError;
+};
 
 class TZqTour {
  public:
@@ -51,14 +53,25 @@ class TZqTour {
   int Run(std::istream& script, const std::string& scriptName);
   // Runs one command; throws EZqError on a bad command.
   void Execute(const std::string& line);
+  // Adds a command to the table (commands kept in files of their own).
+  void Add(TZqTourCommand command);
+  const std::vector<TZqTourCommand>& Commands() const { return p_commands; }
 
  private:
   std::string OutPath(const std::string& name) const;
 
   void Expect(std::istringstream& in);
+  void AddBuiltInCommands();
+  // The commands that build and run the host's world (TourWorld.cpp).
+  void AddWorldCommands();
+  void AddTraceCommand();  // TourTrace.cpp
+  const TZqTourCommand* Find(const std::string& name) const;
+  // A project object that keeps plug-in data, by kind word and name.
+  IZqPersistentObject* FindPersistent(const std::string& kind, const std::string& name) const;
 
   TTerravoxHost& p_host;
   std::string p_outFolder;
   // Answers the dialogs while the tour runs.
   std::unique_ptr<TScriptedDialogResponder> p_responder;
+  std::vector<TZqTourCommand> p_commands;
 };

@@ -46,6 +46,10 @@ class TZqHostWorld {
   TZqHostWorld& operator=(const TZqHostWorld&) = delete;
 
   const TGUID& GUID() const { return p_guids.Base(); }
+  TZqGUIDSource& GUIDs() { return p_guids; }
+  // The number the next instance gets; a project read back restores it.
+  int NextID() const { return p_nextID; }
+  void SetNextID(int id) { p_nextID = id; }
   IZqApplicationServices& Services() { return p_services; }
   // Told to the host's log: callbacks that failed, values refused.
   void Report(const std::string& text);
@@ -55,6 +59,8 @@ class TZqHostWorld {
   TZqHostQuakeIII* AddQuakeIII(const std::string& name);
   TZqHostFBXScene* AddFBXScene(const std::string& name);
   const std::vector<TZqHostThreeDeeModel*>& Models() const { return p_models; }
+  // Takes a model out of the list; it stays allocated for its instances.
+  void RemoveModel(TZqHostThreeDeeModel* model) { std::erase(p_models, model); }
   const std::vector<TZqHostQuakeIII*>& QuakeIIIs() const { return p_quakes; }
   const std::vector<TZqHostFBXScene*>& FBXScenes() const { return p_fbxScenes; }
   // The model cars get when none is named.
@@ -142,6 +148,7 @@ class TZqHostWorld {
   void ResetTraffic();
   bool ResetFlag() const { return p_resetting; }
   TZqHostWaypoint* AddWaypoint(const TPoint3D& position, double radius, std::vector<std::string> commands);
+  const std::vector<TZqHostWaypoint*>& Waypoints() const { return p_waypoints; }
 
   // ---- scenarios, contexts, weather
   TZqHostScenario* AddScenario(const std::string& name);

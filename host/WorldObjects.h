@@ -51,6 +51,9 @@ class TZqHostResourceOf : public TZqHostDBObject, public virtual I, public virtu
     p_max = max;
   }
   void SetPicture(std::string file) { p_picture = std::move(file); }
+  // The colour the views draw it in, 0xRRGGBB.
+  uint32_t Colour() const { return p_colour; }
+  void SetColour(uint32_t colour) { p_colour = colour; }
   void SetModelGroup(std::string group) { p_group = std::move(group); }
   void SetExcluded(bool excluded) { p_excluded = excluded; }
 
@@ -65,6 +68,7 @@ class TZqHostResourceOf : public TZqHostDBObject, public virtual I, public virtu
   std::string p_name;
   TPoint3D p_min{-0.9, 0, -3.7}, p_max{0.9, 1.5, 0.9};
   std::string p_picture, p_group;
+  uint32_t p_colour = 0x808080;
   bool p_excluded = false;
   std::vector<Owned<TZqHostTexture>> p_textures;
 };

@@ -6,6 +6,7 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -150,4 +151,21 @@ struct ZQ_API TZqEventHandler {
   PluginEventType event = 0;
   const void* owner = nullptr;
   std::any method;  // holds ZqEventTraits<event>::Method
+  // Where the method's code lives, so the host knows which module a handler
+  // belongs to (the type of the callable, defined in that module).
+  const void* code = nullptr;
+  // Cleared by the host when the handler is removed, so a dispatch already
+  // under way (over a copy of the list) skips it.
+  std::shared_ptr<const bool> live;
 };
+
+// Called for a handler that threw while an event was raised; unset, the
+// exception goes on to the raiser. The host sets it to report the failure
+// and let the other handlers run.
+using TZqHandlerFailure = void (*)(const TZqEventHandler& handler);
+extern ZQ_API TZqHandlerFailure ZqHandlerFailed;
+
+// Told of every event raised, with copies of its arguments, while set (the
+// host's trace).
+using TZqEventRaised = void (*)(PluginEventType event, const std::vector<std::any>& args);
+extern ZQ_API TZqEventRaised ZqEventRaised;

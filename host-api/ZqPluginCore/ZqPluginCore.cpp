@@ -3,6 +3,8 @@
 
 IZqUnknown* ApplicationServices = nullptr;
 IZqApplicationServices* theApplicationServices = nullptr;
+TZqHandlerFailure ZqHandlerFailed = nullptr;
+TZqEventRaised ZqEventRaised = nullptr;
 
 int32_t TZqPluginClass::QueryInterface(const TGUID& iid, void** out) {
   if (AnswerInterface<IZqUnknown>(this, iid, out)) return S_OK;

@@ -36,6 +36,8 @@ struct IZqRoadModelInstance;
 struct IZqCarInstance;
 struct IZqScenarioClass;
 struct IZqContext;
+struct IZqTextObject;
+struct IZqTextInstance;
 
 struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   static constexpr TGUID IID = TGUID::Parse("{4F1B7A3C-2E8D-4B6A-9C05-7D3E1F2A8B64}");
@@ -63,6 +65,31 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   // Triangulates the patches added to since the last call and sets the
   // terrain's heights under them from their surfaces.
   virtual void ApplyTerrainPatches() = 0;
+
+  // The sun: by the date and time (else the fixed light), moving with the
+  // simulation clock, taken from the computer's clock; a TDateTime.
+  virtual bool GetUseDateTime() = 0;
+  virtual void SetUseDateTime(bool value) = 0;
+  virtual bool GetChangeWithTime() = 0;
+  virtual void SetChangeWithTime(bool value) = 0;
+  virtual bool GetUseComputerTime() = 0;
+  virtual void SetUseComputerTime(bool value) = 0;
+  virtual double GetSunDateTime() = 0;
+  virtual void SetSunDateTime(double value) = 0;
+  // A stream of bytes kept with the project under a name; the whole content
+  // is stored. Get answers false, leaving bytes alone, for a name not held.
+  virtual void SetPluginDataStream(const std::string& name, const std::string& bytes) = 0;
+  virtual bool GetPluginDataStream(const std::string& name, std::string& bytes) = 0;
+
+  // Placeholders: a 3D model resource of the project, a text object with
+  // its text, and a text instance of one (at x, northing; SetPosition then
+  // places it); deleting what the project does not hold does nothing.
+  virtual IZqThreeDeeStudio* CreateThreeDeeModel() = 0;
+  virtual void DeleteThreeDeeModel(IZqThreeDeeStudio* model) = 0;
+  virtual IZqTextObject* CreateTextObject(const std::string& text) = 0;
+  virtual void DeleteTextObject(IZqTextObject* object) = 0;
+  virtual IZqTextInstance* CreateTextInstance(IZqTextObject* object, double x, double northing) = 0;
+  virtual void DeleteTextInstance(IZqTextInstance* instance) = 0;
 
   // ---- the world: lists count from 1 and answer nullptr out of range
   virtual TGUID GetGUID() = 0;
@@ -228,7 +255,8 @@ extern ZQ_API IZqApplicationServices* theApplicationServices;
 template <PluginEventType E>
 void HookEvent(IZqApplicationServices* services, const void* owner,
                typename ZqEventTraits<E>::Method method) {
-  services->AddEventHandler(TZqEventHandler{E, owner, std::any(std::move(method))});
+  const void* code = &method.target_type();
+  services->AddEventHandler(TZqEventHandler{E, owner, std::any(std::move(method)), code, nullptr});
 }
 
 inline void UnhookEvent(IZqApplicationServices* services, PluginEventType event, const void* owner) {
@@ -243,8 +271,19 @@ inline void UnhookEvents(IZqApplicationServices* services, const void* owner) {
 // Raises E for every handler, in order (as a plug-in does for others).
 template <PluginEventType E, class... Args>
 void RaiseEvent(IZqApplicationServices* services, Args&&... args) {
-  for (const TZqEventHandler& h : services->GetEventHandlers(E))
-    std::any_cast<const typename ZqEventTraits<E>::Method&>(h.method)(args...);
+  if (ZqEventRaised) ZqEventRaised(E, {std::any(std::decay_t<Args>(args))...});
+  for (const TZqEventHandler& h : services->GetEventHandlers(E)) {
+    if (h.live && !*h.live) continue;  // removed by an earlier handler of this dispatch
+    if (!ZqHandlerFailed) {
+      std::any_cast<const typename ZqEventTraits<E>::Method&>(h.method)(args...);
+      continue;
+    }
+    try {
+      std::any_cast<const typename ZqEventTraits<E>::Method&>(h.method)(args...);
+    } catch (...) {
+      ZqHandlerFailed(h);
+    }
+  }
 }
 
 // The registered objects that answer I, already asked for it.

@@ -164,7 +164,7 @@ TEST(HostHardening, SavingAProjectNeverFollowsALinkPlantedBesideIt) {
   host->NewProject("p");
   host->SaveProject(file);
   EXPECT_EQ(ReadFile(victim), "precious");
-  EXPECT_EQ(ReadFile(file).substr(0, 18), "TerravoxProject\t1\n");
+  EXPECT_EQ(ReadFile(file).substr(0, 18), "TerravoxProject\t2\n");
 }
 
 TEST(HostHardening, AbsurdTourLinesAreRefusedWithAClearError) {
@@ -176,6 +176,13 @@ TEST(HostHardening, AbsurdTourLinesAreRefusedWithAClearError) {
       {"step 1e300\n", "tour:1: The host clock cannot move on by 1E300 s"},
       {"step 0.1 -3\n", "tour:1: step count must not be negative, not -3"},
       {"snapshot 3d\n", "tour:1: snapshot takes 3d or plan, then a file name"},
+      // Numbers that would make positions NaN or infinite.
+      {"project new p\nscene road straight 100\nscene car A nan 3\n",
+       "tour:3: distance along the road must be a finite number, not \"nan\""},
+      {"project new p\nscene road straight inf\n", "tour:2: road length must be a finite number, not \"inf\""},
+      {"project new p\nscene road straight 100\nscene car A 5 -INF\n",
+       "tour:3: speed must be a finite number, not \"-INF\""},
+      {"camera 0 0 5 0 0 1e999\n", "tour:1: bad camera coordinate \"1e999\""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.script);

@@ -45,7 +45,7 @@ class TFakeHelmdeck : public IZqHelmdeck {
   bool IsCurrentTypeDriveSimulator() override { return true; }
   int GetCurrentTransmissionType() override { return 0; }
   void OnEffect(IZqMainDriver*, uint8_t, bool) override {}
-  void ManageLights(TZqOpenGL*) override {}
+  void ManageLights(TZqOpenGL* view) override { lit.push_back(view); }
   bool GetWipersStatus(int&) override { return false; }
   void ManageDriver(IZqMainDriver* driver) override {
     calls.push_back("ManageDriver");
@@ -57,6 +57,7 @@ class TFakeHelmdeck : public IZqHelmdeck {
 
   Lines calls;
   double throttle = 0;
+  std::vector<TZqOpenGL*> lit;  // the views ManageLights was given
 };
 
 class TEventsTest : public ::testing::Test {
@@ -164,6 +165,13 @@ TEST_F(HostSimulationEvents, SetViewModeDrivesANewCarOfTheRequestsModel) {
   Form().SetFollowedObject(car);
   Form().SetViewMode(request, ZQ_VIEW_MODE_FOLLOW, false);
   EXPECT_EQ(Form().GetFollowedObject(), car);
+}
+
+TEST_F(HostSimulationEvents, TheRigManagesItsLightsWhileThe3DViewDraws) {
+  TFakeHelmdeck rig;
+  theHelmdeck = &rig;
+  host->PaintViews();
+  EXPECT_EQ(rig.lit, (std::vector<TZqOpenGL*>{host->View3D().GetOpenGL()}));  // not for the plan view
 }
 
 TEST_F(HostSimulationEvents, TheRigDrivesEachStepAndHearsTheDriveEnd) {

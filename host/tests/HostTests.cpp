@@ -47,10 +47,21 @@ TEST(HostProject, BadFileLeavesTheOpenProject) {
     const char* error;
   } cases[] = {
       {"", "not a Terravox project file"},
-      {"TerravoxProject\t2\n", "not a Terravox project file"},
-      {"TerravoxProject\t1\ndata\tproject\tx\tk\tv\n", "bad data id"},
-      {"TerravoxProject\t1\ndata\tproject\t38\tk\n", "unknown record"},
-      {"TerravoxProject\t1\nname\tbad\\q\n", "unknown escape"},
+      {"TerravoxProject\t3\n", "line 1: unknown project file version \"3\""},
+      {"TerravoxProject\t1\ndata\tproject\tx\tk\tv\n", "line 2: bad data id \"x\""},
+      {"TerravoxProject\t1\ndata\tproject\t38\tk\n", "line 2: missing field"},
+      {"TerravoxProject\t1\nname\tbad\\q\n", "line 2: unknown escape"},
+      // A version 1 file holds no world.
+      {"TerravoxProject\t1\ncontext\t{00000000-0000-0000-0000-000000000001}\tC\n", "line 2: unknown record"},
+      {"TerravoxProject\t2\nname\tn\nlamp\t1\n", "line 3: unknown record"},
+      {"TerravoxProject\t2\nsun\t0\t0\t0\t4x\n", "line 2: bad number \"4x\""},
+      {"TerravoxProject\t2\nsun\t0\t0\t0\tNAN\n", "line 2: bad number \"NAN\""},
+      {"TerravoxProject\t2\nintersection\t{0}\tX\t0\t0\t0\t5\n", "line 2: bad GUID \"{0}\""},
+      {"TerravoxProject\t2\ninstance\t{00000000-0000-0000-0000-000000000001}\tmodel\t1\tI\t"
+       "{00000000-0000-0000-0000-000000000002}\t0\t0\t0\t0\t0\t0\t1\t0\n",
+       "line 2: unknown model {00000000-0000-0000-0000-000000000002}"},
+      {"TerravoxProject\t2\ndata\tinstance:{00000000-0000-0000-0000-000000000009}\t1\tk\tv\n",
+       "line 2: unknown object \"instance:{00000000-0000-0000-0000-000000000009}\""},
   };
   for (const auto& c : cases) {
     const std::string file = host.Folder().File("bad.tvp");

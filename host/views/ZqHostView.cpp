@@ -248,7 +248,8 @@ namespace {
 template <PluginEventType E, class Guard, class... Args>
 void RaiseGuarded(IZqApplicationServices* services, Guard&& guarded, Args... args) {
   for (const TZqEventHandler& handler : services->GetEventHandlers(E))
-    guarded([&] { std::any_cast<const typename ZqEventTraits<E>::Method&>(handler.method)(args...); });
+    if (!handler.live || *handler.live)
+      guarded([&] { std::any_cast<const typename ZqEventTraits<E>::Method&>(handler.method)(args...); });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// A plug-in whose LoadPlugin fails after registering an object.
+// A plug-in whose LoadPlugin fails after registering an object and hooking
+// the time step.
 #include "ZqPluginCore/ZqPluginClass.h"
+#include "ZqPluginCore/ZqServices.h"
 
 namespace {
 class TBroken : public TZqPluginClass {};
@@ -15,6 +17,8 @@ ZQ_PLUGIN_EXPORT void RegisterZqPlugin(std::string& name, std::string& id, std::
 ZQ_PLUGIN_EXPORT void LoadPlugin() {
   object = Create<TBroken>();
   theApplicationServices->RegisterPluginObject(object.get());
+  HookEvent<ZqEvent::TimeStep>(theApplicationServices, object.get(),
+                               [](double) { theApplicationServices->LogMessage(0, 0, "broken handler ran"); });
   throw EZqError("device not found");
 }
 ZQ_PLUGIN_EXPORT void UnloadPlugin() { object.reset(); }

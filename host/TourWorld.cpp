@@ -1,0 +1,485 @@
+// The tour's commands that build, show and run the host's world. Headings
+// are in degrees: 0 faces +z, 90 faces +x.
+#include <sstream>
+
+#include "TerravoxHost.h"
+#include "Tour.h"
+#include "TourParsing.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+double Radians(double degrees) { return degrees * kPi / 180; }
+
+// The words of a command line, taken in order; what is missing or malformed
+// is an EZqUsage, which the tour quotes with the command's usage.
+class TArgs {
+ public:
+  explicit TArgs(std::istringstream& in) {
+    for (std::string w; in >> w;) p_words.push_back(w);
+  }
+  bool More() const { return p_at < p_words.size(); }
+  const std::string& Peek() const {
+    static const std::string none;
+    return More() ? p_words[p_at] : none;
+  }
+  const std::string& Word(const char* what) {
+    if (!More()) throw EZqUsage(std::string("missing ") + what);
+    return p_words[p_at++];
+  }
+  double Number(const char* what) {
+    const std::string& w = Word(what);
+    try {
+      return ParseDouble(w, what);
+    } catch (const EZqError& e) {
+      throw EZqUsage(e.what());
+    }
+  }
+  int Int(const char* what) {
+    const std::string& w = Word(what);
+    try {
+      return ParseInt(w, what);
+    } catch (const EZqError& e) {
+      throw EZqUsage(e.what());
+    }
+  }
+  // One of the words listed; its index.
+  size_t OneOf(const char* what, std::initializer_list<const char*> choices) {
+    const std::string& w = Word(what);
+    size_t i = 0;
+    for (const char* c : choices) {
+      if (w == c) return i;
+      ++i;
+    }
+    throw EZqUsage("bad " + std::string(what) + " \"" + w + "\"");
+  }
+  void Done() const {
+    if (More()) throw EZqUsage("unexpected \"" + p_words[p_at] + "\"");
+  }
+
+ private:
+  std::vector<std::string> p_words;
+  size_t p_at = 0;
+};
+
+TZqHostWorld& WorldOf(TTerravoxHost& host) {
+  if (!host.World()) throw EZqError("no project is open");
+  return *host.World();
+}
+
+IZqModelResource* FindModel(TZqHostWorld& world, const std::string& name) {
+  for (TZqHostThreeDeeModel* m : world.Models())
+    if (m->GetName() == name) return m;
+  for (TZqHostQuakeIII* m : world.QuakeIIIs())
+    if (m->GetName() == name) return m;
+  throw EZqError("no model named \"" + name + "\"");
+}
+
+TZqHostRoad& FindRoad(TZqHostWorld& world, const std::string& name) {
+  for (const auto& r : world.Roads())
+    if (r->GetName() == name) return *r;
+  throw EZqError("no road named \"" + name + "\"");
+}
+
+TZqHostLane& FindLane(TZqHostRoad& road, int lane) {
+  if (TZqHostLane* l = road.Lane(lane)) return *l;
+  throw EZqError("road \"" + road.GetName() + "\" has no lane " + std::to_string(lane));
+}
+
+TZqHostModelInstance* FindInstance(TZqHostWorld& world, const std::string& name) {
+  for (const auto* list : {&world.ModelInstances(), &world.RoadsideInstances()})
+    for (TZqHostModelInstance* i : *list)
+      if (i->GetName() == name) return i;
+  for (TZqHostMovingObject* m : world.Movers())
+    if (m->GetName() == name) return m;
+  throw EZqError("no object named \"" + name + "\"");
+}
+
+TZqHostCar& FindCar(TZqHostWorld& world, const std::string& name) {
+  for (TZqHostCar* car : world.Cars())
+    if (car->GetName() == name) return *car;
+  throw EZqError("no car named \"" + name + "\"");
+}
+
+TZqHostScenario& FindScenario(TZqHostWorld& world, const std::string& name) {
+  for (const auto& s : world.Scenarios())
+    if (s->GetName() == name) return *s;
+  throw EZqError("no scenario named \"" + name + "\"");
+}
+
+uint32_t ParseColour(const std::string& text) {
+  if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    throw EZqUsage("bad colour \"" + text + "\" (RRGGBB)");
+  return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+}
+
+std::string HexBytes(const std::string& text) {
+  if (text.size() % 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    throw EZqUsage("bad hex data \"" + text + "\"");
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+}  // namespace
+
+void TZqTour::AddWorldCommands() {
+  Add({"model", "model add NAME car|truck|signal|object|character L W H RRGGBB [FRONT]",
+       [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         a.OneOf("add", {"add"});
+         const std::string name = a.Word("model name");
+         const size_t kind = a.OneOf("model kind", {"car", "truck", "signal", "object", "character"});
+         const double l = a.Number("length"), w = a.Number("width"), h = a.Number("height");
+         const uint32_t colour = ParseColour(a.Word("colour"));
+         const double front = a.More() ? a.Number("front overhang") : l / 2;
+         a.Done();
+         if (l <= 0 || w <= 0 || h <= 0) throw EZqUsage("a model's length, width and height must be above 0");
+         TZqHostWorld& world = WorldOf(p_host);
+         const TPoint3D min{-w / 2, 0, front - l}, max{w / 2, h, front};
+         static const int kinds[] = {ZqModelKind::Car, ZqModelKind::Truck, ZqModelKind::Signal, ZqModelKind::Scenery};
+         if (kind == 4) {
+           TZqHostQuakeIII* m = world.AddQuakeIII(name);
+           m->SetBounds(min, max);
+           m->SetColour(colour);
+         } else {
+           TZqHostThreeDeeModel* m = world.AddModel(name, kinds[kind]);
+           m->SetBounds(min, max);
+           m->SetColour(colour);
+         }
+         out << "model " << name << " added\n";
+       }});
+  Add({"road",
+       "road add NAME straight LEN [LANES [WIDTH]] [at X Z HEADING] | add NAME curve LEN RADIUS [LANES [WIDTH]] "
+       "[at X Z HEADING]",
+       [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         a.OneOf("add", {"add"});
+         const std::string name = a.Word("road name");
+         const bool curve = a.OneOf("straight or curve", {"straight", "curve"}) == 1;
+         const double length = a.Number("road length");
+         const double radius = curve ? a.Number("road radius") : 0;
+         int lanes = 2;
+         double width = 3.5, x = 0, z = 0, heading = 90;
+         if (a.More() && a.Peek() != "at") lanes = a.Int("lane count");
+         if (a.More() && a.Peek() != "at") width = a.Number("lane width");
+         if (a.More()) {
+           a.OneOf("at", {"at"});
+           x = a.Number("x");
+           z = a.Number("z");
+           heading = a.Number("heading");
+         }
+         a.Done();
+         if (curve && radius == 0) throw EZqUsage("a curve's radius must not be 0");
+         TZqHostWorld& world = WorldOf(p_host);
+         world.AddRoad(name, {x, 0, z}, Radians(heading), {{length, curve ? 1 / radius : 0}}, lanes, width);
+         out << "road " << name << " added\n";
+       }});
+  Add({"intersection", "intersection add NAME X Z RADIUS", [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         a.OneOf("add", {"add"});
+         const std::string name = a.Word("intersection name");
+         const double x = a.Number("x"), z = a.Number("z"), radius = a.Number("radius");
+         a.Done();
+         WorldOf(p_host).AddIntersection(name, {x, 0, z}, radius);
+         out << "intersection " << name << " added\n";
+       }});
+  Add({"waypoint", "waypoint add X Z RADIUS [COMMAND...]", [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         a.OneOf("add", {"add"});
+         const double x = a.Number("x"), z = a.Number("z"), radius = a.Number("radius");
+         std::vector<std::string> commands;
+         while (a.More()) commands.push_back(a.Word("command"));
+         TZqHostWorld& world = WorldOf(p_host);
+         world.AddWaypoint({x, world.GroundHeight(x, z), z}, radius, std::move(commands));
+         out << "waypoint added\n";
+       }});
+  Add({"terrain", "terrain NX NZ SPACING HEIGHT", [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         const int nx = a.Int("node count across"), nz = a.Int("node count along");
+         const double spacing = a.Number("spacing"), height = a.Number("height");
+         a.Done();
+         if (!p_host.Project()) throw EZqError("no project is open");
+         p_host.Project()->Terrain().SetGrid(nx, nz, spacing, spacing, height);
+         out << "terrain " << nx << " x " << nz << " nodes, " << spacing << " m apart\n";
+       }});
+  Add({"car", "car add NAME MODEL X Z HEADING [SPEED]", [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         a.OneOf("add", {"add"});
+         const std::string name = a.Word("car name");
+         const std::string model = a.Word("model name");
+         const double x = a.Number("x"), z = a.Number("z"), heading = a.Number("heading");
+         const double speed = a.More() ? a.Number("speed") : 0;
+         a.Done();
+         TZqHostWorld& world = WorldOf(p_host);
+         IZqModelResource* resource = FindModel(world, model);
+         auto* studio = Supports<IZqThreeDeeStudio>(resource);
+         if (!studio || !IsVehicleKind(studio->GetKind())) throw EZqError("model \"" + model + "\" is no vehicle");
+         TZqHostCar* car = world.CreateCar(resource, {x, world.GroundHeight(x, z), z}, Radians(heading));
+         car->SetName(name);
+         car->SetSpeedMS(speed);
+         out << "car " << name << " added\n";
+       }});
+  Add({"traffic", "traffic add NAME MODEL ROAD LANE T SPEED | start|pause|resume|stop|reset|clear|refresh",
+       [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         const size_t verb =
+             a.OneOf("traffic command", {"add", "start", "pause", "resume", "stop", "reset", "clear", "refresh"});
+         TZqHostWorld& world = WorldOf(p_host);
+         if (verb == 0) {
+           const std::string name = a.Word("car name");
+           IZqModelResource* model = FindModel(world, a.Word("model name"));
+           TZqHostRoad& road = FindRoad(world, a.Word("road name"));
+           TZqHostLane& lane = FindLane(road, a.Int("lane"));
+           const double t = a.Number("distance along the lane"), speed = a.Number("speed");
+           a.Done();
+           world.AddTrafficVehicle(model, lane, t, speed)->SetName(name);
+           out << "traffic car " << name << " added\n";
+           return;
+         }
+         a.Done();
+         switch (verb) {
+           case 1: world.StartTraffic(); break;
+           case 2: world.SetTrafficPaused(true); break;
+           case 3: world.SetTrafficPaused(false); break;
+           case 4: world.StopTraffic(); break;
+           case 5: world.ResetTraffic(); break;
+           case 6: world.ClearTraffic(); break;
+           default: world.RefreshTraffic(); break;
+         }
+         out << "traffic " << in.str().substr(in.str().find_first_not_of(" ", 7)) << "\n";
+       }});
+  auto placed = [this](const char* kind) {
+    return [this, kind](std::istringstream& in, std::ostream& out) {
+      TArgs a(in);
+      const std::string k = kind;
+      const size_t verb = k == "instance" ? a.OneOf("instance command", {"add", "show", "hide", "delete"})
+                                          : a.OneOf("add", {"add"});
+      TZqHostWorld& world = WorldOf(p_host);
+      const std::string name = a.Word("name");
+      if (verb > 0) {
+        a.Done();
+        TZqHostModelInstance* instance = FindInstance(world, name);
+        if (verb == 3)
+          world.Remove(instance);
+        else
+          instance->SetVisible(verb == 1);
+        out << k << " " << name << (verb == 1 ? " shown" : verb == 2 ? " hidden" : " deleted") << "\n";
+        return;
+      }
+      IZqModelResource* model = FindModel(world, a.Word("model name"));
+      const double x = a.Number("x"), z = a.Number("z"), heading = a.Number("heading");
+      a.Done();
+      const TPoint3D at{x, world.GroundHeight(x, z), z};
+      TZqHostModelInstance* instance = nullptr;
+      if (k == "instance") {
+        instance = world.AddModelInstance(model, at);
+      } else if (k == "moving") {
+        instance = world.CreateMovingObject(model, false);
+        world.List(instance, TZqInstanceList::Moving);
+      } else {
+        auto* md3 = Supports<IZqQuakeIII>(model);
+        if (!md3) throw EZqError("a character needs a character model");
+        instance = world.CreateCharacter(md3, nullptr);
+        world.List(instance, TZqInstanceList::Character);
+      }
+      instance->SetName(name);
+      instance->SetPosition(at);
+      instance->SetYawAngle(Radians(heading));
+      out << k << " " << name << " added\n";
+    };
+  };
+  Add({"instance", "instance add NAME MODEL X Z HEADING | show|hide|delete NAME", placed("instance")});
+  Add({"moving", "moving add NAME MODEL X Z HEADING", placed("moving")});
+  Add({"character", "character add NAME MODEL X Z HEADING", placed("character")});
+  Add({"simulation", "simulation start|stop|pause|resume|reset", [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         const size_t verb = a.OneOf("simulation command", {"start", "stop", "pause", "resume", "reset"});
+         a.Done();
+         TZqHostWorld& world = WorldOf(p_host);
+         p_host.Dispatching([&] {
+           switch (verb) {
+             case 0: world.StartSimulation(); break;
+             case 1: world.StopSimulation(); break;
+             case 2: world.PauseSimulation(); break;
+             case 3: world.ResumeSimulation(); break;
+             default: world.ResetSimulation(); break;
+           }
+         });
+         static const char* const done[] = {"started", "stopped", "paused", "resumed", "reset"};
+         out << "simulation " << done[verb] << "\n";
+       }});
+  Add({"drive", "drive NAME|none", [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         const std::string name = a.Word("car name or none");
+         a.Done();
+         TZqHostWorld& world = WorldOf(p_host);
+         TZqHostCar* car = name == "none" ? nullptr : &FindCar(world, name);
+         p_host.Dispatching([&] { car ? world.StartDrive(*car) : world.EndDrive(); });
+         out << (car ? "driving " + name : std::string("nobody drives")) << "\n";
+       }});
+  Add({"driver",
+       "driver steering|throttle|brake|clutch|parkbrake V | gear P|R|N|D|1..5 | engine on|off | button "
+       "press|release N",
+       [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         const size_t what =
+             a.OneOf("driver control", {"steering", "throttle", "brake", "clutch", "parkbrake", "gear", "engine", "button"});
+         TZqHostMainDriver& driver = WorldOf(p_host).Driver();
+         std::ostringstream said;
+         if (what < 5) {
+           const double v = a.Number("value");
+           a.Done();
+           void (TZqHostMainDriver::*set[])(double) = {&TZqHostMainDriver::SetSteering, &TZqHostMainDriver::SetThrottle,
+                                                       &TZqHostMainDriver::SetBrake, &TZqHostMainDriver::SetClutch,
+                                                       &TZqHostMainDriver::SetParkBrake};
+           (driver.*set[what])(v);
+         } else if (what == 5) {
+           const size_t gear = a.OneOf("gear", {"P", "R", "N", "D", "1", "2", "3", "4", "5"});
+           a.Done();
+           static const int automatic[] = {ZqDriverGear::Park, ZqDriverGear::Reverse, ZqDriverGear::Neutral,
+                                           ZqDriverGear::Drive};
+           if (gear < 4)
+             driver.SetAutoGearBoxStatus(automatic[gear]);
+           else
+             driver.SetManualGear(static_cast<int>(gear) - 3);
+         } else if (what == 6) {
+           const bool on = a.OneOf("on or off", {"off", "on"}) == 1;
+           a.Done();
+           on ? driver.SetEngineOn() : driver.SetEngineOff();
+         } else {
+           const bool press = a.OneOf("press or release", {"release", "press"}) == 1;
+           const int button = a.Int("button");
+           a.Done();
+           press ? driver.PressButton(button) : driver.ReleaseButton(button);
+         }
+         out << "driver " << in.str().substr(in.str().find_first_not_of(" ", 6)) << "\n";
+       }});
+  Add({"editor", "editor open EVENT ok|cancel", [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         a.OneOf("open", {"open"});
+         const std::string name = a.Word("event name");
+         const bool ok = a.OneOf("ok or cancel", {"cancel", "ok"}) == 1;
+         a.Done();
+         TZqHostWorld& world = WorldOf(p_host);
+         for (const auto& s : world.Scenarios())
+           for (const auto& e : s->Events())
+             if (e->GetName() == name) {
+               int result = 0;
+               p_host.Dispatching([&] { result = world.EditEvent(*e, ok ? mrOk : mrCancel); });
+               out << "event editor on " << name << " closed with " << (result == mrOk ? "ok" : "cancel") << "\n";
+               return;
+             }
+         throw EZqError("no event named \"" + name + "\"");
+       }});
+  Add({"scenario",
+       "scenario add NAME MODEL ROAD LANE | event S E START END | procedure S E NAME HEX | start NAME | stop",
+       [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         const size_t verb = a.OneOf("scenario command", {"add", "event", "procedure", "start", "stop"});
+         TZqHostWorld& world = WorldOf(p_host);
+         if (verb == 4) {
+           a.Done();
+           p_host.Dispatching([&] { world.StopScenario(); });
+           out << "scenario stopped\n";
+           return;
+         }
+         const std::string name = a.Word("scenario name");
+         if (verb == 0) {
+           IZqModelResource* model = FindModel(world, a.Word("model name"));
+           TZqHostRoad& road = FindRoad(world, a.Word("road name"));
+           TZqHostLane& lane = FindLane(road, a.Int("lane"));
+           a.Done();
+           TZqHostScenario* scenario = world.AddScenario(name);
+           // Its car stands at the start of its lane, driven by nobody yet.
+           TZqHostCar* car = world.CreateCar(model, {}, 0);
+           car->SetTraffic(&lane, 0, 0);
+           car->SetTraffic(nullptr, 0, 0);
+           car->SetName(name);
+           scenario->SetCar(car);
+           out << "scenario " << name << " added\n";
+         } else if (verb == 1) {
+           TZqHostScenario& scenario = FindScenario(world, name);
+           const std::string event = a.Word("event name");
+           const double start = a.Number("start time"), end = a.Number("end time");
+           a.Done();
+           scenario.AddEvent(world.GUIDs().Next(), event, start, end);
+           out << "scenario " << name << " event " << event << " added\n";
+         } else if (verb == 2) {
+           TZqHostScenario& scenario = FindScenario(world, name);
+           const std::string event = a.Word("event name");
+           const std::string procedure = a.Word("procedure name");
+           const std::string bytes = HexBytes(a.Word("hex data"));
+           a.Done();
+           for (const auto& e : scenario.Events())
+             if (e->GetName() == event) {
+               e->AddProcedure(procedure, bytes.data(), static_cast<int>(bytes.size()));
+               out << "scenario " << name << " event " << event << " procedure " << procedure << " added\n";
+               return;
+             }
+           throw EZqError("scenario \"" + name + "\" has no event \"" + event + "\"");
+         } else {
+           a.Done();
+           TZqHostScenario& scenario = FindScenario(world, name);
+           p_host.Dispatching([&] { world.StartScenario(scenario); });
+           out << "scenario " << name << " started\n";
+         }
+       }});
+  Add({"context", "context add NAME | set N", [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         const size_t verb = a.OneOf("context command", {"add", "set"});
+         TZqHostWorld& world = WorldOf(p_host);
+         if (verb == 0) {
+           const std::string name = a.Word("context name");
+           a.Done();
+           world.AddContext(name);
+           out << "context " << name << " added\n";
+         } else {
+           const int n = a.Int("context number");
+           a.Done();
+           p_host.Dispatching([&] { world.SetCurrentContext(n); });
+           out << "context " << n << " set\n";
+         }
+       }});
+  Add({"weather", "weather rain|heaviness|flakesize|noisesize|thickness VALUE",
+       [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         const size_t field = a.OneOf("weather field", {"rain", "heaviness", "flakesize", "noisesize", "thickness"});
+         TZqHostWeather& w = WorldOf(p_host).Weather();
+         if (field == 0) {
+           const bool on = a.OneOf("on or off", {"off", "on"}) == 1;
+           a.Done();
+           w.SetRain(on);
+           out << "weather rain " << (on ? "on" : "off") << "\n";
+           return;
+         }
+         const double v = a.Number("value");
+         a.Done();
+         switch (field) {
+           case 1: w.SetHeaviness(v); break;
+           case 2: w.SetFlakeSize(static_cast<float>(v)); break;
+           case 3: w.SetNoiseSize(static_cast<float>(v)); break;
+           default: w.SetThickness(static_cast<float>(v)); break;
+         }
+         out << "weather set\n";
+       }});
+  Add({"custom", "custom add CLASS NAME X Y Z keep|nokeep", [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         a.OneOf("add", {"add"});
+         const std::string className = a.Word("class name"), name = a.Word("name");
+         const double x = a.Number("x"), y = a.Number("y"), z = a.Number("z");
+         const bool keep = a.OneOf("keep or nokeep", {"nokeep", "keep"}) == 1;
+         a.Done();
+         if (!p_host.Project()) throw EZqError("no project is open");
+         IZqCustomObjectInstance* c = p_host.Project()->CreateCustomObjectInstance(
+             className, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, {}, keep);
+         c->SetName(name);
+         out << "custom object " << name << " added\n";
+       }});
+  Add({"world", "world", [this](std::istringstream& in, std::ostream& out) {
+         TArgs(in).Done();
+         if (!p_host.Project()) throw EZqError("no project is open");
+         out << p_host.Project()->DescribeWorld();
+       }});
+}
