@@ -4,6 +4,8 @@
 // Numbers are read with '.' as the decimal mark whatever the locale.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -45,6 +47,13 @@ class pclCsvPCLReaderClass : public pclCustomPCLReaderClass {
   }
   pclCsvPCLReaderOptionClass& CsvOption() const { return static_cast<pclCsvPCLReaderOptionClass&>(*Option()); }
 
+  // The cloud numbers its points with 32-bit signed integers: a pass stops
+  // after this many points, and the load says so.
+  static constexpr int64_t MaxPointCount = 0x7FFFFFFF;
+  int64_t PointLimit() const { return p_PointLimit; }
+  // A lower limit, for tests and the fuzz target (at most MaxPointCount).
+  void SetPointLimit(int64_t aLimit) { p_PointLimit = std::clamp<int64_t>(aLimit, 0, MaxPointCount); }
+
   // Data line n (from 1) is used under the format of the pass running.
   bool GetLineEnabled(int64_t n) const { return pclThinningSelects(p_Format, n); }
   // The first pass.
@@ -60,4 +69,5 @@ class pclCsvPCLReaderClass : public pclCustomPCLReaderClass {
 
  private:
   pclFileFormatDataType p_Format = DEFAULT_FILE_FORMAT;
+  int64_t p_PointLimit = MaxPointCount;
 };

@@ -245,6 +245,33 @@ TEST_F(CsvReader, LinesWithoutAZColumnAddNoPointsButTheStoreIsMade) {
   EXPECT_TRUE(target.Assigned);
   EXPECT_EQ(target.NumberOfPoints, 0);
   EXPECT_TRUE(target.VolumeEmpty);
+  // The empty cloud is not taken for a complete load.
+  ASSERT_EQ(target.ErrorMsg.size(), 1u);
+  EXPECT_EQ(target.ErrorMsg[0], "No line of the file has the coordinate columns 1, 2 and 3.");
+}
+
+TEST_F(CsvReader, APassStopsAtThePointLimitAndSaysSo) {
+  Owned<pclCsvPCLReaderClass> reader = Create<pclCsvPCLReaderClass>(&target);
+  reader->CsvOption().SetFormat(Format());
+  reader->SetPointLimit(3);
+  reader->LoadFromFile(WriteFile("1 1 1\n2 2 2\n# note\n3 3 3\n4 4 4\n5 5 5\n"));
+  EXPECT_EQ(target.NumberOfPoints, 3);
+  EXPECT_EQ(target.Points().size(), 3u);
+  EXPECT_FALSE(reader->IsComplete());
+  ASSERT_EQ(target.ErrorMsg.size(), 1u);
+  EXPECT_EQ(target.ErrorMsg[0], "The file holds more points than a cloud can number; the first 3 were read.");
+  // A limit above what a cloud can number is held to it.
+  reader->SetPointLimit(int64_t{1} << 40);
+  EXPECT_EQ(reader->PointLimit(), pclCsvPCLReaderClass::MaxPointCount);
+}
+
+TEST_F(CsvReader, AnErrorQuotesAtMostEightyCharactersOfTheColumn) {
+  const std::string garbage(100000, 'x');
+  const std::string file = WriteFile("1 2 " + garbage + "\n");
+  Load(file, Format());
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  const std::string expected = file + "(1): '" + garbage.substr(0, 80) + "...' is not a valid floating point value";
+  EXPECT_TRUE(boxes.Boxes[0].second == expected) << boxes.Boxes[0].second.size() << " characters";
 }
 
 TEST_F(CsvReader, NoStoreForTheScanningMethodMeansNothingIsRead) {
