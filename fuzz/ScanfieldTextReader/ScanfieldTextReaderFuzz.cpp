@@ -1,14 +1,17 @@
 // Reads any bytes as a text point file. The first eight bytes choose the
 // layout (separator, handedness, centring, thinning, columns, colour range,
-// window size and store); the rest is the file. Whatever the input, the
+// window size and store); the rest is the file, or a repeat input that
+// stands for one of many lines. Whatever the input, the
 // reader must end normally with a store whose points are finite and
 // counted.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "io/pclCsvPCLReader.h"
+#include "pclFuzzRepeat.h"
 #include "pclTestReaderTarget.h"
 
 namespace {
@@ -56,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   Owned<MemoryCsvReader> reader = Create<MemoryCsvReader>(&target);
   reader->CsvOption().SetFormat(FormatFrom(aData));
   reader->WindowSize = 1 + aData[6] % 64 + (aData[7] & 1) * 262144;
-  reader->Text.assign(reinterpret_cast<const char*>(aData + 8), aSize - 8);
+  const std::vector<uint8_t> text = pclFuzzExpand(aData + 8, aSize - 8, false);
+  reader->Text.assign(text.begin(), text.end());
   reader->LoadFromFile("fuzz.xyz");
 
   if (!target.Assigned) std::abort();

@@ -13,6 +13,7 @@
 // number are skipped and counted.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -37,6 +38,9 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   // aRecords on an axis (aRecords' extents raised to their largest, and to
   // ExtentFloor).
   static bool ExtentIsUnusable(const TDoubleVolume& aHeader, const TDoubleVolume& aRecords);
+  // A header's extent beyond this (wider than the octree's largest root) is
+  // checked against the records before any store is filled.
+  static constexpr double CheckFirstExtent = 1.0e10;
 
   using pclCustomPCLReaderClass::pclCustomPCLReaderClass;
 
@@ -79,9 +83,10 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   RecordsReadType ReadRecords(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun,
                               const TDoubleVolume& aVolume, Decode&& aDecode, Recentre&& aRecentre);
   // The extent of the positions aDecode gives (an empty calculator's volume
-  // when there are none).
+  // when there are none; aAny then says so).
   template <class Decode>
-  TDoubleVolume ScanBounds(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun, Decode&& aDecode);
+  TDoubleVolume ScanBounds(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun, Decode&& aDecode,
+                           bool* aAny = nullptr);
 
   // The message for a file that announced more records than were read;
   // nothing when no store was filled.
@@ -138,6 +143,18 @@ pclBinaryPCLReaderClass::RecordsReadType pclBinaryPCLReaderClass::ReadRecords(
     Recentre&& aRecentre) {
   RecordsReadType result;
   TDoubleVolume volume = aVolume;
+  const double largest = std::max({std::fabs(volume.x2 - volume.x1), std::fabs(volume.y2 - volume.y1),
+                                   std::fabs(volume.z2 - volume.z1)});
+  if (!(largest <= CheckFirstExtent)) {
+    // Filling a store this large first would only be thrown away.
+    bool any = false;
+    const TDoubleVolume bounds = ScanBounds(aFile, aRun, aDecode, &any);
+    if (any && ExtentIsUnusable(volume, bounds)) {
+      result.HeaderUnusable = result.Refitted = true;
+      result.Bounds = bounds;
+      volume = aRecentre(bounds);
+    }
+  }
   for (;;) {
     ResetVolume();
     if (!CreateInstance(volume)) return result;  // the scanning method makes no store: nothing to fill
@@ -179,7 +196,7 @@ pclBinaryPCLReaderClass::RecordsReadType pclBinaryPCLReaderClass::ReadRecords(
 
 template <class Decode>
 TDoubleVolume pclBinaryPCLReaderClass::ScanBounds(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun,
-                                                  Decode&& aDecode) {
+                                                  Decode&& aDecode, bool* aAny) {
   ZqBoundingVolumeCalculatorClass bounds;
   RecordCursor cursor(aFile, aRun);
   uint64_t number = 0;
@@ -188,5 +205,6 @@ TDoubleVolume pclBinaryPCLReaderClass::ScanBounds(ZqFileMappingBinIOClass& aFile
     TColor4B color;
     if (aDecode(bytes, ++number, pos, color) && IsFinite(ToPoint3S(pos))) bounds.AddPoint(pos);
   }
+  if (aAny) *aAny = !bounds.IsEmpty();
   return bounds.GetVolume();
 }

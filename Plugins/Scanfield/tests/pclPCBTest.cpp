@@ -253,12 +253,13 @@ TEST_F(PCBFiles, AnAbsurdVolumeBuildsTheOctreeOfTheRecordsOwnAndIsSaid) {
   const int realDepth = OctreeDepth(*ZqMust(dynamic_cast<pclPointCloudClass*>(target.Store.get())));
   EXPECT_TRUE(target.ErrorMsg.empty());
 
-  // Boxes around the records are said to be wrong; one beside them is
-  // simply replaced, as any box that misses the records is.
+  // Boxes that dwarf the records are said to be wrong; one of ordinary size
+  // beside them is simply replaced, as any box that misses the records is.
   const std::pair<TDoubleVolume, bool> boxes[] = {
       {DoubleVolume(1e300, -1e300, 1e300, -1e300, 1e300, -1e300), true},
-      {DoubleVolume(1e299, 1e298, 1e299, 1e298, 1e299, 1e298), false},
-      {DoubleVolume(1e7, -1e7, 1e7, -1e7, 1e7, -1e7), true}};
+      {DoubleVolume(1e299, 1e298, 1e299, 1e298, 1e299, 1e298), true},
+      {DoubleVolume(1e7, -1e7, 1e7, -1e7, 1e7, -1e7), true},
+      {DoubleVolume(9000, 5000, 3, 5000, 9000, -3), false}};
   for (const auto& [absurd, said] : boxes) {
     SCOPED_TRACE(DoubleVolumeToStr(absurd));
     Load(WriteBytes(PCBBytes(vertices, vertices.size(), absurd, kLaw), "absurd.pcb"));
