@@ -1,5 +1,6 @@
 // Reads any bytes as a text point file. The first eight bytes choose the
-// layout (separator, handedness, centring, thinning, columns, colour range,
+// layout (separator, handedness, centring, thinning, columns, colour range
+// and decimal mark,
 // window size and store); the rest is the file, or a repeat input that
 // stands for one of many lines. Whatever the input, the
 // reader must end normally with a store whose points are finite and
@@ -46,6 +47,7 @@ pclFileFormatDataType FormatFrom(const uint8_t* b) {
   const double ranges[][2] = {{0, 255}, {0, 65535}, {5, 5}, {255, 0}};
   f.ColorStrengthMin = ranges[b[5] & 3][0];
   f.ColorStrengthMax = ranges[b[5] & 3][1];
+  if (b[5] & 4) f.DecimalPoint = pclSeparatorType::_stCOMMA;
   return f;
 }
 
@@ -61,7 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   reader->WindowSize = 1 + aData[6] % 64 + (aData[7] & 1) * 262144;
   const std::vector<uint8_t> text = pclFuzzExpand(aData + 8, aSize - 8, false);
   reader->Text.assign(text.begin(), text.end());
-  reader->LoadFromFile("fuzz.xyz");
+  try {
+    reader->LoadFromFile("fuzz.xyz");
+  } catch (const EZqError&) {
+    // A comma for both the decimal mark and the separator is refused before
+    // anything is read.
+    if (target.Assigned || target.CreateCount != 0) std::abort();
+    return 0;
+  }
 
   if (!target.Assigned) std::abort();
   int stored = target.Store ? target.Store->GetNumberOfPoints() : 0;

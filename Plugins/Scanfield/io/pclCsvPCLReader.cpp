@@ -11,9 +11,21 @@ namespace {
 
 // A coordinate or colour value. Not a number, infinite values included, is
 // an error of the line.
-double ColumnValue(std::string_view aText) {
+// The numbers of the file are written with aMark, a period or a comma, never
+// with the running system's separator.
+double ColumnValue(std::string_view aText, char aMark) {
   double value = 0;
-  if (!TryStrToFloat(aText, value) || !std::isfinite(value)) {
+  bool valid;
+  if (aMark == '.') {
+    valid = TryStrToFloat(aText, value);
+  } else {
+    // A period is not the file's mark: it makes the number invalid.
+    std::string text(aText);
+    valid = text.find('.') == std::string::npos;
+    std::replace(text.begin(), text.end(), aMark, '.');
+    valid = valid && TryStrToFloat(text, value);
+  }
+  if (!valid || !std::isfinite(value)) {
     // A column can be a whole garbled file long; the message quotes its start.
     constexpr size_t quoted = 80;
     const std::string text =
@@ -57,8 +69,10 @@ struct DataLinesReadType {
 // box; Success is then false.
 template <class OnLine>
 DataLinesReadType ReadDataLines(pclCsvPCLReaderClass& aReader, ZqFileMappingCsvTextIOClass& aFile,
-                                const std::string& aFilename, const pclColOrderType& aOrder,
+                                const std::string& aFilename, const pclFileFormatDataType& aFormat,
                                 double aProgressStart, OnLine aOnLine) {
+  const pclColOrderType& aOrder = aFormat.ColOrder;
+  const char mark = pclDecimalMarkOf(aFormat);
   DataLinesReadType result;
   const int32_t needed = std::max({aOrder.x, aOrder.y, aOrder.z});
   int64_t line = 0, dataLine = 0;
@@ -77,8 +91,9 @@ DataLinesReadType ReadDataLines(pclCsvPCLReaderClass& aReader, ZqFileMappingCsvT
         result.Capped = true;
         break;
       }
-      aOnLine(TPoint3D{ColumnValue(aFile.GetColText(aOrder.x)), ColumnValue(aFile.GetColText(aOrder.y)),
-                       ColumnValue(aFile.GetColText(aOrder.z))});
+      aOnLine(TPoint3D{ColumnValue(aFile.GetColText(aOrder.x), mark),
+                       ColumnValue(aFile.GetColText(aOrder.y), mark),
+                       ColumnValue(aFile.GetColText(aOrder.z), mark)});
       ++result.Points;
     }
   } catch (const std::exception& e) {
@@ -89,6 +104,21 @@ DataLinesReadType ReadDataLines(pclCsvPCLReaderClass& aReader, ZqFileMappingCsvT
 }
 
 }  // namespace
+
+char pclDecimalMarkOf(const pclFileFormatDataType& aFormat) {
+  return aFormat.DecimalPoint == pclSeparatorType::_stCOMMA ? ',' : '.';
+}
+
+ZqSeparatorSetType pclSeparatorSetOf(const pclFileFormatDataType& aFormat) {
+  ZqSeparatorSetType set = pclSeparatorSetOf(aFormat.Separator);
+  if (pclDecimalMarkOf(aFormat) != ',') return set;
+  // A comma that marks decimals cannot also split the columns.
+  if (aFormat.Separator == pclSeparatorType::_stCOMMA)
+    throw EZqError("The decimal mark and the column separator are both a comma: the columns of a line cannot "
+                   "be told apart. Choose another separator or the period as the decimal mark.");
+  set.Bits = static_cast<uint8_t>(set.Bits & ~(1u << static_cast<unsigned>(ZqSeparatorType::_zsComma)));
+  return set;
+}
 
 ZqSeparatorSetType pclSeparatorSetOf(pclSeparatorType aSeparator) {
   switch (aSeparator) {
@@ -115,13 +145,13 @@ pclPreLoadResultType pclCsvPCLReaderClass::PreLoadFromFile(const std::string& aF
   pclPreLoadResultType result;
   result.Success = true;
   Owned<ZqFileMappingCsvTextIOClass> file = OpenTextFile(aFilename);
-  file->SetSeparatorSet(pclSeparatorSetOf(p_Format.Separator));
+  file->SetSeparatorSet(pclSeparatorSetOf(p_Format));
   file->SetOnError([this](ZqFileMappingIOClass* aSender, ZqFileMappingErrorType aError) {
     FileMappingError(aSender, aError);
   });
   Owned<ZqBoundingVolumeCalculatorClass> volume = Create<ZqBoundingVolumeCalculatorClass>();
   const DataLinesReadType read =
-      ReadDataLines(*this, *file, aFilename, p_Format.ColOrder, 0, [&](const TPoint3D& aRaw) {
+      ReadDataLines(*this, *file, aFilename, p_Format, 0, [&](const TPoint3D& aRaw) {
         volume->AddPoint(aRaw);
         ++result.PointCount;
       });
@@ -174,13 +204,14 @@ void pclCsvPCLReaderClass::DoLoadFromFile(const std::string& aFilename) {
   if (!store) return;  // the scanning method makes no store: nothing to fill
 
   Owned<ZqFileMappingCsvTextIOClass> file = OpenTextFile(aFilename);
-  file->SetSeparatorSet(pclSeparatorSetOf(format.Separator));
+  file->SetSeparatorSet(pclSeparatorSetOf(format));
   const pclColOrderType& order = format.ColOrder;
   auto color = [&](int32_t aColumn) -> uint8_t {
     if (!convertColors || aColumn == 0 || file->GetNumberOfColTexts() < aColumn) return 0;
-    return ColorByte(ColumnValue(file->GetColText(aColumn)), format.ColorStrengthMin, format.ColorStrengthMax);
+    return ColorByte(ColumnValue(file->GetColText(aColumn), pclDecimalMarkOf(format)), format.ColorStrengthMin,
+                     format.ColorStrengthMax);
   };
-  ReadDataLines(*this, *file, aFilename, order, 50, [&](TPoint3D p) {
+  ReadDataLines(*this, *file, aFilename, format, 50, [&](TPoint3D p) {
     if (rightHanded) p.z = -p.z;
     p = place(p, format.UnderflowProcessing);
     const TPoint3S stored = ToPoint3S(p);

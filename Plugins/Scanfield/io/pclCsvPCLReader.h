@@ -1,7 +1,8 @@
 // The reader of delimited text point files (".csv", ".xyz", ".txt" and the
 // like). It reads the file twice: the first pass finds the extent and the
 // centre of the coordinates, the second converts and adds every point.
-// Numbers are read with '.' as the decimal mark whatever the locale.
+// Numbers are read with the format's decimal mark (a period unless it says
+// comma), whatever the locale.
 #pragma once
 
 #include <algorithm>
@@ -33,6 +34,12 @@ struct pclPreLoadResultType {
 
 // The separator kinds that split the columns for a format's separator.
 ZqSeparatorSetType pclSeparatorSetOf(pclSeparatorType aSeparator);
+// Those of a format: with a decimal comma, a comma splits no columns, and a
+// comma separator is refused as ambiguous.
+ZqSeparatorSetType pclSeparatorSetOf(const pclFileFormatDataType& aFormat);
+// The decimal mark of the format's numbers: ',' for a DecimalPoint of
+// comma, '.' otherwise.
+char pclDecimalMarkOf(const pclFileFormatDataType& aFormat);
 
 class pclCsvPCLReaderClass : public pclCustomPCLReaderClass {
  public:
