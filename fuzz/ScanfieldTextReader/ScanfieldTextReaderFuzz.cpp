@@ -1,10 +1,9 @@
 // Reads any bytes as a text point file. The first eight bytes choose the
-// layout (separator, handedness, centring, thinning, columns, colour range
-// and decimal mark,
-// window size and store); the rest is the file, or a repeat input that
-// stands for one of many lines. Whatever the input, the
-// reader must end normally with a store whose points are finite and
-// counted.
+// layout (separator, handedness, centring, thinning, columns, colour range,
+// decimal mark, window size and store); the rest is the file, or a repeat
+// input that stands for one of many lines. Whatever the input, the reader
+// must end normally with a store whose points are finite and counted, or
+// refuse an ambiguous layout before reading.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
