@@ -1,14 +1,17 @@
 // Reads any bytes as a text point file. The first eight bytes choose the
 // layout (separator, handedness, centring, thinning, columns, colour range,
-// window size and store); the rest is the file. Whatever the input, the
-// reader must end normally with a store whose points are finite and
-// counted.
+// decimal mark, window size and store); the rest is the file, or a repeat
+// input that stands for one of many lines. Whatever the input, the reader
+// must end normally with a store whose points are finite and counted, or
+// refuse an ambiguous layout before reading.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "io/pclCsvPCLReader.h"
+#include "pclFuzzRepeat.h"
 #include "pclTestReaderTarget.h"
 
 namespace {
@@ -43,6 +46,7 @@ pclFileFormatDataType FormatFrom(const uint8_t* b) {
   const double ranges[][2] = {{0, 255}, {0, 65535}, {5, 5}, {255, 0}};
   f.ColorStrengthMin = ranges[b[5] & 3][0];
   f.ColorStrengthMax = ranges[b[5] & 3][1];
+  if (b[5] & 4) f.DecimalPoint = pclSeparatorType::_stCOMMA;
   return f;
 }
 
@@ -56,8 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   Owned<MemoryCsvReader> reader = Create<MemoryCsvReader>(&target);
   reader->CsvOption().SetFormat(FormatFrom(aData));
   reader->WindowSize = 1 + aData[6] % 64 + (aData[7] & 1) * 262144;
-  reader->Text.assign(reinterpret_cast<const char*>(aData + 8), aSize - 8);
-  reader->LoadFromFile("fuzz.xyz");
+  const std::vector<uint8_t> text = pclFuzzExpand(aData + 8, aSize - 8, false);
+  reader->Text.assign(text.begin(), text.end());
+  try {
+    reader->LoadFromFile("fuzz.xyz");
+  } catch (const EZqError&) {
+    // A comma for both the decimal mark and the separator is refused before
+    // anything is read.
+    if (target.Assigned || target.CreateCount != 0) std::abort();
+    return 0;
+  }
 
   if (!target.Assigned) std::abort();
   int stored = target.Store ? target.Store->GetNumberOfPoints() : 0;

@@ -69,6 +69,17 @@ bool pclBinaryPCLReaderClass::RecordCursor::Fill() {
   return p_InBlock > 0;
 }
 
+bool pclBinaryPCLReaderClass::ExtentIsUnusable(const TDoubleVolume& aHeader, const TDoubleVolume& aRecords) {
+  const double header[] = {std::fabs(aHeader.x2 - aHeader.x1), std::fabs(aHeader.y2 - aHeader.y1),
+                           std::fabs(aHeader.z2 - aHeader.z1)};
+  const double records[] = {std::fabs(aRecords.x2 - aRecords.x1), std::fabs(aRecords.y2 - aRecords.y1),
+                            std::fabs(aRecords.z2 - aRecords.z1)};
+  const double floor = std::max({records[0], records[1], records[2], ExtentFloor});
+  for (int axis = 0; axis < 3; ++axis)
+    if (!(header[axis] <= ExtentRatioLimit * std::max(records[axis], floor))) return true;
+  return false;
+}
+
 pclBinaryPCLReaderClass::RootCubeType::RootCubeType(const TDoubleVolume& v) {
   Centre = {(v.x1 + v.x2) / 2, (v.y1 + v.y2) / 2, (v.z1 + v.z2) / 2};
   const double edge = std::max({std::fabs(v.y1 - v.y2), std::fabs(v.x2 - v.x1), std::fabs(v.z1 - v.z2)});

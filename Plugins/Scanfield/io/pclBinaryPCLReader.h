@@ -4,12 +4,16 @@
 //
 // The store is made for the volume the file's header gives. A record that
 // falls outside that volume does not end the load: the extent of all records
-// is found and the store is made again for it, once. A file that announces
+// is found and the store is made again for it, once, centred on that extent.
+// So is a header whose extent dwarfs the records' own (more than
+// ExtentRatioLimit times), which would only make the octree needlessly deep;
+// the load then says the header's extent was wrong. A file that announces
 // more records than it holds loads those it holds and says how many were
 // announced and how many were read; records whose position is not a finite
 // number are skipped and counted.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -24,6 +28,19 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   static constexpr uint32_t MappingSize = 65536;
   // The cloud numbers its points with 32-bit signed integers.
   static constexpr uint64_t MaxPointCount = 0x7FFFFFFF;
+  // A header's extent larger than this many times the records' own is
+  // taken as wrong.
+  static constexpr double ExtentRatioLimit = 1000;
+  // Records' extents below this are raised to it before the comparison, so
+  // that a flat cloud or a single point does not condemn a sound header.
+  static constexpr double ExtentFloor = 1.0;
+  // Whether aHeader's extent is more than ExtentRatioLimit times that of
+  // aRecords on an axis (aRecords' extents raised to their largest, and to
+  // ExtentFloor).
+  static bool ExtentIsUnusable(const TDoubleVolume& aHeader, const TDoubleVolume& aRecords);
+  // A header's extent beyond this (wider than the octree's largest root) is
+  // checked against the records before any store is filled.
+  static constexpr double CheckFirstExtent = 1.0e10;
 
   using pclCustomPCLReaderClass::pclCustomPCLReaderClass;
 
@@ -50,21 +67,26 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
     bool Filled = false;       // a store was made and filled
     uint64_t Read = 0;         // records read from the file
     bool Refitted = false;     // the store was made again for the records' extent
-    TDoubleVolume Bounds;      // that extent, when Refitted
+    bool HeaderUnusable = false;  // because the header's extent dwarfed it
+    TDoubleVolume Bounds;      // that extent, when Refitted, in the first store's coordinates
   };
 
   // Reads the records of aRun into a store made for aVolume. aDecode
   // (record bytes, record number from 1, out position, out colour) answers
   // whether the record is to be added; the position is in the store's
   // coordinates. Every position added, as stored, goes into Volume. Progress is
-  // (records done x 100) div the number of records.
-  template <class Decode>
+  // (records done x 100) div the number of records. Before the store is made
+  // again, aRecentre gets the records' extent (in the first store's
+  // coordinates), may move the centre aDecode subtracts, and answers the
+  // volume of the new store in the new coordinates.
+  template <class Decode, class Recentre>
   RecordsReadType ReadRecords(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun,
-                              const TDoubleVolume& aVolume, Decode&& aDecode);
+                              const TDoubleVolume& aVolume, Decode&& aDecode, Recentre&& aRecentre);
   // The extent of the positions aDecode gives (an empty calculator's volume
-  // when there are none).
+  // when there are none; aAny then says so).
   template <class Decode>
-  TDoubleVolume ScanBounds(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun, Decode&& aDecode);
+  TDoubleVolume ScanBounds(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun, Decode&& aDecode,
+                           bool* aAny = nullptr);
 
   // The message for a file that announced more records than were read;
   // nothing when no store was filled.
@@ -115,11 +137,24 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   void ReportSkipped(uint64_t aSkipped);
 };
 
-template <class Decode>
+template <class Decode, class Recentre>
 pclBinaryPCLReaderClass::RecordsReadType pclBinaryPCLReaderClass::ReadRecords(
-    ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun, const TDoubleVolume& aVolume, Decode&& aDecode) {
+    ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun, const TDoubleVolume& aVolume, Decode&& aDecode,
+    Recentre&& aRecentre) {
   RecordsReadType result;
   TDoubleVolume volume = aVolume;
+  const double largest = std::max({std::fabs(volume.x2 - volume.x1), std::fabs(volume.y2 - volume.y1),
+                                   std::fabs(volume.z2 - volume.z1)});
+  if (!(largest <= CheckFirstExtent)) {
+    // Filling a store this large first would only be thrown away.
+    bool any = false;
+    const TDoubleVolume bounds = ScanBounds(aFile, aRun, aDecode, &any);
+    if (any && ExtentIsUnusable(volume, bounds)) {
+      result.HeaderUnusable = result.Refitted = true;
+      result.Bounds = bounds;
+      volume = aRecentre(bounds);
+    }
+  }
   for (;;) {
     ResetVolume();
     if (!CreateInstance(volume)) return result;  // the scanning method makes no store: nothing to fill
@@ -144,20 +179,24 @@ pclBinaryPCLReaderClass::RecordsReadType pclBinaryPCLReaderClass::ReadRecords(
       }
       Progress(number, aRun.Count, percent);
     }
-    if (!outside) {
+    if (!outside && (result.Refitted || VolumeCalculator().IsEmpty() || !ExtentIsUnusable(volume, Volume()))) {
       result.Filled = true;
       result.Read = cursor.Read();
       ReportSkipped(skipped);
+      if (result.HeaderUnusable)
+        AddMessage("The extent in the file's header is far larger than that of its points; the points' own extent is used.");
       return result;
     }
-    volume = result.Bounds = ScanBounds(aFile, aRun, aDecode);
+    result.HeaderUnusable = !outside;
+    result.Bounds = ScanBounds(aFile, aRun, aDecode);
+    volume = aRecentre(result.Bounds);
     result.Refitted = true;
   }
 }
 
 template <class Decode>
 TDoubleVolume pclBinaryPCLReaderClass::ScanBounds(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun,
-                                                  Decode&& aDecode) {
+                                                  Decode&& aDecode, bool* aAny) {
   ZqBoundingVolumeCalculatorClass bounds;
   RecordCursor cursor(aFile, aRun);
   uint64_t number = 0;
@@ -166,5 +205,6 @@ TDoubleVolume pclBinaryPCLReaderClass::ScanBounds(ZqFileMappingBinIOClass& aFile
     TColor4B color;
     if (aDecode(bytes, ++number, pos, color) && IsFinite(ToPoint3S(pos))) bounds.AddPoint(pos);
   }
+  if (aAny) *aAny = !bounds.IsEmpty();
   return bounds.GetVolume();
 }

@@ -11,10 +11,27 @@ namespace {
 
 // A coordinate or colour value. Not a number, infinite values included, is
 // an error of the line.
-double ColumnValue(std::string_view aText) {
-  double value = StrToFloat(aText);
-  if (!std::isfinite(value))
-    throw EZqError("'" + std::string(aText) + "' is not a valid floating point value");
+// The numbers of the file are written with aMark, a period or a comma, never
+// with the running system's separator.
+double ColumnValue(std::string_view aText, char aMark) {
+  double value = 0;
+  bool valid;
+  if (aMark == '.') {
+    valid = TryStrToFloat(aText, value);
+  } else {
+    // A period is not the file's mark: it makes the number invalid.
+    std::string text(aText);
+    valid = text.find('.') == std::string::npos;
+    std::replace(text.begin(), text.end(), aMark, '.');
+    valid = valid && TryStrToFloat(text, value);
+  }
+  if (!valid || !std::isfinite(value)) {
+    // A column can be a whole garbled file long; the message quotes its start.
+    constexpr size_t quoted = 80;
+    const std::string text =
+        aText.size() > quoted ? std::string(aText.substr(0, quoted)) + "..." : std::string(aText);
+    throw EZqError("'" + text + "' is not a valid floating point value");
+  }
   return value;
 }
 
@@ -39,16 +56,26 @@ uint8_t ColorByte(double aValue, double aMin, double aMax) {
   return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
 }
 
+struct DataLinesReadType {
+  bool Success = true;  // no line raised
+  int64_t Selected = 0;  // data lines the format selects
+  int64_t Points = 0;    // of those, lines with the coordinate columns
+  bool Capped = false;   // reading stopped at the reader's point limit
+};
+
 // One pass over the file: aOnLine gets the x, y and z of every data line
-// that the format selects and that has the coordinate columns. A line that
-// raises ends the pass with its message box; the answer is then false.
+// that the format selects and that has the coordinate columns, up to the
+// reader's point limit. A line that raises ends the pass with its message
+// box; Success is then false.
 template <class OnLine>
-bool ReadDataLines(pclCsvPCLReaderClass& aReader, ZqFileMappingCsvTextIOClass& aFile,
-                   const std::string& aFilename, const pclColOrderType& aOrder, double aProgressStart,
-                   OnLine aOnLine) {
+DataLinesReadType ReadDataLines(pclCsvPCLReaderClass& aReader, ZqFileMappingCsvTextIOClass& aFile,
+                                const std::string& aFilename, const pclFileFormatDataType& aFormat,
+                                double aProgressStart, OnLine aOnLine) {
+  const pclColOrderType& aOrder = aFormat.ColOrder;
+  const char mark = pclDecimalMarkOf(aFormat);
+  DataLinesReadType result;
   const int32_t needed = std::max({aOrder.x, aOrder.y, aOrder.z});
-  int32_t line = 0;
-  int64_t dataLine = 0;
+  int64_t line = 0, dataLine = 0;
   try {
     while (!aFile.GetEof()) {
       ++line;
@@ -57,18 +84,41 @@ bool ReadDataLines(pclCsvPCLReaderClass& aReader, ZqFileMappingCsvTextIOClass& a
       aReader.DoProgress(ProgressOf(aFile, aProgressStart));
       if (aFile.GetSkip()) continue;
       ++dataLine;
-      if (!aReader.GetLineEnabled(dataLine) || aFile.GetNumberOfColTexts() < needed) continue;
-      aOnLine(TPoint3D{ColumnValue(aFile.GetColText(aOrder.x)), ColumnValue(aFile.GetColText(aOrder.y)),
-                       ColumnValue(aFile.GetColText(aOrder.z))});
+      if (!aReader.GetLineEnabled(dataLine)) continue;
+      ++result.Selected;
+      if (aFile.GetNumberOfColTexts() < needed) continue;
+      if (result.Points >= aReader.PointLimit()) {
+        result.Capped = true;
+        break;
+      }
+      aOnLine(TPoint3D{ColumnValue(aFile.GetColText(aOrder.x), mark),
+                       ColumnValue(aFile.GetColText(aOrder.y), mark),
+                       ColumnValue(aFile.GetColText(aOrder.z), mark)});
+      ++result.Points;
     }
   } catch (const std::exception& e) {
     ShowLineError(aReader, aFilename, line, e);
-    return false;
+    result.Success = false;
   }
-  return true;
+  return result;
 }
 
 }  // namespace
+
+char pclDecimalMarkOf(const pclFileFormatDataType& aFormat) {
+  return aFormat.DecimalPoint == pclSeparatorType::_stCOMMA ? ',' : '.';
+}
+
+ZqSeparatorSetType pclSeparatorSetOf(const pclFileFormatDataType& aFormat) {
+  ZqSeparatorSetType set = pclSeparatorSetOf(aFormat.Separator);
+  if (pclDecimalMarkOf(aFormat) != ',') return set;
+  // A comma that marks decimals cannot also split the columns.
+  if (aFormat.Separator == pclSeparatorType::_stCOMMA)
+    throw EZqError("The decimal mark and the column separator are both a comma: the columns of a line cannot "
+                   "be told apart. Choose another separator or the period as the decimal mark.");
+  set.Bits = static_cast<uint8_t>(set.Bits & ~(1u << static_cast<unsigned>(ZqSeparatorType::_zsComma)));
+  return set;
+}
 
 ZqSeparatorSetType pclSeparatorSetOf(pclSeparatorType aSeparator) {
   switch (aSeparator) {
@@ -95,15 +145,25 @@ pclPreLoadResultType pclCsvPCLReaderClass::PreLoadFromFile(const std::string& aF
   pclPreLoadResultType result;
   result.Success = true;
   Owned<ZqFileMappingCsvTextIOClass> file = OpenTextFile(aFilename);
-  file->SetSeparatorSet(pclSeparatorSetOf(p_Format.Separator));
+  file->SetSeparatorSet(pclSeparatorSetOf(p_Format));
   file->SetOnError([this](ZqFileMappingIOClass* aSender, ZqFileMappingErrorType aError) {
     FileMappingError(aSender, aError);
   });
   Owned<ZqBoundingVolumeCalculatorClass> volume = Create<ZqBoundingVolumeCalculatorClass>();
-  result.Success = ReadDataLines(*this, *file, aFilename, p_Format.ColOrder, 0, [&](const TPoint3D& aRaw) {
-    volume->AddPoint(aRaw);
-    ++result.PointCount;
-  });
+  const DataLinesReadType read =
+      ReadDataLines(*this, *file, aFilename, p_Format, 0, [&](const TPoint3D& aRaw) {
+        volume->AddPoint(aRaw);
+        ++result.PointCount;
+      });
+  result.Success = read.Success;
+  if (read.Success && read.Selected > 0 && read.Points == 0) {
+    const pclColOrderType& o = p_Format.ColOrder;
+    ReportIncomplete("No line of the file has the coordinate columns " + std::to_string(o.x) + ", " +
+                     std::to_string(o.y) + " and " + std::to_string(o.z) + ".");
+  }
+  if (read.Capped)
+    ReportIncomplete("The file holds more points than a cloud can number; the first " +
+                     std::to_string(PointLimit()) + " were read.");
   if (p_Format.CoordinateSystem == pclCoordinateSystemType::_PCL_csRightHandedCoordinateSystem &&
       !volume->IsEmpty()) {
     TDoubleVolume v = volume->GetVolume();
@@ -144,13 +204,14 @@ void pclCsvPCLReaderClass::DoLoadFromFile(const std::string& aFilename) {
   if (!store) return;  // the scanning method makes no store: nothing to fill
 
   Owned<ZqFileMappingCsvTextIOClass> file = OpenTextFile(aFilename);
-  file->SetSeparatorSet(pclSeparatorSetOf(format.Separator));
+  file->SetSeparatorSet(pclSeparatorSetOf(format));
   const pclColOrderType& order = format.ColOrder;
   auto color = [&](int32_t aColumn) -> uint8_t {
     if (!convertColors || aColumn == 0 || file->GetNumberOfColTexts() < aColumn) return 0;
-    return ColorByte(ColumnValue(file->GetColText(aColumn)), format.ColorStrengthMin, format.ColorStrengthMax);
+    return ColorByte(ColumnValue(file->GetColText(aColumn), pclDecimalMarkOf(format)), format.ColorStrengthMin,
+                     format.ColorStrengthMax);
   };
-  ReadDataLines(*this, *file, aFilename, order, 50, [&](TPoint3D p) {
+  ReadDataLines(*this, *file, aFilename, format, 50, [&](TPoint3D p) {
     if (rightHanded) p.z = -p.z;
     p = place(p, format.UnderflowProcessing);
     const TPoint3S stored = ToPoint3S(p);

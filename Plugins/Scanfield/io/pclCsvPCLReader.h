@@ -1,9 +1,12 @@
 // The reader of delimited text point files (".csv", ".xyz", ".txt" and the
 // like). It reads the file twice: the first pass finds the extent and the
 // centre of the coordinates, the second converts and adds every point.
-// Numbers are read with '.' as the decimal mark whatever the locale.
+// Numbers are read with the format's decimal mark (a period unless it says
+// comma), whatever the locale.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,6 +34,12 @@ struct pclPreLoadResultType {
 
 // The separator kinds that split the columns for a format's separator.
 ZqSeparatorSetType pclSeparatorSetOf(pclSeparatorType aSeparator);
+// Those of a format: with a decimal comma, a comma splits no columns, and a
+// comma separator is refused as ambiguous.
+ZqSeparatorSetType pclSeparatorSetOf(const pclFileFormatDataType& aFormat);
+// The decimal mark of the format's numbers: ',' for a DecimalPoint of
+// comma, '.' otherwise.
+char pclDecimalMarkOf(const pclFileFormatDataType& aFormat);
 
 class pclCsvPCLReaderClass : public pclCustomPCLReaderClass {
  public:
@@ -44,6 +53,13 @@ class pclCsvPCLReaderClass : public pclCustomPCLReaderClass {
     return pclReaderOptionClassOf<pclCsvPCLReaderOptionClass>();
   }
   pclCsvPCLReaderOptionClass& CsvOption() const { return static_cast<pclCsvPCLReaderOptionClass&>(*Option()); }
+
+  // The cloud numbers its points with 32-bit signed integers: a pass stops
+  // after this many points, and the load says so.
+  static constexpr int64_t MaxPointCount = 0x7FFFFFFF;
+  int64_t PointLimit() const { return p_PointLimit; }
+  // A lower limit, for tests and the fuzz target (at most MaxPointCount).
+  void SetPointLimit(int64_t aLimit) { p_PointLimit = std::clamp<int64_t>(aLimit, 0, MaxPointCount); }
 
   // Data line n (from 1) is used under the format of the pass running.
   bool GetLineEnabled(int64_t n) const { return pclThinningSelects(p_Format, n); }
@@ -60,4 +76,5 @@ class pclCsvPCLReaderClass : public pclCustomPCLReaderClass {
 
  private:
   pclFileFormatDataType p_Format = DEFAULT_FILE_FORMAT;
+  int64_t p_PointLimit = MaxPointCount;
 };

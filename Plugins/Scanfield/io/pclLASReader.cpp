@@ -194,18 +194,22 @@ void pclLASReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
     p_Header.MaxX = maxX, p_Header.MinX = minX, p_Header.MaxY = maxY;
     p_Header.MinY = minY, p_Header.MaxZ = maxZ, p_Header.MinZ = minZ;
   }
-  const TPoint3D& c = p_Centroid;
+  const TPoint3D c = p_Centroid;
   ResetLawVolume();
   AddLawVolume(DoubleVolume(maxX, minY, -maxZ, minX, maxY, -minZ));
   const TDoubleVolume storeVolume =
       DoubleVolume(maxX - c.x, minY - c.y, -(maxZ - c.z), minX - c.x, maxY - c.y, -(minZ - c.z));
 
-  const RecordsReadType read = ReadRecords(aFile, run, storeVolume, decode);
-  if (read.Refitted) {
-    // Records beyond the header's extent: the raw extent is theirs.
+  // When the header's extent does not serve, the records' own is the raw
+  // extent, and the points are centred on its middle: far from it, floats
+  // would lose the file's precision.
+  const RecordsReadType read = ReadRecords(aFile, run, storeVolume, decode, [&](const TDoubleVolume& aBounds) {
     ResetLawVolume();
-    AddLawVolume(Offset(read.Bounds, {c.y, c.x, -c.z}));
-  }
+    AddLawVolume(Offset(aBounds, {c.y, c.x, -c.z}));
+    const TPoint3D middle = GetCentroid(aBounds);  // scene axes: (Y, X, -Z)
+    p_Centroid = {c.x + middle.y, c.y + middle.x, c.z - middle.z};
+    return Offset(aBounds, {-middle.x, -middle.y, -middle.z});
+  });
   ReportShortRead(check.Announced, read);
 
   if (ownFormat) PCLProxy()->SetGPSTimeRange(p_GPSTimeMin, p_GPSTimeMax);

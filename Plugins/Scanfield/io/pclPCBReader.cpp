@@ -42,6 +42,8 @@ void pclPCBReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
                     aPos = ToPoint3D(v.Pos);
                     aColor = v.Color;
                     return true;
-                  });
+                  },
+                  // The file's positions are floats already: nothing to re-centre.
+                  [](const TDoubleVolume& aBounds) { return aBounds; });
   ReportShortRead(announced, read);
 }

@@ -298,6 +298,9 @@ void pclPointCloudClass::AllocProperties() {
                                      std::fabs(v.y2), std::fabs(v.z1), std::fabs(v.z2)});
   edge += magnitude * 0x1p-20;
   if (!(edge >= MinRootEdge) || !std::isfinite(edge)) edge = MinRootEdge;
+  // An absurd volume would make clustered records split about a thousand
+  // levels deep; the root starts no larger than it may grow.
+  edge = std::min(edge, MaxRootEdge);
   p_Root = Create<pclOctreeLeafClass>(IsFinite(centre) ? centre : ZERO_VECTOR, edge);
   p_SortedLeafs.clear();
   p_SortedValid = false;

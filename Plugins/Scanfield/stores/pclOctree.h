@@ -242,7 +242,8 @@ class pclPointCloudClass : public pclCustomPointsClass {
   // grow the tree upwards (the old root becomes an octant of a root twice
   // its size) rather than being refused; records that cannot be placed at
   // all (a coordinate that is not a finite number, or one farther out than
-  // MaxRootEdge allows) are dropped and counted.
+  // MaxRootEdge allows) are dropped and counted. A volume wider than
+  // MaxRootEdge gets a root of that edge.
   using pclCustomPointsClass::pclCustomPointsClass;
 
   static constexpr double MinRootEdge = 0.001;

@@ -245,6 +245,33 @@ TEST_F(CsvReader, LinesWithoutAZColumnAddNoPointsButTheStoreIsMade) {
   EXPECT_TRUE(target.Assigned);
   EXPECT_EQ(target.NumberOfPoints, 0);
   EXPECT_TRUE(target.VolumeEmpty);
+  // The empty cloud is not taken for a complete load.
+  ASSERT_EQ(target.ErrorMsg.size(), 1u);
+  EXPECT_EQ(target.ErrorMsg[0], "No line of the file has the coordinate columns 1, 2 and 3.");
+}
+
+TEST_F(CsvReader, APassStopsAtThePointLimitAndSaysSo) {
+  Owned<pclCsvPCLReaderClass> reader = Create<pclCsvPCLReaderClass>(&target);
+  reader->CsvOption().SetFormat(Format());
+  reader->SetPointLimit(3);
+  reader->LoadFromFile(WriteFile("1 1 1\n2 2 2\n# note\n3 3 3\n4 4 4\n5 5 5\n"));
+  EXPECT_EQ(target.NumberOfPoints, 3);
+  EXPECT_EQ(target.Points().size(), 3u);
+  EXPECT_FALSE(reader->IsComplete());
+  ASSERT_EQ(target.ErrorMsg.size(), 1u);
+  EXPECT_EQ(target.ErrorMsg[0], "The file holds more points than a cloud can number; the first 3 were read.");
+  // A limit above what a cloud can number is held to it.
+  reader->SetPointLimit(int64_t{1} << 40);
+  EXPECT_EQ(reader->PointLimit(), pclCsvPCLReaderClass::MaxPointCount);
+}
+
+TEST_F(CsvReader, AnErrorQuotesAtMostEightyCharactersOfTheColumn) {
+  const std::string garbage(100000, 'x');
+  const std::string file = WriteFile("1 2 " + garbage + "\n");
+  Load(file, Format());
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  const std::string expected = file + "(1): '" + garbage.substr(0, 80) + "...' is not a valid floating point value";
+  EXPECT_TRUE(boxes.Boxes[0].second == expected) << boxes.Boxes[0].second.size() << " characters";
 }
 
 TEST_F(CsvReader, NoStoreForTheScanningMethodMeansNothingIsRead) {
@@ -314,15 +341,70 @@ TEST_F(CsvReader, ColourScaling) {
   EXPECT_EQ(target.Points()[0].Color, (TColor4B{0, 0, 0, 255}));
 }
 
-TEST_F(CsvReader, NumbersUseThePeriodWhateverTheSeparator) {
+TEST_F(CsvReader, NumbersUseThePeriodByDefaultWhateverTheSeparator) {
   pclFileFormatDataType f = Format(pclSeparatorType::_stCOMMA);
   f.UnderflowProcessing = false;
-  f.DecimalPoint = pclSeparatorType::_stCOMMA;  // not consulted
   LoadText("1.5,2.25,-3.125\n", f);
   EXPECT_EQ(Positions(), (std::vector<TPoint3S>{{1.5f, 2.25f, -3.125f}}));
 }
 
 // ---------------------------------------------------------------- failures
+
+TEST_F(CsvReader, DecimalCommasLoadExactlyFromATabSeparatedFile) {
+  pclFileFormatDataType f = Format();
+  f.Separator = pclSeparatorType::_stTAB;
+  f.DecimalPoint = pclSeparatorType::_stCOMMA;
+  f.UnderflowProcessing = false;
+  LoadText("1,5\t-2,25\t1000,125\n0,1\t3\t-0,7\n", f);
+  EXPECT_TRUE(target.ErrorMsg.empty());
+  EXPECT_EQ(Positions(), (std::vector<TPoint3S>{ToPoint3S({1.5, -2.25, 1000.125}), ToPoint3S({0.1, 3, -0.7})}));
+}
+
+TEST_F(CsvReader, TheDecimalMarkIsTheFormatsAndNeverTheOther) {
+  struct Case {
+    pclSeparatorType Separator, Mark;
+    const char* Text;
+    const char* Bad;  // the column refused, or nothing
+  };
+  const Case cases[] = {
+      // With a decimal comma, a blank separator no longer splits at commas.
+      {pclSeparatorType::_stSPACE, pclSeparatorType::_stCOMMA, "1,5 2,5 3,5\n", nullptr},
+      {pclSeparatorType::_stSPACE, pclSeparatorType::_stCOMMA, "1,5 2.5 3,5\n", "2.5"},
+      {pclSeparatorType::_stTAB, pclSeparatorType::_stPERIOD, "1,5\t2\t3\n", "1,5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    target = {};
+    boxes.Boxes.clear();
+    pclFileFormatDataType f = Format();
+    f.Separator = c.Separator;
+    f.DecimalPoint = c.Mark;
+    f.UnderflowProcessing = false;
+    const std::string file = WriteFile(c.Text);
+    Load(file, f);
+    if (c.Bad) {
+      ASSERT_EQ(boxes.Boxes.size(), 1u);
+      EXPECT_EQ(boxes.Boxes[0].second, file + "(1): '" + c.Bad + "' is not a valid floating point value");
+    } else {
+      EXPECT_TRUE(boxes.Boxes.empty());
+      EXPECT_EQ(Positions(), (std::vector<TPoint3S>{{1.5f, 2.5f, 3.5f}}));
+    }
+  }
+}
+
+TEST_F(CsvReader, ACommaMarkWithACommaSeparatorIsRefusedAsAmbiguous) {
+  pclFileFormatDataType f = Format();
+  f.Separator = pclSeparatorType::_stCOMMA;
+  f.DecimalPoint = pclSeparatorType::_stCOMMA;
+  try {
+    LoadText("1,5,2,5,3,5\n", f);
+    FAIL() << "loaded";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("both a comma"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(target.CreateCount, 0);
+  EXPECT_FALSE(target.Assigned);
+}
 
 TEST_F(CsvReader, BadCoordinateFailsTheFirstPassAndMakesNoStore) {
   std::string file = WriteFile("1 2 3\n\n# c\n4 5 6\n7 8 9\n1 1 1\n1 abc 1\n2 2 2\n");

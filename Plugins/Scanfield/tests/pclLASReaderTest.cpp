@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -165,11 +167,91 @@ TEST_F(LASReader, PointsOutsideTheHeadersExtentLoadIntoAStoreSizedFromTheRealBou
   ASSERT_NE(target.Store, nullptr);
   EXPECT_EQ(target.Store->GetNumberOfPoints(), 4);
   EXPECT_EQ(target.CreateCount, 2);
-  // Centred on the header's middle (5, 5, 5): the real bounds.
-  EXPECT_EQ(target.Store->GetVolume(), DoubleVolume(500, -4, 4, -4, 4, -4));
+  // Centred again, on the middle of the records' own extent (253, 5, 5).
+  EXPECT_EQ(reader->FileCentroid(), (TPoint3D{253, 5, 5}));
+  EXPECT_EQ(target.Store->GetVolume(), DoubleVolume(252, -4, 4, -252, 4, -4));
   EXPECT_EQ(target.Volume, target.Store->GetVolume());
   EXPECT_EQ(target.LawVolume, DoubleVolume(505, 1, -1, 1, 9, -9));
   EXPECT_TRUE(target.ErrorMsg.empty());
+}
+
+// A header whose extent is a thousand times too large, either around the
+// right middle or in the wrong unit (its middle a thousand times too far).
+struct OversizedHeaderCase {
+  const char* Name;
+  double Centre;  // times the records' middle
+  bool Reported;  // the load says the header's extent was wrong
+};
+
+class LASOversizedHeader : public LASReader, public ::testing::WithParamInterface<OversizedHeaderCase> {};
+
+TEST_P(LASOversizedHeader, LoadsCompleteWithEveryPointAtItsFileCoordinates) {
+  const OversizedHeaderCase& c = GetParam();
+  lasTestFile file;
+  file.Format = 1;
+  file.Scale[0] = file.Scale[1] = file.Scale[2] = 0.001;
+  file.Offset[0] = 500000, file.Offset[1] = 4000000, file.Offset[2] = 0;
+  // 10 000 points in a 100 m block of a survey grid, in two clusters.
+  for (int i = 0; i < 10000; ++i) {
+    const double cluster = i % 2 == 0 ? 0 : 80;
+    file.Points.push_back({500000 + cluster + 0.013 * (i % 997), 4000000 + cluster + 0.017 * (i % 991),
+                           100 + 0.011 * (i % 887)});
+  }
+  const double middle[] = {500050, 4000050, 110};
+  std::optional<double>* fields[3][2] = {{&file.MinX, &file.MaxX}, {&file.MinY, &file.MaxY}, {&file.MinZ, &file.MaxZ}};
+  for (int axis = 0; axis < 3; ++axis) {
+    const double centre = middle[axis] * c.Centre, half = 100 * 1000 / 2.0;
+    *fields[axis][0] = centre - half;
+    *fields[axis][1] = centre + half;
+  }
+  Load(Write(file));
+
+  EXPECT_TRUE(reader->IsComplete());
+  const bool reported = std::any_of(target.ErrorMsg.begin(), target.ErrorMsg.end(), [](const std::string& m) {
+    return m.find("extent in the file's header") != std::string::npos;
+  });
+  EXPECT_EQ(reported, c.Reported);
+  const std::vector<pclPointDataType> points = target.Points();
+  ASSERT_EQ(points.size(), file.Points.size());
+  const TPoint3D& centre = reader->FileCentroid();
+  double worst = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const lasTestPoint& p = file.Points[i];
+    // Scene (x, y, z) is file (Y, X, -Z) less the centre.
+    worst = std::max({worst, std::fabs(points[i].Pos.y + centre.x - file.Quantised(0, p.X)),
+                      std::fabs(points[i].Pos.x + centre.y - file.Quantised(1, p.Y)),
+                      std::fabs(-points[i].Pos.z + centre.z - file.Quantised(2, p.Z))});
+  }
+  EXPECT_LT(worst, 0.001);
+  // The raw extent is the records' own.
+  EXPECT_LT(std::fabs(target.LawVolume.y2 - target.LawVolume.y1), 100);
+  EXPECT_LT(std::fabs(target.LawVolume.x2 - target.LawVolume.x1), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LASOversizedHeader,
+                         ::testing::Values(OversizedHeaderCase{"AroundTheRecords", 1, true},
+                                           OversizedHeaderCase{"InTheWrongUnit", 1000, false}),
+                         [](const auto& aInfo) { return std::string(aInfo.param.Name); });
+
+TEST(LASHeaderExtent, IsUnusableOnlyWhenItDwarfsTheRecordsOnAnAxis) {
+  struct Case {
+    TDoubleVolume Header, Records;
+    bool Unusable;
+  };
+  const Case cases[] = {
+      {DoubleVolume(10, -10, 1, -10, 10, -1), DoubleVolume(9, -9, 1, -9, 9, -1), false},
+      // A flat cloud does not condemn the header's height.
+      {DoubleVolume(100, -100, 50, -100, 100, -50), DoubleVolume(90, -90, 0, -90, 90, 0), false},
+      // Nor a single point a header of a few hundred metres.
+      {DoubleVolume(300, -300, 1, -300, 300, -1), DoubleVolume(0, 0, 0, 0, 0, 0), false},
+      {DoubleVolume(1e6, -1e6, 1, -1e6, 1e6, -1), DoubleVolume(50, -50, 1, -50, 50, -1), true},
+      {DoubleVolume(50, -50, 1e7, -50, 50, -1e7), DoubleVolume(50, -50, 1, -50, 50, -1), true},
+      {DoubleVolume(1e300, -1e300, 1e300, -1e300, 1e300, -1e300), DoubleVolume(50, -50, 1, -50, 50, -1), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(DoubleVolumeToStr(c.Header));
+    EXPECT_EQ(pclBinaryPCLReaderClass::ExtentIsUnusable(c.Header, c.Records), c.Unusable);
+  }
 }
 
 TEST_F(LASReader, VersionsAfterOnePointFourAreRejected) {

@@ -9,6 +9,7 @@
 
 #include "model/PointCloudSettings.h"
 #include "stores/pclOctree.h"
+#include "TestHost.h"
 
 namespace {
 
@@ -332,4 +333,12 @@ TEST(pclOctree, ThinningStridesAtTheDistancesOfTheViewSetting) {
   view->SetLODEndDistance(40);
   EXPECT_EQ(pclOctreeLeafClass::DrawStride(50.5, *view), 33);  // 5.75 squared
   EXPECT_EQ(pclOctreeLeafClass::DrawStride(50, *view), 1);
+}
+
+TEST(pclOctree, AnAbsurdVolumeStartsWithARootNoLargerThanItMayGrow) {
+  for (const TDoubleVolume& v : {DoubleVolume(1e300, -1e300, 1e300, -1e300, 1e300, -1e300),
+                                 DoubleVolume(1e299, 1e298, 5, 1e298, 1e299, -5)}) {
+    Owned<pclPointCloudClass> store = Create<pclPointCloudClass>(v);
+    EXPECT_LE(ZqMust(store->GetRoot())->CubeSize(), pclPointCloudClass::MaxRootEdge);
+  }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -220,6 +221,59 @@ TEST_F(PCBFiles, AVolumeThatDoesNotHoldThePointsIsReplacedByTheirBounds) {
   EXPECT_EQ(target.Store->GetVolume(), target.Volume);
   EXPECT_EQ(target.Volume, BoundsOf(vertices));
   EXPECT_TRUE(target.ErrorMsg.empty());
+}
+
+// How many levels below the root the deepest leaf lies.
+int OctreeDepth(const pclPointCloudClass& aStore) {
+  const pclOctreeNodeClass& root = *ZqMust(aStore.GetRoot());
+  double smallest = root.CubeSize();
+  const Owned<pclOctreeLeafIteratorClass> leaves = aStore.GetOctreeLeafIterator();
+  for (pclOctreeCustomLeafClass* leaf : *leaves)
+    smallest = std::min(smallest, leaf->CubeSize());
+  return static_cast<int>(std::lround(std::log2(root.CubeSize() / smallest)));
+}
+
+// Clustered vertices: tight clumps a few hundred metres apart.
+std::vector<Vertex> ClusteredVertices(int n) {
+  std::vector<Vertex> v;
+  for (int i = 0; i < n; ++i) {
+    const float clump = 100.0f * static_cast<float>(i % 5);
+    v.push_back({{clump + 0.001f * static_cast<float>(i % 1009), 0.002f * static_cast<float>(i % 997) - clump,
+                  0.0015f * static_cast<float>(i % 991)},
+                 {1, 2, 3, 255}});
+  }
+  return v;
+}
+
+TEST_F(PCBFiles, AnAbsurdVolumeBuildsTheOctreeOfTheRecordsOwnAndIsSaid) {
+  const std::vector<Vertex> vertices = ClusteredVertices(30000);
+  const TDoubleVolume real = BoundsOf(vertices);
+  target.UsesOctree = true;
+  Load(WriteBytes(PCBBytes(vertices, vertices.size(), real, kLaw), "real.pcb"));
+  const int realDepth = OctreeDepth(*ZqMust(dynamic_cast<pclPointCloudClass*>(target.Store.get())));
+  EXPECT_TRUE(target.ErrorMsg.empty());
+
+  // Boxes that dwarf the records are said to be wrong; one of ordinary size
+  // beside them is simply replaced, as any box that misses the records is.
+  const std::pair<TDoubleVolume, bool> boxes[] = {
+      {DoubleVolume(1e300, -1e300, 1e300, -1e300, 1e300, -1e300), true},
+      {DoubleVolume(1e299, 1e298, 1e299, 1e298, 1e299, 1e298), true},
+      {DoubleVolume(1e7, -1e7, 1e7, -1e7, 1e7, -1e7), true},
+      {DoubleVolume(9000, 5000, 3, 5000, 9000, -3), false}};
+  for (const auto& [absurd, said] : boxes) {
+    SCOPED_TRACE(DoubleVolumeToStr(absurd));
+    Load(WriteBytes(PCBBytes(vertices, vertices.size(), absurd, kLaw), "absurd.pcb"));
+    auto& store = *ZqMust(dynamic_cast<pclPointCloudClass*>(target.Store.get()));
+    EXPECT_EQ(store.GetNumberOfPoints(), 30000);
+    EXPECT_EQ(store.NumberOfDroppedPoints(), 0);
+    EXPECT_LE(OctreeDepth(store), realDepth + 2);
+    EXPECT_EQ(target.Volume, real);
+    EXPECT_TRUE(reader->IsComplete());
+    ASSERT_EQ(target.ErrorMsg.size(), said ? 1u : 0u);
+    if (said) {
+      EXPECT_NE(target.ErrorMsg[0].find("extent in the file's header"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(PCBFiles, ATruncatedFileLoadsTheVerticesItHoldsAndSaysHowManyWereExpected) {
