@@ -183,22 +183,57 @@ TIdUDPClient::TIdUDPClient(TComponent* owner) : TComponent(owner) {}
 
 TIdUDPClient::~TIdUDPClient() = default;
 
-void TIdUDPClient::SetHost(const std::string& host) { p_host = host; }
-void TIdUDPClient::SetPort(TIdPort port) { p_port = port; }
+std::string TIdUDPClient::GetHost() const {
+  std::lock_guard lock(p_lock);
+  return p_host;
+}
+
+void TIdUDPClient::SetHost(const std::string& host) {
+  std::lock_guard lock(p_lock);
+  p_host = host;
+}
+
+TIdPort TIdUDPClient::GetPort() const {
+  std::lock_guard lock(p_lock);
+  return p_port;
+}
+
+void TIdUDPClient::SetPort(TIdPort port) {
+  std::lock_guard lock(p_lock);
+  p_port = port;
+}
+
+std::string TIdUDPClient::GetBoundIP() const {
+  std::lock_guard lock(p_lock);
+  return p_boundIP;
+}
 
 void TIdUDPClient::SetBoundIP(const std::string& ip) {
+  std::lock_guard lock(p_lock);
+  if (ip == p_boundIP) return;
   p_boundIP = ip;
-  SetActive(false);
+  p_socket.reset();
+}
+
+TIdPort TIdUDPClient::GetBoundPort() const {
+  std::lock_guard lock(p_lock);
+  return p_boundPort;
 }
 
 void TIdUDPClient::SetBoundPort(TIdPort port) {
+  std::lock_guard lock(p_lock);
+  if (port == p_boundPort) return;
   p_boundPort = port;
-  SetActive(false);
+  p_socket.reset();
 }
 
-bool TIdUDPClient::GetActive() const { return p_socket != nullptr; }
+bool TIdUDPClient::GetActive() const {
+  std::lock_guard lock(p_lock);
+  return p_socket != nullptr;
+}
 
 void TIdUDPClient::SetActive(bool active) {
+  std::lock_guard lock(p_lock);
   if (!active) {
     p_socket.reset();
     return;
@@ -206,35 +241,55 @@ void TIdUDPClient::SetActive(bool active) {
   Socket();
 }
 
-TIdUDPClient::TSocket& TIdUDPClient::Socket() {
-  if (p_socket) return *p_socket;
-  auto socket = std::make_unique<TSocket>();
+std::shared_ptr<TIdUDPClient::TSocket> TIdUDPClient::Socket() {
+  if (p_socket) return p_socket;
+  auto socket = std::make_shared<TSocket>();
   udp::endpoint local = Resolve(p_boundIP, p_boundPort);
   std::error_code error;
   socket->socket.open(local.protocol(), error);
   if (!error) socket->socket.bind(local, error);
   if (error) Fail("Could not bind socket to " + Where(p_boundIP, p_boundPort), error);
   p_socket = std::move(socket);
-  return *p_socket;
+  return p_socket;
 }
 
 TIdPort TIdUDPClient::GetLocalPort() const {
+  std::lock_guard lock(p_lock);
   if (!p_socket) return 0;
   std::error_code error;
   udp::endpoint local = p_socket->socket.local_endpoint(error);
   return error ? 0 : local.port();
 }
 
-void TIdUDPClient::SendBuffer(const TIdBytes& data) { SendBuffer(p_host, p_port, data); }
+void TIdUDPClient::SendBuffer(const TIdBytes& data) {
+  std::string host;
+  TIdPort port;
+  {
+    std::lock_guard lock(p_lock);
+    host = p_host;
+    port = p_port;
+  }
+  SendBuffer(host, port, data);
+}
 
 void TIdUDPClient::SendBuffer(const std::string& host, TIdPort port, const TIdBytes& data) {
   udp::endpoint to = Resolve(host, port);
-  SendTo(Socket().socket.native_handle(), to, data, Where(host, port));
+  std::shared_ptr<TSocket> socket;
+  {
+    std::lock_guard lock(p_lock);
+    socket = Socket();
+  }
+  SendTo(socket->socket.native_handle(), to, data, Where(host, port));
 }
 
 int TIdUDPClient::ReceiveBuffer(TIdBytes& data, int timeoutMs) {
   data.clear();
-  int descriptor = Socket().socket.native_handle();
+  std::shared_ptr<TSocket> socket;
+  {
+    std::lock_guard lock(p_lock);
+    socket = Socket();
+  }
+  int descriptor = socket->socket.native_handle();
   pollfd waiting{descriptor, POLLIN, 0};
   int ready = ::poll(&waiting, 1, timeoutMs);
   if (ready < 0) IdSockets::FailErrno("Could not wait for a datagram", errno);

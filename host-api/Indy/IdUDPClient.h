@@ -1,10 +1,12 @@
 // A UDP client: Host and Port are where SendBuffer goes; BoundIP/BoundPort
-// the local end (port 0: the system chooses). The socket opens on first use
+// the local end (port 0: the system chooses). One thread may send while
+// another changes the settings: a send in flight keeps the socket it took. The socket opens on first use
 // or with SetActive(true); changing the local end closes it, so the next use
 // opens it there.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "Indy/IdGlobal.h"
@@ -15,13 +17,13 @@ class ZQ_API TIdUDPClient : public TComponent {
   explicit TIdUDPClient(TComponent* owner = nullptr);
   ~TIdUDPClient() override;
 
-  const std::string& GetHost() const { return p_host; }
+  std::string GetHost() const;
   void SetHost(const std::string& host);
-  TIdPort GetPort() const { return p_port; }
+  TIdPort GetPort() const;
   void SetPort(TIdPort port);
-  const std::string& GetBoundIP() const { return p_boundIP; }
+  std::string GetBoundIP() const;
   void SetBoundIP(const std::string& ip);
-  TIdPort GetBoundPort() const { return p_boundPort; }
+  TIdPort GetBoundPort() const;
   void SetBoundPort(TIdPort port);
   // The local port in use while active (the chosen one when BoundPort is 0).
   TIdPort GetLocalPort() const;
@@ -38,10 +40,12 @@ class ZQ_API TIdUDPClient : public TComponent {
 
  private:
   struct TSocket;
-  TSocket& Socket();
+  // The open socket, opened if need be; p_lock held.
+  std::shared_ptr<TSocket> Socket();
+  mutable std::mutex p_lock;
   std::string p_host = "127.0.0.1";
   TIdPort p_port = 0;
   std::string p_boundIP;
   TIdPort p_boundPort = 0;
-  std::unique_ptr<TSocket> p_socket;
+  std::shared_ptr<TSocket> p_socket;
 };

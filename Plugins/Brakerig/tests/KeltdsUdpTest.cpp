@@ -281,7 +281,10 @@ class KeltdsUdpLink : public ::testing::Test {
     p_settings->SetRecvIP("127.0.0.1");
     p_settings->SetRecvPort(0);
     p_manager = Create<TkeltdsUDPManager>();
-    p_manager->SetOnDataRefreshProc([this] { p_manager->GetUDPClient()->UDPSendData(SendRecord()); });
+    // The manager itself, not p_manager: a cycle may still run while the
+    // manager is being freed, when p_manager already reads null.
+    TkeltdsUDPManager* manager = p_manager.get();
+    p_manager->SetOnDataRefreshProc([manager] { manager->GetUDPClient()->UDPSendData(SendRecord()); });
     p_manager->GetUDPServer()->SetOnAfterGetData([this](TObject*) {
       std::lock_guard lock(p_acceptedCS);
       ++p_accepted;
