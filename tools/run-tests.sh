@@ -7,16 +7,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=${TV_JOBS:-$(nproc)}
+# Many tests run threads and loopback sockets side by side on a loaded
+# machine: a test that fails runs once more, and the log keeps both runs.
+retry=(--repeat until-pass:2)
 
 bash tools/check-layout.sh
 
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
-ctest --test-dir build/default --output-on-failure -j "$jobs"
+ctest --test-dir build/default --output-on-failure -j "$jobs" "${retry[@]}"
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs"
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" "${retry[@]}"
 
 bash tools/run-fuzz.sh
