@@ -196,37 +196,46 @@ void TZqHostCar::UpdateRoadPosition(const TPoint3D& position, double) { SetPosit
 // ------------------------------------------------------------ callbacks
 
 void TZqHostCar::SetBeforePhysicsCallback(TZqBeforePhysicsCallback callback) {
-  if (Alive()) p_before = std::move(callback);
+  if (!Alive()) return;
+  p_before = std::move(callback);
+  p_beforeModule = ZqModuleOfCaller(__builtin_return_address(0));
 }
 void TZqHostCar::SetPhysicsOverrideCallback(TZqPhysicsOverrideCallback callback) {
-  if (Alive()) p_override = std::move(callback);
+  if (!Alive()) return;
+  p_override = std::move(callback);
+  p_overrideModule = ZqModuleOfCaller(__builtin_return_address(0));
 }
 void TZqHostCar::SetAfterDoPhysics(TZqAfterPhysicsCallback callback) {
-  if (Alive()) p_after = std::move(callback);
+  if (!Alive()) return;
+  p_after = std::move(callback);
+  p_afterModule = ZqModuleOfCaller(__builtin_return_address(0));
 }
 void TZqHostCar::SetCalculateDriveInput(TZqDriveInputCallback callback) {
-  if (Alive()) p_driveInput = std::move(callback);
+  if (!Alive()) return;
+  p_driveInput = std::move(callback);
+  p_driveInputModule = ZqModuleOfCaller(__builtin_return_address(0));
 }
 
 void TZqHostCar::AddBeforeDestroyHandler(const void* owner, TZqBeforeDestroyHandler handler) {
-  if (!Alive()) return;
-  for (auto& [o, h] : p_beforeDestroy)
-    if (o == owner) {
-      h = std::move(handler);
-      return;
-    }
-  p_beforeDestroy.emplace_back(owner, std::move(handler));
+  if (Alive())
+    ZqPutOwnedCallback(p_beforeDestroy, owner, std::move(handler), ZqModuleOfCaller(__builtin_return_address(0)));
 }
 
 void TZqHostCar::RemoveBeforeDestroyHandler(const void* owner) {
-  std::erase_if(p_beforeDestroy, [&](const auto& h) { return h.first == owner; });
+  std::erase_if(p_beforeDestroy, [&](const auto& h) { return h.owner == owner; });
+}
+
+int TZqHostCar::PurgeModule(TZqModuleTag module) {
+  return TZqHostMovingObject::PurgeModule(module) + ZqPurgeCallback(p_before, p_beforeModule, module) +
+         ZqPurgeCallback(p_override, p_overrideModule, module) + ZqPurgeCallback(p_after, p_afterModule, module) +
+         ZqPurgeCallback(p_driveInput, p_driveInputModule, module) + ZqPurgeModule(p_beforeDestroy, module);
 }
 
 void TZqHostCar::Announce() {
   auto handlers = std::move(p_beforeDestroy);
   p_beforeDestroy.clear();
-  for (auto& [owner, handler] : handlers)
-    if (handler) handler(this);
+  for (auto& h : handlers)
+    if (h.callback) h.callback(this);
   TZqHostMovingObject::Announce();
 }
 

@@ -174,6 +174,7 @@ class TZqHostCar final : public TZqHostMovingObject,
 
   void Announce() override;
   void DropCallbacks() override;
+  int PurgeModule(TZqModuleTag module) override;
 
  protected:
   bool Answer(const TGUID& iid, void** out) override;
@@ -222,7 +223,9 @@ class TZqHostCar final : public TZqHostMovingObject,
   TZqPhysicsOverrideCallback p_override;
   TZqAfterPhysicsCallback p_after;
   TZqDriveInputCallback p_driveInput;
-  std::vector<std::pair<const void*, TZqBeforeDestroyHandler>> p_beforeDestroy;
+  TZqModuleTag p_beforeModule = nullptr, p_overrideModule = nullptr, p_afterModule = nullptr,
+               p_driveInputModule = nullptr;
+  std::vector<TZqOwnedCallback<TZqBeforeDestroyHandler>> p_beforeDestroy;
 };
 
 // The user at the wheel of the world's driven car.

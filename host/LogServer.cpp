@@ -10,13 +10,14 @@
 namespace {
 
 template <class List, class Method>
-void Put(List& list, const void* owner, Method method) {
+void Put(List& list, const void* owner, Method method, TZqModuleTag module) {
   for (auto& h : list)
     if (h.owner == owner) {
       h.method = std::move(method);
+      h.module = module;
       return;
     }
-  list.push_back({owner, std::move(method)});
+  list.push_back({owner, std::move(method), module});
 }
 
 template <class List>
@@ -56,25 +57,45 @@ int32_t TZqHostLogServer::QueryInterface(const TGUID& iid, void** out) {
 }
 
 void TZqHostLogServer::AddFrameStartHandler(const void* owner, TZqLogFrameMethod method) {
-  Put(p_frameStart, owner, std::move(method));
+  Put(p_frameStart, owner, std::move(method), ZqModuleOfCaller(__builtin_return_address(0)));
 }
 void TZqHostLogServer::RemoveFrameStartHandler(const void* owner) { Drop(p_frameStart, owner); }
 void TZqHostLogServer::AddFrameStartExHandler(const void* owner, TZqLogFrameExMethod method) {
-  Put(p_frameStartEx, owner, std::move(method));
+  Put(p_frameStartEx, owner, std::move(method), ZqModuleOfCaller(__builtin_return_address(0)));
 }
 void TZqHostLogServer::RemoveFrameStartExHandler(const void* owner) { Drop(p_frameStartEx, owner); }
 void TZqHostLogServer::AddFrameEndHandler(const void* owner, TZqLogFrameMethod method) {
-  Put(p_frameEnd, owner, std::move(method));
+  Put(p_frameEnd, owner, std::move(method), ZqModuleOfCaller(__builtin_return_address(0)));
 }
 void TZqHostLogServer::RemoveFrameEndHandler(const void* owner) { Drop(p_frameEnd, owner); }
 
 void TZqHostLogServer::AddLogCallback(const void* owner, TZqLogObjectMethod method, TLogExportOptions kinds,
                                       double radius) {
+  TZqModuleTag module = ZqModuleOfCaller(__builtin_return_address(0));
   if (TCallback* c = Find(p_callbacks, owner)) {
-    *c = {owner, std::move(method), kinds, radius};
+    *c = {owner, std::move(method), kinds, radius, module};
     return;
   }
-  p_callbacks.push_back({owner, std::move(method), kinds, radius});
+  p_callbacks.push_back({owner, std::move(method), kinds, radius, module});
+}
+
+int TZqHostLogServer::PurgeModule(TZqModuleTag module) {
+  std::vector<const void*> owners;
+  auto note = [&](const auto& list) {
+    for (const auto& h : list)
+      if (module && h.module == module) owners.push_back(h.owner);
+  };
+  note(p_frameStart);
+  note(p_frameStartEx);
+  note(p_frameEnd);
+  note(p_callbacks);
+  int purged = ZqPurgeModule(p_frameStart, module) + ZqPurgeModule(p_frameStartEx, module) +
+               ZqPurgeModule(p_frameEnd, module) + ZqPurgeModule(p_callbacks, module);
+  // Its methods stay started no longer.
+  std::erase_if(p_started, [&](const auto& entry) {
+    return std::find(owners.begin(), owners.end(), entry.first.first) != owners.end();
+  });
+  return purged;
 }
 
 void TZqHostLogServer::RemoveLogCallback(const void* owner) { Drop(p_callbacks, owner); }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ModuleTags.h"
 #include "ZqPluginCore/ZqLogServer.h"
 
 class TZqHostWorld;
@@ -60,6 +61,9 @@ class TZqHostLogServer : public IZqLogServer {
     bool started;
   };
   std::vector<TCallbackInfo> Callbacks() const;
+  // Takes out the methods a module added (and their starts); returns how
+  // many went.
+  int PurgeModule(TZqModuleTag module);
   int GetFramesLogged() const { return p_framesLogged; }
   int GetObjectsLogged() const { return p_objectsLogged; }
   // "log server: logging|idle, N frame(s), M object(s) logged" and one line
@@ -71,12 +75,14 @@ class TZqHostLogServer : public IZqLogServer {
   struct THandler {
     const void* owner;
     M method;
+    TZqModuleTag module;
   };
   struct TCallback {
     const void* owner;
     TZqLogObjectMethod method;
     TLogExportOptions kinds;
     double radius;
+    TZqModuleTag module;
   };
 
   TWorldSource p_world;

@@ -42,9 +42,15 @@ TZqHostRibbonGroup::TZqHostRibbonGroup(std::string name, int order, TWinControl*
 
 IZqRibbonGroup* TZqHostRibbonTab::AddGroup(const std::string& name, int order) {
   auto group = std::make_unique<TZqHostRibbonGroup>(name, order, p_window);
+  group->SetModule(ZqModuleOfCaller(__builtin_return_address(0)));
   auto at = std::upper_bound(p_groups.begin(), p_groups.end(), order,
                              [](int o, const auto& g) { return o < g->GetOrder(); });
   return p_groups.insert(at, std::move(group))->get();
+}
+
+int TZqHostRibbonTab::PurgeModule(TZqModuleTag module) {
+  if (!module) return 0;
+  return static_cast<int>(std::erase_if(p_groups, [&](const auto& g) { return g->Module() == module; }));
 }
 
 void TZqHostRibbonTab::RemoveGroup(IZqRibbonGroup* group) {
@@ -109,8 +115,15 @@ std::vector<TZqHostRibbonTab*> TZqHostMainForm::Tabs() const {
 
 void TZqHostMainForm::AddMenuItem(const std::string& name, const std::string& caption, int flag,
                                   TZqMenuClickMethod onClick) {
+  TZqModuleTag module = ZqModuleOfCaller(__builtin_return_address(0));
   RemoveMenuItem(name);
-  p_menuItems.push_back({name, caption, flag, std::move(onClick)});
+  p_menuItems.push_back({name, caption, flag, std::move(onClick), module});
+}
+
+int TZqHostMainForm::PurgeRibbonGroups(TZqModuleTag module) {
+  int purged = 0;
+  for (TZqHostRibbonTab* tab : Tabs()) purged += tab->PurgeModule(module);
+  return purged;
 }
 
 void TZqHostMainForm::RemoveMenuItem(const std::string& name) {

@@ -2,6 +2,8 @@
 // items, and the views.
 #pragma once
 
+#include "ModuleTags.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,7 +50,12 @@ class TZqHostRibbonGroup : public IZqRibbonGroup {
   void SetStyle(int style) override { p_style = style; }
   void SetImageIndex(int index) override { p_imageIndex = index; }
 
+  // The module that added the group.
+  TZqModuleTag Module() const { return p_module; }
+  void SetModule(TZqModuleTag module) { p_module = module; }
+
  private:
+  TZqModuleTag p_module = nullptr;
   std::string p_name;
   int p_order;
   std::string p_caption;
@@ -73,6 +80,8 @@ class TZqHostRibbonTab : public IZqRibbonTab {
   std::string GetCaption() const { return p_caption; }
   IZqRibbonGroup* AddGroup(const std::string& name, int order) override;
   void RemoveGroup(IZqRibbonGroup* group) override;
+  // Takes out the groups a module added; returns how many went.
+  int PurgeModule(TZqModuleTag module);
   int GetGroupCount() override { return static_cast<int>(p_groups.size()); }
   IZqRibbonGroup* GetGroup(int index) override;
 
@@ -145,6 +154,7 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
     std::string name, caption;
     int flag;
     TZqMenuClickMethod onClick;
+    TZqModuleTag module;
   };
   const std::vector<TMenuItem>& MenuItems() const { return p_menuItems; }
   // The object the model tool was last opened for, and where.
@@ -159,6 +169,9 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   // A text picture of the ribbon: one line per tab that has groups,
   // "tab N: group(order) "caption" [buttons...]".
   std::string DescribeRibbon() const;
+  // Take out what a module added; each returns how many went.
+  int PurgeRibbonGroups(TZqModuleTag module);
+  int PurgeMenuItems(TZqModuleTag module) { return ZqPurgeModule(p_menuItems, module); }
 
  private:
   std::vector<std::unique_ptr<TZqHostRibbonTab>> p_standardTabs;

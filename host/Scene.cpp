@@ -20,18 +20,26 @@ std::vector<TZqHostRoad::TPiece> Pieces(double length, double radius) {
 
 }  // namespace
 
-void TZqHostScene::RegisterWaypointCommand(const TZqWaypointCommandAttributes& attributes) {
-  for (TZqWaypointCommandAttributes& a : p_waypointCommands)
-    if (a.Name == attributes.Name) {
-      a = attributes;
+void TZqHostScene::RegisterWaypointCommand(const TZqWaypointCommandAttributes& attributes, TZqModuleTag module) {
+  for (TCommand& c : p_waypointCommands)
+    if (c.attributes.Name == attributes.Name) {
+      c = {attributes, module};
       return;
     }
-  p_waypointCommands.push_back(attributes);
+  p_waypointCommands.push_back({attributes, module});
 }
 
 void TZqHostScene::UnregisterWaypointCommand(const std::string& name) {
-  std::erase_if(p_waypointCommands, [&](const TZqWaypointCommandAttributes& a) { return a.Name == name; });
+  std::erase_if(p_waypointCommands, [&](const TCommand& c) { return c.attributes.Name == name; });
 }
+
+std::vector<TZqWaypointCommandAttributes> TZqHostScene::GetWaypointCommands() const {
+  std::vector<TZqWaypointCommandAttributes> commands;
+  for (const TCommand& c : p_waypointCommands) commands.push_back(c.attributes);
+  return commands;
+}
+
+int TZqHostScene::PurgeModule(TZqModuleTag module) { return ZqPurgeModule(p_waypointCommands, module); }
 
 double TZqHostScene::GetLaneWidth() {
   TZqHostWorld* world = p_world();

@@ -8,6 +8,8 @@
 // beginning.
 #pragma once
 
+#include "ModuleTags.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,9 +26,11 @@ class TZqHostScene {
   virtual ~TZqHostScene() = default;
 
   // The host's waypoint commands and lane width.
-  void RegisterWaypointCommand(const TZqWaypointCommandAttributes& attributes);
+  // `module` registered the command: PurgeModule takes out its commands.
+  void RegisterWaypointCommand(const TZqWaypointCommandAttributes& attributes, TZqModuleTag module = nullptr);
   void UnregisterWaypointCommand(const std::string& name);
-  std::vector<TZqWaypointCommandAttributes> GetWaypointCommands() { return p_waypointCommands; }
+  std::vector<TZqWaypointCommandAttributes> GetWaypointCommands() const;
+  int PurgeModule(TZqModuleTag module);
   double GetLaneWidth();
 
   // The world every call below acts on; raises EZqError without a project.
@@ -64,5 +68,9 @@ class TZqHostScene {
 
  private:
   TWorldSource p_world;
-  std::vector<TZqWaypointCommandAttributes> p_waypointCommands;
+  struct TCommand {
+    TZqWaypointCommandAttributes attributes;
+    TZqModuleTag module;
+  };
+  std::vector<TCommand> p_waypointCommands;
 };

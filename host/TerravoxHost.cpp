@@ -23,7 +23,7 @@ using LoadProc = void (*)();
 constexpr int kViewWidth = 640;
 constexpr int kViewHeight = 480;
 
-TTerravoxHost* theHost = nullptr;  // the one host, for the handler-failure hook
+TTerravoxHost* theHost = nullptr;  // the one host, for the handler-failure and module hooks
 
 void CheckUserVariable(int number) {
   if (number < 0 || number >= ZQ_USER_VARIABLE_COUNT)
@@ -39,6 +39,7 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   theApplicationServices = this;
   theHost = this;
   ZqHandlerFailed = &TTerravoxHost::HandlerFailed;
+  ZqModuleAt = [](const void* code) -> TZqModuleTag { return theHost ? theHost->ModuleOf(code) : nullptr; };
   p_dataRootFolder = (std::filesystem::temp_directory_path() / "terravox-data").string();
   TZqHostView::InstallBackEndFactory();
   p_view3D = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtMain3D, this);
@@ -76,6 +77,7 @@ TTerravoxHost::~TTerravoxHost() {
   ApplicationServices = nullptr;
   theApplicationServices = nullptr;
   ZqHandlerFailed = nullptr;
+  ZqModuleAt = nullptr;
   theHost = nullptr;
 }
 
@@ -85,6 +87,10 @@ int32_t TTerravoxHost::QueryInterface(const TGUID& iid, void** out) {
   if (AnswerInterface<IZqUnknown, IZqApplicationServices>(this, iid, out)) return S_OK;
   *out = nullptr;
   return E_NOINTERFACE;
+}
+
+void TTerravoxHost::RegisterWaypointCommand(const TZqWaypointCommandAttributes& attributes) {
+  p_scene->RegisterWaypointCommand(attributes, ZqModuleOfCaller(__builtin_return_address(0)));
 }
 
 void TTerravoxHost::SetProjectChanged(bool changed) {
@@ -217,6 +223,19 @@ void TTerravoxHost::PurgeHandlers(const TZqLoadedPlugin& plugin, const char* whe
   p_log << std::endl;
 }
 
+void TTerravoxHost::PurgeModule(const TZqLoadedPlugin& plugin, const char* when) {
+  PurgeHandlers(plugin, when);
+  auto report = [&](const char* what, int count) {
+    if (count > 0) p_log << "plug-in " << plugin.FileName() << " left " << what << " " << when << ": " << count << std::endl;
+  };
+  const TZqModuleTag module = &plugin;
+  report("log-server methods", p_logServer->PurgeModule(module));
+  report("waypoint commands", p_scene->PurgeModule(module));
+  report("ribbon groups", p_mainForm->PurgeRibbonGroups(module));
+  report("menu items", p_mainForm->PurgeMenuItems(module));
+  report("world-object callbacks", World() ? World()->PurgeModule(module) : 0);
+}
+
 // ------------------------------------------------------------ switches, variables
 
 bool TTerravoxHost::GetSimulationSwitch(int index) {
@@ -297,10 +316,9 @@ bool TTerravoxHost::LoadPluginModule(const std::string& fileName) {
     p_log << "plug-in " << fileName << " failed in LoadPlugin: " << DescribeCurrentException() << std::endl;
     // Whatever it managed to register must not outlive its module.
     std::erase_if(p_objects, [&](const TRegistered& r) { return r.owner == plugin.get(); });
-    PurgeHandlers(*plugin, "after a failed LoadPlugin");
-    // The module stays mapped: what else it hooked into the host may still
-    // point into it.
-    p_plugins.push_back(std::move(plugin));
+    PurgeModule(*plugin, "after a failed LoadPlugin");
+    // Nothing of it is left in the host now.
+    dlclose(plugin->handle);
     return false;
   }
   p_loading = nullptr;
@@ -336,7 +354,7 @@ void TTerravoxHost::UnloadAllPlugins() {
     }
     std::erase_if(p_objects, [&](const TRegistered& r) { return r.owner == plugin.get(); });
     // Nothing of the module may be called once it is closed.
-    PurgeHandlers(*plugin, "at unload");
+    PurgeModule(*plugin, "at unload");
     dlclose(plugin->handle);
   }
 }

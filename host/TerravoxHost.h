@@ -61,9 +61,7 @@ class TTerravoxHost : public IZqApplicationServices {
   void ShowHelp(int topic) override;
   // Waypoint commands and the lane width are the scene's; the stand-in
   // host is no cluster station.
-  void RegisterWaypointCommand(const TZqWaypointCommandAttributes& attributes) override {
-    p_scene->RegisterWaypointCommand(attributes);
-  }
+  void RegisterWaypointCommand(const TZqWaypointCommandAttributes& attributes) override;
   void UnregisterWaypointCommand(const std::string& name) override { p_scene->UnregisterWaypointCommand(name); }
   std::vector<TZqWaypointCommandAttributes> GetWaypointCommands() override { return p_scene->GetWaypointCommands(); }
   double GetLaneWidth() override { return p_scene->GetLaneWidth(); }
@@ -170,6 +168,9 @@ class TTerravoxHost : public IZqApplicationServices {
   const TZqLoadedPlugin* ModuleOf(const void* code) const;
   // Takes the module's handlers out, reporting them as left `when`.
   void PurgeHandlers(const TZqLoadedPlugin& plugin, const char* when);
+  // Takes out all the module registered with the host, reporting each kind
+  // of thing left `when`.
+  void PurgeModule(const TZqLoadedPlugin& plugin, const char* when);
   void EndDispatch(bool failed);
   void RaisePendingHandlerError();
 

@@ -595,3 +595,9 @@ void TZqHostWorld::Close() {
   EndDrive(true);
   for (TZqHostModelInstance* instance : Snapshot(p_all)) Remove(instance);
 }
+
+int TZqHostWorld::PurgeModule(TZqModuleTag module) {
+  int purged = 0;
+  for (TZqHostModelInstance* instance : p_all) purged += instance->PurgeModule(module);
+  return purged;
+}

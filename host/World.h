@@ -180,6 +180,9 @@ class TZqHostWorld {
   bool Step(double dt);
   // Everything leaves, announced as it goes (the project closes).
   void Close();
+  // Drops the callbacks a module set on the listed objects; returns how
+  // many went.
+  int PurgeModule(TZqModuleTag module);
 
  private:
   template <PluginEventType E, class... Args>

@@ -160,21 +160,17 @@ void TZqHostModelInstance::SetRollAxisHeight(float height) {
 }
 
 void TZqHostModelInstance::SetMoveCallback(TZqMoveCallback callback) {
-  if (Alive()) p_move = std::move(callback);
+  if (!Alive()) return;
+  p_move = std::move(callback);
+  p_moveModule = ZqModuleOfCaller(__builtin_return_address(0));
 }
 
 void TZqHostModelInstance::AddDestroyCallback(const void* owner, TZqDestroyCallback callback) {
-  if (!Alive()) return;
-  for (auto& [o, c] : p_destroy)
-    if (o == owner) {
-      c = std::move(callback);
-      return;
-    }
-  p_destroy.emplace_back(owner, std::move(callback));
+  if (Alive()) ZqPutOwnedCallback(p_destroy, owner, std::move(callback), ZqModuleOfCaller(__builtin_return_address(0)));
 }
 
 void TZqHostModelInstance::RemoveDestroyCallback(const void* owner) {
-  std::erase_if(p_destroy, [&](const auto& d) { return d.first == owner; });
+  std::erase_if(p_destroy, [&](const auto& d) { return d.owner == owner; });
 }
 
 void TZqHostModelInstance::Delete(bool) { p_world.Remove(this); }
@@ -188,13 +184,17 @@ void TZqHostModelInstance::CallMove(double dt) {
 void TZqHostModelInstance::Announce() {
   auto callbacks = std::move(p_destroy);
   p_destroy.clear();
-  for (auto& [owner, callback] : callbacks)
-    if (callback) callback(this);
+  for (auto& d : callbacks)
+    if (d.callback) d.callback(this);
 }
 
 void TZqHostModelInstance::DropCallbacks() {
   p_move = nullptr;
   p_destroy.clear();
+}
+
+int TZqHostModelInstance::PurgeModule(TZqModuleTag module) {
+  return ZqPurgeCallback(p_move, p_moveModule, module) + ZqPurgeModule(p_destroy, module);
 }
 
 // ------------------------------------------------------------ moving objects

@@ -3,6 +3,8 @@
 // (EZqError); a deleted instance stays callable and changes nothing.
 #pragma once
 
+#include "ModuleTags.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -195,6 +197,8 @@ class TZqHostModelInstance : public TZqHostDBObject,
   // callback is dropped.
   virtual void Announce();
   virtual void DropCallbacks();
+  // Drops the callbacks a module set; returns how many went.
+  virtual int PurgeModule(TZqModuleTag module);
   int Changes() const { return p_changes; }
   bool HasMoveCallback() const { return static_cast<bool>(p_move); }
 
@@ -224,7 +228,8 @@ class TZqHostModelInstance : public TZqHostDBObject,
   std::map<int, uint8_t> p_signals;
   TZqHostMovements p_movements;
   TZqMoveCallback p_move;
-  std::vector<std::pair<const void*, TZqDestroyCallback>> p_destroy;
+  TZqModuleTag p_moveModule = nullptr;
+  std::vector<TZqOwnedCallback<TZqDestroyCallback>> p_destroy;
 };
 
 class TZqHostMovingObject : public TZqHostModelInstance,

@@ -1,5 +1,6 @@
 // How the host dispatches events to the handlers of loaded modules: handlers
 // removed during a dispatch, handlers that throw, handlers left behind.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "TestHost.h"
@@ -124,3 +125,63 @@ TEST(HostDispatch, TheToursEventCommandPassesTypedArguments) {
   UnhookEvent(services, ZqEvent::StopScenario, &owner);
   UnhookEvent(services, ZqEvent::JoystickButtonDown, &owner);
 }
+
+namespace {
+
+struct TLeftBehindCase {
+  const char* module;
+  bool loads;
+  const char* when;
+};
+
+class HostLeftBehind : public testing::TestWithParam<TLeftBehindCase> {};
+
+}  // namespace
+
+// Everything a module registered and left is taken out and reported before
+// the module is closed; nothing of it runs afterwards.
+TEST_P(HostLeftBehind, RegistrationsArePurgedAndReportedThenNothingOfTheModuleRuns) {
+  const TLeftBehindCase& c = GetParam();
+  const std::string file = std::string(TV_TEST_MODULE_DIR) + "/" + c.module + ".so";
+  {
+    TZqTestHost host;
+    host->NewProject("p");
+    host->Scene().SetDrivenCar(ZqMust(host->Scene().AddCar("Ego", 10, 5, 1), "car"));
+    ASSERT_EQ(host->LoadPluginModule(file), c.loads) << host.LogText();
+    if (c.loads) {
+      // What it left is live until it goes.
+      host->Step(0.1);
+      EXPECT_NE(host.LogText().find("left drive-input callback ran"), std::string::npos) << host.LogText();
+      EXPECT_NE(host.LogText().find("left frame end ran"), std::string::npos) << host.LogText();
+      host->UnloadAllPlugins();
+    }
+    std::string log = host.LogText();
+    const std::string prefix = std::string("plug-in ") + c.module + ".so left ";
+    for (const char* line : {"log-server methods %: 2\n", "waypoint commands %: 1\n", "ribbon groups %: 1\n",
+                             "menu items %: 1\n", "world-object callbacks %: 4\n"}) {
+      std::string expected = prefix + line;
+      expected.replace(expected.find('%'), 1, c.when);
+      EXPECT_NE(log.find(expected), std::string::npos) << expected << " in\n" << log;
+    }
+    EXPECT_EQ(dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module is still open";
+
+    const size_t ranBefore = Count(log, " ran\n");
+    host->Step(0.1);
+    host->Step(0.1);
+    EXPECT_FALSE(host->MainForm().ClickMenuItem("Left behind"));
+    EXPECT_TRUE(host->GetWaypointCommands().empty());
+    EXPECT_FALSE(host->LogServer().IsLogging());
+    EXPECT_EQ(host->MainForm().DescribeRibbon().find("LeftBehind"), std::string::npos);
+    EXPECT_TRUE(host->Scene().RemoveCar("Ego"));
+    host->CloseProject();
+    EXPECT_EQ(Count(host.LogText(), " ran\n"), ranBefore) << host.LogText();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, HostLeftBehind,
+                         testing::Values(TLeftBehindCase{"LeavesEverything", true, "at unload"},
+                                         TLeftBehindCase{"LeavesEverythingThenThrows", false,
+                                                         "after a failed LoadPlugin"}),
+                         [](const testing::TestParamInfo<TLeftBehindCase>& param) {
+                           return std::string(param.param.module);
+                         });
