@@ -373,16 +373,36 @@ class pclOctreeBulkLoaderClass {
     p_Nodes.back().Children.fill(Dropped);
     p_Root = 0;
     p_NodeOf.assign(p_Count, Dropped);
+    // Records without a finite position, and records inside the first root
+    // up to the first one outside it, are settled by ranges; from that
+    // record on, growth depends on the order and follows it.
+    const size_t parts = p_Bounds.size() - 1;
+    std::vector<uint64_t> nonFinite(parts, 0), firstOutside(parts, p_Count);
+    ForRanges([&](size_t t, uint64_t first, uint64_t end, pclPointDataType* aBlock) {
+      for (uint64_t i = first; i < end; ++i) {
+        const TPoint3D pos = ToPoint3D(aBlock[i - first].Pos);
+        if (!IsFinite(pos))
+          ++nonFinite[t];
+        else if (firstOutside[t] == p_Count && Holds(p_Nodes[0], pos))
+          p_NodeOf[i] = 0;
+        else if (firstOutside[t] == p_Count)
+          firstOutside[t] = i;
+      }
+    }, true);
     uint64_t dropped = 0;
-    bool empty = true;
-    // Growth depends on the order of the records: it is followed in file order.
+    for (uint64_t n : nonFinite) dropped += n;
+    const uint64_t from = *std::min_element(firstOutside.begin(), firstOutside.end());
+    bool empty = std::all_of(p_NodeOf.begin(), p_NodeOf.begin() + static_cast<std::ptrdiff_t>(from),
+                             [](uint32_t n) { return n == Dropped; });
     std::vector<pclPointDataType> block(BlockSize);
-    for (uint64_t first = 0; first < p_Count; first += BlockSize) {
+    for (uint64_t first = from; first < p_Count; first += BlockSize) {
       const uint64_t end = std::min(p_Count, first + BlockSize);
       p_Source(first, end, block.data());
       for (uint64_t i = first; i < end; ++i) {
         const TPoint3D pos = ToPoint3D(block[i - first].Pos);
-        if (!IsFinite(pos) || !Grow(pos, empty)) {
+        p_NodeOf[i] = Dropped;
+        if (!IsFinite(pos)) continue;  // counted above
+        if (!Grow(pos, empty)) {
           ++dropped;
           continue;
         }
@@ -474,14 +494,19 @@ class pclOctreeBulkLoaderClass {
     std::array<uint32_t, 8> Children;
   };
 
+  static bool Holds(const NodeType& aNode, const TPoint3D& aPos) {
+    const double half = aNode.Edge * 0.5;
+    const TPoint3D& c = aNode.Centre;
+    return std::fabs(aPos.x - c.x) <= half && std::fabs(aPos.y - c.y) <= half && std::fabs(aPos.z - c.z) <= half;
+  }
+
   // The store's root growth, on the counted nodes.
   bool Grow(const TPoint3D& aPos, bool aEmpty) {
     for (;;) {
+      if (Holds(p_Nodes[p_Root], aPos)) return true;
       NodeType& root = p_Nodes[p_Root];
       const double half = root.Edge * 0.5;
       const TPoint3D c = root.Centre;
-      if (std::fabs(aPos.x - c.x) <= half && std::fabs(aPos.y - c.y) <= half && std::fabs(aPos.z - c.z) <= half)
-        return true;
       const double edge = root.Edge * 2;
       if (edge > pclPointCloudClass::MaxRootEdge) return false;
       const TPoint3D centre{aPos.x >= c.x ? c.x + half : c.x - half, aPos.y >= c.y ? c.y + half : c.y - half,
