@@ -273,7 +273,8 @@ class pclPointCloudClass : public pclCustomPointsClass {
   int NumberOfDroppedPoints() const { return p_DroppedPoints; }
 
   // Fills aOut with records [aFirst, aEnd) of a bulk load; called from
-  // several threads at once for disjoint ranges.
+  // several threads at once for disjoint ranges, and never raises (an
+  // exception would leave its thread). Each range is asked for several times.
   using RecordBlockSourceType = std::function<void(uint64_t aFirst, uint64_t aEnd, pclPointDataType* aOut)>;
   // Adds records 0..aCount-1 as AddData one by one in that order would (the
   // same leaves, records in the same order, the same dropped ones), but
