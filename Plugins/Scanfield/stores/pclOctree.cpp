@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "model/PointCloudSettings.h"
 #include "ZqCore/ZqBoundingVolume.h"
@@ -350,6 +352,285 @@ void pclPointCloudClass::DoAddData(pclPointDataType& aValue) {
     return;
   }
   if (auto replacement = p_Root->AddData(aValue)) p_Root = std::move(replacement);
+}
+
+// ---------------------------------------------------------------- bulk load
+
+// The tree of a bulk load, first as counts per cube, then as nodes.
+class pclOctreeBulkLoaderClass {
+ public:
+  pclOctreeBulkLoaderClass(const pclPointCloudClass::RecordBlockSourceType& aSource, uint64_t aCount, int aThreads)
+      : p_Source(aSource), p_Count(aCount), p_Threads(std::max(1, aThreads)) {
+    const uint64_t parts = std::max<uint64_t>(1, std::min<uint64_t>(static_cast<uint64_t>(p_Threads), aCount));
+    for (uint64_t t = 0; t <= parts; ++t) p_Bounds.push_back(aCount * t / parts);
+    p_Counts.resize(parts);
+  }
+
+  // Places every record as the store's growth and splitting would; answers
+  // the records dropped.
+  uint64_t Place(const TPoint3D& aCentre, double aEdge) {
+    p_Nodes.push_back(NodeType{aCentre, aEdge, KindType::Leaf, {}});
+    p_Nodes.back().Children.fill(Dropped);
+    p_Root = 0;
+    p_NodeOf.assign(p_Count, Dropped);
+    // Records without a finite position, and records inside the first root
+    // up to the first one outside it, are settled by ranges; from that
+    // record on, growth depends on the order and follows it.
+    const size_t parts = p_Bounds.size() - 1;
+    std::vector<uint64_t> nonFinite(parts, 0), firstOutside(parts, p_Count);
+    ForRanges([&](size_t t, uint64_t first, uint64_t end, pclPointDataType* aBlock) {
+      for (uint64_t i = first; i < end; ++i) {
+        const TPoint3D pos = ToPoint3D(aBlock[i - first].Pos);
+        if (!IsFinite(pos))
+          ++nonFinite[t];
+        else if (firstOutside[t] == p_Count && Holds(p_Nodes[0], pos))
+          p_NodeOf[i] = 0;
+        else if (firstOutside[t] == p_Count)
+          firstOutside[t] = i;
+      }
+    }, true);
+    uint64_t dropped = 0;
+    for (uint64_t n : nonFinite) dropped += n;
+    const uint64_t from = *std::min_element(firstOutside.begin(), firstOutside.end());
+    bool empty = std::all_of(p_NodeOf.begin(), p_NodeOf.begin() + static_cast<std::ptrdiff_t>(from),
+                             [](uint32_t n) { return n == Dropped; });
+    std::vector<pclPointDataType> block(BlockSize);
+    for (uint64_t first = from; first < p_Count; first += BlockSize) {
+      const uint64_t end = std::min(p_Count, first + BlockSize);
+      p_Source(first, end, block.data());
+      for (uint64_t i = first; i < end; ++i) {
+        const TPoint3D pos = ToPoint3D(block[i - first].Pos);
+        p_NodeOf[i] = Dropped;
+        if (!IsFinite(pos)) continue;  // counted above
+        if (!Grow(pos, empty)) {
+          ++dropped;
+          continue;
+        }
+        empty = false;
+        p_NodeOf[i] = p_Root;
+      }
+    }
+    for (auto& counts : p_Counts) counts.assign(p_Nodes.size(), 0);
+    ForRanges([&](size_t t, uint64_t first, uint64_t end, pclPointDataType*) {
+      for (uint64_t i = first; i < end; ++i)
+        if (p_NodeOf[i] != Dropped) ++p_Counts[t][p_NodeOf[i]];
+    }, false);
+    // A cube holding more than a leaf's limit is a branch; its records go
+    // one level down, until none waits in a branch.
+    for (;;) {
+      std::vector<uint64_t> total = Totals();
+      bool pending = false;
+      for (uint32_t n = 0; n < p_Nodes.size(); ++n) {
+        NodeType& node = p_Nodes[n];
+        if (node.Kind == KindType::Leaf && total[n] > static_cast<uint64_t>(pclOctreeLeafClass::MaxPoints))
+          node.Kind = KindType::Branch;
+        if (node.Kind == KindType::Branch && p_Waiting[n] > 0) pending = true;
+      }
+      if (!pending) break;
+      for (uint32_t n = 0, size = static_cast<uint32_t>(p_Nodes.size()); n < size; ++n)
+        if (p_Nodes[n].Kind == KindType::Branch && p_Waiting[n] > 0) MakeChildren(n);
+      for (auto& counts : p_Counts) counts.resize(p_Nodes.size(), 0);
+      ForRanges([&](size_t t, uint64_t first, uint64_t end, pclPointDataType* aBlock) {
+        for (uint64_t i = first; i < end; ++i) {
+          uint32_t& at = p_NodeOf[i];
+          if (at == Dropped || p_Nodes[at].Kind != KindType::Branch) continue;
+          const NodeType& node = p_Nodes[at];
+          const TPoint3D pos = ToPoint3D(aBlock[i - first].Pos);
+          const size_t octant = (pos.x >= node.Centre.x ? 1 : 0) + (pos.y >= node.Centre.y ? 2 : 0) +
+                                (pos.z >= node.Centre.z ? 4 : 0);
+          --p_Counts[t][at];
+          at = node.Children[octant];
+          ++p_Counts[t][at];
+        }
+      }, true);
+    }
+    return dropped;
+  }
+
+  // Builds the nodes, writes every record into its leaf and answers the root.
+  Owned<pclOctreeNodeClass> Build() {
+    const std::vector<uint64_t> total = Totals();
+    std::vector<pclOctreeLeafClass*> leaves(p_Nodes.size(), nullptr);
+    std::vector<pclOctreeMinLeafClass*> minLeaves(p_Nodes.size(), nullptr);
+    Owned<pclOctreeNodeClass> root = Make(p_Root, total, leaves, minLeaves);
+    // Each range writes from where the ranges before it end, so every leaf
+    // keeps the file's order.
+    std::vector<std::vector<uint64_t>> at(p_Counts.size(), std::vector<uint64_t>(p_Nodes.size(), 0));
+    for (size_t n = 0; n < p_Nodes.size(); ++n) {
+      uint64_t sum = 0;
+      for (size_t t = 0; t < p_Counts.size(); ++t) {
+        at[t][n] = sum;
+        sum += p_Counts[t][n];
+      }
+    }
+    ForRanges([&](size_t t, uint64_t first, uint64_t end, pclPointDataType* aBlock) {
+      for (uint64_t i = first; i < end; ++i) {
+        const uint32_t n = p_NodeOf[i];
+        if (n == Dropped || !leaves[n]) continue;
+        leaves[n]->p_Points.GetDataPointer()[at[t][n]++] = aBlock[i - first];
+      }
+    }, true);
+    // Averaged points follow the file's order one by one.
+    if (std::any_of(minLeaves.begin(), minLeaves.end(), [](auto* m) { return m != nullptr; })) {
+      std::vector<pclPointDataType> block(BlockSize);
+      for (uint64_t first = 0; first < p_Count; first += BlockSize) {
+        const uint64_t end = std::min(p_Count, first + BlockSize);
+        p_Source(first, end, block.data());
+        for (uint64_t i = first; i < end; ++i)
+          if (p_NodeOf[i] != Dropped && minLeaves[p_NodeOf[i]]) (void)minLeaves[p_NodeOf[i]]->AddData(block[i - first]);
+      }
+    }
+    return root;
+  }
+
+ private:
+  static constexpr uint32_t Dropped = 0xFFFFFFFF;
+  static constexpr uint64_t BlockSize = 4096;
+  enum class KindType : uint8_t { Leaf, MinLeaf, Branch };
+  struct NodeType {
+    TPoint3D Centre;
+    double Edge;
+    KindType Kind;
+    std::array<uint32_t, 8> Children;
+  };
+
+  static bool Holds(const NodeType& aNode, const TPoint3D& aPos) {
+    const double half = aNode.Edge * 0.5;
+    const TPoint3D& c = aNode.Centre;
+    return std::fabs(aPos.x - c.x) <= half && std::fabs(aPos.y - c.y) <= half && std::fabs(aPos.z - c.z) <= half;
+  }
+
+  // The store's root growth, on the counted nodes.
+  bool Grow(const TPoint3D& aPos, bool aEmpty) {
+    for (;;) {
+      if (Holds(p_Nodes[p_Root], aPos)) return true;
+      NodeType& root = p_Nodes[p_Root];
+      const double half = root.Edge * 0.5;
+      const TPoint3D c = root.Centre;
+      const double edge = root.Edge * 2;
+      if (edge > pclPointCloudClass::MaxRootEdge) return false;
+      const TPoint3D centre{aPos.x >= c.x ? c.x + half : c.x - half, aPos.y >= c.y ? c.y + half : c.y - half,
+                            aPos.z >= c.z ? c.z + half : c.z - half};
+      if (aEmpty) {
+        root.Centre = centre;
+        root.Edge = edge;
+        continue;
+      }
+      // A root grown over records already held stays a branch.
+      NodeType branch{centre, edge, KindType::Branch, {}};
+      branch.Children.fill(Dropped);
+      const size_t octant = (aPos.x >= c.x ? 0 : 1) + (aPos.y >= c.y ? 0 : 2) + (aPos.z >= c.z ? 0 : 4);
+      branch.Children[octant] = p_Root;
+      p_Nodes.push_back(branch);
+      p_Root = static_cast<uint32_t>(p_Nodes.size() - 1);
+    }
+  }
+
+  void MakeChildren(uint32_t n) {
+    for (size_t i = 0; i < 8; ++i) {
+      if (p_Nodes[n].Children[i] != Dropped) continue;
+      const NodeType& parent = p_Nodes[n];
+      const TPoint3D centre{parent.Centre.x + OctreeChildOffsetTable[i & 1] * parent.Edge,
+                            parent.Centre.y + OctreeChildOffsetTable[(i >> 1) & 1] * parent.Edge,
+                            parent.Centre.z + OctreeChildOffsetTable[(i >> 2) & 1] * parent.Edge};
+      NodeType child{centre, parent.Edge * 0.5, parent.Edge >= MinLeafEdge ? KindType::Leaf : KindType::MinLeaf,
+                     {}};
+      child.Children.fill(Dropped);
+      p_Nodes.push_back(child);
+      p_Nodes[n].Children[i] = static_cast<uint32_t>(p_Nodes.size() - 1);
+    }
+    p_Waiting[n] = 0;
+  }
+
+  // Records in each cube, and (in p_Waiting) those held by the node itself
+  // rather than by a child.
+  std::vector<uint64_t> Totals() {
+    p_Waiting.assign(p_Nodes.size(), 0);
+    for (const auto& counts : p_Counts)
+      for (size_t n = 0; n < counts.size(); ++n) p_Waiting[n] += counts[n];
+    std::vector<uint64_t> total(p_Nodes.size(), 0);
+    Sum(p_Root, total);
+    return total;
+  }
+  uint64_t Sum(uint32_t n, std::vector<uint64_t>& aTotal) const {
+    uint64_t sum = p_Waiting[n];
+    for (uint32_t child : p_Nodes[n].Children)
+      if (child != Dropped) sum += Sum(child, aTotal);
+    return aTotal[n] = sum;
+  }
+
+  Owned<pclOctreeNodeClass> Make(uint32_t n, const std::vector<uint64_t>& aTotal,
+                                 std::vector<pclOctreeLeafClass*>& aLeaves,
+                                 std::vector<pclOctreeMinLeafClass*>& aMinLeaves) {
+    const NodeType& node = p_Nodes[n];
+    switch (node.Kind) {
+      case KindType::Leaf: {
+        auto leaf = Create<pclOctreeLeafClass>(node.Centre, node.Edge);
+        leaf->p_Points.SetCount(static_cast<int>(aTotal[n]));
+        aLeaves[n] = leaf.get();
+        return leaf;
+      }
+      case KindType::MinLeaf: {
+        auto leaf = Create<pclOctreeMinLeafClass>(node.Centre, node.Edge);
+        aMinLeaves[n] = leaf.get();
+        return leaf;
+      }
+      case KindType::Branch:
+        break;
+    }
+    auto branch = Create<pclOctreeBranchClass>(node.Centre, node.Edge);
+    for (int i = 0; i < 8; ++i) {
+      const uint32_t child = node.Children[static_cast<size_t>(i)];
+      if (child != Dropped && aTotal[child] > 0) branch->SetNode(i + 1, Make(child, aTotal, aLeaves, aMinLeaves));
+    }
+    return branch;
+  }
+
+  // Runs aWork(range, first, end, decoded records or nullptr) over blocks
+  // of every range, one thread per range.
+  template <class Work>
+  void ForRanges(Work&& aWork, bool aDecode) {
+    auto run = [&](size_t t) {
+      std::vector<pclPointDataType> block(aDecode ? BlockSize : 0);
+      for (uint64_t first = p_Bounds[t]; first < p_Bounds[t + 1]; first += BlockSize) {
+        const uint64_t end = std::min(p_Bounds[t + 1], first + BlockSize);
+        if (aDecode) p_Source(first, end, block.data());
+        aWork(t, first, end, block.data());
+      }
+    };
+    const size_t parts = p_Bounds.size() - 1;
+    std::vector<std::jthread> threads;
+    for (size_t t = 1; t < parts; ++t) threads.emplace_back(run, t);
+    run(0);
+  }
+
+  const pclPointCloudClass::RecordBlockSourceType& p_Source;
+  uint64_t p_Count;
+  int p_Threads;
+  std::vector<uint64_t> p_Bounds;                // of the record ranges
+  std::vector<std::vector<uint64_t>> p_Counts;   // per range, records each node holds itself
+  std::vector<uint64_t> p_Waiting;
+  std::vector<NodeType> p_Nodes;
+  uint32_t p_Root = 0;
+  std::vector<uint32_t> p_NodeOf;  // the deepest node each record has reached
+};
+
+void pclPointCloudClass::AddRecords(uint64_t aCount, const RecordBlockSourceType& aSource, int aThreads) {
+  p_SortedValid = false;
+  auto* root = dynamic_cast<pclOctreeLeafClass*>(p_Root.get());
+  if (!root || root->GetNumberOfPoints() > 0 || aCount >= 0xFFFFFFFFu) {
+    // Onto records already held, one by one.
+    std::vector<pclPointDataType> block(4096);
+    for (uint64_t first = 0; first < aCount; first += block.size()) {
+      const uint64_t end = std::min<uint64_t>(aCount, first + block.size());
+      aSource(first, end, block.data());
+      for (uint64_t i = first; i < end; ++i) DoAddData(block[i - first]);
+    }
+    return;
+  }
+  pclOctreeBulkLoaderClass loader(aSource, aCount, aThreads);
+  p_DroppedPoints += static_cast<int32_t>(loader.Place(root->Centroid(), root->CubeSize()));
+  p_Root = loader.Build();
 }
 
 void pclPointCloudClass::CheckSortedLeafs() {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -124,6 +125,7 @@ class pclOctreeLeafClass : public pclOctreeCustomLeafClass {
   void DoRenderOpenGL(const PointCloudViewSettingClass& aViewSetting) override;
 
  private:
+  friend class pclOctreeBulkLoaderClass;
   pclListClass<pclPointDataType> p_Points;
   double p_Tolerance;
   GLuint p_VBO = 0;          // 0 until the first draw
@@ -269,6 +271,18 @@ class pclPointCloudClass : public pclCustomPointsClass {
   }
   // Records given to the store that it could not place.
   int NumberOfDroppedPoints() const { return p_DroppedPoints; }
+
+  // Fills aOut with records [aFirst, aEnd) of a bulk load; called from
+  // several threads at once for disjoint ranges, and never raises (an
+  // exception would leave its thread). Each range is asked for several times.
+  using RecordBlockSourceType = std::function<void(uint64_t aFirst, uint64_t aEnd, pclPointDataType* aOut)>;
+  // Adds records 0..aCount-1 as AddData one by one in that order would (the
+  // same leaves, records in the same order, the same dropped ones), but
+  // writes each record once into a leaf sized for it: the tree's shape
+  // follows from how many records fall into each cube, so it is counted
+  // first on the octree's own split planes. aThreads (at least 1) share the
+  // work by record ranges; the result does not depend on their number.
+  void AddRecords(uint64_t aCount, const RecordBlockSourceType& aSource, int aThreads);
 
  protected:
   void DoAddData(pclPointDataType& aValue) override;

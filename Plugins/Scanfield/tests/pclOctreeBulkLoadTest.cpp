@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "stores/pclOctree.h"
+#include "TestHost.h"
+
+namespace {
+
+constexpr int kLimit = pclOctreeLeafClass::MaxPoints;
+
+pclPointDataType Record(float x, float y, float z, uint32_t n) {
+  return pclPointDataType{{x, y, z}, {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
+                                      static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)}};
+}
+
+struct CloudCase {
+  std::string Name;
+  TDoubleVolume Volume;  // the store is made for it, as from a header
+  std::function<std::vector<pclPointDataType>()> Make;
+};
+
+std::vector<pclPointDataType> Uniform(int aCount, float aHalf, uint32_t aSeed) {
+  std::mt19937 random(aSeed);
+  std::uniform_real_distribution<float> along(-aHalf, aHalf);
+  std::vector<pclPointDataType> records;
+  for (int n = 0; n < aCount; ++n) records.push_back(Record(along(random), along(random), along(random), n));
+  return records;
+}
+
+const std::vector<CloudCase>& Cases() {
+  static const std::vector<CloudCase> cases{
+      {"Empty", DoubleVolume(1, -1, 1, -1, 1, -1), [] { return std::vector<pclPointDataType>{}; }},
+      {"Uniform", DoubleVolume(10, -10, 10, -10, 10, -10), [] { return Uniform(3 * kLimit + 17, 10, 1); }},
+      {"Clustered", DoubleVolume(100, -100, 100, -100, 100, -100),
+       [] {
+         std::mt19937 random(2);
+         std::normal_distribution<float> spread(0, 0.3f);
+         std::vector<pclPointDataType> records;
+         const float centres[3][3] = {{50, 50, 50}, {-20, 3, 7}, {0.5f, -80, 0}};
+         for (int n = 0; n < 3 * kLimit; ++n) {
+           const float* c = centres[n % 3 == 0 ? 0 : (n % 7 == 0 ? 2 : 1)];
+           records.push_back(Record(c[0] + spread(random), c[1] + spread(random), c[2] + spread(random), n));
+         }
+         return records;
+       }},
+      {"OnePointRepeated", DoubleVolume(1, -1, 1, -1, 1, -1),
+       [] {
+         std::vector<pclPointDataType> records;
+         for (int n = 0; n < kLimit + 5; ++n) records.push_back(Record(0.25f, -0.5f, 0.125f, n));
+         return records;
+       }},
+      {"OnSplitPlanes", DoubleVolume(8, -8, 8, -8, 8, -8),
+       [] {
+         // Coordinates on the planes of the first levels, and between them.
+         std::vector<pclPointDataType> records;
+         const float planes[] = {-8, -4, -2, -1, 0, 1, 2, 4, 8, 3, -3, 6};
+         for (int n = 0; n < 2 * kLimit + 3; ++n)
+           records.push_back(Record(planes[n % 12], planes[(n / 12) % 12], planes[(n / 144) % 12], n));
+         return records;
+       }},
+      {"OverTheLimitInTheDeepestCell", DoubleVolume(0.5, -0.5, 0.5, -0.5, 0.5, -0.5),
+       [] {
+         // Merged into averaged points below the smallest leaf edge, in order.
+         std::vector<pclPointDataType> records = Uniform(kLimit / 2, 0.5f, 3);
+         for (int n = 0; n < kLimit + 10; ++n)
+           records.push_back(Record(0.1f + (n % 5) * 1e-4f, 0.2f, 0.3f - (n % 3) * 1e-4f, n));
+         return records;
+       }},
+      {"BeyondTheHeader", DoubleVolume(1, -1, 1, -1, 1, -1),
+       [] {
+         // The root grows towards records outside it, over records already held.
+         std::vector<pclPointDataType> records = Uniform(kLimit / 3, 1, 4);
+         records.push_back(Record(30, -2, 0.5f, 1));
+         for (const pclPointDataType& r : Uniform(kLimit, 40, 5)) records.push_back(r);
+         records.push_back(Record(-1e6f, 1e6f, 3, 2));
+         records.push_back(Record(std::numeric_limits<float>::quiet_NaN(), 0, 0, 3));
+         records.push_back(Record(3e38f, 0, 0, 4));  // beyond the largest root: dropped
+         for (const pclPointDataType& r : Uniform(kLimit / 2, 2, 6)) records.push_back(r);
+         return records;
+       }},
+      {"BeyondAnEmptyRoot", DoubleVolume(1, -1, 1, -1, 1, -1),
+       [] {
+         std::vector<pclPointDataType> records{Record(500, 500, 500, 0)};
+         for (const pclPointDataType& r : Uniform(kLimit + 1, 1, 7)) records.push_back(r);
+         return records;
+       }},
+  };
+  return cases;
+}
+
+// The shape, every leaf's records and their global numbers.
+std::string Describe(pclOctreeNodeClass* aNode) {
+  std::string text;
+  std::function<void(pclOctreeNodeClass*, int)> walk = [&](pclOctreeNodeClass* node, int depth) {
+    text += std::to_string(depth) + ":" + std::to_string(node->Centroid().x) + "," +
+            std::to_string(node->Centroid().y) + "," + std::to_string(node->Centroid().z) + "/" +
+            std::to_string(node->CubeSize());
+    if (auto* branch = dynamic_cast<pclOctreeBranchClass*>(node)) {
+      text += " branch\n";
+      for (int i = 1; i <= 8; ++i)
+        if (pclOctreeNodeClass* child = branch->GetNode(i)) {
+          text += std::to_string(i) + ">";
+          walk(child, depth + 1);
+        }
+      return;
+    }
+    auto* leaf = ZqMust(dynamic_cast<pclOctreeCustomLeafClass*>(node));
+    text += dynamic_cast<pclOctreeMinLeafClass*>(node) ? " min" : " leaf";
+    text += " base " + std::to_string(leaf->BaseIndex()) + " n " + std::to_string(leaf->GetNumberOfPoints()) + "\n";
+  };
+  if (aNode) walk(aNode, 0);
+  return text;
+}
+
+void ExpectSameStore(pclPointCloudClass& aOneByOne, pclPointCloudClass& aBulk) {
+  ASSERT_EQ(aBulk.GetNumberOfPoints(), aOneByOne.GetNumberOfPoints());
+  EXPECT_EQ(aBulk.NumberOfDroppedPoints(), aOneByOne.NumberOfDroppedPoints());
+  EXPECT_EQ(Describe(aBulk.GetRoot()), Describe(aOneByOne.GetRoot()));
+  for (int i = 1; i <= aOneByOne.GetNumberOfPoints(); ++i) {
+    const GLPointType3 a = aOneByOne.GetPoint(i), b = aBulk.GetPoint(i);
+    const TColor4B ca = aOneByOne.GetColor(i), cb = aBulk.GetColor(i);
+    if (std::memcmp(&a, &b, sizeof a) != 0 || std::memcmp(&ca, &cb, sizeof ca) != 0) {
+      ADD_FAILURE() << "point " << i << " differs";
+      return;
+    }
+  }
+}
+
+TEST(pclOctreeBulkLoad, BuildsTheTreeOneByOneInsertionBuilds) {
+  for (const CloudCase& cloud : Cases()) {
+    const std::vector<pclPointDataType> records = cloud.Make();
+    auto oneByOne = Create<pclPointCloudClass>(cloud.Volume);
+    for (pclPointDataType r : records) oneByOne->AddData(r);
+    // The cases reach what they are named for.
+    const std::string shape = Describe(oneByOne->GetRoot());
+    if (cloud.Name == "OverTheLimitInTheDeepestCell") {
+      EXPECT_NE(shape.find(" min"), std::string::npos);
+    }
+    if (cloud.Name == "BeyondTheHeader") {
+      EXPECT_EQ(oneByOne->NumberOfDroppedPoints(), 2);
+    }
+    if (cloud.Name != "Empty") {
+      EXPECT_NE(shape.find("branch"), std::string::npos);
+    }
+    for (int threads : {1, 3, 8}) {
+      SCOPED_TRACE(cloud.Name + " with " + std::to_string(threads) + " threads");
+      auto bulk = Create<pclPointCloudClass>(cloud.Volume);
+      bulk->AddRecords(records.size(), [&](uint64_t first, uint64_t end, pclPointDataType* out) {
+        std::memcpy(out, records.data() + first, (end - first) * sizeof(pclPointDataType));
+      }, threads);
+      ExpectSameStore(*oneByOne, *bulk);
+    }
+  }
+}
+
+TEST(pclOctreeBulkLoad, AddsOntoRecordsAlreadyHeldOneByOne) {
+  const std::vector<pclPointDataType> records = Uniform(kLimit + 50, 1, 9);
+  auto oneByOne = Create<pclPointCloudClass>(DoubleVolume(1, -1, 1, -1, 1, -1));
+  auto bulk = Create<pclPointCloudClass>(DoubleVolume(1, -1, 1, -1, 1, -1));
+  for (pclPointDataType r : records) oneByOne->AddData(r);
+  pclPointDataType first = records[0];
+  bulk->AddData(first);
+  bulk->AddRecords(records.size() - 1, [&](uint64_t a, uint64_t b, pclPointDataType* out) {
+    std::memcpy(out, records.data() + 1 + a, (b - a) * sizeof(pclPointDataType));
+  }, 4);
+  ExpectSameStore(*oneByOne, *bulk);
+}
+
+}  // namespace
