@@ -56,7 +56,7 @@ TEST_F(DriveRecorderSettings, SavedValuesComeBackAndCancelRestoresThem) {
     s->SetLastTime(42);
     s->SetCameraView(DRCameraViewType::_cvRearView);
     s->SetMakeDateFolder(false);
-    s->SetWorkFolder("/work/folder");
+    s->SetWorkFolder("/srv/recordings");
     s->SetAutoSaveFolder("/auto");
     s->SaveToRegistry();
   }
@@ -67,7 +67,7 @@ TEST_F(DriveRecorderSettings, SavedValuesComeBackAndCancelRestoresThem) {
   EXPECT_EQ(s->LastTime(), 42);
   EXPECT_EQ(s->CameraView(), DRCameraViewType::_cvRearView);
   EXPECT_FALSE(s->MakeDateFolder());
-  EXPECT_EQ(s->WorkFolder(), "/work/folder");
+  EXPECT_EQ(s->WorkFolder(), "/srv/recordings");
   EXPECT_EQ(s->AutoSaveFolder(), "/auto");
   EXPECT_EQ(s->Load("CameraView", ""), "_cvRearView");
   s->SetLogRadius(1);
