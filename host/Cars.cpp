@@ -30,7 +30,6 @@ bool TZqHostCar::Answer(const TGUID& iid, void** out) {
   return AnswerInterface<IZqCarInstance, IZqVehicleLogs>(this, iid, out) || TZqHostMovingObject::Answer(iid, out);
 }
 
-double TZqHostCar::Clamp01(double v, const char* what) { return ClampInput(v, 0, 1, what); }
 
 // ------------------------------------------------------------ pose
 
@@ -77,42 +76,20 @@ void TZqHostCar::SetVehicleModel(IZqThreeDeeStudio* model) {
 
 // ------------------------------------------------------------ inputs
 
-void TZqHostCar::SetSteering(double value) {
-  value = ClampInput(value, -1, 1, "steering");
-  if (Alive()) p_input.steering = value;
+void TZqHostCar::SetInput(TInputs& inputs, double TInputs::*field, double value, const char* what) {
+  value = ClampInput(value, field == &TInputs::steering ? -1 : 0, 1, what);
+  if (Alive()) inputs.*field = value;
 }
-void TZqHostCar::SetThrottle(double value) {
-  value = Clamp01(value, "throttle");
-  if (Alive()) p_input.throttle = value;
-}
-void TZqHostCar::SetBrake(double value) {
-  value = Clamp01(value, "brake");
-  if (Alive()) p_input.brake = value;
-}
-void TZqHostCar::SetClutch(double value) {
-  value = Clamp01(value, "clutch");
-  if (Alive()) p_input.clutch = value;
-}
-void TZqHostCar::SetParkBrake(double value) {
-  value = Clamp01(value, "park brake");
-  if (Alive()) p_input.park = value;
-}
-void TZqHostCar::SetAppliedSteering(double value) {
-  value = ClampInput(value, -1, 1, "steering");
-  if (Alive()) p_applied.steering = value;
-}
-void TZqHostCar::SetAppliedThrottle(double value) {
-  value = Clamp01(value, "throttle");
-  if (Alive()) p_applied.throttle = value;
-}
-void TZqHostCar::SetAppliedBrake(double value) {
-  value = Clamp01(value, "brake");
-  if (Alive()) p_applied.brake = value;
-}
-void TZqHostCar::SetAppliedClutch(double value) {
-  value = Clamp01(value, "clutch");
-  if (Alive()) p_applied.clutch = value;
-}
+
+void TZqHostCar::SetSteering(double value) { SetInput(p_input, &TInputs::steering, value, "steering"); }
+void TZqHostCar::SetThrottle(double value) { SetInput(p_input, &TInputs::throttle, value, "throttle"); }
+void TZqHostCar::SetBrake(double value) { SetInput(p_input, &TInputs::brake, value, "brake"); }
+void TZqHostCar::SetClutch(double value) { SetInput(p_input, &TInputs::clutch, value, "clutch"); }
+void TZqHostCar::SetParkBrake(double value) { SetInput(p_input, &TInputs::park, value, "park brake"); }
+void TZqHostCar::SetAppliedSteering(double value) { SetInput(p_applied, &TInputs::steering, value, "steering"); }
+void TZqHostCar::SetAppliedThrottle(double value) { SetInput(p_applied, &TInputs::throttle, value, "throttle"); }
+void TZqHostCar::SetAppliedBrake(double value) { SetInput(p_applied, &TInputs::brake, value, "brake"); }
+void TZqHostCar::SetAppliedClutch(double value) { SetInput(p_applied, &TInputs::clutch, value, "clutch"); }
 
 // ------------------------------------------------------------ gears
 

@@ -191,7 +191,9 @@ class TZqHostCar final : public TZqHostMovingObject,
   // +1 forward, -1 backward, 0 no drive (neutral, park).
   int DriveDirection() const;
   void Model(double dt);
-  static double Clamp01(double v, const char* what);
+  // Clamped to its range (-1..1 for steering, else 0..1); a gone car keeps
+  // what it had.
+  void SetInput(TInputs& inputs, double TInputs::*field, double value, const char* what);
 
   IZqThreeDeeStudio* p_model;
   double p_wheelBase = DEFAULT_WHEEL_BASE;
