@@ -1,7 +1,9 @@
 #include "io/pclLASReader.h"
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ZqCore/ZqScopeExit.h"
 
@@ -31,6 +33,43 @@ void ReadPoint(const uint8_t* aBytes, const lasPublicHeaderBlockType& h, const T
   else
     p.GPSTime = 0;
 }
+
+// Decodes records for a load on any number of threads, each with its own
+// copy; the copies' GPS time ranges are merged afterwards.
+struct LasDecoderType {
+  pclLASReaderClass::lasReadPointProcType ReadPoint;
+  const lasPublicHeaderBlockType* Header;
+  const TPoint3D* Centroid;  // the reader's, which may move between passes
+  const uint8_t* Colors;     // of each 16-bit source value
+  bool ByRGB;
+  bool AnyGPSTime = false;
+  double GPSTimeMin = 0, GPSTimeMax = 0;
+
+  bool operator()(const uint8_t* aBytes, uint64_t, TPoint3D& aPos, TColor4B& aColor) {
+    lasPointDataType p;
+    ReadPoint(aBytes, *Header, *Centroid, p);
+    aPos = pclLASReaderClass::StoredPosition(p);
+    if (ByRGB)
+      aColor = {Colors[p.R], Colors[p.G], Colors[p.B], 0};
+    else
+      aColor = {Colors[p.Intensity], Colors[p.Intensity], Colors[p.Intensity], 0};
+    AddGPSTime(p.GPSTime, p.GPSTime);
+    return true;
+  }
+  void AddGPSTime(double aMin, double aMax) {
+    if (!AnyGPSTime) {
+      GPSTimeMin = aMin;
+      GPSTimeMax = aMax;
+      AnyGPSTime = true;
+    } else {
+      GPSTimeMin = std::min(GPSTimeMin, aMin);
+      GPSTimeMax = std::max(GPSTimeMax, aMax);
+    }
+  }
+  void Merge(const LasDecoderType& aOther) {
+    if (aOther.AnyGPSTime) AddGPSTime(aOther.GPSTimeMin, aOther.GPSTimeMax);
+  }
+};
 
 std::string Joined(const std::vector<std::string>& aLines) {
   std::string text;
@@ -163,22 +202,12 @@ void pclLASReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
   const RecordRunType run{h.OffsetToPointData, h.PointDataRecordLength,
                           std::min<uint64_t>(check.Readable, MaxPointCount)};
 
-  bool anyGPSTime = false;
-  p_GPSTimeMin = p_GPSTimeMax = 0;
-  auto decode = [&](const uint8_t* aBytes, uint64_t, TPoint3D& aPos, TColor4B& aColor) {
-    lasPointDataType p;
-    readPoint(aBytes, h, p_Centroid, p);
-    aPos = StoredPosition(p);
-    aColor = (this->*setData)(p);
-    if (!anyGPSTime) {
-      p_GPSTimeMin = p_GPSTimeMax = p.GPSTime;
-      anyGPSTime = true;
-    } else {
-      p_GPSTimeMin = std::min(p_GPSTimeMin, p.GPSTime);
-      p_GPSTimeMax = std::max(p_GPSTimeMax, p.GPSTime);
-    }
-    return true;
-  };
+  // Colours through a table made once for the load: the source values are
+  // 16-bit.
+  const bool byRGB = setData == &pclLASReaderClass::SetDataByRGB;
+  std::vector<uint8_t> colors(65536);
+  for (size_t v = 0; v < colors.size(); ++v) colors[v] = LASOption().ColorByte(static_cast<double>(v));
+  LasDecoderType decode{readPoint, &h, &p_Centroid, colors.data(), byRGB};
 
   // Centre: the middle of the header's extent, or, when the header has no
   // usable extent, no centre and the extent of the records themselves.
@@ -211,6 +240,8 @@ void pclLASReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
     return Offset(aBounds, {-middle.x, -middle.y, -middle.z});
   });
   ReportShortRead(check.Announced, read);
+  p_GPSTimeMin = decode.GPSTimeMin;
+  p_GPSTimeMax = decode.GPSTimeMax;
 
   if (ownFormat) PCLProxy()->SetGPSTimeRange(p_GPSTimeMin, p_GPSTimeMax);
 }

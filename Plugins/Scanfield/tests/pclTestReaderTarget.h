@@ -86,6 +86,9 @@ class pclTestReaderTargetClass final : public pclPCLReaderTargetClass {
     pclPointDataType record = aPoint;
     Store->AddData(record);
   }
+  void AddPoints(pclPointRecordsClass aRecords, int aThreads) override {
+    if (Store) Store->AddRecords(std::move(aRecords), aThreads);
+  }
   void AssignReaderResults(const pclCustomPCLReaderClass& aReader) override {
     Assigned = true;
     VolumeEmpty = aReader.VolumeCalculator().IsEmpty();
