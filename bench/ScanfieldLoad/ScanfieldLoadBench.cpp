@@ -73,7 +73,7 @@ void Positions(bool aStrips, uint64_t aCount, const std::function<void(double, d
       const double t = static_cast<double>(i % perStrip) / static_cast<double>(perStrip);
       const double angle = unit(random) * 6.283185307;
       x = -kHalf + 2 * kHalf * ((strip & 1) ? 1 - t : t);
-      y = -kHalf + 25.0 * static_cast<double>(strip) + 20 * std::cos(angle);
+      y = -kHalf + 20 + 24.0 * static_cast<double>(strip) + 20 * std::cos(angle);
       z = std::fabs(8 * std::sin(angle)) - 2;
     } else {
       x = along(random), y = along(random), z = along(random) / 20;

@@ -1,6 +1,7 @@
 #include "stores/pclOctree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -364,7 +365,7 @@ constexpr int KeyLevels = 10;
 constexpr uint32_t KeyCells = 1u << KeyLevels;  // per axis
 // The first KeyFirstLevels octants are counted with the records' decoding;
 // cubes still too full there are counted once more on the rest of the key.
-constexpr int KeyFirstLevels = 6;
+constexpr int KeyFirstLevels = 5;
 constexpr int KeyRestLevels = KeyLevels - KeyFirstLevels;
 constexpr uint32_t KeyRestCells = 1u << (3 * KeyRestLevels);
 
@@ -444,7 +445,8 @@ class pclOctreeBulkLoaderClass {
     p_Nodes.push_back(NodeType{aCentre, aEdge, KindType::Leaf, {}});
     p_Nodes.back().Children.fill(Dropped);
     p_Root = 0;
-    p_NodeOf.reset(new uint32_t[std::max<uint64_t>(p_Count, 1)]);
+    p_NodeOf = std::make_unique<pclLoadArrayClass<uint32_t>>(p_Count);
+    p_NodeAt = &(*p_NodeOf)[0];
     // A root that stays one leaf needs no keys.
     bool keyed = p_Count > static_cast<uint64_t>(pclOctreeLeafClass::MaxPoints) && p_Planes[0].Make(aCentre.x, aEdge) &&
                  p_Planes[1].Make(aCentre.y, aEdge) && p_Planes[2].Make(aCentre.z, aEdge);
@@ -461,19 +463,19 @@ class pclOctreeBulkLoaderClass {
       for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
         const TPoint3D pos = ToPoint3D(aChunk.Data[j].Pos);
         if (!IsFinite(pos)) {
-          p_NodeOf[g] = Dropped;
+          p_NodeAt[g] = Dropped;
           ++nonFinite[t];
         } else if (firstOutside[t] == p_Count && Holds(p_Nodes[0], pos)) {
           if (keyed) {
             const uint32_t key = KeyOf(pos);
-            p_NodeOf[g] = key;
+            p_NodeAt[g] = key;
             ++cellCount[key >> (3 * KeyRestLevels)];
           } else {
-            p_NodeOf[g] = 0;
+            p_NodeAt[g] = 0;
           }
         } else {
           if (firstOutside[t] == p_Count) firstOutside[t] = g;
-          p_NodeOf[g] = Dropped;
+          p_NodeAt[g] = Dropped;
         }
       }
     });
@@ -484,7 +486,7 @@ class pclOctreeBulkLoaderClass {
       if (keyed)
         ForChunks([&](size_t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
           for (uint32_t j = 0; j < aChunk.Count && g < from; ++j, ++g)
-            if (p_NodeOf[g] != Dropped) p_NodeOf[g] = 0;
+            if (p_NodeAt[g] != Dropped) p_NodeAt[g] = 0;
         });
       dropped += FollowGrowth(from);
       CountNodes();
@@ -511,7 +513,7 @@ class pclOctreeBulkLoaderClass {
       for (auto& counts : p_Counts) counts.resize(p_Nodes.size(), 0);
       ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
         for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
-          uint32_t& at = p_NodeOf[g];
+          uint32_t& at = p_NodeAt[g];
           if (at == Dropped || p_Nodes[at].Kind != KindType::Branch) continue;
           const NodeType& node = p_Nodes[at];
           const TPoint3D pos = ToPoint3D(aChunk.Data[j].Pos);
@@ -539,7 +541,7 @@ class pclOctreeBulkLoaderClass {
       const auto& chunks = p_Records.Chunks();
       for (size_t c = 0; c < chunks.size(); ++c)
         for (uint32_t j = 0; j < chunks[c].Count; ++j) {
-          const uint32_t n = p_NodeOf[p_ChunkStart[c] + j];
+          const uint32_t n = p_NodeAt[p_ChunkStart[c] + j];
           if (n != Dropped && minLeaves[n]) (void)minLeaves[n]->AddData(chunks[c].Data[j]);
         }
     }
@@ -556,7 +558,7 @@ class pclOctreeBulkLoaderClass {
     ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
       uint64_t* next = at[t].data();
       for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
-        const uint32_t n = p_NodeOf[g];
+        const uint32_t n = p_NodeAt[g];
         if (n != Dropped && data[n]) data[n][next[n]++] = aChunk.Data[j];
       }
     }, true);
@@ -638,15 +640,17 @@ class pclOctreeBulkLoaderClass {
     Decide(p_Root, 0, KeyFirstLevels, 0, firstCells, RunningSums(aFirstCells, 0, firstCells), cellNode.data(), &deep);
     std::vector<uint32_t> deepNode;
     if (!deep.empty()) {
-      const size_t parts = p_Counts.size();
-      std::vector<std::vector<uint32_t>> rest(parts, std::vector<uint32_t>(deep.size() * KeyRestCells, 0));
-      ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
-        uint32_t* counts = rest[t].data();
+      // One count for all ranges: they seldom meet in a cell.
+      std::vector<std::vector<uint32_t>> rest(1, std::vector<uint32_t>(deep.size() * KeyRestCells, 0));
+      ForChunks([&](size_t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+        uint32_t* counts = rest[0].data();
         for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
-          const uint32_t key = p_NodeOf[g];
+          const uint32_t key = p_NodeAt[g];
           if (key == Dropped) continue;
           const uint32_t cell = cellNode[key >> (3 * KeyRestLevels)];
-          if (cell & DeepCell) ++counts[(cell & ~DeepCell) * KeyRestCells + (key & (KeyRestCells - 1))];
+          if (cell & DeepCell)
+            std::atomic_ref<uint32_t>(counts[(cell & ~DeepCell) * KeyRestCells + (key & (KeyRestCells - 1))])
+                .fetch_add(1, std::memory_order_relaxed);
         }
       });
       deepNode.assign(deep.size() * KeyRestCells, Dropped);
@@ -658,7 +662,7 @@ class pclOctreeBulkLoaderClass {
     ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
       uint64_t* counts = p_Counts[t].data();
       for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
-        uint32_t& at = p_NodeOf[g];
+        uint32_t& at = p_NodeAt[g];
         if (at == Dropped) continue;
         uint32_t n = cellNode[at >> (3 * KeyRestLevels)];
         if (n & DeepCell) n = deepNode[(n & ~DeepCell) * KeyRestCells + (at & (KeyRestCells - 1))];
@@ -672,7 +676,7 @@ class pclOctreeBulkLoaderClass {
   // records dropped.
   uint64_t FollowGrowth(uint64_t aFrom) {
     bool empty = true;
-    for (uint64_t g = 0; g < aFrom && empty; ++g) empty = p_NodeOf[g] == Dropped;
+    for (uint64_t g = 0; g < aFrom && empty; ++g) empty = p_NodeAt[g] == Dropped;
     uint64_t dropped = 0;
     const auto& chunks = p_Records.Chunks();
     for (size_t c = 0; c < chunks.size(); ++c) {
@@ -681,14 +685,14 @@ class pclOctreeBulkLoaderClass {
       for (uint32_t j = 0; j < chunks[c].Count; ++j, ++g) {
         if (g < aFrom) continue;
         const TPoint3D pos = ToPoint3D(chunks[c].Data[j].Pos);
-        p_NodeOf[g] = Dropped;
+        p_NodeAt[g] = Dropped;
         if (!IsFinite(pos)) continue;  // counted already
         if (!Grow(pos, empty)) {
           ++dropped;
           continue;
         }
         empty = false;
-        p_NodeOf[g] = p_Root;
+        p_NodeAt[g] = p_Root;
       }
     }
     return dropped;
@@ -699,7 +703,7 @@ class pclOctreeBulkLoaderClass {
     ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
       uint64_t* counts = p_Counts[t].data();
       for (uint32_t j = 0; j < aChunk.Count; ++j, ++g)
-        if (p_NodeOf[g] != Dropped) ++counts[p_NodeOf[g]];
+        if (p_NodeAt[g] != Dropped) ++counts[p_NodeAt[g]];
     });
   }
 
@@ -817,7 +821,8 @@ class pclOctreeBulkLoaderClass {
   uint32_t p_Root = 0;
   std::array<AxisPlanesType, 3> p_Planes;
   // Each record's key, then the deepest node it has reached.
-  std::unique_ptr<uint32_t[]> p_NodeOf;
+  std::unique_ptr<pclLoadArrayClass<uint32_t>> p_NodeOf;
+  uint32_t* p_NodeAt = nullptr;
 };
 
 void pclPointCloudClass::AddRecords(uint64_t aCount, const RecordBlockSourceType& aSource, int aThreads) {

@@ -26,12 +26,22 @@ pclPointRecordsClass& pclPointRecordsClass::operator=(pclPointRecordsClass&& aOt
   return *this;
 }
 
-void pclPointRecordsClass::NewChunk() {
+void* pclMapLoadMemory(size_t aBytes) {
   // Mapped, not taken from the heap: the heap keeps freed blocks in the
   // middle of its memory resident, a mapping gives its pages back at once.
-  void* memory = ::mmap(nullptr, ChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // (Huge pages fault in fewer steps but stall on compaction when the
+  // machine is busy; ordinary ones serve steadier.)
+  void* memory = ::mmap(nullptr, aBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) throw std::bad_alloc();
-  p_Chunks.push_back({static_cast<pclPointDataType*>(memory), 0});
+  return memory;
+}
+
+void pclUnmapLoadMemory(void* aMemory, size_t aBytes) {
+  if (aMemory) ::munmap(aMemory, aBytes);
+}
+
+void pclPointRecordsClass::NewChunk() {
+  p_Chunks.push_back({static_cast<pclPointDataType*>(pclMapLoadMemory(ChunkBytes)), 0});
 }
 
 void pclPointRecordsClass::Append(pclPointRecordsClass&& aOther) {
@@ -44,7 +54,7 @@ void pclPointRecordsClass::Append(pclPointRecordsClass&& aOther) {
 
 void pclPointRecordsClass::ReleaseChunk(size_t i) {
   ChunkType& chunk = p_Chunks[i];
-  if (chunk.Data) ::munmap(chunk.Data, ChunkBytes);
+  pclUnmapLoadMemory(chunk.Data, ChunkBytes);
   chunk.Data = nullptr;
 }
 

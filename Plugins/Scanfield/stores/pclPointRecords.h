@@ -4,11 +4,35 @@
 // so a store filled from these records needs little more than its own size.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "model/PointCloudUtils.h"
+
+// Memory mapped from the system for a bulk load: untouched pages cost
+// nothing, and it goes back whole when unmapped. Raises std::bad_alloc when
+// the system refuses.
+void* pclMapLoadMemory(size_t aBytes);
+void pclUnmapLoadMemory(void* aMemory, size_t aBytes);
+
+// An array of plain values in such memory, left unset.
+template <class T>
+class pclLoadArrayClass {
+ public:
+  explicit pclLoadArrayClass(size_t aCount)
+      : p_Bytes(std::max<size_t>(aCount, 1) * sizeof(T)), p_Data(static_cast<T*>(pclMapLoadMemory(p_Bytes))) {}
+  ~pclLoadArrayClass() { pclUnmapLoadMemory(p_Data, p_Bytes); }
+  pclLoadArrayClass(const pclLoadArrayClass&) = delete;
+  pclLoadArrayClass& operator=(const pclLoadArrayClass&) = delete;
+  T& operator[](size_t i) { return p_Data[i]; }
+  const T& operator[](size_t i) const { return p_Data[i]; }
+
+ private:
+  size_t p_Bytes;
+  T* p_Data;
+};
 
 class pclPointRecordsClass {
  public:
