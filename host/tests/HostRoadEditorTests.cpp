@@ -148,9 +148,11 @@ TEST_F(HostRoadEditor, DeletingAndMergingRoadsAndExchangingSectionsRaiseTheirEve
   Project().World().ExchangeSection(1, 2);
   EXPECT_EQ(thing->GetSection(), s2);
   EXPECT_EQ(a->GetBaseSection(), s2);
-  Project().World().ExchangeSection(1, 0);
   EXPECT_EQ(Project().GetNumberOfSections(), 1);
-  EXPECT_EQ(heard, "2 Road 1 Road 3;1 Road 2 -;Section 1>Section 2;Section 1>-;");
+  Project().World().ExchangeSection(1, 0);
+  EXPECT_EQ(Project().GetNumberOfSections(), 0);
+  EXPECT_EQ(thing->GetSection(), s2);  // a thing keeps a deleted section
+  EXPECT_EQ(heard, "2 Road 1 Road 3;1 Road 2 -;Section 1>Section 2;Section 2>-;");
   EXPECT_EQ(Project().GetNumberOfRoads(), 1);
   EXPECT_TRUE(ZqMust(dynamic_cast<TZqHostDBObject*>(b))->Deleted());
   EXPECT_TRUE(ZqMust(dynamic_cast<TZqHostDBObject*>(c))->Deleted());
