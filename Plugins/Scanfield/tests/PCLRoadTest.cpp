@@ -298,3 +298,42 @@ TEST(PCLRoadFile, AModelWithRoadsAndSectionsComesBackInANewHost) {
   EXPECT_EQ(road->RoadInstance()->GetNumberOfThings(), 1);
   EXPECT_FALSE(model->DeletePointCloud(cloud));
 }
+
+TEST(PCLRoadXml, ReferencesOfTheWrongClassAreRefusedByName) {
+  TZqTestHost host;
+  host->NewProject("p");
+  pclRoadTestScan scan;
+  scan.Profiles = 4;
+  scan.PointsPerProfile = 5;
+  auto model = Create<PointCloudModelClass>(nullptr);
+  pclPointCloudProxyClass* cloud = model->AppendNewPointCloud();
+  scan.FillCloud(*cloud);
+  PCLRoadClass* road = model->AppendNewRoad(cloud);
+  road->AddNewURPoint(cloud->GetPlane(2))->SetPointIndex(scan.Index(1, 2));
+  road->MakeCenterLine();
+  pclSectionClass* section = model->AppendNewSection(cloud->GetPlane(2));
+  road->AddNewThing(0, section);
+  const std::string text = pclWriteModelToXML(*model, "");
+  // The IDs of the cloud and of its first plane.
+  const auto idOf = [&](const std::string& aElement) {
+    const size_t at = text.find("<" + aElement + " ID=\"") + aElement.size() + 6;
+    return text.substr(at, text.find('"', at) - at);
+  };
+  const std::string cloudID = idOf("pclPointCloudProxyClass"), planeID = idOf("PointsPlaneClass");
+  struct Case {
+    const char* property;
+    std::string wrongID;
+  };
+  const Case cases[] = {{"PointCloud", planeID}, {"Plane", cloudID}, {"URPoint", planeID}, {"Section", planeID}};
+  for (const Case& c : cases) {
+    const std::string key = std::string("Property=\"") + c.property + "\" ID=\"";
+    const size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << c.property;
+    std::string bad = text;
+    const size_t id = at + key.size();
+    bad.replace(id, bad.find('"', id) - id, c.wrongID);
+    const std::string error = ErrorOf([&] { pclReadModelFromXML(bad); });
+    EXPECT_NE(error.find(c.property), std::string::npos) << error;
+  }
+  EXPECT_EQ(ErrorOf([&] { pclReadModelFromXML(text); }), "no error");
+}
