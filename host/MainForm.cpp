@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "HostEditorForms.h"
 #include "World.h"
 
 #include <algorithm>
@@ -63,8 +64,11 @@ IZqRibbonGroup* TZqHostRibbonTab::GetGroup(int index) {
 }
 
 TZqHostMainForm::TZqHostMainForm()
-    : p_dockPanel(Create<TZqSingleDockPanel>(nullptr)), p_window(Create<TForm>(nullptr)) {
+    : p_dockPanel(Create<TZqSingleDockPanel>(nullptr)),
+      p_popupMenu3D(Create<TPopupMenu>(nullptr)),
+      p_window(Create<TForm>(nullptr)) {
   p_dockPanel->SetName("DockPanel");
+  p_popupMenu3D->SetName("PopupMenu3D");
   p_window->SetName("MainForm");
   p_window->SetCaption("Terravox");
   p_window->Show();
@@ -246,4 +250,18 @@ void TZqHostMainForm::SetViewMode(const DriverDataType& request, int mode, bool)
 
 int TZqHostMainForm::GetViewMode() {
   return InWorld(p_world, ZQ_VIEW_MODE_PLAIN, [](TZqHostWorld& w) { return w.ViewMode(); });
+}
+
+TCustomForm* TZqHostMainForm::CreateDockableFrameEx(const std::function<TFrame*(TComponent* owner)>& aFrameClass,
+                                                    TFrame*& aFrame, const std::string& aCaption, int aBorderStyle,
+                                                    bool) {
+  auto* form = Application->CreateForm<TZqHostDockableForm>(p_dockPanel.get());
+  form->SetCaption(aCaption);
+  form->SetBorderStyle(static_cast<TFormBorderStyle>(aBorderStyle));
+  aFrame = aFrameClass ? aFrameClass(form) : nullptr;
+  if (aFrame) {
+    aFrame->SetParent(form);
+    aFrame->SetAlign(alClient);
+  }
+  return form;
 }

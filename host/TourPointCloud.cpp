@@ -1,0 +1,4 @@
+// The tour's point-cloud commands.
+#include "Tour.h"
+
+void TZqTour::AddPointCloudCommands() {}
