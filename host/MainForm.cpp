@@ -153,9 +153,11 @@ std::string TZqHostMainForm::DescribeRibbon() const {
     for (int g = 0; g < tab->GetGroupCount(); ++g) {
       IZqRibbonGroup* group = tab->GetGroup(g);
       out << " " << group->GetName() << "(" << group->GetOrder() << ") \"" << group->GetCaption() << "\" [";
+      // What the user sees: hidden buttons are left out.
       if (TWinControl* panel = group->GetControl())
-        for (int i = 0; i < panel->GetControlCount(); ++i)
-          out << (i ? ", " : "") << "\"" << panel->GetControl(i)->GetCaption() << "\"";
+        for (int i = 0, shown = 0; i < panel->GetControlCount(); ++i)
+          if (panel->GetControl(i)->GetVisible())
+            out << (shown++ ? ", " : "") << "\"" << panel->GetControl(i)->GetCaption() << "\"";
       out << "]";
     }
     out << "\n";

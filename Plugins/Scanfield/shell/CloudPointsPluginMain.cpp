@@ -423,8 +423,6 @@ void TCloudPointAplugin::BeforSaveProjectEvent(const std::string& aFileName) {
   if (!p_Model || !project) return;
   std::string base = std::filesystem::path(aFileName).parent_path().string();
   if (!base.empty() && base.back() != '/') base += '/';
-  for (int i = 1; i <= p_Model->GetNumberOfPointClouds(); ++i) p_Model->GetPointCloud(i)->ConvertToRelativePath(base);
-  if (IScanfieldMainWindow* window = GetMainForm()) window->InvalidatePointCloudTable();
   // Recoloured clouds go back to their files first: a cloud then re-pointed
   // to its new file is stored with that file.
   try {
@@ -432,6 +430,9 @@ void TCloudPointAplugin::BeforSaveProjectEvent(const std::string& aFileName) {
   } catch (const std::exception& e) {
     ShowError(e.what());
   }
+  // The writer makes every file name relative to the base folder where it
+  // can, once: a second pass would take the relative names against the
+  // folder of the project file as it was before this save.
   std::string document;
   try {
     document = pclWriteModelToXML(*p_Model, base);
@@ -440,6 +441,7 @@ void TCloudPointAplugin::BeforSaveProjectEvent(const std::string& aFileName) {
     ShowError(e.what());
     return;
   }
+  if (IScanfieldMainWindow* window = GetMainForm()) window->InvalidatePointCloudTable();
   project->SetPluginData(pclPluginDataID, pclModelDataKey, document);
 }
 
