@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "TerravoxHost.h"
+#include "Sections.h"
 #include "Tour.h"
 #include "ZqCore/ZqStreams.h"
 #include "ZqPluginCore/ZqPclModel.h"
@@ -149,9 +150,15 @@ void TZqTour::AddPointCloudCommands() {
          }
          if (verb != "open") throw EZqUsage("unknown sectioneditor command \"" + verb + "\"");
          const std::string name = Rest(in);
-         if (name != "none") throw EZqError("no section named \"" + name + "\"");
-         p_host.OpenSectionEditor(nullptr);
-         out << "section editor opened without a section\n";
+         IZqSection* section = nullptr;
+         if (name != "none") {
+           if (TZqHostWorld* world = p_host.World())
+             for (TZqHostSection* s : world->Sections())
+               if (s->GetName() == name) section = s;
+           if (!section) throw EZqError("no section named \"" + name + "\"");
+         }
+         p_host.OpenSectionEditor(section);
+         out << "section editor opened " << (section ? "on section " + name : std::string("without a section")) << "\n";
        }});
 
   Add({"select", "select", [this](std::istringstream&, std::ostream& out) {

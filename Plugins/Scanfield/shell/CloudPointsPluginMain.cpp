@@ -19,6 +19,7 @@
 #include "model/PointCloudUtils.h"
 #include "planes/PointsPlane.h"
 #include "project/pclDataConverter099.h"
+#include "roads/pclSection.h"
 #include "shell/ScanfieldResourceForm.h"
 
 TCloudPointAplugin* Aplugin = nullptr;
@@ -46,10 +47,6 @@ TScanfieldRoadParameterDialogHook& ScanfieldRoadParameterDialogHook() {
 TScanfieldPictureLocationOf& ScanfieldPictureLocationOf() {
   static TScanfieldPictureLocationOf cast;
   return cast;
-}
-TScanfieldSectionHooks& ScanfieldSectionHooks() {
-  static TScanfieldSectionHooks hooks;
-  return hooks;
 }
 
 namespace {
@@ -652,12 +649,11 @@ void TCloudPointAplugin::SectionEditorShow(TCustomForm* aForm, IZqSection* aSect
   bar->SetTickStyle(tsNone);
   bar->OnChange = [this](TObject*) { SectionEditor_TrackBarTransparencyChange(); };
 
-  const TScanfieldSectionHooks& hooks = ScanfieldSectionHooks();
-  pclSectionClass* section = p_Model && aSection && hooks.FindSection ? hooks.FindSection(*p_Model, aSection) : nullptr;
+  pclSectionClass* section = p_Model && aSection ? p_Model->FindSection(aSection->GetName()) : nullptr;
   if (section) {
-    button->SetDown(hooks.IsRoadInstanceOffset && hooks.IsRoadInstanceOffset(section));
+    button->SetDown(section->OffsetMode() == pclSectionOffsetModeType::_pcl_somRoadInstance);
     button->SetEnabled(true);
-    if (hooks.ClearOrigin) hooks.ClearOrigin(section);
+    section->ClearOrigin();
   } else {
     button->SetDown(false);
     button->SetEnabled(false);
@@ -669,9 +665,10 @@ void TCloudPointAplugin::SectionEditorShow(TCustomForm* aForm, IZqSection* aSect
 }
 
 void TCloudPointAplugin::SectionEditor_btnOffsetModeClick() {
-  if (p_SectionEditor_CurrentSection && ScanfieldSectionHooks().SetRoadInstanceOffset)
-    ScanfieldSectionHooks().SetRoadInstanceOffset(p_SectionEditor_CurrentSection,
-                                                  p_SectionEditor_btnOffsetMode->GetDown());
+  if (p_SectionEditor_CurrentSection)
+    p_SectionEditor_CurrentSection->SetOffsetMode(p_SectionEditor_btnOffsetMode->GetDown()
+                                                      ? pclSectionOffsetModeType::_pcl_somRoadInstance
+                                                      : pclSectionOffsetModeType::_pcl_somCenterLinePoint);
   if (p_SectionEditor_PaintBox) p_SectionEditor_PaintBox->Invalidate();
 }
 
