@@ -1,4 +1,4 @@
-#include "windows/PCLViewSettingEditor.h"
+#include "windows/F_PCLViewSettingEditor.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHost.h"
-#include "windows/PCLViewSettingEditor.h"
+#include "windows/F_PCLViewSettingEditor.h"
 
 namespace {
 
