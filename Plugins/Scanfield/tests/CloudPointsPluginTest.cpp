@@ -468,6 +468,25 @@ TEST_F(ScanfieldPlugin, TheSectionEditorGetsTheOffsetButtonAndTheTransparencyBar
   EXPECT_EQ(Aplugin->GetSectionEditorPaintBox(), nullptr);
 }
 
+TEST_F(ScanfieldPlugin, TheOffsetButtonFollowsTheBoundSectionsOffsetMode) {
+  host->NewProject("sections");
+  Load();
+  pclSectionClass* section = ZqMust(Model().AppendNewSection(nullptr));
+  section->SetOffsetMode(pclSectionOffsetModeType::_pcl_somRoadInstance);
+  TZqHostSectionEditor& editor = *host->OpenSectionEditor(ZqMust(section->SectionInstance()));
+  auto& button = *editor.FindNamed<TSpeedButton>("btnOffsetMode");
+  EXPECT_TRUE(button.GetEnabled());
+  EXPECT_TRUE(button.GetDown());
+  EXPECT_EQ(Aplugin->GetSectionEditorSection(), section);
+  button.Click();
+  EXPECT_FALSE(button.GetDown());
+  EXPECT_EQ(section->OffsetMode(), pclSectionOffsetModeType::_pcl_somCenterLinePoint);
+  button.Click();
+  EXPECT_EQ(section->OffsetMode(), pclSectionOffsetModeType::_pcl_somRoadInstance);
+  host->CloseSectionEditor();
+  EXPECT_EQ(Aplugin->GetSectionEditorSection(), nullptr);
+}
+
 TEST_F(ScanfieldPlugin, AnEditorWithoutTheHostsControlsFailsAnAssertion) {
   Load();
   Owned<TForm> bare = Create<TForm>(nullptr);
