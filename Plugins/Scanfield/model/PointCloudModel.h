@@ -51,6 +51,8 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   pclShootingLocationCollectionClass& Locations() const { return *p_LocationCollection; }
   pclPictureTagCollectionClass& PictureTags() const { return *p_PictureTags; }
   pclPictureProxyCollectionClass& Pictures() const { return *p_Pictures; }
+  // False only while the model is torn down.
+  bool HasPictureCollection() const { return p_Pictures != nullptr; }
 
   // ------------------------------------------------------------ clouds (from 1)
 

@@ -36,8 +36,12 @@ void pclStreetMapProxyClass::SetMapCell(IZqStreetMapCell* aCell) {
   if (!aCell) return;
   auto converter = Create<pclPositionConverterClass>(
       theApplicationServices ? theApplicationServices->GetProject() : nullptr);
-  p_MinPos = converter->XYtoPos(ZqPointType{aCell->GetMinX(), aCell->GetMinY()}, 0);
-  p_MaxPos = converter->XYtoPos(ZqPointType{aCell->GetMaxX(), aCell->GetMaxY()}, 0);
+  const TPoint3S a = converter->XYtoPos(ZqPointType{aCell->GetMinX(), aCell->GetMinY()}, 0);
+  const TPoint3S b = converter->XYtoPos(ZqPointType{aCell->GetMaxX(), aCell->GetMaxY()}, 0);
+  // The plane's X runs north, against the scene's z: the corners are sorted
+  // so that the extent holds its points and the map's top row is north.
+  p_MinPos = {std::min(a.x, b.x), 0, std::min(a.z, b.z)};
+  p_MaxPos = {std::max(a.x, b.x), 0, std::max(a.z, b.z)};
   p_MapSize = {p_MaxPos.x - p_MinPos.x, p_MaxPos.y - p_MinPos.y, p_MaxPos.z - p_MinPos.z};
 }
 
