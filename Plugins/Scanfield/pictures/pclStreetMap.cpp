@@ -6,6 +6,7 @@
 
 #include "Utils/pclPositionConverter.h"
 #include "Vcl/Jpeg.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqPluginControls/ZqCanvas.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "pictures/pclPhoto.h"
@@ -63,8 +64,7 @@ TPoint3D pclStreetMapProxyClass::GetCentroid() {
 }
 
 double pclStreetMapProxyClass::GetRadius() {
-  const double dx = p_MaxPos.x - p_MinPos.x, dy = p_MaxPos.y - p_MinPos.y, dz = p_MaxPos.z - p_MinPos.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz) * 0.5;
+  return Distance(ToPoint3D(p_MinPos), ToPoint3D(p_MaxPos)) * 0.5;
 }
 
 pclStreetMapProxyClass* pclStreetMapClass::StreetMap() const { return dynamic_cast<pclStreetMapProxyClass*>(Proxy()); }
