@@ -23,6 +23,9 @@
 #include "model/pclRenderOption.h"
 #include "roads/PCLRoad.h"
 #include "roads/pclSection.h"
+#include "pictures/pclPicture.h"
+#include "pictures/pclPictureTag.h"
+#include "pictures/pclShootingLocation.h"
 
 class TZqOpenGL;
 class IZqPlanCanvas;
@@ -49,6 +52,11 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   pclCullingClass& Culling() const { return *p_Culling; }
   pclPointCloudProxyListClass& PointClouds() const { return *p_PointCloudProxyList; }
   pclRegionCollectionClass& Regions() const { return *p_Regions; }
+  pclShootingLocationCollectionClass& Locations() const { return *p_LocationCollection; }
+  pclPictureTagCollectionClass& PictureTags() const { return *p_PictureTags; }
+  pclPictureProxyCollectionClass& Pictures() const { return *p_Pictures; }
+  // False only while the model is torn down.
+  bool HasPictureCollection() const { return p_Pictures != nullptr; }
 
   // ------------------------------------------------------------ clouds (from 1)
 
@@ -157,6 +165,12 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   // Host event 25: sections bound to the old host section take the new one,
   // or are deleted when there is none. Whether any matched.
   bool ExchangeSectionInstance(IZqSection* anOldSection, IZqSection* aNewSection);
+  // ------------------------------------------------------------ locations and pictures (from 1)
+
+  int GetNumberOfLocations() const { return p_LocationCollection->GetNumberOfLocations(); }
+  pclShootingLocationClass* GetLocation(int i) const { return p_LocationCollection->GetLocation(i); }
+  int GetNumberOfPictures() const { return p_Pictures->GetNumberOfProxies(); }
+  pclCustomPictureProxyClass* GetPicture(int i) const { return p_Pictures->GetProxy(i); }
 
   // ------------------------------------------------------------ drawing
 
@@ -186,9 +200,8 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   IZqPclViewSetting* infGetViewSetting() override { return &p_Settings->View(); }
   int32_t infGetNumberOfNodes() override { return GetNumberOfPointClouds(); }
   int32_t infGetNumberOfRegions() override { return GetNumberOfRegions(); }
-  // This model keeps no photographs: no locations and no pictures.
-  int32_t infGetNumberOfLocations() override { return 0; }
-  int32_t infGetNumberOfPictureProxies() override { return 0; }
+  int32_t infGetNumberOfLocations() override { return GetNumberOfLocations(); }
+  int32_t infGetNumberOfPictureProxies() override { return GetNumberOfPictures(); }
   IZqPointsCloudNode* infGetNode(int32_t i) override { return GetPointCloud(i); }
   IzqPclRegion* infGetRegion(int32_t i) override { return GetRegion(i); }
   IZqPclPictureLocation* infGetLocation(int32_t i) override;
@@ -203,11 +216,11 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   int32_t infIndexOfNode(IZqPointsCloudNode* aNode) override;
   IZqPointsCloudNode* infFindNodeFor(const TGUID& aGUID) override { return FindPointCloud(aGUID); }
   IZqPclPictureLocation* infAddNewPictureLocation() override;
-  void infDeletePictureLocation(IZqPclPictureLocation*) override {}
-  IZqPclPictureLocation* infFindPictureLocation(const TGUID&) override { return nullptr; }
+  void infDeletePictureLocation(IZqPclPictureLocation* aLocation) override;
+  IZqPclPictureLocation* infFindPictureLocation(const TGUID& aGUID) override;
   IZqPclPhotoProxy* infAddNewPhotoProxy(IZqPclPictureLocation* aLocation) override;
-  void infDeletePhotoProxy(IZqPclPhotoProxy*) override {}
-  IZqPclPhotoProxy* infFindPictureProxy(const TGUID&) override { return nullptr; }
+  void infDeletePhotoProxy(IZqPclPhotoProxy* aPhoto) override;
+  IZqPclPhotoProxy* infFindPictureProxy(const TGUID& aGUID) override;
   IZqPclRectangleRegion* infAddNewRectangleRegion() override;
   IZqPclBoxRegion* infAddNewBoxRegion() override;
   IZqPclPlaneRegion* infAddNewPlaneRegion() override;
@@ -230,6 +243,9 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   Owned<pclPointCloudProxyListClass> p_PointCloudProxyList;
   Owned<PCLRoadListClass> p_RoadList;
   Owned<pclSectionListClass> p_SectionList;
+  Owned<pclShootingLocationCollectionClass> p_LocationCollection;
+  Owned<pclPictureTagCollectionClass> p_PictureTags;
+  Owned<pclPictureProxyCollectionClass> p_Pictures;
   Owned<pclRegionCollectionClass> p_Regions;
   Owned<PointCloudSettingsClass> p_Settings;
   Owned<pclRenderOptionClass> p_RenderOption;
