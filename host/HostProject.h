@@ -201,6 +201,8 @@ class TZqHostProject : public IZqProjectForRoad {
   HeightResultArrayType GetHeights(double x, double z, int kinds) override { return p_world->Heights(x, z, kinds); }
   bool GetGroundHeights(HeightResultType& best, HeightResultArrayType& all, const TPoint3D& point, double aPreviousY,
                         bool aUsePrevious, double aStep, double aTolerance, int kinds, bool aOnlyBest) override;
+  // Through PROJ, on this project's own option, whether or not it is open.
+  bool LatLongToScenePosition(double aLatitude, double aLongitude, TPoint3S& aPosition) override;
 
   // A line per object of the scene: kind, id, name, model, pose, visible,
   // GUID (the tour's `world`).
@@ -240,6 +242,7 @@ class TZqHostProject : public IZqProjectForRoad {
   std::vector<std::unique_ptr<TZqHostTextInstance>> p_textInstances;
   TZqPluginDataStore p_data;
   TZqHostCoordinateSystemOption p_csOption;
+  std::unique_ptr<TZqHostCoordinateConvertor> p_convertor;  // made on first use
   TZqHostCustomObjects p_customObjects;
   TZqHostTerrain p_terrain;
   std::unique_ptr<TZqHostWorld> p_world;
