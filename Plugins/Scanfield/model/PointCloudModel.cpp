@@ -150,6 +150,7 @@ bool ReplaceCollection(Owned<T>& aOwn, Owned<pclDBObjectClass>& aChild) {
 void PointCloudModelClass::AfterConstruction() {
   pclDBObjectClass::AfterConstruction();
   p_PointCloudProxyList = Create<pclPointCloudProxyListClass>();
+  p_ConfiguratinCollection = Create<pclConfiguratinCollectionClass>(this);
   p_LocationCollection = Create<pclShootingLocationCollectionClass>(this);
   p_LocationCollection->SetDefaultClass(pclClassOf<pclPictureLocationClass>());
   p_PictureTags = Create<pclPictureTagCollectionClass>(this);
@@ -164,6 +165,7 @@ void PointCloudModelClass::AfterConstruction() {
 void PointCloudModelClass::BeforeDestruction() {
   pclDBObjectClass::BeforeDestruction();
   p_PointCloudProxyList.reset();
+  p_ConfiguratinCollection.reset();
   p_PictureTags.reset();
   p_Pictures.reset();
   p_LocationCollection.reset();
@@ -488,6 +490,7 @@ void PointCloudModelClass::DrawPlan2D(IZqPlanCanvas* aPaintBox, IZqCoordinateSys
 void PointCloudModelClass::RegisterXMLObjects(WriteXMLObjectClass& aWriter) {
   pclDBObjectClass::RegisterXMLObjects(aWriter);
   for (const auto& cloud : *p_PointCloudProxyList) cloud->RegisterToWriter(aWriter);
+  for (const auto& configuration : *p_ConfiguratinCollection) configuration->RegisterToWriter(aWriter);
   p_LocationCollection->RegisterToWriter(aWriter);
   p_PictureTags->RegisterToWriter(aWriter);
   p_Pictures->RegisterToWriter(aWriter);
@@ -497,6 +500,7 @@ void PointCloudModelClass::RegisterXMLObjects(WriteXMLObjectClass& aWriter) {
 void PointCloudModelClass::SaveXMLObjects(WriteXMLObjectClass& aWriter) {
   pclDBObjectClass::SaveXMLObjects(aWriter);
   for (const auto& cloud : *p_PointCloudProxyList) cloud->SaveToXML(aWriter);
+  for (const auto& configuration : *p_ConfiguratinCollection) configuration->SaveToXML(aWriter);
   p_LocationCollection->SaveToXML(aWriter);
   p_PictureTags->SaveToXML(aWriter);
   p_Pictures->SaveToXML(aWriter);
@@ -510,6 +514,10 @@ void PointCloudModelClass::RestoreObject(Owned<pclDBObjectClass>& aChild) {
   }
   if (dynamic_cast<pclRegionCollectionClass*>(aChild.get())) {
     p_Regions.reset(static_cast<pclRegionCollectionClass*>(aChild.release()));
+    return;
+  }
+  if (dynamic_cast<pclConfiguratinClass*>(aChild.get())) {
+    p_ConfiguratinCollection->Add(Owned<pclConfiguratinClass>(static_cast<pclConfiguratinClass*>(aChild.release())));
     return;
   }
   if (ReplaceCollection(p_LocationCollection, aChild) || ReplaceCollection(p_PictureTags, aChild) ||

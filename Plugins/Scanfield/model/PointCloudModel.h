@@ -21,6 +21,7 @@
 #include "model/pclPointCloudProxyList.h"
 #include "regions/pclRegion.h"
 #include "model/pclRenderOption.h"
+#include "pictures/pclConfiguratin.h"
 #include "pictures/pclPicture.h"
 #include "pictures/pclPictureTag.h"
 #include "pictures/pclShootingLocation.h"
@@ -49,6 +50,8 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   pclPointCloudProxyListClass& PointClouds() const { return *p_PointCloudProxyList; }
   pclRegionCollectionClass& Regions() const { return *p_Regions; }
   pclShootingLocationCollectionClass& Locations() const { return *p_LocationCollection; }
+  // The camera-rig configurations; nullptr only while the model is freed.
+  pclConfiguratinCollectionClass* Configurations() const { return p_ConfiguratinCollection.get(); }
   pclPictureTagCollectionClass& PictureTags() const { return *p_PictureTags; }
   pclPictureProxyCollectionClass& Pictures() const { return *p_Pictures; }
 
@@ -195,6 +198,7 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   void AdoptPointCloud(Owned<pclPointCloudProxyClass> aCloud);
 
   Owned<pclPointCloudProxyListClass> p_PointCloudProxyList;
+  Owned<pclConfiguratinCollectionClass> p_ConfiguratinCollection;
   Owned<pclShootingLocationCollectionClass> p_LocationCollection;
   Owned<pclPictureTagCollectionClass> p_PictureTags;
   Owned<pclPictureProxyCollectionClass> p_Pictures;

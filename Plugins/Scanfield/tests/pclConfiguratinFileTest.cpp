@@ -3,7 +3,6 @@
 // the locale, and the paths they name.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +12,7 @@
 
 #include "TestHost.h"
 #include "ZqPluginCore/ZqBase.h"
+#include "pclRigTestFiles.h"
 #include "pictures/pclConfiguratinFile.h"
 
 namespace fs = std::filesystem;
@@ -39,24 +39,6 @@ pclConfiguratinFileType Parsed(const Lines& aLines) {
   if (!file) throw std::logic_error("the lines make no configuration file");
   return *file;
 }
-
-// Sets LC_NUMERIC to de_DE.UTF-8 while it lives, when the machine has it.
-class GermanNumbers {
- public:
-  GermanNumbers() {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    p_old = old ? old : "C";
-    p_active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-  }
-  ~GermanNumbers() { std::setlocale(LC_NUMERIC, p_old.c_str()); }
-  GermanNumbers(const GermanNumbers&) = delete;
-  GermanNumbers& operator=(const GermanNumbers&) = delete;
-  bool Active() const { return p_active; }
-
- private:
-  std::string p_old;
-  bool p_active = false;
-};
 
 TEST(pclConfiguratinFileTest, WithoutAPhotoLogLineTheFileIsNoConfiguration) {
   EXPECT_FALSE(pclParseConfiguratinFile({"Name=Rig", "PhotoStreamCount=2", "PhotoTag1=Front"}).has_value());
@@ -146,7 +128,7 @@ TEST(pclConfiguratinFileTest, TextFilesByByteOrderMarkElseTheAnsiCodePage) {
 }
 
 TEST(pclConfiguratinFileTest, NumbersReadWithAPointWhateverTheLocaleAndTheLocalesMarkWhenUnambiguous) {
-  GermanNumbers german;
+  NumericLocale german("de_DE.UTF-8");
   if (!german.Active()) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
   auto file = Parsed({"PhotoLog=x", "PhotoFOV=62.5", "PhotovFOV=40,5"});
   EXPECT_DOUBLE_EQ(file.FOV.value_or(0), 62.5 * kDeg);

@@ -2,6 +2,7 @@
 // scene positions of geodetic points as PROJ's own cs2cs gives them.
 #pragma once
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,3 +35,21 @@ inline std::optional<ZqPointType> Cs2csZoneIX(double aLatitude, double aLongitud
   if (!(fields >> plane.x >> plane.y)) return std::nullopt;
   return plane;
 }
+
+// Sets LC_NUMERIC while it lives, when the machine has the locale.
+class NumericLocale {
+ public:
+  explicit NumericLocale(const char* aName) {
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    p_old = old ? old : "C";
+    p_active = std::setlocale(LC_NUMERIC, aName) != nullptr;
+  }
+  ~NumericLocale() { std::setlocale(LC_NUMERIC, p_old.c_str()); }
+  NumericLocale(const NumericLocale&) = delete;
+  NumericLocale& operator=(const NumericLocale&) = delete;
+  bool Active() const { return p_active; }
+
+ private:
+  std::string p_old;
+  bool p_active = false;
+};
