@@ -23,11 +23,10 @@ IZqProjectForRoad* OpenProject() { return theApplicationServices ? theApplicatio
 // aSource shrunk into aBitmap of the size, each pixel the nearest of the source.
 void Shrink(const TBitmap& aSource, int aWidth, int aHeight, TBitmap& aBitmap) {
   aBitmap.SetSize(aWidth, aHeight);
-  TBitmap& bitmap = aBitmap;
   for (int y = 0; y < aHeight; ++y) {
     const int sy = static_cast<int>(int64_t{y} * aSource.GetHeight() / aHeight);
     const TRGBA* from = aSource.ScanLine(sy);
-    TRGBA* to = bitmap.ScanLine(y);
+    TRGBA* to = aBitmap.ScanLine(y);
     for (int x = 0; x < aWidth; ++x) to[x] = from[int64_t{x} * aSource.GetWidth() / aWidth];
   }
 }
@@ -134,11 +133,11 @@ void pclGpsPhotoProxyClass::Draw(TZqOpenGL*, PointCloudViewSettingClass*) {
 }
 
 bool pclGpsPhotoProxyClass::DoIsContain(const TPoint3D& aPoint) {
-  PointCloudDefaultSettingClass defaults;
-  defaults.LoadFromRegistry();
+  Owned<PointCloudDefaultSettingClass> defaults = Create<PointCloudDefaultSettingClass>();
+  defaults->LoadFromRegistry();
   const TPoint3D at = GetCentroid();
   const TPoint3D d{aPoint.x - at.x, aPoint.y - at.y, aPoint.z - at.z};
-  if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) <= defaults.LaserReachLength()) return false;
+  if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) <= defaults->LaserReachLength()) return false;
   const double h = std::atan(d.x / d.z), v = std::atan(d.y / d.z);
   return std::fabs(h) < FOV() / 2 && std::fabs(v) < vFOV() / 2;
 }
