@@ -317,6 +317,26 @@ TEST_F(pclConfiguratinTest, ConfigurationsRoundTripThroughTheProjectWithoutTheir
   EXPECT_EQ(pclWriteModelToXML(*back, folder.Path().string()), text);
 }
 
+TEST_F(pclConfiguratinTest, ALogsLocationMustBeAPictureLocation) {
+  ReadRig();
+  std::string text = pclWriteModelToXML(*model, folder.Path().string());
+  // Point the first log's reference at the first tag instead.
+  const size_t log = text.find("<pclPhotoLogClass");
+  const size_t reference = text.find("<Reference Property=\"Location\" ID=\"", log);
+  const size_t tag = text.find("<pclPictureTagClass ID=\"");
+  ASSERT_NE(reference, std::string::npos);
+  ASSERT_NE(tag, std::string::npos);
+  const size_t id = reference + std::string("<Reference Property=\"Location\" ID=\"").size();
+  const size_t tagId = tag + std::string("<pclPictureTagClass ID=\"").size();
+  text.replace(id, text.find('"', id) - id, text.substr(tagId, text.find('"', tagId) - tagId));
+  try {
+    pclReadModelFromXML(text);
+    ADD_FAILURE() << "no error";
+  } catch (const EZqError& e) {
+    EXPECT_NE(std::string(e.what()).find("pclPictureLocationClass"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(pclConfiguratinTest, DeletingTheOnlyConfigurationLeavesNoTagsWhenNoPictureUsesOne) {
   ReadRig();
   model->Configurations()->Delete(model->Configurations()->GetConfiguratin(1));
