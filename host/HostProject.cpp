@@ -38,6 +38,16 @@ TZqHostProject::TZqHostProject(std::string name, IZqApplicationServices& service
 
 TZqHostProject::~TZqHostProject() { p_world->Close(); }
 
+bool TZqHostProject::LatLongToScenePosition(double aLatitude, double aLongitude, TPoint3S& aPosition) {
+  if (!p_convertor)
+    p_convertor = std::make_unique<TZqHostCoordinateConvertor>([this] { return &p_csOption; });
+  ZqPointType scene;
+  const bool done = p_convertor->Convert(TZqCoordinateCode::csGeodetic, TZqCoordinateCode::csScene,
+                                         ZqPointType{aLongitude, aLatitude}, scene);
+  aPosition = TPoint3S{static_cast<float>(scene.x), 0.0f, static_cast<float>(scene.y)};
+  return done;
+}
+
 IZqMovingObjectInstance* TZqHostProject::CreateMovingObject(IZqModelResource* model, bool transient) {
   TZqHostMovingObject* object = p_world->CreateMovingObject(model, transient);
   p_world->List(object, TZqInstanceList::Moving);

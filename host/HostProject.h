@@ -220,6 +220,8 @@ class TZqHostProject : public IZqProjectForRoad {
   HeightResultArrayType GetHeights(double x, double z, int kinds) override { return p_world->Heights(x, z, kinds); }
   bool GetGroundHeights(HeightResultType& best, HeightResultArrayType& all, const TPoint3D& point, double aPreviousY,
                         bool aUsePrevious, double aStep, double aTolerance, int kinds, bool aOnlyBest) override;
+  // Through PROJ, on this project's own option, whether or not it is open.
+  bool LatLongToScenePosition(double aLatitude, double aLongitude, TPoint3S& aPosition) override;
 
   // ---- roads and sections of the road editor
   void AddNewRoad(IZqRoad*& road) override { road = p_world->AddNewRoad(); }
@@ -266,6 +268,7 @@ class TZqHostProject : public IZqProjectForRoad {
   std::vector<std::unique_ptr<TZqHostTextInstance>> p_textInstances;
   TZqPluginDataStore p_data;
   TZqHostCoordinateSystemOption p_csOption;
+  std::unique_ptr<TZqHostCoordinateConvertor> p_convertor;  // made on first use
   TZqHostCustomObjects p_customObjects;
   TZqHostStreetMaps p_streetMaps;
   TZqHostTerrain p_terrain;

@@ -220,6 +220,11 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   virtual IZqSection* AddNewSection() = 0;
   // Nothing out of range. A road's things keep a deleted section.
   virtual void DeleteSection(int index) = 0;
+  // ---- geodetic positions
+  // The scene position (y 0) of a latitude and longitude in decimal degrees
+  // on the project's geographic system. False, with NaN coordinates, when
+  // the project is not tied to the earth or the point lies outside it.
+  virtual bool LatLongToScenePosition(double aLatitude, double aLongitude, TPoint3S& aPosition) = 0;
 };
 
 constexpr int ZQ_USER_VARIABLE_COUNT = 512;

@@ -152,6 +152,7 @@ void PointCloudModelClass::AfterConstruction() {
   p_PointCloudProxyList = Create<pclPointCloudProxyListClass>();
   p_RoadList = Create<PCLRoadListClass>();
   p_SectionList = Create<pclSectionListClass>();
+  p_ConfiguratinCollection = Create<pclConfiguratinCollectionClass>(this);
   p_LocationCollection = Create<pclShootingLocationCollectionClass>(this);
   p_LocationCollection->SetDefaultClass(pclClassOf<pclPictureLocationClass>());
   p_PictureTags = Create<pclPictureTagCollectionClass>(this);
@@ -168,6 +169,7 @@ void PointCloudModelClass::BeforeDestruction() {
   p_PointCloudProxyList.reset();
   p_RoadList.reset();
   p_SectionList.reset();
+  p_ConfiguratinCollection.reset();
   p_PictureTags.reset();
   p_Pictures.reset();
   p_LocationCollection.reset();
@@ -499,6 +501,7 @@ void PointCloudModelClass::RegisterXMLObjects(WriteXMLObjectClass& aWriter) {
   for (const auto& cloud : *p_PointCloudProxyList) cloud->RegisterToWriter(aWriter);
   for (const auto& road : *p_RoadList) road->RegisterToWriter(aWriter);
   for (const auto& section : *p_SectionList) section->RegisterToWriter(aWriter);
+  for (const auto& configuration : *p_ConfiguratinCollection) configuration->RegisterToWriter(aWriter);
   p_LocationCollection->RegisterToWriter(aWriter);
   p_PictureTags->RegisterToWriter(aWriter);
   p_Pictures->RegisterToWriter(aWriter);
@@ -510,6 +513,7 @@ void PointCloudModelClass::SaveXMLObjects(WriteXMLObjectClass& aWriter) {
   for (const auto& cloud : *p_PointCloudProxyList) cloud->SaveToXML(aWriter);
   for (const auto& road : *p_RoadList) road->SaveToXML(aWriter);
   for (const auto& section : *p_SectionList) section->SaveToXML(aWriter);
+  for (const auto& configuration : *p_ConfiguratinCollection) configuration->SaveToXML(aWriter);
   p_LocationCollection->SaveToXML(aWriter);
   p_PictureTags->SaveToXML(aWriter);
   p_Pictures->SaveToXML(aWriter);
@@ -531,6 +535,10 @@ void PointCloudModelClass::RestoreObject(Owned<pclDBObjectClass>& aChild) {
   }
   if (dynamic_cast<pclRegionCollectionClass*>(aChild.get())) {
     p_Regions.reset(static_cast<pclRegionCollectionClass*>(aChild.release()));
+    return;
+  }
+  if (dynamic_cast<pclConfiguratinClass*>(aChild.get())) {
+    p_ConfiguratinCollection->Add(Owned<pclConfiguratinClass>(static_cast<pclConfiguratinClass*>(aChild.release())));
     return;
   }
   if (ReplaceCollection(p_LocationCollection, aChild) || ReplaceCollection(p_PictureTags, aChild) ||

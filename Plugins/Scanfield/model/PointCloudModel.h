@@ -23,6 +23,7 @@
 #include "model/pclRenderOption.h"
 #include "roads/PCLRoad.h"
 #include "roads/pclSection.h"
+#include "pictures/pclConfiguratin.h"
 #include "pictures/pclPicture.h"
 #include "pictures/pclPictureTag.h"
 #include "pictures/pclShootingLocation.h"
@@ -53,6 +54,8 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   pclPointCloudProxyListClass& PointClouds() const { return *p_PointCloudProxyList; }
   pclRegionCollectionClass& Regions() const { return *p_Regions; }
   pclShootingLocationCollectionClass& Locations() const { return *p_LocationCollection; }
+  // The camera-rig configurations; nullptr only while the model is freed.
+  pclConfiguratinCollectionClass* Configurations() const { return p_ConfiguratinCollection.get(); }
   pclPictureTagCollectionClass& PictureTags() const { return *p_PictureTags; }
   pclPictureProxyCollectionClass& Pictures() const { return *p_Pictures; }
   // False only while the model is torn down.
@@ -243,6 +246,7 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   Owned<pclPointCloudProxyListClass> p_PointCloudProxyList;
   Owned<PCLRoadListClass> p_RoadList;
   Owned<pclSectionListClass> p_SectionList;
+  Owned<pclConfiguratinCollectionClass> p_ConfiguratinCollection;
   Owned<pclShootingLocationCollectionClass> p_LocationCollection;
   Owned<pclPictureTagCollectionClass> p_PictureTags;
   Owned<pclPictureProxyCollectionClass> p_Pictures;

@@ -12,6 +12,7 @@
 #include "model/pclMessage.h"
 #include "model/pclPointCloudProxy.h"
 #include "pictures/pclPhoto.h"
+#include "pictures/pclGpsPhoto.h"
 #include "pictures/pclPicture.h"
 #include "regions/pclRegion.h"
 #include "stores/pclOctree.h"
@@ -91,6 +92,8 @@ std::vector<pclCustomPictureProxyClass*> pclColorMappingClass::GetEnablePictures
   if (!p_Model) return result;
   const std::set<pclCustomPictureTagClass*> tags(p_PicTags.begin(), p_PicTags.end());
   for (const auto& picture : p_Model->Pictures()) {
+    // GPS photos see no colours; their sphere and validity are never asked.
+    if (dynamic_cast<pclGpsPhotoProxyClass*>(picture.get())) continue;
     if (!tags.count(picture->Tag())) continue;
     if (!p_Regions.empty() && !IsInsideRegions(picture->GetCentroid(), picture->GetRadius())) continue;
     result.push_back(picture.get());

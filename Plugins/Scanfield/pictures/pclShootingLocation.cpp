@@ -172,7 +172,11 @@ int pclShootingLocationCollectionClass::Remove(pclShootingLocationClass* aLocati
 }
 
 void pclShootingLocationCollectionClass::Detach(pclShootingLocationClass* aLocation) {
-  if (auto* model = dynamic_cast<PointCloudModelClass*>(Parent())) model->Pictures().DeletePictureWith(aLocation);
+  auto* model = dynamic_cast<PointCloudModelClass*>(Parent());
+  if (!model) return;
+  model->Pictures().DeletePictureWith(aLocation);
+  if (pclConfiguratinCollectionClass* configurations = model->Configurations())
+    configurations->RemoveObjectWith(aLocation);
 }
 
 void pclShootingLocationCollectionClass::Delete(pclShootingLocationClass* aLocation) {
