@@ -42,6 +42,7 @@
 #include "CustomObjects.h"
 #include "PluginDataStore.h"
 #include "Terrain.h"
+#include "HostPictures.h"
 #include "World.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqText.h"
@@ -118,6 +119,18 @@ class TZqHostProject : public IZqProjectForRoad {
     return index >= 0 && index < p_customObjects.Count() ? p_customObjects.Get(index) : nullptr;
   }
   TZqHostCustomObjects& CustomObjects() { return p_customObjects; }
+  IZqTexture* CreateEmptyTexture() override { return ZqHostNewTexture(nullptr); }
+  IZqTexture* CreateTexture(const TBitmap& aBitmap) override { return ZqHostNewTexture(&aBitmap); }
+  void DrawPolygon(int aCount, const TPoint3S* aVertices, const TPoint3S* aNormals, const float* aTexCoords,
+                   const TZqColorF& aColor, int, bool aDoubleSided, IZqTexture* aTexture, const double* aMatrix,
+                   double aOffset, int aBlend, int) override {
+    ZqHostDrawPolygon(aCount, aVertices, aNormals, aTexCoords, aColor, aDoubleSided, aTexture, aMatrix, aOffset,
+                      aBlend);
+  }
+  int GetStreetMapCellCount() override { return p_streetMaps.Count(); }
+  IZqStreetMapCell* GetStreetMapCell(int index) override { return p_streetMaps.Get(index); }
+  // Where tests and the tour set the project's street-map cells.
+  TZqHostStreetMaps& StreetMaps() { return p_streetMaps; }
   // The terrain and its patches; a new project's terrain has no nodes.
   IZqTerrain* GetTerrain() override { return &p_terrain; }
   IZqDelaunay* NewTerrainPatch() override { return p_terrain.NewPatch(); }
@@ -241,6 +254,7 @@ class TZqHostProject : public IZqProjectForRoad {
   TZqPluginDataStore p_data;
   TZqHostCoordinateSystemOption p_csOption;
   TZqHostCustomObjects p_customObjects;
+  TZqHostStreetMaps p_streetMaps;
   TZqHostTerrain p_terrain;
   std::unique_ptr<TZqHostWorld> p_world;
 };

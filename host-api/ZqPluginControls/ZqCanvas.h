@@ -81,8 +81,15 @@ class ZQ_API TZqCanvas {
   // Closed, filled with the brush (alternate filling), outlined with the pen.
   void Polygon(const std::vector<TPoint>& points);
 
+  // The bitmap scaled into the rectangle (nearest pixel), clipped to the
+  // canvas.
+  void StretchDraw(const TRect& r, const TBitmap& bitmap);
+
   // See the note at the top.
   void TextOut(int x, int y, const std::string& text);
+  // As TextOut, with the text's box cut to `clip`: nothing is drawn
+  // outside it, and a text wholly outside it is not recorded.
+  void TextRect(const TRect& clip, int x, int y, const std::string& text);
   int TextWidth(const std::string& text) const;
   int TextHeight(const std::string& text) const;
   const std::vector<TZqCanvasText>& GetTexts() const { return p_texts; }

@@ -13,8 +13,58 @@
 #include "ZqPluginCore/ZqPointsCloud.h"
 
 class TZqOpenGL;
+class TZqCanvas;
+struct TRect;
 struct IZqPclPictureLocation;
 struct IZqPclPhotoProxy;
+
+// A picture of the model (photograph, street map): its camera geometry, and
+// a decoded image loaded only when pixels are needed. Angles in radians.
+struct ZQ_API IZqPclCustomPictureProxy : virtual IZqPointsCloudObject {
+  static constexpr TGUID IID = TGUID::Parse("{97F97253-50DC-4CD0-BDDC-49D0AA7DE157}");
+  // Whether the image is loaded now; does not load it.
+  virtual bool infGetHasInstance() = 0;
+  virtual double infGetFOV_H() = 0;
+  virtual double infGetFOV_V() = 0;
+  virtual double infGetYaw() = 0;
+  virtual double infGetPitch() = 0;
+  virtual void infSetFOV_H(double aValue) = 0;
+  virtual void infSetFOV_V(double aValue) = 0;
+  virtual void infSetYaw(double aValue) = 0;
+  virtual void infSetPitch(double aValue) = 0;
+  virtual void infStretchDraw(TZqCanvas* aCanvas, const TRect& aRect) = 0;
+  // The largest rectangle of the picture's aspect centred in aRect.
+  virtual TRect infGetStretchRect(const TRect& aRect) = 0;
+  virtual void infNeedInstance() = 0;
+};
+
+// A photograph's camera frustum in scene coordinates; owned by its photo.
+struct ZQ_API IZqPclFrustum : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{665B4E16-2E94-4E90-B5CE-A0D57710481C}");
+  virtual double infGetNearDistance() = 0;
+  virtual double infGetFarDistance() = 0;
+  virtual void infSetNearDistance(double aValue) = 0;
+  virtual void infSetFarDistance(double aValue) = 0;
+  virtual bool infInside(const TPoint3D& aPoint) = 0;
+  // (0, 0) the photo's top left, (1, 1) its bottom right; -1 outside.
+  virtual TDoublePoint infGetProjectUV(const TPoint3D& aPoint) = 0;
+  virtual TPoint3D infTransform(const TPoint3D& aPoint) = 0;
+  virtual TPoint3D infUnTransform(const TPoint3D& aPoint) = 0;
+};
+
+struct ZQ_API IZqPclPhotoProxy : virtual IZqPclCustomPictureProxy {
+  static constexpr TGUID IID = TGUID::Parse("{2D2DF0A5-B9BB-4DC8-8AC6-1FA2A40463EF}");
+  virtual std::string infGetFilename() = 0;
+  virtual int32_t infGetWidth() = 0;
+  virtual int32_t infGetHeight() = 0;
+  virtual IZqPclFrustum* infGetFrustum() = 0;
+  virtual void infSetFilename(const std::string& aValue) = 0;
+};
+
+// A shooting location that lists the pictures taken there.
+struct ZQ_API IZqPclPictureLocation : virtual IZqPclCustomObjectInstance {
+  static constexpr TGUID IID = TGUID::Parse("{C24C6297-0D45-4060-BB25-B790D0B64DC0}");
+};
 
 // The model's lists are indexed from 1.
 struct ZQ_API IZqPointsCloudModel : virtual IZqPointsCloudObject {

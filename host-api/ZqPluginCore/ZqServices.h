@@ -38,6 +38,26 @@ struct IZqScenarioClass;
 struct IZqContext;
 struct IZqTextObject;
 struct IZqTextInstance;
+struct IZqTexture;
+class TBitmap;
+class TJPEGImage;
+
+// One georeferenced street-map tile of the project: its rectangle in the
+// project's plane-rectangular coordinates and its image.
+struct ZQ_API IZqStreetMapCell : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{6E2A94C1-3B7D-4F08-A5C6-91D2E7F04B3A}");
+  virtual double GetMinX() = 0;
+  virtual double GetMinY() = 0;
+  virtual double GetMaxX() = 0;
+  virtual double GetMaxY() = 0;
+  // The cell's image; the caller copies it and does not keep it.
+  virtual TJPEGImage* GetImage() = 0;
+};
+
+// A colour with float channels 0..1.
+struct ZQ_API TZqColorF {
+  float r = 1, g = 1, b = 1, a = 1;
+};
 
 struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   static constexpr TGUID IID = TGUID::Parse("{4F1B7A3C-2E8D-4B6A-9C05-7D3E1F2A8B64}");
@@ -58,6 +78,23 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   // The project's custom objects, counted from 0; nullptr out of range.
   virtual int GetCustomObjectCount() = 0;
   virtual IZqCustomObjectInstance* GetCustomObject(int index) = 0;
+  // Textures owned by the project until the caller frees their object
+  // (IZqTexture::GetSelf): an empty one, or one holding a copy of aBitmap.
+  virtual IZqTexture* CreateEmptyTexture() = 0;
+  virtual IZqTexture* CreateTexture(const TBitmap& aBitmap) = 0;
+  // Draws one polygon in the current GL context: aCount vertices with their
+  // normals and texture coordinates (u, v pairs), in aColor. aFlags and
+  // aLayer are 0 for plain drawing; aDoubleSided draws the back face lit;
+  // aTexture may be nullptr; aMatrix is the model-view matrix to draw with
+  // (column-major, 16 values); aOffset moves the polygon towards the eye
+  // (metres); aBlend 1 blends by the colour's alpha, 0 draws opaque.
+  virtual void DrawPolygon(int aCount, const TPoint3S* aVertices, const TPoint3S* aNormals,
+                           const float* aTexCoords, const TZqColorF& aColor, int aFlags, bool aDoubleSided,
+                           IZqTexture* aTexture, const double* aMatrix, double aOffset, int aBlend,
+                           int aLayer) = 0;
+  // The project's street-map cells, counted from 0; nullptr out of range.
+  virtual int GetStreetMapCellCount() = 0;
+  virtual IZqStreetMapCell* GetStreetMapCell(int index) = 0;
   // The project's terrain grid and its patches (ZqPluginCore/ZqTerrain.h).
   virtual IZqTerrain* GetTerrain() = 0;
   // A new, empty patch; the project owns it.

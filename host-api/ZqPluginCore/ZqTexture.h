@@ -35,4 +35,12 @@ struct ZQ_API IZqTexture : virtual IZqUnknown {
   // PrepareForView uploads it again.
   virtual void ClearImage() = 0;
   virtual void SetImage(const TBitmap& aImage) = 0;
+  // As SetImage, for a texture made empty by the project.
+  virtual void SetBitmap(const TBitmap& aImage) = 0;
+  // How the picture is sampled: smoothly (linear) or by nearest pixel, and
+  // repeated beyond its edges or clamped to them.
+  virtual void SetSwitches(bool aSmooth, bool aRepeat) = 0;
+  // The object behind the texture; whoever the project gave the texture to
+  // frees it through this.
+  virtual TObject* GetSelf() = 0;
 };

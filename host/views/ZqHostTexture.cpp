@@ -19,6 +19,13 @@ void TZqHostTexture::SetImage(const TBitmap& aImage) {
   p_uploaded = false;
 }
 
+void TZqHostTexture::SetSwitches(bool aSmooth, bool aRepeat) {
+  if (aSmooth == p_smooth && aRepeat == p_repeat) return;
+  p_smooth = aSmooth;
+  p_repeat = aRepeat;
+  p_uploaded = false;
+}
+
 TZqHostTexture::~TZqHostTexture() {
   if (p_name && ZqGLHasContext()) {
     GLuint name = p_name;
@@ -54,10 +61,12 @@ void TZqHostTexture::PrepareForView(TZqOpenGL* /*aView*/, void* /*aOptions*/) {
   p_name = name;
   glBindTexture(GL_TEXTURE_2D, name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  const GLint filter = p_smooth ? GL_LINEAR : GL_NEAREST;
+  const GLint wrap = p_repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   p_uploaded = true;

@@ -28,6 +28,9 @@ class TZqHostTexture final : public TObject, public IZqTexture {
   std::string GetFileName() override { return p_fileName; }
   void ClearImage() override;
   void SetImage(const TBitmap& aImage) override;
+  void SetBitmap(const TBitmap& aImage) override { SetImage(aImage); }
+  void SetSwitches(bool aSmooth, bool aRepeat) override;
+  TObject* GetSelf() override { return this; }
 
   // The picture changed: the next PrepareForView uploads it again.
   void PictureChanged() { p_uploaded = false; }
@@ -40,6 +43,8 @@ class TZqHostTexture final : public TObject, public IZqTexture {
   std::string p_fileName;
   uint32_t p_name = 0;
   bool p_uploaded = false;
+  bool p_smooth = true;
+  bool p_repeat = true;
   int p_users = 0;
   int p_uploads = 0;
 };

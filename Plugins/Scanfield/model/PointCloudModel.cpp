@@ -26,6 +26,7 @@
 #include "regions/pclPointCloudSearch.h"
 #include "regions/pclRectangleRegion.h"
 #include "regions/pclSphereRegion.h"
+#include "pictures/pclPhoto.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +135,14 @@ class pclReferenceScanClass : public ReadXMLObjectClass {
   std::set<std::string> p_ReferencesFromOutside;
 };
 
+// A restored collection of that kind takes the place of the model's own.
+template <class T>
+bool ReplaceCollection(Owned<T>& aOwn, Owned<pclDBObjectClass>& aChild) {
+  if (!dynamic_cast<T*>(aChild.get())) return false;
+  aOwn.reset(static_cast<T*>(aChild.release()));
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- life
@@ -141,6 +150,10 @@ class pclReferenceScanClass : public ReadXMLObjectClass {
 void PointCloudModelClass::AfterConstruction() {
   pclDBObjectClass::AfterConstruction();
   p_PointCloudProxyList = Create<pclPointCloudProxyListClass>();
+  p_LocationCollection = Create<pclShootingLocationCollectionClass>(this);
+  p_LocationCollection->SetDefaultClass(pclClassOf<pclPictureLocationClass>());
+  p_PictureTags = Create<pclPictureTagCollectionClass>(this);
+  p_Pictures = Create<pclPictureProxyCollectionClass>(this);
   p_Regions = Create<pclRegionCollectionClass>(this);
   p_Settings = Create<PointCloudSettingsClass>();
   p_RenderOption = Create<pclRenderOptionClass>();
@@ -151,6 +164,9 @@ void PointCloudModelClass::AfterConstruction() {
 void PointCloudModelClass::BeforeDestruction() {
   pclDBObjectClass::BeforeDestruction();
   p_PointCloudProxyList.reset();
+  p_PictureTags.reset();
+  p_Pictures.reset();
+  p_LocationCollection.reset();
   p_Regions.reset();
   p_Settings.reset();
   p_RenderOption.reset();
@@ -452,6 +468,7 @@ void PointCloudModelClass::Render(TZqOpenGL* aOpenGL) {
   for (const auto& cloud : *p_PointCloudProxyList)
     if (cloud->GetViewing()) cloud->Draw(aOpenGL, viewSetting);
   if (viewSetting.Regions()) p_Regions->RenderOpenGL(p_RenderOption.get());
+  for (const auto& picture : *p_Pictures) picture->RenderOpenGL(p_RenderOption.get());
 }
 
 void PointCloudModelClass::DrawPlan2D(IZqPlanCanvas* aPaintBox, IZqCoordinateSystemOption* aCSOption) {
@@ -471,12 +488,18 @@ void PointCloudModelClass::DrawPlan2D(IZqPlanCanvas* aPaintBox, IZqCoordinateSys
 void PointCloudModelClass::RegisterXMLObjects(WriteXMLObjectClass& aWriter) {
   pclDBObjectClass::RegisterXMLObjects(aWriter);
   for (const auto& cloud : *p_PointCloudProxyList) cloud->RegisterToWriter(aWriter);
+  p_LocationCollection->RegisterToWriter(aWriter);
+  p_PictureTags->RegisterToWriter(aWriter);
+  p_Pictures->RegisterToWriter(aWriter);
   p_Regions->RegisterToWriter(aWriter);
 }
 
 void PointCloudModelClass::SaveXMLObjects(WriteXMLObjectClass& aWriter) {
   pclDBObjectClass::SaveXMLObjects(aWriter);
   for (const auto& cloud : *p_PointCloudProxyList) cloud->SaveToXML(aWriter);
+  p_LocationCollection->SaveToXML(aWriter);
+  p_PictureTags->SaveToXML(aWriter);
+  p_Pictures->SaveToXML(aWriter);
   p_Regions->SaveToXML(aWriter);
 }
 
@@ -489,14 +512,21 @@ void PointCloudModelClass::RestoreObject(Owned<pclDBObjectClass>& aChild) {
     p_Regions.reset(static_cast<pclRegionCollectionClass*>(aChild.release()));
     return;
   }
+  if (ReplaceCollection(p_LocationCollection, aChild) || ReplaceCollection(p_PictureTags, aChild) ||
+      ReplaceCollection(p_Pictures, aChild))
+    return;
   pclDBObjectClass::RestoreObject(aChild);
 }
 
 // ---------------------------------------------------------------- IZqPointsCloudModel
 
-IZqPclPictureLocation* PointCloudModelClass::infGetLocation(int32_t) { throw pclListIndexError(); }
+IZqPclPictureLocation* PointCloudModelClass::infGetLocation(int32_t i) {
+  return dynamic_cast<pclPictureLocationClass*>(GetLocation(i));
+}
 
-IZqPclPhotoProxy* PointCloudModelClass::infGetPictureProxy(int32_t) { throw pclListIndexError(); }
+IZqPclPhotoProxy* PointCloudModelClass::infGetPictureProxy(int32_t i) {
+  return dynamic_cast<pclPhotoProxyClass*>(GetPicture(i));
+}
 
 bool PointCloudModelClass::infExportNode(IZqPointsCloudNode* aNode, IZqPointsCloudModel* aModel) {
   ZQ_ASSERT(aNode != nullptr && aModel != nullptr);
@@ -516,20 +546,58 @@ void PointCloudModelClass::AdoptPointCloud(Owned<pclPointCloudProxyClass> aCloud
 
 bool PointCloudModelClass::infExportPictureLocation(IZqPclPictureLocation* aLocation, IZqPointsCloudModel* aModel) {
   ZQ_ASSERT(aLocation != nullptr && aModel != nullptr);
-  return false;  // none is this model's
+  auto* target = dynamic_cast<PointCloudModelClass*>(aModel);
+  pclShootingLocationClass* location = p_LocationCollection->Find(aLocation->GetGUID());
+  if (!target || target == this || !location) return false;
+  Owned<pclShootingLocationClass> taken;
+  p_LocationCollection->Remove(location, &taken);
+  taken->ChangeParent(target->p_LocationCollection.get());
+  target->p_LocationCollection->Add(std::move(taken));
+  return true;
 }
 
 bool PointCloudModelClass::infExportPhotoProxy(IZqPclPhotoProxy* aPhoto, IZqPointsCloudModel* aModel) {
   ZQ_ASSERT(aPhoto != nullptr && aModel != nullptr);
-  return false;
+  auto* target = dynamic_cast<PointCloudModelClass*>(aModel);
+  pclCustomPictureProxyClass* picture = p_Pictures->Find(aPhoto->GetGUID());
+  if (!target || target == this || !picture) return false;
+  Owned<pclCustomPictureProxyClass> taken;
+  p_Pictures->Remove(picture, &taken);
+  taken->ChangeParent(target->p_Pictures.get());
+  target->p_Pictures->Add(std::move(taken));
+  return true;
 }
 
 IZqPclPictureLocation* PointCloudModelClass::infAddNewPictureLocation() {
-  throw EZqError("This point-cloud model keeps no photographs");
+  return static_cast<pclPictureLocationClass*>(p_LocationCollection->AddNew(pclClassOf<pclPictureLocationClass>()));
 }
 
-IZqPclPhotoProxy* PointCloudModelClass::infAddNewPhotoProxy(IZqPclPictureLocation*) {
-  throw EZqError("This point-cloud model keeps no photographs");
+void PointCloudModelClass::infDeletePictureLocation(IZqPclPictureLocation* aLocation) {
+  if (!aLocation) return;
+  if (pclShootingLocationClass* location = p_LocationCollection->Find(aLocation->GetGUID()))
+    p_LocationCollection->Delete(location);
+}
+
+IZqPclPictureLocation* PointCloudModelClass::infFindPictureLocation(const TGUID& aGUID) {
+  return dynamic_cast<pclPictureLocationClass*>(p_LocationCollection->Find(aGUID));
+}
+
+IZqPclPhotoProxy* PointCloudModelClass::infAddNewPhotoProxy(IZqPclPictureLocation* aLocation) {
+  pclShootingLocationClass* location = aLocation ? p_LocationCollection->Find(aLocation->GetGUID()) : nullptr;
+  auto* photo = p_Pictures->AddNew<pclPhotoProxyClass>(location);
+  photo->GetFrustum().SetFarDistance(p_Settings->Defaults().LaserReachLength());
+  // Listed by its location, so that it is drawn and deleted with it.
+  if (auto* listing = dynamic_cast<pclPictureLocationClass*>(location)) listing->AddPicture(photo);
+  return photo;
+}
+
+void PointCloudModelClass::infDeletePhotoProxy(IZqPclPhotoProxy* aPhoto) {
+  if (!aPhoto) return;
+  if (pclCustomPictureProxyClass* picture = p_Pictures->Find(aPhoto->GetGUID())) p_Pictures->Delete(picture);
+}
+
+IZqPclPhotoProxy* PointCloudModelClass::infFindPictureProxy(const TGUID& aGUID) {
+  return dynamic_cast<pclPhotoProxyClass*>(p_Pictures->Find(aGUID));
 }
 
 bool PointCloudModelClass::infDeleteNode(IZqPointsCloudNode* aNode) {

@@ -21,6 +21,9 @@
 #include "model/pclPointCloudProxyList.h"
 #include "regions/pclRegion.h"
 #include "model/pclRenderOption.h"
+#include "pictures/pclPicture.h"
+#include "pictures/pclPictureTag.h"
+#include "pictures/pclShootingLocation.h"
 
 class TZqOpenGL;
 class IZqPlanCanvas;
@@ -45,6 +48,11 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   pclCullingClass& Culling() const { return *p_Culling; }
   pclPointCloudProxyListClass& PointClouds() const { return *p_PointCloudProxyList; }
   pclRegionCollectionClass& Regions() const { return *p_Regions; }
+  pclShootingLocationCollectionClass& Locations() const { return *p_LocationCollection; }
+  pclPictureTagCollectionClass& PictureTags() const { return *p_PictureTags; }
+  pclPictureProxyCollectionClass& Pictures() const { return *p_Pictures; }
+  // False only while the model is torn down.
+  bool HasPictureCollection() const { return p_Pictures != nullptr; }
 
   // ------------------------------------------------------------ clouds (from 1)
 
@@ -118,6 +126,13 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   bool SearchPointsEx(const std::vector<pclCustomRegionClass*>& aRegions, int aHighestIndex,
                       const pclHitPointCallbackProc& aHitPointCallbackProc, void* aData);
 
+  // ------------------------------------------------------------ locations and pictures (from 1)
+
+  int GetNumberOfLocations() const { return p_LocationCollection->GetNumberOfLocations(); }
+  pclShootingLocationClass* GetLocation(int i) const { return p_LocationCollection->GetLocation(i); }
+  int GetNumberOfPictures() const { return p_Pictures->GetNumberOfProxies(); }
+  pclCustomPictureProxyClass* GetPicture(int i) const { return p_Pictures->GetProxy(i); }
+
   // ------------------------------------------------------------ drawing
 
   // The 3D pass, only in GL_RENDER mode: the scene volume goes to the
@@ -141,9 +156,8 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   IZqPclViewSetting* infGetViewSetting() override { return &p_Settings->View(); }
   int32_t infGetNumberOfNodes() override { return GetNumberOfPointClouds(); }
   int32_t infGetNumberOfRegions() override { return GetNumberOfRegions(); }
-  // This model keeps no photographs: no locations and no pictures.
-  int32_t infGetNumberOfLocations() override { return 0; }
-  int32_t infGetNumberOfPictureProxies() override { return 0; }
+  int32_t infGetNumberOfLocations() override { return GetNumberOfLocations(); }
+  int32_t infGetNumberOfPictureProxies() override { return GetNumberOfPictures(); }
   IZqPointsCloudNode* infGetNode(int32_t i) override { return GetPointCloud(i); }
   IzqPclRegion* infGetRegion(int32_t i) override { return GetRegion(i); }
   IZqPclPictureLocation* infGetLocation(int32_t i) override;
@@ -158,11 +172,11 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   int32_t infIndexOfNode(IZqPointsCloudNode* aNode) override;
   IZqPointsCloudNode* infFindNodeFor(const TGUID& aGUID) override { return FindPointCloud(aGUID); }
   IZqPclPictureLocation* infAddNewPictureLocation() override;
-  void infDeletePictureLocation(IZqPclPictureLocation*) override {}
-  IZqPclPictureLocation* infFindPictureLocation(const TGUID&) override { return nullptr; }
+  void infDeletePictureLocation(IZqPclPictureLocation* aLocation) override;
+  IZqPclPictureLocation* infFindPictureLocation(const TGUID& aGUID) override;
   IZqPclPhotoProxy* infAddNewPhotoProxy(IZqPclPictureLocation* aLocation) override;
-  void infDeletePhotoProxy(IZqPclPhotoProxy*) override {}
-  IZqPclPhotoProxy* infFindPictureProxy(const TGUID&) override { return nullptr; }
+  void infDeletePhotoProxy(IZqPclPhotoProxy* aPhoto) override;
+  IZqPclPhotoProxy* infFindPictureProxy(const TGUID& aGUID) override;
   IZqPclRectangleRegion* infAddNewRectangleRegion() override;
   IZqPclBoxRegion* infAddNewBoxRegion() override;
   IZqPclPlaneRegion* infAddNewPlaneRegion() override;
@@ -183,6 +197,9 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   void AdoptPointCloud(Owned<pclPointCloudProxyClass> aCloud);
 
   Owned<pclPointCloudProxyListClass> p_PointCloudProxyList;
+  Owned<pclShootingLocationCollectionClass> p_LocationCollection;
+  Owned<pclPictureTagCollectionClass> p_PictureTags;
+  Owned<pclPictureProxyCollectionClass> p_Pictures;
   Owned<pclRegionCollectionClass> p_Regions;
   Owned<PointCloudSettingsClass> p_Settings;
   Owned<pclRenderOptionClass> p_RenderOption;
