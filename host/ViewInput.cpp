@@ -79,9 +79,7 @@ void TZqHostViewInput::Select(int x, int y) {
   TZqHostModelInstance* instance = InstanceAt(x, y);
   double gx = 0, gy = 0, gz = 0;
   const bool ground = !instance && GroundAt(x, y, gx, gy, gz);
-  bool skip = false;
-  RaiseEvent<ZqEvent::Before3DSelection>(&p_host, instance || ground ? 1 : 0, skip);
-  if (skip) {
+  if (p_host.Select3D() < 0) {
     p_lastSelection = "skipped by a plug-in";
     return;
   }
@@ -181,7 +179,7 @@ bool TZqHostViewInput::PressKey(uint16_t key, TShiftState shift) {
 }
 
 TPopupMenu* TZqHostViewInput::OpenPopup(int x, int y) {
-  TPopupMenu* menu = nullptr;  // PENDING-MERGE p_host.MainForm().GetFormObject();
+  TPopupMenu* menu = p_host.MainForm().GetFormObject();
   if (!menu) return nullptr;
   TZqOpenGL* view = p_host.View3D().GetOpenGL();
   p_host.Dispatching([&] {

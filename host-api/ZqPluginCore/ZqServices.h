@@ -209,6 +209,11 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   // nullptr when the station is not part of a cluster.
   virtual IZqClusterMaster* GetClusterMaster() = 0;
   virtual bool IsPresentationMode() = 0;
+  // True while the host runs without asking the user (scripted or batch
+  // runs): plug-ins take the default answer of every question.
+  virtual bool IsSilentMode() = 0;
+  // Whether a form, paint box or GL view is (part of) the host's plan view.
+  virtual bool IsPlanView(TObject* aObject) = 0;
 
   virtual void RegisterPluginObject(TZqPluginClass* object) = 0;
   virtual void UnregisterPluginObject(TZqPluginClass* object) = 0;

@@ -13,6 +13,7 @@
 #include "TestHost.h"
 #include "Tour.h"
 #include "Vcl/Dialogs.h"
+#include "Vcl/Menus.h"
 #include "ViewInput.h"
 #include "World.h"
 
@@ -39,7 +40,7 @@ class HostViewInput : public ::testing::Test {
       Note("move", s, sh, x, y);
     });
     HookEvent<ZqEvent::Before3DSelection>(&host.Host(), this, [this](int hits, bool& skip) {
-      heard.push_back("select " + std::to_string(hits));
+      heard.push_back("select " + std::to_string(hits));  // the host passes 0
       skip = skipSelection;
     });
     HookEvent<ZqEvent::ModelClicked>(&host.Host(), this, [this](IZqObject* object, int& command) {
@@ -118,11 +119,11 @@ TEST_F(HostViewInput, AStillLeftClickOnAnInstanceSelectsItUnlessAHandlerKeepsThe
   EXPECT_EQ(input.LastSelection(), "selected Crate");
   const Heard expected{"down " + std::to_string(x + 3) + " " + std::to_string(y - 3) + " left",
                        "up " + std::to_string(x + 3) + " " + std::to_string(y - 3),
-                       "select 1",
+                       "select 0",
                        "model crate command 1",
                        "down " + std::to_string(x) + " " + std::to_string(y) + " left",
                        "up " + std::to_string(x) + " " + std::to_string(y),
-                       "select 1",
+                       "select 0",
                        "model crate command 1"};
   EXPECT_EQ(heard, expected);
 }
@@ -154,7 +155,7 @@ TEST_F(HostViewInput, AClickOnTheGroundTellsThePointAndTriangleAndDeselects) {
   ASSERT_TRUE(view->ProjectToWindow(21, 0, 21, wx, wy, depth));
   input.Click(static_cast<int>(wx), static_cast<int>(wy));
   ASSERT_EQ(heard.size(), 4u);
-  EXPECT_EQ(heard[2], "select 1");
+  EXPECT_EQ(heard[2], "select 0");
   // Cell (10, 10), near its first node: triangle 2 * (10 * 20 + 10).
   EXPECT_EQ(heard[3], "terrain triangle 420 command 1");
   EXPECT_NEAR(ground.x, 21, 0.2);
@@ -289,4 +290,34 @@ TEST_F(HostViewInput, ExpectOpenTakesAFilterIndexAndSeveralFiles) {
   for (const char* bad : {"expect open filter 0 a.cfg", "expect open filter x a.cfg", "expect open a.cfg ;"}) {
     EXPECT_THROW(tour.Execute(bad), EZqError) << bad;
   }
+}
+
+TEST_F(HostViewInput, ThePopupOpensWithEvent45AndTheTourListsAndClicksItsItems) {
+  TPopupMenu* menu = ZqMust(host->MainForm().GetFormObject());
+  Owned<TMenuItem> owned = Create<TMenuItem>(nullptr);
+  TMenuItem* item = owned.get();
+  item->SetCaption("Next Point");
+  item->SetShortCut(ShortCut(VK_F8, {}));
+  int clicks = 0;
+  item->OnClick = [&](TObject*) { ++clicks; };
+  menu->GetItems()->Add(item);
+  bool enable = false;
+  TPopupMenu* opened = nullptr;
+  HookEvent<ZqEvent::Popup3DOpen>(&host.Host(), this, [&](TPopupMenu* m) {
+    opened = m;
+    item->SetEnabled(enable);
+  });
+  TZqTour tour(host.Host(), host.Folder().Path().string());
+  const size_t from = host.LogText().size();
+  tour.Execute("view3d popup 100 120");
+  EXPECT_EQ(opened, menu);
+  EXPECT_EQ(menu->GetPopupPoint(), (TPoint{100, 120}));
+  EXPECT_NE(host.LogText().find("  \"Next Point\" F8 (disabled)\n", from), std::string::npos) << host.LogText();
+  EXPECT_THROW(tour.Execute("view3d popup 100 120 Next Point"), EZqError);
+  EXPECT_EQ(clicks, 0);
+  enable = true;
+  tour.Execute("view3d popup 100 120 Next Point");
+  EXPECT_EQ(clicks, 1);
+  EXPECT_THROW(tour.Execute("view3d popup 100 120 No Such Item"), EZqError);
+  menu->GetItems()->Remove(item);
 }

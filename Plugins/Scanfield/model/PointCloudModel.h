@@ -27,6 +27,8 @@ class IZqPlanCanvas;
 class TZqProgressDlg;
 struct IZqCoordinateSystemOption;
 struct IZqProjectForRoad;
+struct IZqRoad;
+struct IZqSection;
 
 // Where the model lives in the project.
 inline constexpr int pclPluginDataID = 38;
@@ -127,6 +129,21 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   // The outline of every viewed cloud in fuchsia, in plan coordinates less
   // the project's world offsets; nothing without an option.
   void DrawPlan2D(IZqPlanCanvas* aPaintBox, IZqCoordinateSystemOption* aCSOption);
+
+  // ------------------------------------------------------------ roads and sections
+  // This model keeps no centre lines or sections yet: nothing changes and
+  // nothing is drawn.
+
+  // Kind 1: the road was deleted; kind 2: aOtherRoad merged into aRoad.
+  // True when a centre line changed.
+  bool NotifyRoad(int, IZqRoad*, IZqRoad*, int) { return false; }
+  // The sections bound to aOld move to aNew (none: they go). True when any
+  // section matched.
+  bool ExchangeSectionInstance(IZqSection*, IZqSection*) { return false; }
+  // The centre lines bound to the road, into the profile editor's box.
+  void DrawVirtual2D(IZqPlanCanvas*, IZqRoad*) {}
+  // The sections bound to the host section, into the section editor's box.
+  void DrawSection2D(IZqPlanCanvas*, IZqSection*) {}
 
   // ------------------------------------------------------------ XML
 

@@ -10,7 +10,9 @@
 #include "Terrain.h"
 #include "TestHost.h"
 #include "ViewInput.h"
+#include "Tour.h"
 #include "model/CPPPluginResIDs.h"
+#include "shell/CloudPointsPluginMain.h"
 #include "windows/pclMeasureForm.h"
 
 namespace {
@@ -189,4 +191,33 @@ TEST_F(FormPCLMeasure, ClicksOnTheHostsGroundStoreTheScenePointsUnderTheCursor) 
   input.Click(static_cast<int>(x1), static_cast<int>(y1));
   EXPECT_EQ(input.LastSelection(), "deselected (terrain)");
   UnhookEvents(&host.Host(), this);
+}
+
+// The plug-in object's measuring window is this one: made by the ribbon
+// button (or the first HUD paint), and the host's selection after a
+// measuring click is skipped once through event 157.
+TEST(FormPCLMeasurePlugin, TheRibbonButtonShowsItAndAMeasuringClickSkipsTheHostsSelectionOnce) {
+  TZqTestHost host;
+  host->NewProject("measure");
+  Scanfield::LoadPlugin();
+  struct TUnload {
+    ~TUnload() { Scanfield::UnloadPlugin(); }
+  } unload;
+  TCloudPointAplugin* plugin = ZqMust(Aplugin);
+  host->PaintViews();  // the HUD paint makes it, hidden
+  IScanfieldMeasureWindow* window = ZqMust(plugin->MeasureFormIfAny());
+  auto* form = ZqMust(dynamic_cast<TFormPCLMeasure*>(window->GetForm()));
+  EXPECT_FALSE(form->GetVisible());
+  TZqTour tour(host.Host(), host.Folder().Path().string());
+  tour.Execute("click Measure");
+  EXPECT_TRUE(form->GetVisible());
+  EXPECT_EQ(form->GetCaption(), "Measure Tool");
+  EXPECT_EQ(form->FramePclMeasure2->ButtonMeasure->GetCaption(), "Measure 2");
+
+  form->FramePclMeasure1->ButtonMeasure->Click();
+  TZqOpenGL* view = host->View3D().GetOpenGL();
+  form->GLMouseDown(view, mbLeft, {ssLeft}, 40, 40);
+  form->GLMouseUp(view, mbLeft, {}, 40, 40);
+  EXPECT_EQ(host->Select3D(), -1) << "skipped after the measuring click";
+  EXPECT_GE(host->Select3D(), 0) << "and only once";
 }

@@ -6,6 +6,18 @@
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "model/CPPPluginResIDs.h"
 
+namespace {
+
+// The plug-in object makes the window through its hook, on first use.
+const bool registered = [] {
+  ScanfieldMeasureFormHook() = [](TComponent* aOwner) -> IScanfieldMeasureWindow* {
+    return CreateComponent<TFormPCLMeasure>(aOwner);
+  };
+  return true;
+}();
+
+}  // namespace
+
 TFormPCLMeasure::TFormPCLMeasure(TComponent* owner) : TForm(owner) {
   SetName("FormPCLMeasure");
   SetBorderStyle(bsToolWindow);

@@ -9,9 +9,10 @@
 
 #include "Vcl/Forms.h"
 #include "Vcl/VclTypes.h"
+#include "shell/CloudPointsPluginWindows.h"
 #include "windows/F_pclMeasure.h"
 
-class TFormPCLMeasure : public TForm {
+class TFormPCLMeasure : public TForm, public IScanfieldMeasureWindow {
  public:
   static constexpr int ROW_COUNT = 5;
 
@@ -29,6 +30,10 @@ class TFormPCLMeasure : public TForm {
   void ChangeCurrentMeasure(TFramePclMeasure* aMeasure);
   TFramePclMeasure* GetCurrentMeasure() const { return p_CurrentMesure; }
   TFramePclMeasure* GetMeasure(int aIndex) const { return p_Rows.at(static_cast<size_t>(aIndex - 1)); }
+
+  // ---- as the plug-in object sees it
+  TCustomForm* GetForm() override { return this; }
+  bool TakeConsumedClick() override { return !GetOpenGLSelectEnabled(); }
 
   TFramePclMeasure *FramePclMeasure1, *FramePclMeasure2, *FramePclMeasure3, *FramePclMeasure4, *FramePclMeasure5;
 
