@@ -99,6 +99,9 @@ TEST_F(FormCreateNewTerrainPatch, ShowsTheModelsCloudsWithTheCurrentOneChosenAnd
   EXPECT_EQ(form->GetCurrentPointCloud(), model->GetPointCloud(1));
   form->EditScaleSize->SetText("2.5");
   EXPECT_DOUBLE_EQ(form->GetScaleSize(), 2.5);
+  form->EditScaleSize->SetText("1e12");
+  EXPECT_DOUBLE_EQ(form->GetScaleSize(), 999999999);
+  EXPECT_DOUBLE_EQ(form->EditMaxEasting->GetMaxValue(), 99999999999);
 }
 
 TEST_F(FormCreateNewTerrainPatch, ACloudOfNoModelOrNoneLeavesTheListUnchosen) {

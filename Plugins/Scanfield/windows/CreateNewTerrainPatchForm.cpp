@@ -19,7 +19,9 @@ TZqFloatSpinEdit* NumberEdit(TComponent* owner, TWinControl* parent, const std::
   edit->SetDecimals(3);
   edit->SetIncrement(0.1);
   edit->SetSuffix(" m");
+  // The lower bound stays the control's own.
   edit->SetMaxValue(maxValue);
+  edit->SetEnforceRange(true);
   return edit;
 }
 
