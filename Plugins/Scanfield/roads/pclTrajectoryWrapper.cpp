@@ -27,3 +27,11 @@ PlaneType TTrajectoryWrapperRoadClass::DefineProjectionPlaneAtDistance(double aD
   plane.n.w = 0;
   return plane;
 }
+
+PlaneType TTrajectoryWrapperFlightPathClass::DefineProjectionPlaneAtDistance(double aDistance) {
+  PlaneType plane;
+  plane.p = GLPointFrom(p_flightTrajectory->GetPointAtDistance(aDistance));
+  plane.n = GLPointFrom(p_flightTrajectory->GetTangentAtDistance(aDistance));
+  plane.n.w = 0;
+  return plane;
+}

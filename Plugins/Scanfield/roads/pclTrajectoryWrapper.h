@@ -8,6 +8,7 @@
 #include "roads/pclPluginUtils.h"
 
 struct IZqRoad;
+struct IZqPiecewiseHermiteCurve;
 
 class TTrajectoryWrapperClass : public TObject {
  public:
@@ -32,4 +33,15 @@ class TTrajectoryWrapperRoadClass : public TTrajectoryWrapperClass {
 
  private:
   IZqRoad* p_roadTrajectory;  // the host's
+};
+
+// A flight path: the plane through the curve's point at the distance, its
+// normal the curve's tangent there as the curve gives it.
+class TTrajectoryWrapperFlightPathClass : public TTrajectoryWrapperClass {
+ public:
+  explicit TTrajectoryWrapperFlightPathClass(IZqPiecewiseHermiteCurve* aCurve) : p_flightTrajectory(aCurve) {}
+  PlaneType DefineProjectionPlaneAtDistance(double aDistance) override;
+
+ private:
+  IZqPiecewiseHermiteCurve* p_flightTrajectory;  // the host's
 };

@@ -14,6 +14,7 @@
 #include "TestHost.h"
 #include "ZqCore/ZqStrings.h"
 #include "roads/pclProfileAnalysis.h"
+#include "ZqPluginCore/ZqRoads.h"
 #include "roads/pclTrajectoryWrapper.h"
 
 namespace {
@@ -250,6 +251,27 @@ TEST(pclProfileTrajectory, TheRoadGivesTheUnitNormalAtTheDistance) {
   EXPECT_NEAR(plane.n.x, std::sin(0.5), 1e-6);
   EXPECT_NEAR(plane.n.z, std::cos(0.5), 1e-6);
   EXPECT_NEAR(std::hypot(plane.n.x, plane.n.y, plane.n.z), 1, 1e-6);
+}
+
+// A curve whose tangent grows along it, as no unit tangent would.
+struct TStretchedCurve : IZqPiecewiseHermiteCurve {
+  int32_t QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+  double GetLength() override { return 100; }
+  TPoint3D GetPointAtDistance(double d) override { return {d, 2, -d}; }
+  TPoint3D GetTangentAtDistance(double d) override { return {0, 0, d / 10}; }
+};
+
+TEST(pclProfileTrajectory, TheFlightPathGivesItsTangentAsItIs) {
+  TStretchedCurve curve;
+  TTrajectoryWrapperFlightPathClass wrapper(&curve);
+  const PlaneType plane = wrapper.DefineProjectionPlaneAtDistance(30);
+  EXPECT_EQ(plane.p.x, 30);
+  EXPECT_EQ(plane.p.y, 2);
+  EXPECT_EQ(plane.p.z, -30);
+  EXPECT_EQ(plane.n.z, 3);
+  EXPECT_EQ(plane.n.x, 0);
 }
 
 // ---------------------------------------------------------------- least squares
