@@ -20,6 +20,7 @@
 #include "ZqPluginControls/ZqPaintBox.h"
 #include "ZqPluginControls/ZqRuler.h"
 #include "ZqPluginControls/ZqSpinEdits.h"
+#include "model/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
 #include "model/pclPointCloudProxy.h"
 #include "roads/pclAnalysisProjectModel.h"
@@ -246,6 +247,8 @@ TEST_F(pclAnalysisProjectStretchWindow, NextWrapsAfterTheLastProfileAndPreviousS
 }
 
 TEST_F(pclAnalysisProjectStretchWindow, AnalysingWritesBothDumpsIntoTheChosenFolderAskedOnce) {
+  CPPPluginRes.SetLanguage(1);
+  LoadResourceStr();
   host->SaveProject(host.Folder().File("analysis.tvp"));
   AddStretch(100, 150);
   AddStretch(200, 220);
@@ -253,6 +256,7 @@ TEST_F(pclAnalysisProjectStretchWindow, AnalysingWritesBothDumpsIntoTheChosenFol
   form->CheckListBox1->CheckItem(1, true);
   std::vector<std::string> offered;
   responder.Expect(TZqDialogKind::Folder, "", [&](TZqDialog& d) {
+    EXPECT_EQ(d.Text, "Choose the folder for the stretch analysis files");
     offered = d.Files;
     d.Files = {dumps.Path().string()};
     d.Result = mrOk;
@@ -294,6 +298,17 @@ TEST_F(pclAnalysisProjectStretchWindow, DumpsKeepPointDecimalsUnderAGermanLocale
   EXPECT_NE(text.find('.'), std::string::npos);
   EXPECT_EQ(Lines(ReadFile(dumps.Path() / "unprojectedPoints.txt"))[0],
             "0.300000011920929 0 -5 2 -1 3 0 0 7");
+}
+
+TEST(pclAnalysisProjectTexts, TheFolderQuestionIsInEveryLanguage) {
+  for (int language = 1; language <= 7; ++language) {
+    CPPPluginRes.SetLanguage(language);
+    LoadResourceStr();
+    EXPECT_FALSE(CPPPluginRes.GetString(3100).empty()) << language;
+    EXPECT_TRUE(CPPPluginRes.GetProblems().empty()) << language;
+  }
+  CPPPluginRes.SetLanguage(1);
+  LoadResourceStr();
 }
 
 TEST_F(pclAnalysisProjectStretchWindow, ACancelledFolderAnalysesNothing) {

@@ -10,6 +10,7 @@
 #include "ZqPluginControls/ZqRuler.h"
 #include "ZqPluginControls/ZqSpinEdits.h"
 #include "ZqPluginCore/ZqServices.h"
+#include "model/CPPPluginResIDs.h"
 #include "roads/pclAnalysisProjectModel.h"
 #include "windows/ProjectionOptions.h"
 
@@ -186,7 +187,7 @@ bool TFormStretchAnalysis::AskDumpFolder(std::string& aFolder) const {
     const std::string projectFile = theApplicationServices->GetProjectFileName();
     if (!projectFile.empty()) aFolder = std::filesystem::path(projectFile).parent_path().string();
   }
-  return SelectDirectory("Folder for the stretch analysis files", "", aFolder) && !aFolder.empty();
+  return SelectDirectory(CPPPluginRes.GetString(3100), "", aFolder) && !aFolder.empty();
 }
 
 void TFormStretchAnalysis::AnalyseStretches() {
