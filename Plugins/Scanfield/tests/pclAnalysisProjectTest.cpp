@@ -117,6 +117,21 @@ TEST_F(pclAnalysisProjectTest, AStretchOfTenIntervalsHasElevenPlanesAndAnalysesT
   EXPECT_EQ(stretch.GetNumberOfCollectedPoints(), 10 * 4 * 41);
 }
 
+TEST_F(pclAnalysisProjectTest, AnalysingAgainTracesTheSameShapesAfresh) {
+  auto project = ProjectOn("road.txt");
+  project->AddStretch(Create<pclRoadStretchAnalysisClass>(100, 140, 4, model.get()));
+  project->AnalyseStretch(0, dumps.Path().string());
+  const pclRoadStretchAnalysisClass& stretch = *ZqMust(project->GetStretch(0));
+  std::vector<size_t> traced;
+  for (int k = 0; k < 4; ++k) traced.push_back(ZqMust(stretch.GetProfile(k))->RightSide().size());
+  project->AnalyseStretch(0, dumps.Path().string());
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(ZqMust(stretch.GetProfile(k))->RightSide().size(), traced[static_cast<size_t>(k)]) << k;
+    EXPECT_GT(traced[static_cast<size_t>(k)], 1u) << k;
+  }
+  EXPECT_EQ(stretch.GetNumberOfCollectedPoints(), 4 * 4 * 41);
+}
+
 TEST_F(pclAnalysisProjectTest, APointOnTheNextPlaneBelongsToTheNextProfile) {
   model->DeletePointCloud(cloud);
   pclPointCloudProxyClass* edge = model->AppendNewPointCloud();
