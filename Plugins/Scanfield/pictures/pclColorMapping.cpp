@@ -139,12 +139,31 @@ void pclColorMappingClass::Execute(TZqProgressDlg* aProgress) {
     }
   } mark{changed};
 
+  // Voxels in the order of the first photo that may see them: along a
+  // survey track the photos a voxel needs are then mostly still loaded
+  // from the voxel before. Each point's colour does not depend on the order.
+  std::vector<size_t> firstPicture(voxels.size(), pictures.size());
+  for (size_t v = 0; v < voxels.size(); ++v) {
+    const TPoint3D centre = voxels[v].Proxy->Trunsform(voxels[v].Node->Centroid());
+    const TPoint3D& scale = voxels[v].Proxy->GetScale();
+    const double reach =
+        voxels[v].Node->CubeSize() * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+    for (size_t k = 0; k < pictures.size(); ++k)
+      if (Distance(pictures[k]->GetCentroid(), centre) <= pictures[k]->GetRadius() + reach) {
+        firstPicture[v] = k;
+        break;
+      }
+  }
+  std::vector<size_t> order(voxels.size());
+  for (size_t v = 0; v < order.size(); ++v) order[v] = v;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return firstPicture[a] < firstPicture[b]; });
+
   const int n = static_cast<int>(voxels.size());
   progress.Start(n);
   std::vector<TPoint3D> points;
   std::vector<std::vector<pclColorCalculationClass::ColorNodeType>> nodes;
   for (int k = 1; k <= n; ++k) {
-    const VoxelDataType& voxel = voxels[static_cast<size_t>(k - 1)];
+    const VoxelDataType& voxel = voxels[order[static_cast<size_t>(k - 1)]];
     progress.Section(VoxelText(k, n));
     const int count = voxel.Node->GetNumberOfPoints();
     points.clear();
