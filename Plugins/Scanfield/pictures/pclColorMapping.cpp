@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 #include "Korvan/ZqProgressDlg.h"
 #include "ZqCore/ZqGeometry.h"
@@ -158,6 +159,9 @@ void pclColorMappingClass::Execute(TZqProgressDlg* aProgress) {
   for (size_t v = 0; v < order.size(); ++v) order[v] = v;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return firstPicture[a] < firstPicture[b]; });
 
+  std::unordered_map<const pclCustomPictureProxyClass*, size_t> pictureIndex;
+  for (size_t j = 0; j < pictures.size(); ++j) pictureIndex.emplace(pictures[j], j);
+
   const int n = static_cast<int>(voxels.size());
   progress.Start(n);
   std::vector<TPoint3D> points;
@@ -170,8 +174,7 @@ void pclColorMappingClass::Execute(TZqProgressDlg* aProgress) {
     for (int i = 1; i <= count; ++i) points.push_back(voxel.Proxy->Trunsform(ToPoint3D(voxel.Node->GetPoint(i))));
     // Picture by picture over the voxel's points, so that a photo is
     // decoded once for all the points of a voxel it sees; each point's
-    // pictures stay in list order, so the mix is that of one point at a
-    // time.
+    // pictures are mixed in list order, as one point at a time would be.
     nodes.assign(points.size(), {});
     std::vector<bool> inside(points.size());
     for (size_t i = 0; i < points.size(); ++i) inside[i] = IsInsideRegions(points[i], 0);
@@ -180,16 +183,31 @@ void pclColorMappingClass::Execute(TZqProgressDlg* aProgress) {
     const TPoint3D centre = voxel.Proxy->Trunsform(voxel.Node->Centroid());
     double reach = 0;
     for (const TPoint3D& p : points) reach = std::max(reach, Distance(p, centre));
-    for (pclCustomPictureProxyClass* picture : pictures) {
+    std::vector<size_t> candidates;
+    for (size_t j = 0; j < pictures.size(); ++j) {
+      pclCustomPictureProxyClass* picture = pictures[j];
       if (dynamic_cast<pclPhotoProxyClass*>(picture) &&
           Distance(picture->GetCentroid(), centre) > picture->GetRadius() + reach * 1.000001 + 1e-6)
         continue;
+      candidates.push_back(j);
+    }
+    // The pictures still loaded first, before loading others evicts them.
+    std::stable_partition(candidates.begin(), candidates.end(),
+                          [&](size_t j) { return pictures[j]->HasInstance(); });
+    for (size_t j : candidates) {
+      pclCustomPictureProxyClass* picture = pictures[j];
       for (size_t i = 0; i < points.size(); ++i) {
         if (!inside[i] || !picture->IsContain(points[i])) continue;
         nodes[i].push_back({picture, false, ZERO_COLOR3BA});
         calculation.CalculateColor(nodes[i].back(), points[i]);
       }
     }
+    // Back in list order for the mix.
+    if (!std::is_sorted(candidates.begin(), candidates.end()))
+      for (auto& list : nodes)
+        std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
+          return pictureIndex.at(a.Picture) < pictureIndex.at(b.Picture);
+        });
     bool cloudChanged = std::find(changed.begin(), changed.end(), voxel.Proxy) != changed.end();
     for (int i = 1; i <= count; ++i) {
       progress.Progress(static_cast<double>(i * 100 / count));
