@@ -26,16 +26,19 @@ namespace {
 
 // ---------------------------------------------------------------- filters
 
-double Weight(pclFilterForPerspectiveClass& aFilter, double aND) {
-  struct Probe : pclFilterForPerspectiveClass {
-    void SetND(double a) { p_ND = a; }
-  };
-  static_cast<Probe&>(aFilter).SetND(aND);
+// A perspective filter whose depth the test sets.
+class pclDepthFilterClass : public pclFilterForPerspectiveClass {
+ public:
+  void SetND(double aValue) { p_ND = aValue; }
+};
+
+double Weight(pclDepthFilterClass& aFilter, double aND) {
+  aFilter.SetND(aND);
   return aFilter.CalcAlphaValue();
 }
 
 TEST(pclColorFilter, TheDefaultCurveRisesHoldsAndFalls) {
-  auto filter = Create<pclFilterForPerspectiveClass>();
+  auto filter = Create<pclDepthFilterClass>();
   EXPECT_DOUBLE_EQ(filter->SlopeIncrease(), 1 / 0.06);
   EXPECT_NEAR(filter->SlopeDecrease(), -1 / 0.07, 1e-9);
   const std::vector<std::pair<double, double>> table = {{0.02, 0},  {0.03, 0}, {0.06, 0.5}, {0.09, 1}, {0.5, 1},
@@ -44,13 +47,13 @@ TEST(pclColorFilter, TheDefaultCurveRisesHoldsAndFalls) {
 }
 
 TEST(pclColorFilter, AlphasAtTheEndsMoveTheRamps) {
-  auto nearer = Create<pclFilterForPerspectiveClass>();
+  auto nearer = Create<pclDepthFilterClass>();
   nearer->setNearClipAlpha(0.4);
   nearer->RecalculateSlopes();
   EXPECT_NEAR(nearer->SlopeIncrease(), 10, 1e-9);
   for (auto [nd, weight] : std::vector<std::pair<double, double>>{{0.01, 0.4}, {0.03, 0.4}, {0.06, 0.7}, {0.09, 1}})
     EXPECT_NEAR(Weight(*nearer, nd), weight, 1e-9) << nd;
-  auto farther = Create<pclFilterForPerspectiveClass>();
+  auto farther = Create<pclDepthFilterClass>();
   farther->setFarClipAlpha(0.5);
   farther->RecalculateSlopes();
   EXPECT_NEAR(farther->SlopeDecrease(), -0.5 / 0.07, 1e-9);
