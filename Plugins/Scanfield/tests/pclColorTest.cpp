@@ -263,13 +263,21 @@ TEST_F(pclColorMappingTest, pclColorRefusedPointsAreLeftOutAndAFailureStillMarks
   const std::vector<TColor3B> colours = Colours(cloud);
   EXPECT_EQ(colours[1], (TColor3B{0, 0, 200}));
   EXPECT_EQ(colours[0], (TColor3B{100, 0, 100}));
-  // A failure in the second cloud ends the run; the first stays marked.
+  // A failure in the second cloud ends the run: coloured one voxel at a
+  // time, the first cloud keeps its new colours and is marked; coloured
+  // together, neither changes.
+  const std::vector<TColor3B> before = Colours(cloud);
   cloud->SetColorMapProcessed(false);
   other->Colour = {0, 200, 0, 0};
   other->FailAtX = later->Trunsform(ToPoint3D(later->GetPoint(0))).x;
   later->SetColorMapProcessed(false);
   EXPECT_EQ(ErrorOf([&] { mapping->Execute(nullptr); }), "the picture broke");
+  EXPECT_FALSE(cloud->GetColorMapProcessed());
+  EXPECT_EQ(Colours(cloud), before);
+  mapping->SetBatchPoints(1);
+  EXPECT_EQ(ErrorOf([&] { mapping->Execute(nullptr); }), "the picture broke");
   EXPECT_TRUE(cloud->GetColorMapProcessed());
+  EXPECT_NE(Colours(cloud), before);
   EXPECT_FALSE(later->GetColorMapProcessed());
 }
 
