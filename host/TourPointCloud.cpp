@@ -10,6 +10,7 @@
 //   profileeditor open ROAD|close the road profile editor on a road
 //   sectioneditor open NAME|none  the section editor on a section, or none
 //   sectioneditor close
+//   section add NAME              a host section of that name
 //   select                        a selection pass of the 3D view
 //   switch silent|presentation on|off
 //   compare FILE FILE             fails unless the two files are byte-equal
@@ -18,6 +19,7 @@
 #include <sstream>
 
 #include "TerravoxHost.h"
+#include "Sections.h"
 #include "Tour.h"
 #include "ZqCore/ZqStreams.h"
 #include "ZqPluginCore/ZqPclModel.h"
@@ -149,9 +151,26 @@ void TZqTour::AddPointCloudCommands() {
          }
          if (verb != "open") throw EZqUsage("unknown sectioneditor command \"" + verb + "\"");
          const std::string name = Rest(in);
-         if (name != "none") throw EZqError("no section named \"" + name + "\"");
-         p_host.OpenSectionEditor(nullptr);
-         out << "section editor opened without a section\n";
+         IZqSection* section = nullptr;
+         if (name != "none") {
+           if (TZqHostWorld* world = p_host.World())
+             for (TZqHostSection* s : world->Sections())
+               if (s->GetName() == name) section = s;
+           if (!section) throw EZqError("no section named \"" + name + "\"");
+         }
+         p_host.OpenSectionEditor(section);
+         out << "section editor opened " << (section ? "on section " + name : std::string("without a section")) << "\n";
+       }});
+
+  Add({"section", "section add NAME", [this](std::istringstream& in, std::ostream& out) {
+         std::string verb;
+         in >> verb;
+         if (verb != "add") throw EZqUsage("unknown section command \"" + verb + "\"");
+         const std::string name = Rest(in);
+         TZqHostWorld* world = p_host.World();
+         if (!world) throw EZqError("no project is open");
+         world->AddSection(name);
+         out << "section " << name << " added\n";
        }});
 
   Add({"select", "select", [this](std::istringstream&, std::ostream& out) {

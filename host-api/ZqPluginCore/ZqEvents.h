@@ -155,8 +155,7 @@ struct IZqPointsCloudPlugin;
 struct IZqPointsCloudModel;
 class TZqPaintBox;
 class TPopupMenu;
-ZQ_EVENT_SIGNATURE(ProjectRoadNotify, int kind, IZqRoad* road, IZqRoad* otherRoad, int number);
-ZQ_EVENT_SIGNATURE(ProjectSectionExchange, IZqSection* oldSection, IZqSection* newSection);
+// Events 23 and 25 are declared with the roads (ZqPluginCore/ZqRoads.h).
 ZQ_EVENT_SIGNATURE(PlanViewShow, TCustomForm* form);
 ZQ_EVENT_SIGNATURE(PlanViewClose, TCustomForm* form);
 // layer: the host's layer number; 0 is the one plug-ins draw in.

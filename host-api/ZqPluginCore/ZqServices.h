@@ -171,6 +171,18 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   virtual bool GetGroundHeights(HeightResultType& best, HeightResultArrayType& all, const TPoint3D& point,
                                 double aPreviousY, bool aUsePrevious, double aStep, double aTolerance, int kinds,
                                 bool aOnlyBest) = 0;
+
+  // ---- roads and sections of the road editor
+  // A new road "Road N" with two lanes, running 1 m from the origin until
+  // its plan is committed (IZqRoad::CommitPlan).
+  virtual void AddNewRoad(IZqRoad*& road) = 0;
+  // Sections count from 1 and answer nullptr out of range.
+  virtual int GetNumberOfSections() = 0;
+  virtual IZqSection* GetSection(int index) = 0;
+  // A new section "Section N": one lane each way, 3.5 m, no sidewalks.
+  virtual IZqSection* AddNewSection() = 0;
+  // Nothing out of range. A road's things keep a deleted section.
+  virtual void DeleteSection(int index) = 0;
 };
 
 constexpr int ZQ_USER_VARIABLE_COUNT = 512;

@@ -113,21 +113,3 @@ TScanfieldRoadParameterDialogHook& ScanfieldRoadParameterDialogHook();
 struct IZqPointsCloudObject;
 using TScanfieldPictureLocationOf = std::function<IZqPclPictureLocation*(IZqPointsCloudObject* aLocation)>;
 TScanfieldPictureLocationOf& ScanfieldPictureLocationOf();
-
-// What the section editor add-on does to the point-cloud section bound to
-// the edited host section; the roads units set these with their sections.
-class pclSectionClass;
-struct IZqSection;
-struct TScanfieldSectionHooks {
-  // PointCloudModelClass::FindSection by the host section's name; none
-  // when no point-cloud section is bound to it.
-  std::function<pclSectionClass*(PointCloudModelClass&, IZqSection*)> FindSection;
-  // Whether the section's offset mode is _pcl_somRoadInstance.
-  std::function<bool(pclSectionClass*)> IsRoadInstanceOffset;
-  // pclSectionClass::ClearOrigin.
-  std::function<void(pclSectionClass*)> ClearOrigin;
-  // pclSectionClass::SetOffsetMode: _pcl_somRoadInstance when true, else
-  // _pcl_somCenterLinePoint.
-  std::function<void(pclSectionClass*, bool aRoadInstance)> SetRoadInstanceOffset;
-};
-TScanfieldSectionHooks& ScanfieldSectionHooks();
