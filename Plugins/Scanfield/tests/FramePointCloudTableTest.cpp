@@ -492,6 +492,19 @@ TEST_F(FramePointCloudTable, AFailingPcbExportLeavesTheOldTargetAsItWas) {
   frame->ActionExportToPCBFile->Execute();
   EXPECT_EQ(messages.size(), 1u);
   EXPECT_EQ(ReadFile(folder / "scan.pcb"), "old target");
+  // The text export alike.
+  std::ofstream(folder / "out.txt", std::ios::binary) << "old text";
+  fs::create_directories(folder / "out.txt.writing");
+  frame->SetCurrentPointCloud(cloud);
+  TFileDialogs dialogs;
+  dialogs.OnSave = [&](TZqDialog& aDialog) {
+    aDialog.Files = {(folder / "out.txt").string()};
+    aDialog.Result = mrOk;
+  };
+  TDialogResponderScope scope(&dialogs);
+  frame->ActionExportIt->Execute();
+  EXPECT_EQ(messages.size(), 2u);
+  EXPECT_EQ(ReadFile(folder / "out.txt"), "old text");
 }
 
 TEST_F(FramePointCloudTable, AnExportWhosePointsCannotBeLoadedIsSkippedWithAMessage) {
