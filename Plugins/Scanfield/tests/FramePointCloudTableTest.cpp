@@ -264,6 +264,19 @@ TEST_F(FramePointCloudTable, InPresentationModeOnlyTheVisibilityColumnWorks) {
   EXPECT_TRUE(cloud->GetViewing());
 }
 
+TEST_F(FramePointCloudTable, AReleaseOutsideTheCellsImageDoesNothing) {
+  pclPointCloudProxyClass* cloud = AddCloud("a");
+  Refresh();
+  const TRect cell = frame->VSTree->GetDisplayRect(Row(1), TFramePointCloudTable::colMouseMove);
+  frame->VSTree->ClickAt(cell.Left + 1, cell.Top + 1);
+  EXPECT_FALSE(cloud->GetEditEnabled());
+  frame->VSTree->ClickAt((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  EXPECT_TRUE(cloud->GetEditEnabled());
+  EXPECT_EQ(frame->VSTree->GetImageIndex(Row(1), ikNormal, TFramePointCloudTable::colMouseMove), 1);
+  frame->VSTree->ClickAt((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2, mbRight);
+  EXPECT_TRUE(cloud->GetEditEnabled());
+}
+
 TEST_F(FramePointCloudTable, ADigitOnAHeightCellOpensTheEditorHoldingIt) {
   pclPointCloudProxyClass* cloud = AddCloud("a");
   Refresh();
@@ -390,7 +403,7 @@ TEST_F(FramePointCloudTable, PositionEditsAgreeWithCs2cs) {
 }
 
 TEST_F(FramePointCloudTable, ACloudWithoutFileWhoseNameCsvExistsProposesName1ThenName2) {
-  pclPointCloudProxyClass* cloud = AddCloud("scan.v2");
+  pclPointCloudProxyClass* cloud = AddCloud("site.csv.v2");
   frame->SetCurrentPointCloud(cloud);
   Refresh();
   std::vector<std::string> proposed;
@@ -402,14 +415,15 @@ TEST_F(FramePointCloudTable, ACloudWithoutFileWhoseNameCsvExistsProposesName1The
   };
   TDialogResponderScope scope(&dialogs);
   frame->ActionExportIt->Execute();
-  std::ofstream("scan.v2.csv") << "x";
+  std::ofstream("site.csv.v2.csv") << "x";
   frame->ActionExportIt->Execute();
-  std::ofstream("scan.v21.csv") << "x";
+  std::ofstream("site.csv.v21.csv") << "x";
   frame->ActionExportIt->Execute();
+  // The base name ends at the last dot, not where ".csv" first occurs.
   ASSERT_EQ(proposed.size(), 3u);
-  EXPECT_EQ(fs::path(proposed[0]).filename(), "scan.v2.csv");
-  EXPECT_EQ(fs::path(proposed[1]).filename(), "scan.v21.csv");
-  EXPECT_EQ(fs::path(proposed[2]).filename(), "scan.v22.csv");
+  EXPECT_EQ(fs::path(proposed[0]).filename(), "site.csv.v2.csv");
+  EXPECT_EQ(fs::path(proposed[1]).filename(), "site.csv.v21.csv");
+  EXPECT_EQ(fs::path(proposed[2]).filename(), "site.csv.v22.csv");
 }
 
 TEST_F(FramePointCloudTable, ATextExportUnderAGermanLocaleReadsBackThroughPythonsCsvModule) {
