@@ -238,6 +238,7 @@ TEST_F(FramePointCloudTable, AMissingFileShowsTheCloudHiddenAgain) {
   EXPECT_FALSE(frame->DoActionByControl(Row(1), TFramePointCloudTable::colView));
   EXPECT_FALSE(cloud->GetViewing());
   EXPECT_FALSE(messages.empty());
+  EXPECT_TRUE(frame->FileNotFound(Row(1)));
 }
 
 TEST_F(FramePointCloudTable, InPresentationModeOnlyTheVisibilityColumnWorks) {
