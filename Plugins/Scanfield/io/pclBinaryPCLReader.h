@@ -161,7 +161,7 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   static TPoint3D Max(const TPoint3D& a, const TPoint3D& b) {
     return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
   }
-  static bool KeepBlock(const pclPointDataType* aBlock, size_t aCount, const RootCubeType& aCube, bool aCheck,
+  static bool KeepBlock(pclPointDataType* aBlock, size_t aCount, const RootCubeType& aCube, bool aCheck,
                         DecodedRunType& aOut);
   static bool IsFinite(const TPoint3S& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
   void Progress(uint64_t aDone, uint64_t aCount, int& aLast);

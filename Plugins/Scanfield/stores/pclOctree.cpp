@@ -460,24 +460,27 @@ class pclOctreeBulkLoaderClass {
     const uint32_t firstCells = 1u << (3 * KeyFirstLevels);
     std::vector<uint64_t> nonFinite(parts, 0), firstOutside(parts, p_Count);
     std::vector<std::vector<uint32_t>> cells(parts, std::vector<uint32_t>(keyed ? firstCells : 0, 0));
+    const NodeType first = p_Nodes[0];
     ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
       uint32_t* cellCount = cells[t].data();
+      uint32_t* nodeOf = p_NodeAt;
       for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
         const TPoint3D pos = ToPoint3D(aChunk.Data[j].Pos);
-        if (!IsFinite(pos)) {
-          p_NodeAt[g] = Dropped;
-          ++nonFinite[t];
-        } else if (firstOutside[t] == p_Count && Holds(p_Nodes[0], pos)) {
+        // A position that is not finite is never held.
+        if (firstOutside[t] == p_Count && Holds(first, pos)) {
           if (keyed) {
             const uint32_t key = KeyOf(pos);
-            p_NodeAt[g] = key;
+            nodeOf[g] = key;
             ++cellCount[key >> (3 * KeyRestLevels)];
           } else {
-            p_NodeAt[g] = 0;
+            nodeOf[g] = 0;
           }
+        } else if (!IsFinite(pos)) {
+          nodeOf[g] = Dropped;
+          ++nonFinite[t];
         } else {
           if (firstOutside[t] == p_Count) firstOutside[t] = g;
-          p_NodeAt[g] = Dropped;
+          nodeOf[g] = Dropped;
         }
       }
     });
