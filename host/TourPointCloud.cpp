@@ -3,7 +3,8 @@
 //
 //   pointcloud load FILE...       loads point files into the point-cloud
 //                                 plug-in's model, as another plug-in would
-//   pointcloud show               "model: C cloud(s), R region(s)"
+//   pointcloud show               "model: C cloud(s), R region(s), L centre line(s),
+//                                 S section(s)"
 //   planview open|close|layers    the plan-view form and its layer menu
 //   planview layer CAPTION on|off checks or unchecks a layer item
 //   planview snapshot FILE        the form's 2D paint box as PNG
@@ -75,6 +76,10 @@ void TZqTour::AddPointCloudCommands() {
            // Later kinds of the model's contents are appended to this list.
            std::vector<std::string> counts{std::to_string(model->infGetNumberOfNodes()) + " cloud(s)",
                                            std::to_string(model->infGetNumberOfRegions()) + " region(s)"};
+           if (auto* roads = Supports<IZqPclRoadsAndSections>(model)) {
+             counts.push_back(std::to_string(roads->infGetNumberOfRoads()) + " centre line(s)");
+             counts.push_back(std::to_string(roads->infGetNumberOfSections()) + " section(s)");
+           }
            std::string line = "model: ";
            for (size_t i = 0; i < counts.size(); ++i) line += (i ? ", " : "") + counts[i];
            out << line << "\n";

@@ -179,6 +179,14 @@ struct ZQ_API IZqRoad : virtual IZqDBObject {
   virtual IZqPiecewiseHermiteCurve* GetCentreCurve() = 0;
 };
 
+// What a point-cloud model tells others of its centre lines (roads traced
+// through its clouds) and its cross-sections.
+struct ZQ_API IZqPclRoadsAndSections : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{2A7F5C31-8E64-4B9D-A0C2-6D1B3E9F7A45}");
+  virtual int32_t infGetNumberOfRoads() = 0;
+  virtual int32_t infGetNumberOfSections() = 0;
+};
+
 // Host event 23: kind 1, the road goes (other nullptr); kind 2, the other
 // road was merged into the road and goes.
 namespace ZqRoadNotify {

@@ -162,7 +162,7 @@ void PointCloudModelClass::BeforeDestruction() {
 }
 
 int32_t PointCloudModelClass::QueryInterface(const TGUID& aIID, void** aOut) {
-  if (AnswerInterface<IZqPointsCloudModel>(this, aIID, aOut)) return S_OK;
+  if (AnswerInterface<IZqPointsCloudModel, IZqPclRoadsAndSections>(this, aIID, aOut)) return S_OK;
   return pclDBObjectClass::QueryInterface(aIID, aOut);
 }
 
