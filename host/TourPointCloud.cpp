@@ -11,7 +11,6 @@
 //   profileeditor open ROAD|close the road profile editor on a road
 //   sectioneditor open NAME|none  the section editor on a section, or none
 //   sectioneditor close
-//   section add NAME              a host section of that name
 //   select                        a selection pass of the 3D view
 //   switch silent|presentation on|off
 //   compare FILE FILE             fails unless the two files are byte-equal
@@ -165,17 +164,6 @@ void TZqTour::AddPointCloudCommands() {
          }
          p_host.OpenSectionEditor(section);
          out << "section editor opened " << (section ? "on section " + name : std::string("without a section")) << "\n";
-       }});
-
-  Add({"section", "section add NAME", [this](std::istringstream& in, std::ostream& out) {
-         std::string verb;
-         in >> verb;
-         if (verb != "add") throw EZqUsage("unknown section command \"" + verb + "\"");
-         const std::string name = Rest(in);
-         TZqHostWorld* world = p_host.World();
-         if (!world) throw EZqError("no project is open");
-         world->AddSection(name);
-         out << "section " << name << " added\n";
        }});
 
   Add({"select", "select", [this](std::istringstream&, std::ostream& out) {

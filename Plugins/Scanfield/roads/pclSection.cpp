@@ -198,12 +198,12 @@ void pclSectionClass::DrawSection2D(IZqPlanCanvas* aPaintBox, IZqSection*) {
   }
   TZqCanvas* c = aPaintBox->GetCanvas();
   c->GetBrush().Color = static_cast<TColor>(BlendColour(kBlack, background, 0, 1, t));
-  for (const TPoint& p : canvas) c->FillRect(TRect(p.X - 2, p.Y - 2, p.X + 3, p.Y + 3));
+  for (const TPoint& p : canvas) c->FillRect(TRect{p.X - 2, p.Y - 2, p.X + 3, p.Y + 3});
   for (int i = 1; i <= n; ++i) {
     const TPoint& p = canvas[static_cast<size_t>(i - 1)];
     c->GetBrush().Color =
         static_cast<TColor>(BlendColour(ColourOf(cloud->GetPixel(p_Plane->GetPointIndex(i))), background, 0, 1, t));
-    c->FillRect(TRect(p.X - 1, p.Y - 1, p.X + 2, p.Y + 2));
+    c->FillRect(TRect{p.X - 1, p.Y - 1, p.X + 2, p.Y + 2});
   }
 }
 
