@@ -4,14 +4,14 @@
 //   pointcloud load FILE...       loads point files into the point-cloud
 //                                 plug-in's model, as another plug-in would
 //   pointcloud show               "model: C cloud(s), R region(s), L location(s),
-//                                 P picture(s)"
+//                                 P picture(s), T tag(s), F configuration(s),
+//                                 D road(s), S section(s)"
 //   planview open|close|layers    the plan-view form and its layer menu
 //   planview layer CAPTION on|off checks or unchecks a layer item
 //   planview snapshot FILE        the form's 2D paint box as PNG
 //   profileeditor open ROAD|close the road profile editor on a road
 //   sectioneditor open NAME|none  the section editor on a section, or none
 //   sectioneditor close
-//   section add NAME              a host section of that name
 //   select                        a selection pass of the 3D view
 //   switch silent|presentation on|off
 //   compare FILE FILE             fails unless the two files are byte-equal
@@ -78,6 +78,12 @@ void TZqTour::AddPointCloudCommands() {
                                            std::to_string(model->infGetNumberOfRegions()) + " region(s)",
                                            std::to_string(model->infGetNumberOfLocations()) + " location(s)",
                                            std::to_string(model->infGetNumberOfPictureProxies()) + " picture(s)"};
+           if (auto* contents = Supports<IZqPclModelContents>(model)) {
+             counts.push_back(std::to_string(contents->infGetNumberOfTags()) + " tag(s)");
+             counts.push_back(std::to_string(contents->infGetNumberOfConfigurations()) + " configuration(s)");
+             counts.push_back(std::to_string(contents->infGetNumberOfRoads()) + " road(s)");
+             counts.push_back(std::to_string(contents->infGetNumberOfSections()) + " section(s)");
+           }
            std::string line = "model: ";
            for (size_t i = 0; i < counts.size(); ++i) line += (i ? ", " : "") + counts[i];
            out << line << "\n";
@@ -163,17 +169,6 @@ void TZqTour::AddPointCloudCommands() {
          }
          p_host.OpenSectionEditor(section);
          out << "section editor opened " << (section ? "on section " + name : std::string("without a section")) << "\n";
-       }});
-
-  Add({"section", "section add NAME", [this](std::istringstream& in, std::ostream& out) {
-         std::string verb;
-         in >> verb;
-         if (verb != "add") throw EZqUsage("unknown section command \"" + verb + "\"");
-         const std::string name = Rest(in);
-         TZqHostWorld* world = p_host.World();
-         if (!world) throw EZqError("no project is open");
-         world->AddSection(name);
-         out << "section " << name << " added\n";
        }});
 
   Add({"select", "select", [this](std::istringstream&, std::ostream& out) {

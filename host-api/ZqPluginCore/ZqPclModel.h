@@ -66,6 +66,17 @@ struct ZQ_API IZqPclPictureLocation : virtual IZqPclCustomObjectInstance {
   static constexpr TGUID IID = TGUID::Parse("{C24C6297-0D45-4060-BB25-B790D0B64DC0}");
 };
 
+// How much of each kind a point-cloud model holds beyond what
+// IZqPointsCloudModel counts: picture tags, camera-rig configurations,
+// centre lines (roads traced through its clouds) and cross-sections.
+struct ZQ_API IZqPclModelContents : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{2A7F5C31-8E64-4B9D-A0C2-6D1B3E9F7A45}");
+  virtual int32_t infGetNumberOfTags() = 0;
+  virtual int32_t infGetNumberOfConfigurations() = 0;
+  virtual int32_t infGetNumberOfRoads() = 0;
+  virtual int32_t infGetNumberOfSections() = 0;
+};
+
 // The model's lists are indexed from 1.
 struct ZQ_API IZqPointsCloudModel : virtual IZqPointsCloudObject {
   static constexpr TGUID IID = TGUID::Parse("{B12A5280-2CCC-445A-87DA-29A7E7B652B7}");

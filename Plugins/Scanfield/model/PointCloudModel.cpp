@@ -180,7 +180,7 @@ void PointCloudModelClass::BeforeDestruction() {
 }
 
 int32_t PointCloudModelClass::QueryInterface(const TGUID& aIID, void** aOut) {
-  if (AnswerInterface<IZqPointsCloudModel>(this, aIID, aOut)) return S_OK;
+  if (AnswerInterface<IZqPointsCloudModel, IZqPclModelContents>(this, aIID, aOut)) return S_OK;
   return pclDBObjectClass::QueryInterface(aIID, aOut);
 }
 
@@ -492,6 +492,12 @@ void PointCloudModelClass::DrawPlan2D(IZqPlanCanvas* aPaintBox, IZqCoordinateSys
     for (size_t k = 1; k < outline.size(); ++k) aPaintBox->DLineTo(outline[k].x, outline[k].y);
   }
   for (const auto& road : *p_RoadList) road->DrawPlan2D(aPaintBox, aCSOption);
+}
+
+int32_t PointCloudModelClass::infGetNumberOfTags() { return p_PictureTags->GetNumberOfTags(); }
+
+int32_t PointCloudModelClass::infGetNumberOfConfigurations() {
+  return p_ConfiguratinCollection->GetNumberOfConfiguratins();
 }
 
 // ---------------------------------------------------------------- XML

@@ -15,6 +15,7 @@
 #include "model/PointCloudSettings.h"
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqPclModel.h"
+#include "ZqPluginCore/ZqRoads.h"
 #include "stores/pclCulling.h"
 #include "model/pclDBObject.h"
 #include "model/pclEvent.h"
@@ -40,7 +41,10 @@ struct IZqSection;
 inline constexpr int pclPluginDataID = 38;
 inline constexpr const char* pclModelDataKey = "Model";
 
-class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCloudModel, public pclCloudMakerClass {
+class PointCloudModelClass : public pclDBObjectClass,
+                             public virtual IZqPointsCloudModel,
+                             public virtual IZqPclModelContents,
+                             public pclCloudMakerClass {
   PCL_DB_CLASS(PointCloudModelClass)
  public:
   using pclDBObjectClass::pclDBObjectClass;
@@ -148,6 +152,10 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   void ModifiedWithRoad(PCLRoadClass* aRoad);
   void ClearRoads();
   int GetNumberOfSections() const { return p_SectionList->Count(); }
+  int32_t infGetNumberOfTags() override;
+  int32_t infGetNumberOfConfigurations() override;
+  int32_t infGetNumberOfRoads() override { return GetNumberofRoads(); }
+  int32_t infGetNumberOfSections() override { return GetNumberOfSections(); }
   pclSectionClass* GetSection(int i) const { return p_SectionList->Get(i); }
   // A section on aPlane with a new host section "cloud name (plane serial)";
   // InsertNewSection puts it at the 0-based place i.

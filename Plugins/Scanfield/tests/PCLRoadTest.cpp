@@ -5,6 +5,7 @@
 // host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -336,4 +337,34 @@ TEST(PCLRoadXml, ReferencesOfTheWrongClassAreRefusedByName) {
     EXPECT_NE(error.find(c.property), std::string::npos) << error;
   }
   EXPECT_EQ(ErrorOf([&] { pclReadModelFromXML(text); }), "no error");
+}
+
+TEST_F(PCLRoad, ThePlanViewDrawsCentreLinesOfHiddenCloudsToo) {
+  double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+  for (int i = 1; i <= road->CenterLine()->GetNumberOfLineItems(); ++i) {
+    const TPoint3D p = cloud->Trunsform(road->CenterLine()->GetPoint(i));
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, -p.z);
+    maxY = std::max(maxY, -p.z);
+  }
+  TZqPaintBox box(nullptr);
+  box.SetBounds(0, 0, 320, 80);
+  box.SetIndependentAxes(true);
+  box.SetWorldRect({maxY + 5, minX - 5, minY - 5, maxX + 5});
+  auto greens = [&] {
+    int n = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const auto& p = box.GetBitmap().ScanLine(y)[x];
+        n += p.G == 255 && p.R == 0 && p.B == 0;
+      }
+    return n;
+  };
+  for (bool viewed : {true, false}) {
+    cloud->SetViewing(viewed);
+    box.Clear();
+    model->DrawPlan2D(&box, project->GetCoordinateSystemOption());
+    EXPECT_GT(greens(), 30) << viewed;
+  }
 }
