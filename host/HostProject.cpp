@@ -30,6 +30,10 @@ TZqHostProject::TZqHostProject(std::string name, IZqApplicationServices& service
   guid.D3 = static_cast<uint16_t>((random() & 0x0FFF) | 0x4000);
   for (uint8_t& b : guid.D4) b = static_cast<uint8_t>(random());
   p_world = std::make_unique<TZqHostWorld>(services, guid, p_terrain, report);
+  p_world->SetPlanToScene([this](double& x, double& z) {
+    x -= p_csOption.GetWorldOffsetX();
+    z += p_csOption.GetWorldOffsetZ();
+  });
 }
 
 TZqHostProject::~TZqHostProject() { p_world->Close(); }

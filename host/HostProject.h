@@ -11,6 +11,12 @@
 //   model       {GUID} car|truck|signal|object|character NAME RRGGBB MINX MINY MINZ MAXX MAXY MAXZ
 //   road        {GUID} NAME X Y Z HEADING LANES LANE-WIDTH DIRECTIONS (LENGTH CURVATURE)...
 //   intersection {GUID} NAME X Y Z RADIUS
+//   section     {GUID} NAME LEFT-LANES RIGHT-LANES LANE-WIDTH SIDEWALKS
+//   plan        {ROAD} COMMITTED (X Y FIXED CURVE-LENGTH CURVE-RADIUS)...
+//                                         (a committed plan lays the road out again)
+//   profile     {ROAD} (V1 ... V10)...     (the road's edited profile, applied)
+//   basesection {ROAD} {SECTION}
+//   thing       {GUID} {ROAD} DISTANCE {SECTION}|-     (a section change)
 //   waypoint    {GUID} X Y Z RADIUS COMMAND...
 //   instance    {GUID} model|roadside|car|moving|character ID NAME {MODEL}|- X Y Z YAW PITCH ROLL VISIBLE SPEED
 //   custom      {GUID} CLASS NAME X Y Z YAW PITCH ROLL VISIBLE     (kept custom objects only)
@@ -26,7 +32,7 @@
 //   coordinates OFFSET-X OFFSET-Z DATUM|- ZONE|- TOKYO-ZONE|-
 //   data        PATH ID KEY VALUE         (PATH: project, or KIND:{GUID} with KIND
 //                                          model, road, intersection, instance, custom,
-//                                          scenario, event, context)
+//                                          scenario, event, context, section, thing)
 //   stream      NAME HEX
 // Never written: traffic, scenario cars (as instances), replay-flagged and
 // transient instances, custom objects not kept with the project. A record
@@ -216,6 +222,13 @@ class TZqHostProject : public IZqProjectForRoad {
                         bool aUsePrevious, double aStep, double aTolerance, int kinds, bool aOnlyBest) override;
   // Through PROJ, on this project's own option, whether or not it is open.
   bool LatLongToScenePosition(double aLatitude, double aLongitude, TPoint3S& aPosition) override;
+
+  // ---- roads and sections of the road editor
+  void AddNewRoad(IZqRoad*& road) override { road = p_world->AddNewRoad(); }
+  int GetNumberOfSections() override { return Count(p_world->Sections()); }
+  IZqSection* GetSection(int index) override { return p_world->Section(index); }
+  IZqSection* AddNewSection() override { return p_world->AddSection(); }
+  void DeleteSection(int index) override { p_world->DeleteSection(index); }
 
   // A line per object of the scene: kind, id, name, model, pose, visible,
   // GUID (the tour's `world`).

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "HostEditorForms.h"
 #include "World.h"
 
 #include <algorithm>
@@ -63,8 +64,11 @@ IZqRibbonGroup* TZqHostRibbonTab::GetGroup(int index) {
 }
 
 TZqHostMainForm::TZqHostMainForm()
-    : p_dockPanel(Create<TZqSingleDockPanel>(nullptr)), p_window(Create<TForm>(nullptr)) {
+    : p_dockPanel(Create<TZqSingleDockPanel>(nullptr)),
+      p_popupMenu3D(Create<TPopupMenu>(nullptr)),
+      p_window(Create<TForm>(nullptr)) {
   p_dockPanel->SetName("DockPanel");
+  p_popupMenu3D->SetName("PopupMenu3D");
   p_window->SetName("MainForm");
   p_window->SetCaption("Terravox");
   p_window->Show();
@@ -149,9 +153,11 @@ std::string TZqHostMainForm::DescribeRibbon() const {
     for (int g = 0; g < tab->GetGroupCount(); ++g) {
       IZqRibbonGroup* group = tab->GetGroup(g);
       out << " " << group->GetName() << "(" << group->GetOrder() << ") \"" << group->GetCaption() << "\" [";
+      // What the user sees: hidden buttons are left out.
       if (TWinControl* panel = group->GetControl())
-        for (int i = 0; i < panel->GetControlCount(); ++i)
-          out << (i ? ", " : "") << "\"" << panel->GetControl(i)->GetCaption() << "\"";
+        for (int i = 0, shown = 0; i < panel->GetControlCount(); ++i)
+          if (panel->GetControl(i)->GetVisible())
+            out << (shown++ ? ", " : "") << "\"" << panel->GetControl(i)->GetCaption() << "\"";
       out << "]";
     }
     out << "\n";
@@ -246,4 +252,18 @@ void TZqHostMainForm::SetViewMode(const DriverDataType& request, int mode, bool)
 
 int TZqHostMainForm::GetViewMode() {
   return InWorld(p_world, ZQ_VIEW_MODE_PLAIN, [](TZqHostWorld& w) { return w.ViewMode(); });
+}
+
+TCustomForm* TZqHostMainForm::CreateDockableFrameEx(const std::function<TFrame*(TComponent* owner)>& aFrameClass,
+                                                    TFrame*& aFrame, const std::string& aCaption, int aBorderStyle,
+                                                    bool) {
+  auto* form = Application->CreateForm<TZqHostDockableForm>(p_dockPanel.get());
+  form->SetCaption(aCaption);
+  form->SetBorderStyle(static_cast<TFormBorderStyle>(aBorderStyle));
+  aFrame = aFrameClass ? aFrameClass(form) : nullptr;
+  if (aFrame) {
+    aFrame->SetParent(form);
+    aFrame->SetAlign(alClient);
+  }
+  return form;
 }

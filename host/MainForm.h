@@ -12,6 +12,7 @@
 #include "Korvan/ZqSingleDockPanel.h"
 #include "Vcl/ExtCtrls.h"
 #include "Vcl/Forms.h"
+#include "Vcl/Menus.h"
 #include "ZqPluginCore/ZqMainForm.h"
 
 // Where a ribbon group shows the panel it hosts: the panel comes here from
@@ -122,6 +123,11 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   // The driver of the open project's world; nullptr without a project.
   IZqMainDriver* GetMainDriver() override;
   TZqSingleDockPanel* GetDockPanel() override { return p_dockPanel.get(); }
+  // "PopupMenu3D", opened by a right click in the 3D view.
+  TPopupMenu* GetFormObject() override { return p_popupMenu3D.get(); }
+  // The form is a TZqHostDockableForm owned by the application.
+  TCustomForm* CreateDockableFrameEx(const std::function<TFrame*(TComponent* owner)>& aFrameClass, TFrame*& aFrame,
+                                     const std::string& aCaption, int aBorderStyle, bool aFlag) override;
 
   // ---- the simulation, in the open project's world; without a project
   // nothing runs and the commands do nothing
@@ -180,6 +186,7 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   TZqOpenGL* p_openGL = nullptr;
   TWorldSource p_world;
   Owned<TZqSingleDockPanel> p_dockPanel;
+  Owned<TPopupMenu> p_popupMenu3D;
   // The shown main window; the ribbon groups' panels stand on it.
   Owned<TForm> p_window;
   TModelToolRequest p_modelTool;

@@ -126,11 +126,44 @@ void TZqHostProject::Write(std::ostream& out) {
     TRecord(out, "model") << m->GetGUID() << "character" << m->GetName() << colour << m->GetBoundsMin()
                           << m->GetBoundsMax();
   }
+  for (TZqHostSection* section : world.Sections())
+    TRecord(out, "section") << section->GetGUID() << section->GetName() << section->GetLeftLaneCount()
+                            << section->GetRightLaneCount() << section->GetLaneWidth() << section->GetHasSidewalks();
   for (const auto& road : world.Roads()) {
     TRecord r(out, "road");
     r << road->GetGUID() << road->GetName() << road->Start() << road->StartHeading() << road->GetLaneCount()
       << road->GetLaneWidth() << road->GetDirectionCount();
     for (const auto& piece : road->Pieces()) r << piece.Length << piece.Curvature;
+  }
+  // Things and bases naming a deleted section keep none.
+  auto listed = [&](IZqSection* section) {
+    for (TZqHostSection* s : world.Sections())
+      if (s == section) return true;
+    return false;
+  };
+  for (const auto& road : world.Roads()) {
+    if (!road->PlanPoints().empty()) {
+      TRecord r(out, "plan");
+      r << road->GetGUID() << road->PlanCommitted();
+      for (const auto& p : road->PlanPoints())
+        r << p->GetX() << p->GetY() << p->Fixed() << p->GetCurveLength() << p->GetCurveRadius();
+    }
+    if (!road->EditedProfile().Points().empty()) {
+      TRecord r(out, "profile");
+      r << road->GetGUID();
+      for (const ZqRoadProfilePointType& p : road->EditedProfile().Points())
+        for (double v : p.Values) r << v;
+    }
+    if (IZqSection* base = road->GetBaseSection(); base && listed(base))
+      TRecord(out, "basesection") << road->GetGUID() << base->GetGUID();
+    for (TZqHostRoadThing* thing : road->Things()) {
+      TRecord r(out, "thing");
+      r << thing->GetGUID() << road->GetGUID() << thing->GetDistance();
+      if (IZqSection* section = thing->GetSection(); section && listed(section))
+        r << section->GetGUID();
+      else
+        r << "-";
+    }
   }
   for (const auto& crossing : world.Intersections())
     TRecord(out, "intersection") << crossing->GetGUID() << crossing->GetName() << crossing->Centre()
@@ -225,6 +258,11 @@ void TZqHostProject::Write(std::ostream& out) {
   for (const auto& r : world.Roads()) WriteData(out, "road:" + r->GetGUID().ToString(), r->PluginData());
   for (const auto& r : world.Intersections())
     WriteData(out, "intersection:" + r->GetGUID().ToString(), r->PluginData());
+  for (TZqHostSection* section : world.Sections())
+    WriteData(out, "section:" + section->GetGUID().ToString(), section->PluginData());
+  for (const auto& r : world.Roads())
+    for (TZqHostRoadThing* thing : r->Things())
+      WriteData(out, "thing:" + thing->GetGUID().ToString(), thing->PluginData());
   auto instanceData = [&](TZqHostModelInstance* i) {
     if (i->Deleted() || i->Transient() || i->GetReplayFlag()) return;
     auto* car = dynamic_cast<TZqHostCar*>(i);
@@ -467,6 +505,55 @@ void TZqHostProject::Read(std::istream& in, int version, const std::string& file
         } catch (const EZqError& e) {
           throw fail(e.what());
         }
+      } else if (record == "section") {
+        preset();
+        const std::string name = text();
+        const int left = integer(), right = integer();
+        const double width = number();
+        const bool sidewalks = flag();
+        done();
+        TZqHostSection* section = world.AddSection(name);
+        section->SetName(name);
+        section->SetLanes(left, right, width, sidewalks);
+        keep("section", section);
+      } else if (record == "plan") {
+        auto* road = dynamic_cast<TZqHostRoad*>(known("road"));
+        const bool committed = flag();
+        if (road->GetNumberOfPlanPoints() > 0) throw fail("a second plan for the road");
+        while (at < f.size()) {
+          const double x = number(), y = number();
+          IZqRoadPlanPoint* p = road->AddPlanPoint(x, y, flag());
+          p->SetCurveLength(number());
+          p->SetCurveRadius(number());
+        }
+        if (committed && !road->CommitPlan(true)) throw fail("a committed plan needs two points");
+      } else if (record == "profile") {
+        auto* road = dynamic_cast<TZqHostRoad*>(known("road"));
+        if ((f.size() - at) % 10 != 0) throw fail("a profile point has ten values");
+        auto& points = road->EditedProfile().Points();
+        points.clear();
+        while (at < f.size()) {
+          ZqRoadProfilePointType p;
+          for (double& v : p.Values) v = number();
+          road->EditedProfile().InsertPoint(p);
+        }
+        road->EditedProfile().Update();
+      } else if (record == "basesection") {
+        auto* road = dynamic_cast<TZqHostRoad*>(known("road"));
+        auto* section = dynamic_cast<TZqHostSection*>(known("section"));
+        done();
+        road->SetBaseSection(section);
+      } else if (record == "thing") {
+        const TGUID g = guid();
+        auto* road = dynamic_cast<TZqHostRoad*>(known("road"));
+        const double distance = number();
+        TZqHostSection* section = nullptr;
+        if (at < f.size() && f[at] == "-")
+          ++at;
+        else
+          section = dynamic_cast<TZqHostSection*>(known("section"));
+        done();
+        keep("thing", road->AddThing(g, distance, section));
       } else if (record == "intersection") {
         preset();
         const std::string name = text();

@@ -39,25 +39,37 @@ TZqHostRoad::TZqHostRoad(const TGUID& guid, int id, std::string name, const TPoi
   CheckFinite(start.y, "start");
   CheckFinite(start.z, "start");
   CheckFinite(heading, "heading");
-  if (p_pieces.empty()) throw EZqError("A road needs at least one piece");
-  if (laneCount < 1) throw EZqError("The road needs at least one lane");
   if (!(laneWidth > 0) || !std::isfinite(laneWidth)) throw EZqError("The lane width must be positive");
   if (directionCount != 1 && directionCount != 2) throw EZqError("A road runs in one or two directions");
-  const double halfWidth = laneWidth * laneCount / 2;
-  TPoint3D p = start;
-  double a = heading;
-  for (const TPiece& piece : p_pieces) {
+  Layout(laneCount);
+}
+
+void TZqHostRoad::Layout(int laneCount) {
+  if (p_pieces.empty()) throw EZqError("A road needs at least one piece");
+  if (laneCount < 1) throw EZqError("The road needs at least one lane");
+  const double halfWidth = p_laneWidth * laneCount / 2;
+  p_pieceStarts.clear();
+  p_pieceStartPoints.clear();
+  p_pieceStartHeadings.clear();
+  p_length = 0;
+  TPoint3D p = p_start;
+  double a = p_heading;
+  for (size_t k = 0; k < p_pieces.size(); ++k) {
+    const TPiece& piece = p_pieces[k];
     if (!(piece.Length > 0) || !std::isfinite(piece.Length)) throw EZqError("The road's length must be positive");
     CheckFinite(piece.Curvature, "curvature");
     if (std::abs(piece.Curvature) * piece.Length > 2 * std::numbers::pi)
       throw EZqError("A curved road cannot be longer than its circle");
     if (std::abs(piece.Curvature) * halfWidth >= 1) throw EZqError("The road's radius must exceed its width");
+    if (k < p_turns.size()) a += p_turns[k];
     p_pieceStarts.push_back(p_length);
     p_pieceStartPoints.push_back(p);
     p_pieceStartHeadings.push_back(a);
     CentreAt(p_pieceStarts.size() - 1, piece.Length, p, a);
     p_length += piece.Length;
   }
+  for (auto& lane : p_lanes) p_oldLanes.push_back(std::move(lane));
+  p_lanes.clear();
   for (int i = 1; i <= laneCount; ++i) p_lanes.push_back(std::make_unique<TZqHostLane>(*this, i, laneCount));
 }
 
@@ -80,6 +92,18 @@ void TZqHostRoad::SetSpeedLimit(double kmh) {
 }
 
 void TZqHostRoad::SetProfile(std::vector<TProfilePoint> points) {
+  SetHeights(points);
+  auto& edited = p_editedProfile.Points();
+  edited.clear();
+  for (const TProfilePoint& pt : p_profile) {
+    ZqRoadProfilePointType record;
+    record.Station() = pt.Distance;
+    record.Height() = pt.Height;
+    edited.push_back(record);
+  }
+}
+
+void TZqHostRoad::SetHeights(std::vector<TProfilePoint> points) {
   for (const TProfilePoint& pt : points) {
     CheckFinite(pt.Distance, "profile distance");
     CheckFinite(pt.Height, "profile height");
@@ -191,6 +215,173 @@ TZqHostRoad::TProjection TZqHostRoad::Project(const TPoint3D& q, double aHint) c
     }
   }
   return best;
+}
+
+// ------------------------------------------------------------ things, plan, profile
+
+void TZqHostRoad::SetHome(TZqGUIDSource* guids, std::function<void(double& x, double& z)> planToScene) {
+  p_guids = guids;
+  p_planToScene = std::move(planToScene);
+}
+
+IZqRoadThing* TZqHostRoad::GetThing(int index) {
+  if (index < 1 || index > static_cast<int>(p_things.size())) return nullptr;
+  return p_things[static_cast<size_t>(index - 1)];
+}
+
+TZqHostRoadThing* TZqHostRoad::AddThing(const TGUID& guid, double distance, IZqSection* section) {
+  CheckFinite(distance, "thing distance");
+  p_allThings.push_back(std::make_unique<TZqHostRoadThing>(guid, *this, distance, section));
+  p_things.push_back(p_allThings.back().get());
+  return p_things.back();
+}
+
+void TZqHostRoad::AddSectionThing(IZqRoadThing*& thing, double distance, IZqSection* section) {
+  if (!p_guids) throw EZqError("The road belongs to no world");
+  thing = AddThing(p_guids->Next(), distance, section);
+}
+
+void TZqHostRoad::DeleteThing(int index) {
+  if (index < 1 || index > static_cast<int>(p_things.size())) return;
+  auto at = p_things.begin() + (index - 1);
+  (*at)->MarkDeleted();
+  p_things.erase(at);
+}
+
+void TZqHostRoad::ExchangeSection(IZqSection* oldSection, IZqSection* newSection) {
+  if (p_baseSection == oldSection) p_baseSection = newSection;
+  if (newSection)
+    for (TZqHostRoadThing* thing : p_things)
+      if (thing->GetSection() == oldSection) thing->SetSection(newSection);
+}
+
+void TZqHostRoad::Update() {
+  ++p_updates;
+  p_editedProfile.Update();
+}
+
+IZqRoadPlanPoint* TZqHostRoad::AddPlanPoint(double x, double y, bool fixed) {
+  CheckFinite(x, "plan point");
+  CheckFinite(y, "plan point");
+  p_plan.push_back(std::make_unique<TZqHostPlanPoint>(x, y, fixed));
+  return p_plan.back().get();
+}
+
+IZqRoadPlanPoint* TZqHostRoad::GetPlanPoint(int index) {
+  if (index < 1 || index > static_cast<int>(p_plan.size())) return nullptr;
+  return p_plan[static_cast<size_t>(index - 1)].get();
+}
+
+bool TZqHostRoad::CommitPlan(bool aKeepProfile) {
+  std::vector<TPoint3D> points;
+  for (const auto& plan : p_plan) {
+    double x = plan->GetX(), z = plan->GetY();
+    if (p_planToScene) p_planToScene(x, z);
+    // A point on the one before adds no piece.
+    if (points.empty() || Horizontal(points.back(), {x, 0, z}) > 1e-9) points.push_back({x, 0, z});
+  }
+  if (points.size() < 2) return false;
+  std::vector<TPiece> pieces;
+  std::vector<double> turns;
+  double previous = 0;
+  for (size_t i = 1; i < points.size(); ++i) {
+    const double heading = std::atan2(points[i].x - points[i - 1].x, points[i].z - points[i - 1].z);
+    pieces.push_back({Horizontal(points[i - 1], points[i]), 0});
+    turns.push_back(i == 1 ? 0 : std::remainder(heading - previous, 2 * std::numbers::pi));
+    previous = heading;
+  }
+  const double startHeading = std::atan2(points[1].x - points[0].x, points[1].z - points[0].z);
+  const int laneCount = GetLaneCount();
+  std::swap(p_pieces, pieces);
+  std::swap(p_turns, turns);
+  const TPoint3D oldStart = p_start;
+  const double oldHeading = p_heading;
+  p_start = {points[0].x, p_start.y, points[0].z};
+  p_heading = startHeading;
+  try {
+    Layout(laneCount);
+  } catch (const EZqError&) {
+    std::swap(p_pieces, pieces);
+    std::swap(p_turns, turns);
+    p_start = oldStart;
+    p_heading = oldHeading;
+    Layout(laneCount);
+    throw;
+  }
+  p_planCommitted = true;
+  auto& edited = p_editedProfile.Points();
+  if (!aKeepProfile || edited.size() < 2) {
+    const double height = GetHeightAtDistance(0);
+    edited.assign(2, ZqRoadProfilePointType{});
+    edited[0].Height() = height;
+    edited[1].Station() = p_length;
+    edited[1].Height() = height;
+    p_editedProfile.Update();
+  }
+  return true;
+}
+
+void TZqHostRoad::GetPointAtDistance(ZqRoadPointRecord& aPoint, float aDistance, double& aParameter,
+                                     double& aHeading) {
+  aParameter = std::clamp(static_cast<double>(aDistance), 0.0, p_length);
+  aHeading = GetDirectionAtDistance(aParameter);
+  ResolvePoint(aPoint, aParameter, 0);
+}
+
+void TZqHostRoad::ResolvePoint(ZqRoadPointRecord& aPoint, double aParameter, double aOffset) {
+  const TPoint3D p = GetPositionAtDistance(aParameter, aOffset);
+  aPoint = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), 1.0f};
+}
+
+int32_t TZqHostPlanPoint::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown, IZqRoadPlanPoint>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+int32_t TZqHostRoadProfile::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown, IZqRoadProfile>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+ZqRoadProfilePointType* TZqHostRoadProfile::GetPoint(int index) {
+  if (index < 1 || index > static_cast<int>(p_points.size())) return nullptr;
+  return &p_points[static_cast<size_t>(index - 1)];
+}
+
+int TZqHostRoadProfile::InsertPoint(const ZqRoadProfilePointType& point) {
+  CheckFinite(point.Values[0], "profile station");
+  CheckFinite(point.Values[1], "profile height");
+  auto at = std::upper_bound(p_points.begin(), p_points.end(), point.Values[0],
+                             [](double station, const ZqRoadProfilePointType& p) { return station < p.Values[0]; });
+  at = p_points.insert(at, point);
+  return static_cast<int>(at - p_points.begin()) + 1;
+}
+
+void TZqHostRoadProfile::DeletePoint(int index) {
+  if (index < 1 || index > static_cast<int>(p_points.size())) return;
+  p_points.erase(p_points.begin() + (index - 1));
+}
+
+void TZqHostRoadProfile::Update() {
+  std::vector<TZqHostRoad::TProfilePoint> heights;
+  for (const ZqRoadProfilePointType& p : p_points) heights.push_back({p.Values[0], p.Values[1]});
+  p_road.SetHeights(std::move(heights));
+}
+
+int32_t TZqHostCentreCurve::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown, IZqPiecewiseHermiteCurve>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+double TZqHostCentreCurve::GetLength() { return p_road.GetLength(); }
+
+TPoint3D TZqHostCentreCurve::GetPointAtDistance(double distance) { return p_road.GetPositionAtDistance(distance, 0); }
+
+TPoint3D TZqHostCentreCurve::GetTangentAtDistance(double distance) {
+  return Forward(p_road.GetDirectionAtDistance(distance));
 }
 
 // ------------------------------------------------------------ lane

@@ -10,10 +10,65 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "HostObject.h"
+#include "Sections.h"
 #include "ZqPluginCore/ZqRoads.h"
 
 class TZqHostRoad;
+
+class TZqHostPlanPoint final : public IZqRoadPlanPoint {
+ public:
+  TZqHostPlanPoint(double x, double y, bool fixed) : p_x(x), p_y(y), p_fixed(fixed) {}
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+  double GetX() override { return p_x; }
+  double GetY() override { return p_y; }
+  double GetCurveLength() override { return p_curveLength; }
+  void SetCurveLength(double value) override { p_curveLength = value; }
+  double GetCurveRadius() override { return p_curveRadius; }
+  void SetCurveRadius(double value) override { p_curveRadius = value; }
+  bool Fixed() const { return p_fixed; }
+
+ private:
+  double p_x, p_y;
+  bool p_fixed;
+  double p_curveLength = 0, p_curveRadius = 0;
+};
+
+class TZqHostRoadProfile final : public IZqRoadProfile {
+ public:
+  explicit TZqHostRoadProfile(TZqHostRoad& road) : p_road(road) {}
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+  int GetNumberOfPoints() override { return static_cast<int>(p_points.size()); }
+  ZqRoadProfilePointType* GetPoint(int index) override;
+  int InsertPoint(const ZqRoadProfilePointType& point) override;
+  void DeletePoint(int index) override;
+  void Update() override;
+  std::vector<ZqRoadProfilePointType>& Points() { return p_points; }
+
+ private:
+  TZqHostRoad& p_road;
+  std::vector<ZqRoadProfilePointType> p_points;
+};
+
+class TZqHostCentreCurve final : public IZqPiecewiseHermiteCurve {
+ public:
+  explicit TZqHostCentreCurve(TZqHostRoad& road) : p_road(road) {}
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+  double GetLength() override;
+  TPoint3D GetPointAtDistance(double distance) override;
+  TPoint3D GetTangentAtDistance(double distance) override;
+
+ private:
+  TZqHostRoad& p_road;
+};
 
 // One lane of a road. Lanes of the left half of a road with two directions
 // run from the road's end to its start.
@@ -78,7 +133,38 @@ class TZqHostRoad final : public TZqHostDBObject, public virtual IZqRoad {
   double GetDirectionAtDistance(double distance) override;
   double GetHeightAtDistance(double distance) override;
 
+  int GetNumberOfThings() override { return static_cast<int>(p_things.size()); }
+  IZqRoadThing* GetThing(int index) override;
+  void SetBaseSection(IZqSection* section) override { p_baseSection = section; }
+  IZqSection* GetBaseSection() override { return p_baseSection; }
+  void AddSectionThing(IZqRoadThing*& thing, double distance, IZqSection* section) override;
+  void DeleteThing(int index) override;
+  void Update() override;
+  IZqRoadPlanPoint* AddPlanPoint(double x, double y, bool fixed) override;
+  int GetNumberOfPlanPoints() override { return static_cast<int>(p_plan.size()); }
+  IZqRoadPlanPoint* GetPlanPoint(int index) override;
+  bool CommitPlan(bool aKeepProfile) override;
+  IZqRoadProfile* GetProfile() override { return &p_editedProfile; }
+  void GetPointAtDistance(ZqRoadPointRecord& aPoint, float aDistance, double& aParameter, double& aHeading) override;
+  void ResolvePoint(ZqRoadPointRecord& aPoint, double aParameter, double aOffset) override;
+  IZqPiecewiseHermiteCurve* GetCentreCurve() override { return &p_curve; }
+
   // ---- the host's side
+  // Where the road gets the GUIDs of its things and how plan points reach
+  // the scene (x and z in place); the world sets both.
+  void SetHome(TZqGUIDSource* guids, std::function<void(double& x, double& z)> planToScene);
+  // A thing read back from the project file keeps its GUID.
+  TZqHostRoadThing* AddThing(const TGUID& guid, double distance, IZqSection* section);
+  const std::vector<TZqHostRoadThing*>& Things() const { return p_things; }
+  const std::vector<std::unique_ptr<TZqHostPlanPoint>>& PlanPoints() const { return p_plan; }
+  // Whether the layout comes from the plan (CommitPlan succeeded).
+  bool PlanCommitted() const { return p_planCommitted; }
+  // How often Update ran.
+  int UpdateCount() const { return p_updates; }
+  // Things and base section on the old section go to the new one (none:
+  // base cleared, things keep it).
+  void ExchangeSection(IZqSection* oldSection, IZqSection* newSection);
+  TZqHostRoadProfile& EditedProfile() { return p_editedProfile; }
   const std::vector<TPiece>& Pieces() const { return p_pieces; }
   double PieceStart(size_t piece) const { return p_pieceStarts[piece]; }
   TZqHostLane* Lane(int index) const;  // from 1, nullptr out of range
@@ -88,7 +174,10 @@ class TZqHostRoad final : public TZqHostDBObject, public virtual IZqRoad {
   void SetSpeedLimit(double kmh);
   // Points of distance and height, in any order; heights between them are
   // linear, beyond them level. No points: height 0.
+  // The edited profile (GetProfile) becomes these points.
   void SetProfile(std::vector<TProfilePoint> points);
+  // Heights only, from the edited profile at its Update.
+  void SetHeights(std::vector<TProfilePoint> points);
 
   // The centre line's point and heading at a distance within a piece.
   void CentreAt(size_t piece, double local, TPoint3D& position, double& heading) const;
@@ -106,11 +195,16 @@ class TZqHostRoad final : public TZqHostDBObject, public virtual IZqRoad {
   bool Answer(const TGUID& iid, void** out) override;
 
  private:
+  // Chains the pieces from the start (each turned by its corner first) and
+  // makes the lanes; raises EZqError as the constructor says.
+  void Layout(int laneCount);
+
   int p_id;
   std::string p_name;
   TPoint3D p_start;
   double p_heading;
   std::vector<TPiece> p_pieces;
+  std::vector<double> p_turns;  // heading change at each piece's start; empty: none
   std::vector<double> p_pieceStarts;
   std::vector<TPoint3D> p_pieceStartPoints;
   std::vector<double> p_pieceStartHeadings;
@@ -120,6 +214,17 @@ class TZqHostRoad final : public TZqHostDBObject, public virtual IZqRoad {
   double p_speedLimit = 50;
   std::vector<TProfilePoint> p_profile;
   std::vector<std::unique_ptr<TZqHostLane>> p_lanes;
+  std::vector<std::unique_ptr<TZqHostLane>> p_oldLanes;  // a re-laid road's, for whoever holds one
+  TZqGUIDSource* p_guids = nullptr;
+  std::function<void(double&, double&)> p_planToScene;
+  std::vector<std::unique_ptr<TZqHostRoadThing>> p_allThings;  // deleted ones too
+  std::vector<TZqHostRoadThing*> p_things;
+  IZqSection* p_baseSection = nullptr;
+  std::vector<std::unique_ptr<TZqHostPlanPoint>> p_plan;
+  bool p_planCommitted = false;
+  int p_updates = 0;
+  TZqHostRoadProfile p_editedProfile{*this};
+  TZqHostCentreCurve p_curve{*this};
 };
 
 class TZqHostIntersection;

@@ -64,6 +64,14 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
 }
 
 TTerravoxHost::~TTerravoxHost() {
+  // The plug-ins hear their editors close while they are still loaded.
+  try {
+    CloseSectionEditor();
+    CloseVerticalCurveEditor();
+    ClosePlanViewForm();
+  } catch (const std::exception& e) {
+    p_log << "closing the editors: " << e.what() << "\n";
+  }
   UnloadAllPlugins();
   p_progressDialog.reset();
   ZqProgressLog().SetSink(std::move(p_previousProgressSink));
@@ -445,4 +453,5 @@ void TTerravoxHost::PumpMainThread() {
 void TTerravoxHost::PaintViews() {
   p_view3D->Paint();
   p_planView->Paint();
+  PaintEditorForms();
 }

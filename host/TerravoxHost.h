@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "HostEditorForms.h"
 #include "HostProject.h"
 #include "Korvan/ZqProgressDlg.h"
 #include "LogServer.h"
@@ -66,7 +67,10 @@ class TTerravoxHost : public IZqApplicationServices {
   std::vector<TZqWaypointCommandAttributes> GetWaypointCommands() override { return p_scene->GetWaypointCommands(); }
   double GetLaneWidth() override { return p_scene->GetLaneWidth(); }
   IZqClusterMaster* GetClusterMaster() override { return nullptr; }
-  bool IsPresentationMode() override { return false; }
+  bool IsPresentationMode() override { return p_presentationMode; }
+  bool IsSilentMode() override { return p_silentMode; }
+  // The plan-view form, its paint box and the plan GL view.
+  bool IsPlanView(TObject* aObject) override;
   void RegisterPluginObject(TZqPluginClass* object) override;
   void UnregisterPluginObject(TZqPluginClass* object) override;
   std::vector<IZqUnknown*> GetObjectsSupporting(const TGUID& iid) override;
@@ -132,8 +136,33 @@ class TTerravoxHost : public IZqApplicationServices {
   // The main 3D view and the plan view.
   TZqHostView& View3D() { return *p_view3D; }
   TZqHostView& PlanView() { return *p_planView; }
-  // Paints both views.
+  // Paints both views, then the open plan-view form and editors.
   void PaintViews();
+
+  // ---- switches: no questions asked (silent); presentation mode
+  void SetSilentMode(bool on) { p_silentMode = on; }
+  void SetPresentationMode(bool on) { p_presentationMode = on; }
+
+  // ---- the plan-view form and the road and section editors
+  // (HostEditors.cpp). Opening one that is open, or closing one that is
+  // closed, does nothing. Opening raises its shown event (2, 107, 105),
+  // closing its closed event (3, 108, 106) before the form goes.
+  TZqHostPlanViewForm* OpenPlanViewForm();
+  void ClosePlanViewForm();
+  TZqHostPlanViewForm* PlanViewForm() const { return p_planViewForm.get(); }
+  TZqHostVerticalCurveEditor* OpenVerticalCurveEditor(IZqRoad* road);
+  void CloseVerticalCurveEditor();
+  TZqHostVerticalCurveEditor* VerticalCurveEditor() const { return p_verticalCurveEditor.get(); }
+  TZqHostSectionEditor* OpenSectionEditor(IZqSection* section);
+  void CloseSectionEditor();
+  TZqHostSectionEditor* SectionEditor() const { return p_sectionEditor.get(); }
+  // Paints the open plan-view form (its world the plan GL view's extent)
+  // and editors.
+  void PaintEditorForms();
+  // A selection pass of the 3D view: event 157; unless a handler asked the
+  // host to skip it, the view paints in GL_SELECT mode (event 185 carries
+  // GL_SELECT). Answers the number of hits, -1 when skipped.
+  int Select3D();
   // Runs work that raises events: a handler that throws is reported and the
   // others run on; once the outermost such work is done, the first failure
   // is raised again.
@@ -187,6 +216,11 @@ class TTerravoxHost : public IZqApplicationServices {
   int p_physicsMode = 0;
   std::unique_ptr<TZqHostView> p_view3D;
   std::unique_ptr<TZqHostView> p_planView;
+  bool p_silentMode = false;
+  bool p_presentationMode = false;
+  Owned<TZqHostPlanViewForm> p_planViewForm;
+  Owned<TZqHostVerticalCurveEditor> p_verticalCurveEditor;
+  Owned<TZqHostSectionEditor> p_sectionEditor;
   int p_language = 1;
   std::string p_dataRootFolder;
   std::unique_ptr<TZqHostProject> p_project;

@@ -116,6 +116,7 @@ TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
   AddBuiltInCommands();
   AddWorldCommands();
   AddTraceCommand();
+  AddPointCloudCommands();
   // Commands kept in files of their own join the table here.
   for (const char* name : {"chatpeer", "form"}) {
     Add({name, std::string(name) + " ... (host/TourChatPeer.h)", [name](std::istringstream& in, std::ostream& out) {

@@ -8,7 +8,9 @@
 //   model, road, intersection, waypoint, terrain, car, traffic, instance,
 //   moving, character, simulation, drive, scenario, context, weather, custom,
 //   world (TourWorld.cpp); trace (TourTrace.cpp); chatpeer, form
-//   (TourChatPeer.cpp).
+//   (TourChatPeer.cpp); pointcloud, planview, profileeditor,
+//   sectioneditor, select, switch, compare
+//   (TourPointCloud.cpp).
 //
 // Headings are in degrees: 0 faces +z, 90 faces +x. `camera plan CX CZ M`
 // centres the plan view (640 x 480, north up) on (CX, CZ) at M metres per
@@ -65,6 +67,8 @@ class TZqTour {
   // The commands that build and run the host's world (TourWorld.cpp).
   void AddWorldCommands();
   void AddTraceCommand();  // TourTrace.cpp
+  // The point-cloud and editor commands (TourPointCloud.cpp).
+  void AddPointCloudCommands();
   const TZqTourCommand* Find(const std::string& name) const;
   // A project object that keeps plug-in data, by kind word and name.
   IZqPersistentObject* FindPersistent(const std::string& kind, const std::string& name) const;

@@ -9,7 +9,10 @@
 
 #include "Indy/IdTCPClient.h"
 #include "Vcl/Forms.h"
+#include "Vcl/Buttons.h"
+#include "Vcl/ComCtrls.h"
 #include "Vcl/StdCtrls.h"
+#include "ZqCore/ZqStrings.h"
 #include "Vcl/Thread.h"
 
 namespace {
@@ -144,6 +147,16 @@ void Describe(TCustomForm& form, std::ostream& out) {
   });
 }
 
+// One control: its kind, name, place, state and value.
+void ShowControl(TControl& control, std::ostream& out) {
+  out << "  " << control.ClassName() << " " << control.GetName() << " at " << control.GetLeft() << ","
+      << control.GetTop() << " " << control.GetWidth() << "x" << control.GetHeight();
+  if (auto* button = dynamic_cast<TSpeedButton*>(&control)) out << (button->GetDown() ? " down" : " up");
+  if (auto* bar = dynamic_cast<TTrackBar*>(&control))
+    out << " position " << bar->GetPosition() << " of " << bar->GetMin() << ".." << bar->GetMax();
+  out << (control.GetEnabled() ? "" : " (disabled)") << "\n";
+}
+
 void Form(std::istringstream& in, std::ostream& out) {
   std::string name, verb, target;
   in >> name >> verb;
@@ -153,9 +166,17 @@ void Form(std::istringstream& in, std::ostream& out) {
     return;
   }
   in >> target;
-  if (verb == "set") {
+  if (verb == "show") {
+    ShowControl(*form.FindNamed<TControl>(target), out);
+  } else if (verb == "set") {
     std::string text = Rest(in);
-    form.FindNamed<TEdit>(target)->SetTextAsUser(text);
+    if (auto* bar = dynamic_cast<TTrackBar*>(form.FindDescendant(target))) {
+      int position = 0;
+      if (!TryStrToInt(text, position)) throw EZqError("form set: a track bar takes a whole number, not \"" + text + "\"");
+      bar->SetPositionAsUser(position);
+    } else {
+      form.FindNamed<TEdit>(target)->SetTextAsUser(text);
+    }
     out << "form " << name << ": " << target << " set to \"" << text << "\"\n";
   } else if (verb == "check" || verb == "uncheck") {
     auto* box = form.FindNamed<TCheckBox>(target);
@@ -165,7 +186,7 @@ void Form(std::istringstream& in, std::ostream& out) {
     form.FindNamed<TControl>(target)->Click();
     out << "form " << name << ": clicked " << target << "\n";
   } else {
-    throw EZqError("form takes NAME, or NAME set|check|uncheck|click CONTROL");
+    throw EZqError("form takes NAME, or NAME show|set|check|uncheck|click CONTROL");
   }
 }
 

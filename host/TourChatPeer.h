@@ -9,6 +9,8 @@
 //   form NAME set CONTROL TEXT    types TEXT into an edit
 //   form NAME check|uncheck CONTROL
 //   form NAME click CONTROL
+//   form NAME show CONTROL        one control: kind, place, state, value
+//   form NAME set TRACKBAR N      moves a track bar as the user does
 //
 // A received line prints as "chatpeer NAME got: LINE". Lines are UTF-16LE
 // ending CR LF. Waits pump the main-thread queue and give up after 5 s.

@@ -59,6 +59,10 @@ std::string Describe(const std::any& a) {
     out << Interface(*cx);
   else if (auto* db = std::any_cast<IZqDBObject*>(&a))
     out << Interface(*db);
+  else if (auto* road = std::any_cast<IZqRoad*>(&a))
+    out << Interface(*road);
+  else if (auto* section = std::any_cast<IZqSection*>(&a))
+    out << Interface(*section);
   else if (auto* o = std::any_cast<IZqObject*>(&a))
     out << (*o ? ObjectWord(TZqHostDBObject::FromSelf((*o)->GetSelf())) : "none");
   else if (auto* r = std::any_cast<IZqModelResourceInstance*>(&a))

@@ -205,7 +205,73 @@ TZqHostRoad* TZqHostWorld::AddRoad(const std::string& name, const TPoint3D& star
   const int id = static_cast<int>(p_roads.size() + p_oldRoads.size()) + 1;
   p_roads.push_back(std::make_unique<TZqHostRoad>(p_guids.Next(), id, name, start, heading, std::move(pieces),
                                                   laneCount, laneWidth, directionCount));
+  p_roads.back()->SetHome(&p_guids, p_planToScene);
   return p_roads.back().get();
+}
+
+TZqHostRoad* TZqHostWorld::AddNewRoad() {
+  const int id = static_cast<int>(p_roads.size() + p_oldRoads.size()) + 1;
+  return AddRoad("Road " + std::to_string(id), {0, 0, 0}, 0, {{1, 0}}, 2, 3.5, 2);
+}
+
+void TZqHostWorld::SetPlanToScene(std::function<void(double& x, double& z)> planToScene) {
+  p_planToScene = std::move(planToScene);
+  for (const auto& road : p_roads) road->SetHome(&p_guids, p_planToScene);
+}
+
+void TZqHostWorld::DeleteRoad(int index) {
+  if (index < 1 || index > static_cast<int>(p_roads.size())) throw EZqError("No road " + std::to_string(index));
+  auto at = p_roads.begin() + (index - 1);
+  TZqHostRoad* road = at->get();
+  road->MarkDeleted();
+  p_oldRoads.push_back(std::move(*at));
+  p_roads.erase(at);
+  Raise<ZqEvent::ProjectRoadNotify>(ZqRoadNotify::Deleted, static_cast<IZqRoad*>(road), static_cast<IZqRoad*>(nullptr),
+                                    index);
+}
+
+void TZqHostWorld::MergeRoads(int into, int other) {
+  const int count = static_cast<int>(p_roads.size());
+  if (into < 1 || into > count || other < 1 || other > count || into == other)
+    throw EZqError("Cannot merge road " + std::to_string(other) + " into road " + std::to_string(into));
+  TZqHostRoad* kept = p_roads[static_cast<size_t>(into - 1)].get();
+  auto at = p_roads.begin() + (other - 1);
+  TZqHostRoad* gone = at->get();
+  gone->MarkDeleted();
+  p_oldRoads.push_back(std::move(*at));
+  p_roads.erase(at);
+  Raise<ZqEvent::ProjectRoadNotify>(ZqRoadNotify::Merged, static_cast<IZqRoad*>(kept), static_cast<IZqRoad*>(gone),
+                                    other);
+}
+
+TZqHostSection* TZqHostWorld::AddSection(const std::string& name) {
+  ++p_sectionsMade;
+  TZqHostSection* section =
+      Make<TZqHostSection>(p_guids.Next(), p_sectionsMade, name.empty() ? "Section " + std::to_string(p_sectionsMade) : name);
+  p_sections.push_back(section);
+  return section;
+}
+
+TZqHostSection* TZqHostWorld::Section(int index) const {
+  if (index < 1 || index > static_cast<int>(p_sections.size())) return nullptr;
+  return p_sections[static_cast<size_t>(index - 1)];
+}
+
+void TZqHostWorld::DeleteSection(int index) {
+  TZqHostSection* section = Section(index);
+  if (!section) return;
+  section->MarkDeleted();
+  p_sections.erase(p_sections.begin() + (index - 1));
+}
+
+void TZqHostWorld::ExchangeSection(int oldIndex, int newIndex) {
+  TZqHostSection* oldSection = Section(oldIndex);
+  TZqHostSection* newSection = newIndex == 0 ? nullptr : Section(newIndex);
+  if (!oldSection || (newIndex != 0 && !newSection) || oldSection == newSection)
+    throw EZqError("Cannot exchange section " + std::to_string(oldIndex) + " for section " + std::to_string(newIndex));
+  for (const auto& road : p_roads) road->ExchangeSection(oldSection, newSection);
+  if (!newSection) DeleteSection(oldIndex);
+  Raise<ZqEvent::ProjectSectionExchange>(static_cast<IZqSection*>(oldSection), static_cast<IZqSection*>(newSection));
 }
 
 TZqHostRoad* TZqHostWorld::ReplaceRoad(int index, const TPoint3D& start, double heading,

@@ -104,6 +104,27 @@ class TZqHostWorld {
   TZqHostRoad* ReplaceRoad(int index, const TPoint3D& start, double heading, std::vector<TZqHostRoad::TPiece> pieces,
                            int laneCount, double laneWidth, int directionCount = 1);
   const std::vector<std::unique_ptr<TZqHostRoad>>& Roads() const { return p_roads; }
+  // A road of the road editor (AddNewRoad): "Road N", two lanes of 3.5 m
+  // both ways, 1 m from the origin until its plan is committed.
+  TZqHostRoad* AddNewRoad();
+  // How plan points reach the scene (the project's world offsets).
+  void SetPlanToScene(std::function<void(double& x, double& z)> planToScene);
+  // Road `index` (from 1) leaves the list (event 23, kind 1, after); it
+  // stays allocated for whoever holds it. Raises EZqError out of range.
+  void DeleteRoad(int index);
+  // Road `other` is merged into road `into` and leaves the list (event 23,
+  // kind 2: into, other). Raises EZqError out of range or for one road.
+  void MergeRoads(int into, int other);
+  // ---- sections, counted from 1
+  TZqHostSection* AddSection(const std::string& name = "");
+  const std::vector<TZqHostSection*>& Sections() const { return p_sections; }
+  TZqHostSection* Section(int index) const;
+  // Section `index` leaves the list; the things and bases on it keep it.
+  // Nothing out of range.
+  void DeleteSection(int index);
+  // Replaces section `oldIndex` by `newIndex` (0: by none, the old one is
+  // deleted): roads' things and bases move to the new one, then event 25.
+  void ExchangeSection(int oldIndex, int newIndex);
   TZqHostIntersection* AddIntersection(const std::string& name, const TPoint3D& centre, double radius);
   const std::vector<std::unique_ptr<TZqHostIntersection>>& Intersections() const { return p_intersections; }
   HeightResultArrayType Heights(double x, double z, int kinds);
@@ -221,6 +242,9 @@ class TZqHostWorld {
   std::vector<TZqHostModelInstance*> p_all;  // listed instances, in order
   std::vector<std::unique_ptr<TZqHostRoad>> p_roads;
   std::vector<std::unique_ptr<TZqHostRoad>> p_oldRoads;
+  std::function<void(double&, double&)> p_planToScene;
+  std::vector<TZqHostSection*> p_sections;
+  int p_sectionsMade = 0;
   std::vector<std::unique_ptr<TZqHostIntersection>> p_intersections;
   std::vector<TZqHostWaypoint*> p_waypoints;
   std::vector<std::unique_ptr<TZqHostScenario>> p_scenarios;

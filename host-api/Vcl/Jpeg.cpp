@@ -99,11 +99,25 @@ void TJPEGImage::Decode(TBitmap& target, bool acceptWarnings) const {
   TTurboHandle codec(tjInitDecompress());
   TBitmap decoded(p_width, p_height);
   static_assert(sizeof(TRGBA) == 4);
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  tjDecompressHeader3(codec.handle, p_data.data(), p_data.size(), &width, &height, &subsampling, &colorspace);
+  // CMYK is decoded as stored (inverted, as Adobe writes it) and turned
+  // into RGB here; every other colour space the codec converts itself.
+  const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
   if (tjDecompress2(codec.handle, p_data.data(), p_data.size(),
                     reinterpret_cast<unsigned char*>(decoded.ScanLine(0)), p_width, 0, p_height,
-                    TJPF_RGBA, acceptWarnings ? 0 : TJFLAG_STOPONWARNING) != 0 &&
+                    cmyk ? TJPF_CMYK : TJPF_RGBA, acceptWarnings ? 0 : TJFLAG_STOPONWARNING) != 0 &&
       (!acceptWarnings || tjGetErrorCode(codec.handle) != TJERR_WARNING))
     throw EZqError("Cannot decode JPEG picture: " + codec.Error());
+  if (cmyk)
+    for (int y = 0; y < p_height; ++y) {
+      TRGBA* row = decoded.ScanLine(y);
+      for (int x = 0; x < p_width; ++x) {
+        const uint8_t* inks = reinterpret_cast<const uint8_t*>(&row[x]);
+        auto channel = [k = inks[3]](uint8_t aInk) { return static_cast<uint8_t>((aInk * k + 127) / 255); };
+        row[x] = TRGBA{channel(inks[0]), channel(inks[1]), channel(inks[2]), 255};
+      }
+    }
   decoded.SetPixelFormat(pf24bit);
   target.Assign(decoded);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Vcl/VclTypes.h"
+#include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqBase.h"
 
 // One byte: the number of a host event.
@@ -145,6 +147,45 @@ ZQ_EVENT_SIGNATURE(ChangeContext, IZqContext* context);  // nullptr: no context
 ZQ_EVENT_SIGNATURE(ResourcesMerged, IZqDBObject* replaced, IZqDBObject* replacing);
 // kind 0 created, 1 shown, 2 hidden or deleted, 3 active changed
 ZQ_EVENT_SIGNATURE(ModelStatusChange, int kind, IZqModelResourceInstance* instance, IZqModelStatus* status);
+
+// The point-cloud plug-in's events and the views and editors it draws in.
+struct IZqRoad;
+struct IZqSection;
+struct IZqPointsCloudPlugin;
+struct IZqPointsCloudModel;
+class TZqPaintBox;
+class TPopupMenu;
+// Events 23 and 25 are declared with the roads (ZqPluginCore/ZqRoads.h).
+ZQ_EVENT_SIGNATURE(PlanViewShow, TCustomForm* form);
+ZQ_EVENT_SIGNATURE(PlanViewClose, TCustomForm* form);
+// layer: the host's layer number; 0 is the one plug-ins draw in.
+ZQ_EVENT_SIGNATURE(PlanViewLayerPaint, TZqPaintBox* paintBox, int layer);
+ZQ_EVENT_SIGNATURE(VerticalCurveEditorShow, TCustomForm* form, TZqPaintBox* paintBox, IZqRoad* road);
+ZQ_EVENT_SIGNATURE(VerticalCurveEditorClose, TCustomForm* form);
+ZQ_EVENT_SIGNATURE(ProfileLayerPaint, TZqPaintBox* paintBox, IZqRoad* road, int layer);
+ZQ_EVENT_SIGNATURE(SectionEditorShow, TCustomForm* form, IZqSection* section);
+ZQ_EVENT_SIGNATURE(SectionEditorClose, TCustomForm* form);
+ZQ_EVENT_SIGNATURE(SectionLayerPaint, TZqPaintBox* paintBox, IZqSection* section, int number, int layer);
+// skipDefault: set true to keep the host from its own selection this time.
+ZQ_EVENT_SIGNATURE(Before3DSelection, int number, bool& skipDefault);
+// Keys and mouse of the 3D view: sender, key or button, shift state, pixels.
+ZQ_EVENT_SIGNATURE(KeyDown, TObject* sender, uint16_t& key, TShiftState shift);
+ZQ_EVENT_SIGNATURE(KeyUp, TObject* sender, uint16_t& key, TShiftState shift);
+ZQ_EVENT_SIGNATURE(MouseDown3D, TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+ZQ_EVENT_SIGNATURE(MouseUp3D, TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+ZQ_EVENT_SIGNATURE(MouseMove3D, TObject* sender, TShiftState shift, int x, int y);
+// The user drags or turns the view's selection: handled stops the host's own move.
+ZQ_EVENT_SIGNATURE(View3DMoved, TObject* sender, double dx, double dy, double dz, bool& handled);
+ZQ_EVENT_SIGNATURE(View3DRotated, TObject* sender, double degrees, bool& handled);
+// command: the host's ModelSelectCommandType ordinal, 0 selecting nothing.
+ZQ_EVENT_SIGNATURE(ModelClicked, IZqObject* instance, int& command);
+ZQ_EVENT_SIGNATURE(TerrainClicked, const TPoint3D& point, int triangle, int& command);
+ZQ_EVENT_SIGNATURE(Popup3DOpen, TPopupMenu* menu);
+// changed: set true by a plug-in holding changes not yet saved.
+ZQ_EVENT_SIGNATURE(PluginHasChanged, bool& changed);
+ZQ_EVENT_SIGNATURE(PointCloudModelChanging, IZqPointsCloudPlugin* sender, IZqPointsCloudModel* oldModel,
+                   IZqPointsCloudModel* newModel);
+ZQ_EVENT_SIGNATURE(PointCloudModelChanged, IZqPointsCloudPlugin* sender, IZqPointsCloudModel* newModel);
 
 // A handler as the host keeps it: its owner and its method, type-erased.
 struct ZQ_API TZqEventHandler {

@@ -8,6 +8,10 @@
 #include "ZqPluginCore/ZqBase.h"
 
 class TWinControl;
+class TCustomForm;
+class TFrame;
+class TComponent;
+class TPopupMenu;
 class TImageList;
 class TZqOpenGL;
 class TZqSingleDockPanel;
@@ -69,6 +73,16 @@ struct ZQ_API IZqMainForm : virtual IZqUnknown {
   virtual IZqMainDriver* GetMainDriver() = 0;
   // The host's dock panel, where plug-ins dock their forms.
   virtual TZqSingleDockPanel* GetDockPanel() = 0;
+  // The 3D view's popup menu; plug-ins insert their items into its items.
+  virtual TPopupMenu* GetFormObject() = 0;
+  // A dockable form holding one new frame made by aFrameClass (with the
+  // form as owner), captioned and bordered as asked; the frame goes to
+  // aFrame. The host owns the form; closing it frees it (and its frame)
+  // after its OnClose ran, so a plug-in clears its fields there. aFlag is
+  // the host's (true: the form may be docked).
+  virtual TCustomForm* CreateDockableFrameEx(const std::function<TFrame*(TComponent* owner)>& aFrameClass,
+                                             TFrame*& aFrame, const std::string& aCaption,
+                                             int aBorderStyle, bool aFlag) = 0;
 
   // ---- the simulation: it runs from the host's start
   virtual bool IsDriving() = 0;
@@ -98,3 +112,22 @@ struct ZQ_API IZqMainForm : virtual IZqUnknown {
 constexpr int ZQ_VIEW_MODE_PLAIN = 0;
 constexpr int ZQ_VIEW_MODE_DRIVE = 2;
 constexpr int ZQ_VIEW_MODE_FOLLOW = 5;
+
+// ---------------------------------------------------------------- plan view
+
+// An item of the plan view's layer menu: a check item the user toggles.
+struct ZQ_API IZqPlanViewLayerMenuItem : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{9B4E6F21-3C7A-4D58-8E0B-1A2F5C6D7E84}");
+  virtual bool GetChecked() = 0;
+  virtual void SetChecked(bool aValue) = 0;
+  virtual void SetCaption(const std::string& aCaption) = 0;
+};
+
+// Supported by the host's plan-view form.
+struct ZQ_API IZqPlanViewLayerMenu : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{4DEBB671-6286-40F0-8B9C-19BEF84793FE}");
+  // A new item named aName, owned by the menu until it is removed.
+  virtual IZqPlanViewLayerMenuItem* AddLayerMenuItem(const std::string& aName) = 0;
+  // Takes the item out and frees it; an item of another menu is ignored.
+  virtual void RemoveLayerMenuItem(IZqPlanViewLayerMenuItem* aItem) = 0;
+};

@@ -136,3 +136,14 @@ struct ZQ_API IZqPointsCloudListener : virtual IZqUnknown {
   // aObject may be nullptr.
   virtual void infPointsCloudNotify(pclListenerCodeType aCode, IZqPointsCloudObject* aObject) = 0;
 };
+
+// The point-cloud plug-in's object, as the host lists it for other plug-ins.
+struct ZQ_API IZqPointsCloudPlugin : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{87AA5E46-1E59-4C4B-9641-83B8DBE778E0}");
+  // The open project's model; nullptr while there is none.
+  virtual IZqPointsCloudModel* _infGetModel() = 0;
+  // The placement of that model's new clouds; nullptr while there is no model.
+  virtual IZqPclPositionInitiator* _infGetPositionInitiator() = 0;
+  // A new, empty model that the caller owns (free it through GetSelf).
+  virtual IZqPointsCloudModel* _infCreateNewModel() = 0;
+};

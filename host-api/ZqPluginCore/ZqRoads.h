@@ -13,9 +13,84 @@
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqBase.h"
 #include "ZqPluginCore/ZqDBObject.h"
+#include "ZqPluginCore/ZqEvents.h"
 
 struct IZqRoad;
 struct IZqIntersection;
+struct IZqSection;
+
+// A road section of the project: the cross-section a road takes from a
+// distance on (a road thing carries it there). Lanes are counted on each side
+// of the centre; sidewalks lie outside the outermost lanes.
+struct ZQ_API IZqSection : virtual IZqDBObject {
+  static constexpr TGUID IID = TGUID::Parse("{5C8E2A17-93B4-4D6F-A0E1-7B2D9C4F3E58}");
+  virtual std::string GetName() = 0;
+  virtual void SetName(const std::string& name) = 0;
+  virtual int GetID() = 0;
+  virtual int GetLeftLaneCount() = 0;
+  virtual int GetRightLaneCount() = 0;
+  virtual double GetLaneWidth() = 0;
+  virtual bool GetHasSidewalks() = 0;
+  // Raises EZqError for a count below 0 or a width not above 0.
+  virtual void SetLanes(int left, int right, double laneWidth, bool sidewalks) = 0;
+};
+
+// Something a road carries from a distance along it on; the section
+// changes of a road are the ones this host knows.
+struct ZQ_API IZqRoadThing : virtual IZqDBObject {
+  static constexpr TGUID IID = TGUID::Parse("{B2E47D09-6A1C-4F83-9E5B-0C7A3D1F8E24}");
+  virtual IZqRoad* GetRoad() = 0;
+  virtual double GetDistance() = 0;
+  virtual IZqSection* GetSection() = 0;  // nullptr for none
+};
+
+// A point of a road's plan (its alignment in plan coordinates, see
+// IZqRoad::AddPlanPoint) with the transition curve laid into its corner.
+struct ZQ_API IZqRoadPlanPoint : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{E91A3C56-2D7F-4B08-85C4-F6B0D2A9E713}");
+  virtual double GetX() = 0;
+  virtual double GetY() = 0;
+  virtual double GetCurveLength() = 0;
+  virtual void SetCurveLength(double value) = 0;
+  virtual double GetCurveRadius() = 0;
+  virtual void SetCurveRadius(double value) = 0;
+};
+
+// A point of a road's vertical profile: ten doubles, station first, height
+// second; the others are the vertical curve's values, which this host keeps
+// but does not apply (heights run straight between points).
+struct ZQ_API ZqRoadProfilePointType {
+  double Values[10] = {};
+  double& Station() { return Values[0]; }
+  double& Height() { return Values[1]; }
+};
+
+// A road's vertical profile, points counted from 1 in station order. Edits
+// reach the road's heights at Update.
+struct ZQ_API IZqRoadProfile : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{47D0B8E3-1C95-4A26-B7F8-3E6A0C9D5B12}");
+  virtual int GetNumberOfPoints() = 0;
+  // nullptr out of range; the record stays the profile's, written in place.
+  virtual ZqRoadProfilePointType* GetPoint(int index) = 0;
+  // Inserts at its station's place; answers the new point's index.
+  virtual int InsertPoint(const ZqRoadProfilePointType& point) = 0;
+  virtual void DeletePoint(int index) = 0;
+  virtual void Update() = 0;
+};
+
+// A smooth curve through points, parametrised by distance along it.
+struct ZQ_API IZqPiecewiseHermiteCurve : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{8F3B6E21-C4A7-4D59-9B0E-5A2C7D1E6F84}");
+  virtual double GetLength() = 0;
+  // Clamped into 0 to GetLength.
+  virtual TPoint3D GetPointAtDistance(double distance) = 0;
+  virtual TPoint3D GetTangentAtDistance(double distance) = 0;  // unit
+};
+
+// A point of a road as GetPointAtDistance hands it to ResolvePoint.
+struct ZQ_API ZqRoadPointRecord {
+  float x = 0, y = 0, z = 0, w = 1;
+};
 
 // Where a lane is at a parameter; unit vectors.
 struct ZQ_API TZqLaneFrame {
@@ -65,7 +140,55 @@ struct ZQ_API IZqRoad : virtual IZqDBObject {
   // The heading there (radians, 0 facing +z, positive left).
   virtual double GetDirectionAtDistance(double distance) = 0;
   virtual double GetHeightAtDistance(double distance) = 0;
+
+  // ---- things: section changes, counted from 1 in the order added
+  virtual int GetNumberOfThings() = 0;
+  virtual IZqRoadThing* GetThing(int index) = 0;  // nullptr out of range
+  // The section the road takes where no section change has come yet.
+  virtual void SetBaseSection(IZqSection* section) = 0;
+  virtual IZqSection* GetBaseSection() = 0;
+  // A section change at a distance along the road.
+  virtual void AddSectionThing(IZqRoadThing*& thing, double distance, IZqSection* section) = 0;
+  // Nothing out of range.
+  virtual void DeleteThing(int index) = 0;
+  // The road takes over its edited things, plan and profile.
+  virtual void Update() = 0;
+
+  // ---- plan and profile
+  // A point of the plan: x is the scene x plus the world offset X, y the
+  // scene z less the world offset Z. The flag marks a point the road must
+  // pass through exactly (this host passes through all of them).
+  virtual IZqRoadPlanPoint* AddPlanPoint(double x, double y, bool fixed) = 0;
+  virtual int GetNumberOfPlanPoints() = 0;
+  virtual IZqRoadPlanPoint* GetPlanPoint(int index) = 0;  // from 1
+  // With two plan points or more, lays the road out along them (straight
+  // between them); false, changing nothing, with fewer. With aKeepProfile
+  // false, or a profile of fewer than two points, the profile becomes the
+  // two ends at the start's height.
+  virtual bool CommitPlan(bool aKeepProfile) = 0;
+  virtual IZqRoadProfile* GetProfile() = 0;
+
+  // ---- the centre line as a curve
+  // The centre line at a distance (clamped into the road): aPoint gets the
+  // point, aParameter the distance itself, aHeading the heading there.
+  virtual void GetPointAtDistance(ZqRoadPointRecord& aPoint, float aDistance, double& aParameter,
+                                  double& aHeading) = 0;
+  // The point at parameter aParameter and aOffset to the right, into aPoint.
+  virtual void ResolvePoint(ZqRoadPointRecord& aPoint, double aParameter, double aOffset) = 0;
+  // nullptr for a road without a curve.
+  virtual IZqPiecewiseHermiteCurve* GetCentreCurve() = 0;
 };
+
+// Host event 23: kind 1, the road goes (other nullptr); kind 2, the other
+// road was merged into the road and goes.
+namespace ZqRoadNotify {
+constexpr int Deleted = 1;
+constexpr int Merged = 2;
+}  // namespace ZqRoadNotify
+ZQ_EVENT_SIGNATURE(ProjectRoadNotify, int kind, IZqRoad* road, IZqRoad* other, int index);
+// Host event 25: the old section was replaced by the new one, or deleted
+// (new nullptr).
+ZQ_EVENT_SIGNATURE(ProjectSectionExchange, IZqSection* oldSection, IZqSection* newSection);
 
 struct ZQ_API IZqIntersectionPath : virtual IZqUnknown {
   static constexpr TGUID IID = TGUID::Parse("{D9F2A6B0-47C3-4E81-A5D9-0B6E3C8F1274}");

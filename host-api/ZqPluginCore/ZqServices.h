@@ -209,6 +209,18 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
                                 double aPreviousY, bool aUsePrevious, double aStep, double aTolerance, int kinds,
                                 bool aOnlyBest) = 0;
 
+  // ---- roads and sections of the road editor
+  // A new road "Road N" with two lanes, running 1 m from the origin until
+  // its plan is committed (IZqRoad::CommitPlan).
+  virtual void AddNewRoad(IZqRoad*& road) = 0;
+  // Sections count from 1 and answer nullptr out of range.
+  virtual int GetNumberOfSections() = 0;
+  virtual IZqSection* GetSection(int index) = 0;
+  // A new section "Section N": one lane each way, 3.5 m, no sidewalks.
+  virtual IZqSection* AddNewSection() = 0;
+  // Nothing out of range. A road's things keep a deleted section.
+  virtual void DeleteSection(int index) = 0;
+
   // ---- geodetic positions
   // The scene position (y 0) of a latitude and longitude in decimal degrees
   // on the project's geographic system. False, with NaN coordinates, when
@@ -252,6 +264,11 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   // nullptr when the station is not part of a cluster.
   virtual IZqClusterMaster* GetClusterMaster() = 0;
   virtual bool IsPresentationMode() = 0;
+  // True while the host runs without asking the user (scripted or batch
+  // runs): plug-ins take the default answer of every question.
+  virtual bool IsSilentMode() = 0;
+  // Whether a form, paint box or GL view is (part of) the host's plan view.
+  virtual bool IsPlanView(TObject* aObject) = 0;
 
   virtual void RegisterPluginObject(TZqPluginClass* object) = 0;
   virtual void UnregisterPluginObject(TZqPluginClass* object) = 0;

@@ -202,6 +202,29 @@ std::string pclReplaceFile(const std::string& aFilename, bool aKeepOld,
   return backup;
 }
 
+void pclExportPointsAsPCB(pclCloudFileClass& aCloud, const std::string& aFilename, TZqProgressDlg* aProgress) {
+  RequireLoaded(aCloud);
+  EnsureFolderOf(aFilename);
+  pclReplaceFile(aFilename, false, [&](const std::string& aTemporaryName) {
+    auto writer = Create<pclPCBWriterClass>(&aCloud, aTemporaryName);
+    writer->SetProgress(aProgress);
+    writer->Execute();
+  });
+}
+
+std::string pclFirstFreeExportName(const std::string& aFilename) {
+  std::error_code error;
+  if (!fs::exists(aFilename, error)) return aFilename;
+  const fs::path path(aFilename);
+  const fs::path folder = path.parent_path();
+  const std::string stem = path.stem().string();
+  const std::string ext = path.extension().string();
+  for (int n = 1;; ++n) {
+    const fs::path candidate = folder / (stem + std::to_string(n) + ext);
+    if (!fs::exists(candidate, error) && !error) return candidate.string();
+  }
+}
+
 bool pclSaveProcessedPointCloud(pclCloudFileClass& aCloud, const std::string& aBasePath,
                                 TZqProgressDlg* aProgress) {
   RequireLoaded(aCloud);

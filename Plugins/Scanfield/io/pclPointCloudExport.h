@@ -67,6 +67,18 @@ std::string pclReplaceFile(const std::string& aFilename, bool aKeepOld,
                            const std::function<void(const std::string& aTemporaryName)>& aWrite);
 std::string pclFirstFreeBackupName(const std::string& aFilename);
 
+// The points of a loaded cloud as a PCB file, written beside aFilename and
+// put in its place when complete (replacing a file standing there). A cloud
+// whose points are not in memory raises EZqError before anything is opened,
+// so that a ".pcb" cloud never truncates its own source; when writing fails
+// the old file stays.
+void pclExportPointsAsPCB(pclCloudFileClass& aCloud, const std::string& aFilename, TZqProgressDlg* aProgress);
+
+// The name an export proposes for aFilename: the name itself while no file
+// has it, else the first free "folder/base" + n + ".ext" (n = 1, 2, ...),
+// the base being the file name up to its last dot.
+std::string pclFirstFreeExportName(const std::string& aFilename);
+
 // Writes a recoloured cloud back to its file (see
 // the point-cloud object's SaveProcessed).
 bool pclSaveProcessedPointCloud(pclCloudFileClass& aCloud, const std::string& aBasePath,

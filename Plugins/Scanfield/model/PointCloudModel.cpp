@@ -150,6 +150,8 @@ bool ReplaceCollection(Owned<T>& aOwn, Owned<pclDBObjectClass>& aChild) {
 void PointCloudModelClass::AfterConstruction() {
   pclDBObjectClass::AfterConstruction();
   p_PointCloudProxyList = Create<pclPointCloudProxyListClass>();
+  p_RoadList = Create<PCLRoadListClass>();
+  p_SectionList = Create<pclSectionListClass>();
   p_ConfiguratinCollection = Create<pclConfiguratinCollectionClass>(this);
   p_LocationCollection = Create<pclShootingLocationCollectionClass>(this);
   p_LocationCollection->SetDefaultClass(pclClassOf<pclPictureLocationClass>());
@@ -165,6 +167,8 @@ void PointCloudModelClass::AfterConstruction() {
 void PointCloudModelClass::BeforeDestruction() {
   pclDBObjectClass::BeforeDestruction();
   p_PointCloudProxyList.reset();
+  p_RoadList.reset();
+  p_SectionList.reset();
   p_ConfiguratinCollection.reset();
   p_PictureTags.reset();
   p_Pictures.reset();
@@ -233,6 +237,8 @@ void PointCloudModelClass::ClearPointClouds() { p_PointCloudProxyList->Clear(); 
 
 bool PointCloudModelClass::UsesPointCloud(const pclPointCloudProxyClass* aCloud) const {
   if (!aCloud || IndexOfPointCloud(aCloud) == 0) return false;
+  for (const auto& road : *p_RoadList)
+    if (road->PointCloud() == aCloud) return true;
   // Roads, sections and reference points keep their clouds and planes as
   // references of the project data: the document says who refers to what.
   std::ostringstream document;
@@ -470,6 +476,8 @@ void PointCloudModelClass::Render(TZqOpenGL* aOpenGL) {
   for (const auto& cloud : *p_PointCloudProxyList)
     if (cloud->GetViewing()) cloud->Draw(aOpenGL, viewSetting);
   if (viewSetting.Regions()) p_Regions->RenderOpenGL(p_RenderOption.get());
+  for (const auto& road : *p_RoadList)
+    if (road->PointCloud() && road->PointCloud()->GetViewing()) road->Draw(aOpenGL, viewSetting);
   for (const auto& picture : *p_Pictures) picture->RenderOpenGL(p_RenderOption.get());
 }
 
@@ -483,6 +491,7 @@ void PointCloudModelClass::DrawPlan2D(IZqPlanCanvas* aPaintBox, IZqCoordinateSys
     aPaintBox->DMoveTo(outline[0].x, outline[0].y);
     for (size_t k = 1; k < outline.size(); ++k) aPaintBox->DLineTo(outline[k].x, outline[k].y);
   }
+  for (const auto& road : *p_RoadList) road->DrawPlan2D(aPaintBox, aCSOption);
 }
 
 // ---------------------------------------------------------------- XML
@@ -490,6 +499,8 @@ void PointCloudModelClass::DrawPlan2D(IZqPlanCanvas* aPaintBox, IZqCoordinateSys
 void PointCloudModelClass::RegisterXMLObjects(WriteXMLObjectClass& aWriter) {
   pclDBObjectClass::RegisterXMLObjects(aWriter);
   for (const auto& cloud : *p_PointCloudProxyList) cloud->RegisterToWriter(aWriter);
+  for (const auto& road : *p_RoadList) road->RegisterToWriter(aWriter);
+  for (const auto& section : *p_SectionList) section->RegisterToWriter(aWriter);
   for (const auto& configuration : *p_ConfiguratinCollection) configuration->RegisterToWriter(aWriter);
   p_LocationCollection->RegisterToWriter(aWriter);
   p_PictureTags->RegisterToWriter(aWriter);
@@ -500,6 +511,8 @@ void PointCloudModelClass::RegisterXMLObjects(WriteXMLObjectClass& aWriter) {
 void PointCloudModelClass::SaveXMLObjects(WriteXMLObjectClass& aWriter) {
   pclDBObjectClass::SaveXMLObjects(aWriter);
   for (const auto& cloud : *p_PointCloudProxyList) cloud->SaveToXML(aWriter);
+  for (const auto& road : *p_RoadList) road->SaveToXML(aWriter);
+  for (const auto& section : *p_SectionList) section->SaveToXML(aWriter);
   for (const auto& configuration : *p_ConfiguratinCollection) configuration->SaveToXML(aWriter);
   p_LocationCollection->SaveToXML(aWriter);
   p_PictureTags->SaveToXML(aWriter);
@@ -510,6 +523,14 @@ void PointCloudModelClass::SaveXMLObjects(WriteXMLObjectClass& aWriter) {
 void PointCloudModelClass::RestoreObject(Owned<pclDBObjectClass>& aChild) {
   if (dynamic_cast<pclPointCloudProxyClass*>(aChild.get())) {
     p_PointCloudProxyList->Add(Owned<pclPointCloudProxyClass>(static_cast<pclPointCloudProxyClass*>(aChild.release())));
+    return;
+  }
+  if (dynamic_cast<PCLRoadClass*>(aChild.get())) {
+    p_RoadList->Add(Owned<PCLRoadClass>(static_cast<PCLRoadClass*>(aChild.release())));
+    return;
+  }
+  if (dynamic_cast<pclSectionClass*>(aChild.get())) {
+    p_SectionList->Add(Owned<pclSectionClass>(static_cast<pclSectionClass*>(aChild.release())));
     return;
   }
   if (dynamic_cast<pclRegionCollectionClass*>(aChild.get())) {

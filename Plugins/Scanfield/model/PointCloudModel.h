@@ -21,6 +21,8 @@
 #include "model/pclPointCloudProxyList.h"
 #include "regions/pclRegion.h"
 #include "model/pclRenderOption.h"
+#include "roads/PCLRoad.h"
+#include "roads/pclSection.h"
 #include "pictures/pclConfiguratin.h"
 #include "pictures/pclPicture.h"
 #include "pictures/pclPictureTag.h"
@@ -31,6 +33,8 @@ class IZqPlanCanvas;
 class TZqProgressDlg;
 struct IZqCoordinateSystemOption;
 struct IZqProjectForRoad;
+struct IZqRoad;
+struct IZqSection;
 
 // Where the model lives in the project.
 inline constexpr int pclPluginDataID = 38;
@@ -54,6 +58,8 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   pclConfiguratinCollectionClass* Configurations() const { return p_ConfiguratinCollection.get(); }
   pclPictureTagCollectionClass& PictureTags() const { return *p_PictureTags; }
   pclPictureProxyCollectionClass& Pictures() const { return *p_Pictures; }
+  // False only while the model is torn down.
+  bool HasPictureCollection() const { return p_Pictures != nullptr; }
 
   // ------------------------------------------------------------ clouds (from 1)
 
@@ -127,6 +133,42 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   bool SearchPointsEx(const std::vector<pclCustomRegionClass*>& aRegions, int aHighestIndex,
                       const pclHitPointCallbackProc& aHitPointCallbackProc, void* aData);
 
+  // ------------------------------------------------------------ roads and sections (from 1)
+
+  PCLRoadListClass& Roads() const { return *p_RoadList; }
+  pclSectionListClass& Sections() const { return *p_SectionList; }
+  int GetNumberofRoads() const { return p_RoadList->Count(); }
+  PCLRoadClass* GetRoad(int i) const { return p_RoadList->Get(i); }
+  // A centre line traced on aPointCloud, named by the road list.
+  PCLRoadClass* AppendNewRoad(pclPointCloudProxyClass* aPointCloud);
+  // Sections carried by its things lose them; then it is freed. Nothing
+  // for a road not in the list.
+  void DeleteRoad(PCLRoadClass* aRoad);
+  // A hook for a changed binding or offset.
+  void ModifiedWithRoad(PCLRoadClass* aRoad);
+  void ClearRoads();
+  int GetNumberOfSections() const { return p_SectionList->Count(); }
+  pclSectionClass* GetSection(int i) const { return p_SectionList->Get(i); }
+  // A section on aPlane with a new host section "cloud name (plane serial)";
+  // InsertNewSection puts it at the 0-based place i.
+  pclSectionClass* AppendNewSection(PointsPlaneClass* aPlane);
+  pclSectionClass* InsertNewSection(int i, PointsPlaneClass* aPlane);
+  // A default host section of the current project named aName; nullptr
+  // without a project.
+  IZqSection* CreateNewSectionInstance(const std::string& aName);
+  // Road things carrying it lose it; then it is freed.
+  void DeleteSection(pclSectionClass* aSection);
+  void ClearSections();
+  pclSectionClass* FindSection(const PointsPlaneClass* aPlane, const TPoint3D& anOrigin) const;
+  pclSectionClass* FindSection(const IZqSection* aSectionInstance) const;
+  pclSectionClass* FindSection(const std::string& aName) const;
+  // Host event 23: kind 1 unbinds the centre lines bound to aRoad; kind 2
+  // binds those bound to anAdditionalRoad to aRoad. Whether any changed.
+  bool NotifyRoad(int aKind, IZqRoad* aRoad, IZqRoad* anAdditionalRoad, int anIndex);
+  // Host event 25: sections bound to the old host section take the new one,
+  // or are deleted when there is none. Whether any matched.
+  bool ExchangeSectionInstance(IZqSection* anOldSection, IZqSection* aNewSection);
+
   // ------------------------------------------------------------ locations and pictures (from 1)
 
   int GetNumberOfLocations() const { return p_LocationCollection->GetNumberOfLocations(); }
@@ -143,6 +185,11 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   // The outline of every viewed cloud in fuchsia, in plan coordinates less
   // the project's world offsets; nothing without an option.
   void DrawPlan2D(IZqPlanCanvas* aPaintBox, IZqCoordinateSystemOption* aCSOption);
+  // The vertical-curve editor of a host road: the centre lines bound to a
+  // road of its id.
+  void DrawVirtual2D(IZqPlanCanvas* aPaintBox, IZqRoad* aRoad);
+  // The section editor: every section whose host section has its name.
+  void DrawSection2D(IZqPlanCanvas* aPaintBox, IZqSection* aSection);
 
   // ------------------------------------------------------------ XML
 
@@ -198,6 +245,8 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   void AdoptPointCloud(Owned<pclPointCloudProxyClass> aCloud);
 
   Owned<pclPointCloudProxyListClass> p_PointCloudProxyList;
+  Owned<PCLRoadListClass> p_RoadList;
+  Owned<pclSectionListClass> p_SectionList;
   Owned<pclConfiguratinCollectionClass> p_ConfiguratinCollection;
   Owned<pclShootingLocationCollectionClass> p_LocationCollection;
   Owned<pclPictureTagCollectionClass> p_PictureTags;

@@ -1,5 +1,6 @@
 #include "model/PointCloudSettings.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -135,6 +136,9 @@ void pclExportFileFormatSettingClass::LoadFromRegistry() {
   SaveDataType& d = FSaveData;
   d.UsesImportSettings = Load("UsesImportSettings", true);
   d.ColOrder = LoadColOrder(*this);
+  // The text writer has sixteen column slots, 0 to 15.
+  for (int32_t* column : {&d.ColOrder.x, &d.ColOrder.y, &d.ColOrder.z, &d.ColOrder.r, &d.ColOrder.g, &d.ColOrder.b})
+    *column = std::clamp(*column, int32_t{0}, int32_t{pclExportColumnSlots - 1});
   d.Separator = LoadEnum(*this, "Separater", pclSeparatorType::_stSPACE, SeparatorToStr, StrToSeparator);
   d.ColorStrengthMin = Load("ColorStrengthMin", 0.0);
   d.ColorStrengthMax = Load("ColorStrengthMax", 255.0);

@@ -73,6 +73,9 @@ class PointCloudFileFormatSettingClass : public TRepository {
   pclFileFormatDataType p_FileFormatData = DEFAULT_FILE_FORMAT;
 };
 
+// The column numbers an export format may name: 0 (left out) to 15.
+inline constexpr int32_t pclExportColumnSlots = 16;
+
 class pclExportFileFormatSettingClass : public TRepository {
  public:
   struct SaveDataType {

@@ -92,24 +92,26 @@ bool pclColorCalculationClass::Execute(const TPoint3D& aPoint) {
   if (p_Collection)
     for (pclCustomPictureProxyClass* picture : *p_Collection)
       if (picture->IsContain(aPoint)) p_Nodes.push_back({picture, false, ZERO_COLOR3BA});
-  for (ColorNodeType& node : p_Nodes) {
-    pclColorFilterClass* filter = node.Picture->ColorFilter();
-    if (!filter) {
-      switch (node.Picture->GetProjection()) {
-        case pclProjectionType::_prPerspective: filter = DefaultFilterPers(); break;
-        case pclProjectionType::_prOrtho: filter = DefaultFilterOrtho(); break;
-        default: throw EZqError("Projection value is undefined");
-      }
-    }
-    ZQ_ASSERT(filter != nullptr);
-    // A photograph that will not colour this point is left out for it.
-    try {
-      node.Enabled = filter->CalcColor(node.Picture, p_Point, node.Color);
-    } catch (const pclNoColorError&) {
-      node.Enabled = false;
+  for (ColorNodeType& node : p_Nodes) CalculateColor(node, p_Point);
+  return MixColors(p_Nodes, p_Color4B) > 0;
+}
+
+void pclColorCalculationClass::CalculateColor(ColorNodeType& aNode, const TPoint3D& aPoint) {
+  pclColorFilterClass* filter = aNode.Picture->ColorFilter();
+  if (!filter) {
+    switch (aNode.Picture->GetProjection()) {
+      case pclProjectionType::_prPerspective: filter = DefaultFilterPers(); break;
+      case pclProjectionType::_prOrtho: filter = DefaultFilterOrtho(); break;
+      default: throw EZqError("Projection value is undefined");
     }
   }
-  return MixColors(p_Nodes, p_Color4B) > 0;
+  ZQ_ASSERT(filter != nullptr);
+  // A photograph that will not colour this point is left out for it.
+  try {
+    aNode.Enabled = filter->CalcColor(aNode.Picture, aPoint, aNode.Color);
+  } catch (const pclNoColorError&) {
+    aNode.Enabled = false;
+  }
 }
 
 int pclColorCalculationClass::MixColors(const std::vector<ColorNodeType>& aNodes, TColor4B& aColor) {

@@ -115,6 +115,10 @@ class pclColorCalculationClass : public TObject {
   // The mixed colour of the point; false (and the zero colour) when no
   // picture gave one.
   bool Execute(const TPoint3D& aPoint);
+  // The node's colour and whether its picture gave one: the picture's own
+  // filter, else the default one of its projection. A photograph refusing
+  // the point leaves the node disabled.
+  void CalculateColor(ColorNodeType& aNode, const TPoint3D& aPoint);
   // The nodes of the last Execute.
   const std::vector<ColorNodeType>& Nodes() const { return p_Nodes; }
 

@@ -1,15 +1,18 @@
 #include "pictures/pclColorMapping.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "Korvan/ZqProgressDlg.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 #include "model/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
 #include "model/pclMessage.h"
 #include "model/pclPointCloudProxy.h"
 #include "pictures/pclGpsPhoto.h"
+#include "pictures/pclPhoto.h"
 #include "pictures/pclPicture.h"
 #include "regions/pclRegion.h"
 #include "stores/pclOctree.h"
@@ -139,19 +142,63 @@ void pclColorMappingClass::Execute(TZqProgressDlg* aProgress) {
     }
   } mark{changed};
 
+  // Voxels in the order of the first photo that may see them: along a
+  // survey track the photos a voxel needs are then mostly still loaded
+  // from the voxel before. Each point's colour does not depend on the order.
+  std::vector<size_t> firstPicture(voxels.size(), pictures.size());
+  for (size_t v = 0; v < voxels.size(); ++v) {
+    const TPoint3D centre = voxels[v].Proxy->Trunsform(voxels[v].Node->Centroid());
+    const TPoint3D& scale = voxels[v].Proxy->GetScale();
+    const double reach =
+        voxels[v].Node->CubeSize() * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+    for (size_t k = 0; k < pictures.size(); ++k)
+      if (Distance(pictures[k]->GetCentroid(), centre) <= pictures[k]->GetRadius() + reach) {
+        firstPicture[v] = k;
+        break;
+      }
+  }
+  std::vector<size_t> order(voxels.size());
+  for (size_t v = 0; v < order.size(); ++v) order[v] = v;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return firstPicture[a] < firstPicture[b]; });
+
   const int n = static_cast<int>(voxels.size());
   progress.Start(n);
+  std::vector<TPoint3D> points;
+  std::vector<std::vector<pclColorCalculationClass::ColorNodeType>> nodes;
   for (int k = 1; k <= n; ++k) {
-    const VoxelDataType& voxel = voxels[static_cast<size_t>(k - 1)];
+    const VoxelDataType& voxel = voxels[order[static_cast<size_t>(k - 1)]];
     progress.Section(VoxelText(k, n));
     const int count = voxel.Node->GetNumberOfPoints();
+    points.clear();
+    for (int i = 1; i <= count; ++i) points.push_back(voxel.Proxy->Trunsform(ToPoint3D(voxel.Node->GetPoint(i))));
+    // Picture by picture over the voxel's points, so that a photo is
+    // decoded once for all the points of a voxel it sees; each point's
+    // pictures stay in list order, so the mix is that of one point at a
+    // time.
+    nodes.assign(points.size(), {});
+    std::vector<bool> inside(points.size());
+    for (size_t i = 0; i < points.size(); ++i) inside[i] = IsInsideRegions(points[i], 0);
+    // The points' own sphere: a photo sees no point of it unless the two
+    // spheres meet, since its inside test starts with its sphere.
+    const TPoint3D centre = voxel.Proxy->Trunsform(voxel.Node->Centroid());
+    double reach = 0;
+    for (const TPoint3D& p : points) reach = std::max(reach, Distance(p, centre));
+    for (pclCustomPictureProxyClass* picture : pictures) {
+      if (dynamic_cast<pclPhotoProxyClass*>(picture) &&
+          Distance(picture->GetCentroid(), centre) > picture->GetRadius() + reach * 1.000001 + 1e-6)
+        continue;
+      for (size_t i = 0; i < points.size(); ++i) {
+        if (!inside[i] || !picture->IsContain(points[i])) continue;
+        nodes[i].push_back({picture, false, ZERO_COLOR3BA});
+        calculation.CalculateColor(nodes[i].back(), points[i]);
+      }
+    }
     bool cloudChanged = std::find(changed.begin(), changed.end(), voxel.Proxy) != changed.end();
     for (int i = 1; i <= count; ++i) {
       progress.Progress(static_cast<double>(i * 100 / count));
-      const TPoint3D point = voxel.Proxy->Trunsform(ToPoint3D(voxel.Node->GetPoint(i)));
-      if (!IsInsideRegions(point, 0) || !calculation.Execute(point)) continue;
+      TColor4B color;
+      if (pclColorCalculationClass::MixColors(nodes[static_cast<size_t>(i - 1)], color) == 0) continue;
       const TColor4B old = voxel.Node->GetColor(i);
-      TColor4B color = calculation.Color4B();
       color.a = old.a;
       if (color == old) continue;
       voxel.Node->SetColor(i, color);

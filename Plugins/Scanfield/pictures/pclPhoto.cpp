@@ -31,15 +31,7 @@ constexpr int kFileNotFoundText = 2900;
 
 [[noreturn]] void InvalidJpg() { throw EZqError("Invalid JPG File"); }
 
-TPoint3D Sub(const TPoint3D& a, const TPoint3D& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-TPoint3D Cross(const TPoint3D& a, const TPoint3D& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double Dot(const TPoint3D& a, const TPoint3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-TPoint3D Normalised(const TPoint3D& a) {
-  const double length = std::sqrt(Dot(a, a));
-  return length > 0 ? TPoint3D{a.x / length, a.y / length, a.z / length} : a;
-}
+// In single precision, as the frustum keeps its sphere.
 float Distance(const TPoint3S& a, const TPoint3S& b) {
   const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -151,8 +143,8 @@ void pclFrustumClass::MakePlanes() {
   const auto& F = p_FarClip;
   auto plane = [](const TPoint3D& a, const TPoint3D& b, const TPoint3D& c, const TPoint3D& on) {
     PlaneType p;
-    p.Normal = Normalised(Cross(Sub(b, a), Sub(c, b)));
-    p.d = Dot(p.Normal, on);
+    p.Normal = Normalise(CrossProduct(b - a, c - b));
+    p.d = DotProduct(p.Normal, on);
     return p;
   };
   p_Plane[0] = plane(N[2], N[1], N[0], N[0]);
@@ -178,7 +170,7 @@ bool pclFrustumClass::Inside(const TPoint3D& aPoint) {
   CheckPlanes();
   if (Distance(p_Centroid, ToPoint3S(aPoint)) > p_Radius) return false;
   for (const PlaneType& plane : p_Plane)
-    if (!(Dot(plane.Normal, aPoint) - plane.d >= 0)) return false;
+    if (!(DotProduct(plane.Normal, aPoint) - plane.d >= 0)) return false;
   return true;
 }
 
@@ -300,7 +292,7 @@ int pclPhotoProxyClass::GetHeight() {
 pclPolarDataType pclPhotoProxyClass::PointToPolar(const TPoint3D& aPoint) {
   const TPoint3D q = p_Frustum->UnTransform(aPoint);
   pclPolarDataType polar;
-  polar.R = std::sqrt(Dot(q, q));
+  polar.R = std::sqrt(DotProduct(q, q));
   polar.Pitch = Atan2(q.y, q.z, 1e-50);
   polar.Yaw = Atan2(q.x, q.z, 1e-50);
   return polar;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 #include "model/pclInstanceNotifyManager.h"
 #include "pictures/pclPictureInstanceManager.h"
@@ -121,9 +122,7 @@ TRect pclCustomPictureProxyClass::GetStretchRect(const TRect& aRect) {
 
 double pclCustomPictureProxyClass::DoGetDistanceTo(const TPoint3D& aPoint) {
   if (!p_Location) return 0;
-  const TPoint3D& p = p_Location->Position();
-  return std::sqrt((aPoint.x - p.x) * (aPoint.x - p.x) + (aPoint.y - p.y) * (aPoint.y - p.y) +
-                   (aPoint.z - p.z) * (aPoint.z - p.z));
+  return Distance(aPoint, p_Location->Position());
 }
 
 int32_t pclCustomPictureProxyClass::QueryInterface(const TGUID& aIID, void** aOut) {

@@ -76,6 +76,7 @@ pclCustomPictureClass* pclPictureInstanceManagerClass::CreatePicture(pclCustomPi
   ZQ_ASSERT(aClass != nullptr);
   Owned<pclCustomPictureClass> picture = aClass(aProxy);
   aProxy->PrepareInstance(picture.get());
+  ++p_Loads;
   pclCustomPictureClass* result = picture.get();
   Add(std::move(picture));
   return result;

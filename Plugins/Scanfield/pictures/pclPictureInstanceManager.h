@@ -46,6 +46,8 @@ class pclPictureInstanceManagerClass : public TObject {
   int64_t GetCurrentSize() const { return p_CurrentSize; }
   int64_t GetRemainingSize() const { return p_MaxSize - p_CurrentSize; }
   int GetNumberOfPictures() const { return static_cast<int>(p_Nodes.size()); }
+  // Pictures made (decoded) since the cache was created.
+  int64_t GetNumberOfLoads() const { return p_Loads; }
 
   // A new loaded picture of that kind, filled by the proxy and admitted.
   // Errors of the filling pass on; nothing is admitted then.
@@ -78,5 +80,6 @@ class pclPictureInstanceManagerClass : public TObject {
   bool p_IndexTableValid = false;
   int64_t p_MaxSize = 0;
   int64_t p_CurrentSize = 0;
+  int64_t p_Loads = 0;
   Owned<pclPictureInstanceManagerSettingClass> p_Setting;
 };

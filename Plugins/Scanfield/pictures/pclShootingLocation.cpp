@@ -31,6 +31,14 @@ void pclShootingLocationClass::AfterConstruction() {
     SetRadius(model->Settings().Defaults().LaserReachLength());
 }
 
+void pclShootingLocationClass::BeforeDestruction() {
+  if (auto* model = GetParentOfClass<PointCloudModelClass>())
+    if (model->HasPictureCollection())
+      for (const auto& picture : model->Pictures())
+        if (picture->Location() == this) picture->SetLocation(nullptr);
+  pclCustomObjectInstanceClass::BeforeDestruction();
+}
+
 pclRenderOptionClass* pclShootingLocationClass::RenderOption() const {
   auto* model = GetParentOfClass<PointCloudModelClass>();
   return model ? &model->RenderOption() : nullptr;

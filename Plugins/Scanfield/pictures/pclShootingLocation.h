@@ -23,6 +23,8 @@ class pclShootingLocationClass : public pclCustomObjectInstanceClass {
 
   // The radius is the model's laser reach length.
   void AfterConstruction() override;
+  // The model's pictures taken here forget this location.
+  void BeforeDestruction() override;
 
   bool GetModelToolEditorShowing() override { return false; }
   // The marker: a small sphere, fuchsia when this is the current object,

@@ -6,6 +6,7 @@
 
 #include "Utils/pclPositionConverter.h"
 #include "Vcl/Jpeg.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqPluginControls/ZqCanvas.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "pictures/pclPhoto.h"
@@ -36,8 +37,12 @@ void pclStreetMapProxyClass::SetMapCell(IZqStreetMapCell* aCell) {
   if (!aCell) return;
   auto converter = Create<pclPositionConverterClass>(
       theApplicationServices ? theApplicationServices->GetProject() : nullptr);
-  p_MinPos = converter->XYtoPos(ZqPointType{aCell->GetMinX(), aCell->GetMinY()}, 0);
-  p_MaxPos = converter->XYtoPos(ZqPointType{aCell->GetMaxX(), aCell->GetMaxY()}, 0);
+  const TPoint3S a = converter->XYtoPos(ZqPointType{aCell->GetMinX(), aCell->GetMinY()}, 0);
+  const TPoint3S b = converter->XYtoPos(ZqPointType{aCell->GetMaxX(), aCell->GetMaxY()}, 0);
+  // The plane's X runs north, against the scene's z: the corners are sorted
+  // so that the extent holds its points and the map's top row is north.
+  p_MinPos = {std::min(a.x, b.x), 0, std::min(a.z, b.z)};
+  p_MaxPos = {std::max(a.x, b.x), 0, std::max(a.z, b.z)};
   p_MapSize = {p_MaxPos.x - p_MinPos.x, p_MaxPos.y - p_MinPos.y, p_MaxPos.z - p_MinPos.z};
 }
 
@@ -59,8 +64,7 @@ TPoint3D pclStreetMapProxyClass::GetCentroid() {
 }
 
 double pclStreetMapProxyClass::GetRadius() {
-  const double dx = p_MaxPos.x - p_MinPos.x, dy = p_MaxPos.y - p_MinPos.y, dz = p_MaxPos.z - p_MinPos.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz) * 0.5;
+  return Distance(ToPoint3D(p_MinPos), ToPoint3D(p_MaxPos)) * 0.5;
 }
 
 pclStreetMapProxyClass* pclStreetMapClass::StreetMap() const { return dynamic_cast<pclStreetMapProxyClass*>(Proxy()); }

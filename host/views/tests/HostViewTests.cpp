@@ -46,6 +46,8 @@ class FakeServices : public IZqApplicationServices {
   double GetLaneWidth() override { return 3.5; }
   IZqClusterMaster* GetClusterMaster() override { return nullptr; }
   bool IsPresentationMode() override { return false; }
+  bool IsSilentMode() override { return false; }
+  bool IsPlanView(TObject*) override { return false; }
   double GetHeightReference() override { return 0; }
   int GetApplicationState() override { return ZQ_APP_STATE_IDLE; }
   void Lock() override {}

@@ -1,0 +1,115 @@
+// The plug-in object's windows as it sees them: what it asks of each kind,
+// and one creation hook per kind. A window's own unit implements the
+// interface and sets the hook once at start-up, for example
+//
+//   static const bool registered = [] {
+//     ScanfieldMainFormHook() = [](TComponent* aOwner) -> IScanfieldMainWindow* {
+//       return CreateComponent<TFormPointCloudMain>(aOwner);
+//     };
+//     return true;
+//   }();
+//
+// so the plug-in object creates its windows without depending on their
+// units. While a hook is unset the accessor answers none, and every caller
+// goes on as without that window.
+#pragma once
+
+#include <functional>
+
+class TComponent;
+class TCustomForm;
+class TFrame;
+class TZqOpenGL;
+class PointCloudModelClass;
+class PointsPlaneClass;
+struct IZqPclPictureLocation;
+struct IZqRoad;
+
+// The main window (TFormPointCloudMain).
+class IScanfieldMainWindow {
+ public:
+  virtual TCustomForm* GetForm() = 0;
+  virtual void SetModel(PointCloudModelClass* aModel) = 0;
+  // Refreshes every frame but the one aSource names (none: all of them).
+  virtual void UpdateEditors(TComponent* aSource) = 0;
+  // Repaints the cloud table (file names, placements changed).
+  virtual void InvalidatePointCloudTable() = 0;
+  // Repaints, or refreshes from the model, the centre-line table.
+  virtual void InvalidateRoadTable() = 0;
+  virtual void UpdateRoadTable() = 0;
+  // Refreshes the section table from the model.
+  virtual void UpdateSectionTable() = 0;
+  // The scan plane of the centre-line slider; none when there is none.
+  virtual PointsPlaneClass* GetCurrentPlane() = 0;
+  // Draws the point under the mouse into the 3D view.
+  virtual void RenderHotSpot(TZqOpenGL* aOpenGL) = 0;
+
+ protected:
+  ~IScanfieldMainWindow() = default;
+};
+
+// The measuring window (TFormPCLMeasure).
+class IScanfieldMeasureWindow {
+ public:
+  virtual TCustomForm* GetForm() = 0;
+  // Whether the last click in the 3D view was a measuring click; the read
+  // clears it.
+  virtual bool TakeConsumedClick() = 0;
+
+ protected:
+  ~IScanfieldMeasureWindow() = default;
+};
+
+// The colour-mapping dialog (TFormColorMappingDialog).
+class IScanfieldColorMappingDialog {
+ public:
+  virtual TCustomForm* GetForm() = 0;
+  virtual void SetModel(PointCloudModelClass* aModel) = 0;
+
+ protected:
+  ~IScanfieldColorMappingDialog() = default;
+};
+
+// The photo preview frame (TFramePclPreviewWindow), held by a dockable
+// form of the host.
+class IScanfieldPreviewWindow {
+ public:
+  virtual TFrame* GetFrame() = 0;
+  // A picture location, or none.
+  virtual void SetLocation(IZqPclPictureLocation* aLocation) = 0;
+  virtual void UpdateEditors(TComponent* aSource) = 0;
+
+ protected:
+  ~IScanfieldPreviewWindow() = default;
+};
+
+// The centre-line parameter dialog (TFormRoadParameterEditor); it applies
+// its settings to the road when its modal run ends with OK.
+class IScanfieldRoadParameterDialog {
+ public:
+  virtual TCustomForm* GetForm() = 0;
+  virtual void SetModel(PointCloudModelClass* aModel) = 0;
+  virtual void SetRoadInstance(IZqRoad* aRoad) = 0;
+
+ protected:
+  ~IScanfieldRoadParameterDialog() = default;
+};
+
+// The creation hooks; aOwner owns what they make.
+using TScanfieldMainFormHook = std::function<IScanfieldMainWindow*(TComponent* aOwner)>;
+using TScanfieldMeasureFormHook = std::function<IScanfieldMeasureWindow*(TComponent* aOwner)>;
+using TScanfieldColorMappingDialogHook = std::function<IScanfieldColorMappingDialog*(TComponent* aOwner)>;
+using TScanfieldPreviewWindowHook = std::function<IScanfieldPreviewWindow*(TComponent* aOwner)>;
+using TScanfieldRoadParameterDialogHook = std::function<IScanfieldRoadParameterDialog*(TComponent* aOwner)>;
+
+TScanfieldMainFormHook& ScanfieldMainFormHook();
+TScanfieldMeasureFormHook& ScanfieldMeasureFormHook();
+TScanfieldColorMappingDialogHook& ScanfieldColorMappingDialogHook();
+TScanfieldPreviewWindowHook& ScanfieldPreviewWindowHook();
+TScanfieldRoadParameterDialogHook& ScanfieldRoadParameterDialogHook();
+
+// The picture location that a shooting location is; none for a location of
+// another kind. The photograph units set it with their locations.
+struct IZqPointsCloudObject;
+using TScanfieldPictureLocationOf = std::function<IZqPclPictureLocation*(IZqPointsCloudObject* aLocation)>;
+TScanfieldPictureLocationOf& ScanfieldPictureLocationOf();

@@ -1,0 +1,141 @@
+#include "windows/pclWindowUtils.h"
+
+#include "model/CPPPluginResIDs.h"
+
+std::string pclText(int aNumber) { return CPPPluginRes.GetString(aNumber); }
+
+TZqFloatSpinEdit* pclMakeSpinEdit(TComponent* aOwner, TWinControl* aParent, const std::string& aName, int aLeft,
+                                  int aTop, int aWidth, double aMin, double aMax, int aDecimals,
+                                  const std::string& aSuffix) {
+  auto* edit = CreateControl<TZqFloatSpinEdit>(aOwner, aParent, aName, aLeft, aTop, aWidth, 21);
+  TZqNumberFormat format = edit->GetNumberFormat();
+  format.MinValue = aMin;
+  format.MaxValue = aMax;
+  format.EnforceRange = aMin != aMax;
+  format.Decimals = aDecimals;
+  format.WholeNumbers = aDecimals == 0;
+  format.Suffix = aSuffix;
+  edit->SetNumberFormat(format);
+  return edit;
+}
+
+#include <cmath>
+
+#include "Utils/pclPositionConverter.h"
+#include "ZqCore/ZqStrings.h"
+#include "ZqPluginCore/ZqServices.h"
+#include "model/PointCloudUtils.h"
+
+bool pclPositioningMethodEnabled(PositioningMethodType aMethod) {
+  if (aMethod == _pmLOCAL || aMethod == _pmXY) return true;
+  IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  IZqCoordinateSystemOption* option = project ? project->GetCoordinateSystemOption() : nullptr;
+  if (!option) return false;
+  return aMethod == _pmTKY ? option->GetTokyoSystem() != nullptr : option->GetGeographicSystem() != nullptr;
+}
+
+bool pclPositioningShowsDegrees(PositioningMethodType aMethod) { return aMethod == _pmDMS || aMethod == _pmDD; }
+
+namespace {
+
+ZqPointType PlaneOf(const pclPositionConverterClass& c, PositioningMethodType aMethod, const TPoint3D& p) {
+  switch (aMethod) {
+    case _pmXY:
+      return c.DPosToXY(p);
+    case _pmTKY:
+      return c.DPosToTKY(p);
+    default:
+      return c.DPosToLOCAL(p);
+  }
+}
+
+DDPointType DegreesOf(const pclPositionConverterClass& c, const TPoint3D& p, bool aPrecise) {
+  return aPrecise ? c.PosToDDEx(p) : c.DPosToDD(p);
+}
+
+DMSPointType DMSOf(const pclPositionConverterClass& c, const TPoint3D& p, bool aPrecise) {
+  return aPrecise ? c.PosToDMSEx(p) : c.DPosToDMS(p);
+}
+
+bool Finite(const TPoint3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+}  // namespace
+
+std::string pclPositionText(const pclPositionConverterClass& aConverter, PositioningMethodType aMethod,
+                            const TPoint3D& aPosition, int aIndex, bool aPrecise) {
+  switch (aMethod) {
+    case _pmDMS: {
+      const DMSPointType dms = DMSOf(aConverter, aPosition, aPrecise);
+      return aIndex == 0 ? LatitudeToStr(dms.Latitude) : LongitudeToStr(dms.Longitude);
+    }
+    case _pmDD: {
+      const DDPointType dd = DegreesOf(aConverter, aPosition, aPrecise);
+      return FormatFixed(aIndex == 0 ? dd.Latitude : dd.Longitude, 9);
+    }
+    default: {
+      const ZqPointType plane = PlaneOf(aConverter, aMethod, aPosition);
+      return FormatFixed(aIndex == 0 ? plane.x : plane.y, 3);
+    }
+  }
+}
+
+std::optional<TPoint3D> pclEditedPosition(const pclPositionConverterClass& aConverter, PositioningMethodType aMethod,
+                                          const TPoint3D& aPosition, int aIndex, const std::string& aText,
+                                          bool aPrecise) {
+  const double height = aPosition.y;
+  TPoint3D result;
+  switch (aMethod) {
+    case _pmDMS: {
+      DMSPointType dms = DMSOf(aConverter, aPosition, aPrecise);
+      const DMSType typed = StrToDMS(aText);
+      dms = aIndex == 0 ? DMSPoint(typed, dms.Longitude) : DMSPoint(dms.Latitude, typed);
+      result = aPrecise ? aConverter.DMStoPosEx(dms, height) : aConverter.DMStoDPos(dms, height);
+      break;
+    }
+    case _pmDD: {
+      DDPointType dd = DegreesOf(aConverter, aPosition, aPrecise);
+      (aIndex == 0 ? dd.Latitude : dd.Longitude) = StrToFloat(aText);
+      result = aPrecise ? aConverter.DDtoPosEx(dd, height) : aConverter.DDtoDPos(dd, height);
+      break;
+    }
+    default: {
+      ZqPointType plane = PlaneOf(aConverter, aMethod, aPosition);
+      (aIndex == 0 ? plane.x : plane.y) = StrToFloat(aText);
+      result = aMethod == _pmXY    ? aConverter.XYtoDPos(plane, height)
+               : aMethod == _pmTKY ? aConverter.TKYtoDPos(plane, height)
+                                   : aConverter.LOCALtoDPos(plane, height);
+      break;
+    }
+  }
+  if (!Finite(result)) return std::nullopt;
+  return result;
+}
+
+std::string pclFormatThousands(double aValue, int aDecimals) {
+  const std::string text = FormatFixed(aValue, aDecimals);
+  const size_t start = text[0] == '-' ? 1 : 0;
+  size_t end = text.find('.');
+  if (end == std::string::npos) end = text.size();
+  std::string grouped = text.substr(0, start);
+  for (size_t i = start; i < end; ++i) {
+    if (i > start && (end - i) % 3 == 0) grouped += ',';
+    grouped += text[i];
+  }
+  return grouped + text.substr(end);
+}
+
+bool pclKeyStartsEditing(char aKey, bool aLetters) {
+  if (aKey == '\r' || aKey == ' ' || aKey == '-' || aKey == '?' || (aKey >= '0' && aKey <= '9')) return true;
+  return aLetters && ((aKey >= 'A' && aKey <= 'Z') || (aKey >= 'a' && aKey <= 'z'));
+}
+
+TRect pclCentredImageRect(const TRect& aCell, int aWidth, int aHeight) {
+  const int left = (aCell.Left + aCell.Right - aWidth + 1) / 2;
+  const int top = (aCell.Top + aCell.Bottom - aHeight + 1) / 2;
+  return TRect{left, top, left + aWidth, top + aHeight};
+}
+
+void pclStartEditingWith(TBaseVirtualTree& aTree, PVirtualNode aNode, TColumnIndex aColumn, char aKey) {
+  if (!aTree.EditNode(aNode, aColumn)) return;
+  if (std::shared_ptr<IVTEditLink> link = aTree.GetEditLink()) link->ProcessChar(aKey);
+}

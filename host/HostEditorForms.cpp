@@ -1,0 +1,128 @@
+#include "HostEditorForms.h"
+
+#include <algorithm>
+
+#include "Korvan/ZqSingleDockPanel.h"
+#include "ZqPluginCore/ZqEvents.h"
+
+int32_t TZqHostPlanViewLayerItem::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown, IZqPlanViewLayerMenuItem>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+// ---------------------------------------------------------------- plan view
+
+TZqHostPlanViewForm::TZqHostPlanViewForm(TComponent* owner) : TForm(owner) {
+  SetName("FormPlanView");
+  SetCaption("Plan view");
+  SetBounds(0, 0, 640, 480);
+  PaintBoxPlan = CreateComponent<TZqPaintBox>(this);
+  PaintBoxPlan->SetName("PaintBoxPlan");
+  PaintBoxPlan->SetParent(this);
+  PaintBoxPlan->SetBounds(0, 0, 640, 480);
+}
+
+int32_t TZqHostPlanViewForm::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown, IZqPlanViewLayerMenu>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+IZqPlanViewLayerMenuItem* TZqHostPlanViewForm::AddLayerMenuItem(const std::string& aName) {
+  p_items.push_back(std::make_unique<TZqHostPlanViewLayerItem>(aName));
+  return p_items.back().get();
+}
+
+void TZqHostPlanViewForm::RemoveLayerMenuItem(IZqPlanViewLayerMenuItem* aItem) {
+  std::erase_if(p_items, [&](const auto& item) { return item.get() == aItem; });
+}
+
+TZqHostPlanViewLayerItem* TZqHostPlanViewForm::FindLayerItem(const std::string& nameOrCaption) const {
+  for (const auto& item : p_items)
+    if (item->GetName() == nameOrCaption || item->GetCaption() == nameOrCaption) return item.get();
+  return nullptr;
+}
+
+void TZqHostPlanViewForm::PaintLayers(IZqApplicationServices* services, const TDoubleRect& world) {
+  PaintBoxPlan->SetWorldRect(world);
+  PaintBoxPlan->Clear();
+  for (int layer = 0; layer < LAYER_COUNT; ++layer)
+    RaiseEvent<ZqEvent::PlanViewLayerPaint>(services, PaintBoxPlan, layer);
+}
+
+// ---------------------------------------------------------------- editors
+
+namespace {
+
+TPanel* MakePanel(TForm* form, const char* name) {
+  TPanel* panel = CreateComponent<TPanel>(form);
+  panel->SetName(name);
+  panel->SetParent(form);
+  panel->SetBounds(0, 0, form->GetWidth(), 30);
+  panel->SetAlign(alTop);
+  return panel;
+}
+
+TSpeedButton* MakeButton(TForm* form, TPanel* panel, const char* name, int left) {
+  TSpeedButton* button = CreateComponent<TSpeedButton>(form);
+  button->SetName(name);
+  button->SetParent(panel);
+  button->SetBounds(left, 2, 26, 26);
+  button->SetFlat(true);
+  return button;
+}
+
+TZqPaintBox* MakePaintBox(TForm* form, const char* name) {
+  TZqPaintBox* box = CreateComponent<TZqPaintBox>(form);
+  box->SetName(name);
+  box->SetParent(form);
+  box->SetBounds(0, 30, form->GetWidth(), form->GetHeight() - 30);
+  box->SetWorldRect({50, -50, -50, 50});  // top, left, bottom, right: metres about the centre
+  return box;
+}
+
+}  // namespace
+
+TZqHostVerticalCurveEditor::TZqHostVerticalCurveEditor(TComponent* owner, IZqRoad* road)
+    : TForm(owner), p_road(road) {
+  SetName("FormVerticalCurveEditor");
+  SetCaption("Vertical curve editor");
+  SetBounds(0, 0, 640, 360);
+  PanelPlugins = MakePanel(this, "PanelPlugins");
+  ButtonSection2D = MakeButton(this, PanelPlugins, "ButtonSection2D", 4);
+  ButtonSection2D->SetAlign(alLeft);
+  ButtonSection2D->SetAlignWithMargins(true);
+  PaintBoxVC = MakePaintBox(this, "PaintBoxVC");
+}
+
+void TZqHostVerticalCurveEditor::PaintLayers(IZqApplicationServices* services) {
+  PaintBoxVC->Clear();
+  RaiseEvent<ZqEvent::ProfileLayerPaint>(services, PaintBoxVC, p_road, 0);
+}
+
+TZqHostSectionEditor::TZqHostSectionEditor(TComponent* owner, IZqSection* section) : TForm(owner), p_section(section) {
+  SetName("FormSectionEditor");
+  SetCaption("Section editor");
+  SetBounds(0, 0, 640, 360);
+  PanelAbovePaintbox = MakePanel(this, "PanelAbovePaintbox");
+  ButtonFitToPaintbox = MakeButton(this, PanelAbovePaintbox, "ButtonFitToPaintbox", 4);
+  PaintBox = MakePaintBox(this, "PaintBox");
+}
+
+void TZqHostSectionEditor::PaintLayers(IZqApplicationServices* services) {
+  PaintBox->Clear();
+  RaiseEvent<ZqEvent::SectionLayerPaint>(services, PaintBox, p_section, 0, 0);
+}
+
+// ---------------------------------------------------------------- dockable forms
+
+TZqHostDockableForm::TZqHostDockableForm(TComponent* owner, TZqSingleDockPanel* dockPanel)
+    : TForm(owner), p_dockPanel(dockPanel) {}
+
+void TZqHostDockableForm::DoClose(TCloseAction& action) {
+  TForm::DoClose(action);
+  if (action != caHide && action != caFree) return;
+  action = caFree;
+  if (p_dockPanel && p_dockPanel->GetDockClient() == this) p_dockPanel->RemoveDockClient(this);
+}
