@@ -1,5 +1,6 @@
 #include "Tour.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "TourParsing.h"
 #include "Vcl/ScriptedDialogs.h"
 #include "Vcl/Controls.h"
+#include "ViewInput.h"
 #include "ZqCore/ZqStrings.h"
 
 namespace {
@@ -123,6 +125,7 @@ TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
            TourChatPeerCommand(name, RestOfLine(in), out);
          }});
   }
+  ZqAddViewInputCommands(*this, p_host);
   Add({"help", "help", [this](std::istringstream&, std::ostream& out) {
          for (const TZqTourCommand& c : p_commands) out << c.usage << "\n";
        }});
@@ -147,9 +150,29 @@ void TZqTour::Expect(std::istringstream& in) {
       }
     throw EZqError("expect cancel takes message, form, open, save, folder or colour");
   }
-  if (kind == "open" || kind == "save") {
-    const std::string file = OutPath(rest);
-    kind == "open" ? p_responder->ExpectOpenFile(file) : p_responder->ExpectSaveFile(file);
+  if (kind == "open") {
+    // [filter N] FILE [; FILE ...]: the files chosen, under that filter.
+    int filterIndex = 0;
+    std::istringstream words(rest);
+    std::string first, number;
+    words >> first;
+    if (first == "filter") {
+      words >> number;
+      filterIndex = ParseInt(number, "filter index");
+      if (filterIndex < 1) throw EZqError("a filter index counts from 1, not " + number);
+      rest = RestOfLine(words);
+    }
+    std::vector<std::string> files;
+    for (size_t start = 0; start <= rest.size();) {
+      const size_t end = std::min(rest.find(';', start), rest.size());
+      files.push_back(OutPath(std::string(Trim(std::string_view(rest).substr(start, end - start)))));
+      start = end + 1;
+    }
+    p_responder->ExpectOpenFiles(files, filterIndex);
+    return;
+  }
+  if (kind == "save") {
+    p_responder->ExpectSaveFile(OutPath(rest));
     return;
   }
   size_t eq = rest.rfind('=');
@@ -480,7 +503,7 @@ void TZqTour::AddBuiltInCommands() {
                                                      [[maybe_unused]] std::ostream& out) {
     out << p_host.LogServer().Describe();
   }});
-  Add({"expect", "expect message TEXT = RESULT | form NAME = RESULT | open FILE | save FILE | cancel KIND", [this]([[maybe_unused]] std::istringstream& in,
+  Add({"expect", "expect message TEXT = RESULT | form NAME = RESULT | open [filter N] FILE [; FILE ...] | save FILE | cancel KIND", [this]([[maybe_unused]] std::istringstream& in,
                                                      [[maybe_unused]] std::ostream& out) {
     Expect(in);
   }});

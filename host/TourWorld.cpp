@@ -152,10 +152,37 @@ void TZqTour::AddWorldCommands() {
        }});
   Add({"road",
        "road add NAME straight LEN [LANES [WIDTH]] [at X Z HEADING] | add NAME curve LEN RADIUS [LANES [WIDTH]] "
-       "[at X Z HEADING]",
+       "[at X Z HEADING] | delete N | merge INTO OTHER | show",
        [this](std::istringstream& in, std::ostream& out) {
          TArgs a(in);
-         a.OneOf("add", {"add"});
+         const size_t verb = a.OneOf("road command", {"add", "delete", "merge", "show"});
+         if (verb == 3) {
+           a.Done();
+           int n = 0;
+           for (const auto& road : WorldOf(p_host).Roads()) {
+             out << "road " << ++n << " \"" << road->GetName() << "\" length " << FloatToStr(road->GetLength())
+                 << " plan " << road->GetNumberOfPlanPoints() << " profile " << road->GetProfile()->GetNumberOfPoints()
+                 << " base \"" << (road->GetBaseSection() ? road->GetBaseSection()->GetName() : "") << "\"\n";
+             for (TZqHostRoadThing* thing : road->Things())
+               out << "  thing at " << FloatToStr(thing->GetDistance()) << " section \""
+                   << (thing->GetSection() ? thing->GetSection()->GetName() : "") << "\"\n";
+           }
+           return;
+         }
+         if (verb == 1) {
+           const int index = a.Int("road number");
+           a.Done();
+           WorldOf(p_host).DeleteRoad(index);
+           out << "road " << index << " deleted\n";
+           return;
+         }
+         if (verb == 2) {
+           const int into = a.Int("road number"), other = a.Int("road number");
+           a.Done();
+           WorldOf(p_host).MergeRoads(into, other);
+           out << "road " << other << " merged into road " << into << "\n";
+           return;
+         }
          const std::string name = a.Word("road name");
          const bool curve = a.OneOf("straight or curve", {"straight", "curve"}) == 1;
          const double length = a.Number("road length");
@@ -175,6 +202,54 @@ void TZqTour::AddWorldCommands() {
          TZqHostWorld& world = WorldOf(p_host);
          world.AddRoad(name, {x, 0, z}, Radians(heading), {{length, curve ? 1 / radius : 0}}, lanes, width);
          out << "road " << name << " added\n";
+       }});
+  Add({"section", "section add NAME [LEFT RIGHT [WIDTH [sidewalks]]] | delete N | exchange OLD NEW|0 | show",
+       [this](std::istringstream& in, std::ostream& out) {
+         TArgs a(in);
+         const size_t verb = a.OneOf("section command", {"add", "delete", "exchange", "show"});
+         TZqHostWorld& world = WorldOf(p_host);
+         if (verb == 3) {
+           a.Done();
+           int n = 0;
+           for (TZqHostSection* section : world.Sections())
+             out << "section " << ++n << " \"" << section->GetName() << "\" lanes " << section->GetLeftLaneCount() << " "
+                 << section->GetRightLaneCount() << " width " << FloatToStr(section->GetLaneWidth())
+                 << (section->GetHasSidewalks() ? " sidewalks" : "") << "\n";
+           return;
+         }
+         if (verb == 1) {
+           const int index = a.Int("section number");
+           a.Done();
+           world.DeleteSection(index);
+           out << "section " << index << " deleted\n";
+           return;
+         }
+         if (verb == 2) {
+           const int from = a.Int("section number"), to = a.Int("section number");
+           a.Done();
+           world.ExchangeSection(from, to);
+           out << "section " << from << " exchanged\n";
+           return;
+         }
+         const std::string name = a.Word("section name");
+         int left = 1, right = 1;
+         double width = 3.5;
+         bool sidewalks = false;
+         if (a.More()) {
+           left = a.Int("left lane count");
+           right = a.Int("right lane count");
+         }
+         if (a.More()) width = a.Number("lane width");
+         if (a.More()) {
+           a.OneOf("sidewalks", {"sidewalks"});
+           sidewalks = true;
+         }
+         a.Done();
+         if (left < 0 || right < 0) throw EZqUsage("a section's lane counts must not be below 0");
+         if (!(width > 0)) throw EZqUsage("a section's lane width must be above 0");
+         TZqHostSection* section = world.AddSection(name);
+         section->SetLanes(left, right, width, sidewalks);
+         out << "section " << name << " added\n";
        }});
   Add({"intersection", "intersection add NAME X Z RADIUS", [this](std::istringstream& in, std::ostream& out) {
          TArgs a(in);

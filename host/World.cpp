@@ -270,7 +270,7 @@ void TZqHostWorld::ExchangeSection(int oldIndex, int newIndex) {
   if (!oldSection || (newIndex != 0 && !newSection) || oldSection == newSection)
     throw EZqError("Cannot exchange section " + std::to_string(oldIndex) + " for section " + std::to_string(newIndex));
   for (const auto& road : p_roads) road->ExchangeSection(oldSection, newSection);
-  if (!newSection) DeleteSection(oldIndex);
+  DeleteSection(oldIndex);
   Raise<ZqEvent::ProjectSectionExchange>(static_cast<IZqSection*>(oldSection), static_cast<IZqSection*>(newSection));
 }
 

@@ -122,8 +122,9 @@ class TZqHostWorld {
   // Section `index` leaves the list; the things and bases on it keep it.
   // Nothing out of range.
   void DeleteSection(int index);
-  // Replaces section `oldIndex` by `newIndex` (0: by none, the old one is
-  // deleted): roads' things and bases move to the new one, then event 25.
+  // Replaces section `oldIndex` by `newIndex` (0: by none): the old one
+  // leaves the list, roads' things and bases move to the new one, then
+  // event 25.
   void ExchangeSection(int oldIndex, int newIndex);
   TZqHostIntersection* AddIntersection(const std::string& name, const TPoint3D& centre, double radius);
   const std::vector<std::unique_ptr<TZqHostIntersection>>& Intersections() const { return p_intersections; }

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config zlib1g-dev libexpat1-dev libpugixml-dev libasio-dev
   libturbojpeg0-dev libpng-dev libosmesa6-dev libglu1-mesa-dev libgl-dev libproj-dev proj-bin
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libxml2-utils python3 locales
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libxml2-utils python3 python3-numpy locales
   libimage-exiftool-perl exiv2)
 missing=()
 for p in "${packages[@]}"; do

@@ -190,3 +190,82 @@ void VclAdvanceClock(double seconds) { TTimerScheduler::Get().Advance(seconds); 
 std::optional<double> VclNextTimerDue() { return TTimerScheduler::Get().NextDueIn(); }
 
 int VclRunningTimerCount() { return static_cast<int>(TTimerScheduler::Get().running.size()); }
+
+// ---------------------------------------------------------------- TShape
+
+void TShape::SetShape(TShapeType shape) {
+  if (shape == p_shape) return;
+  p_shape = shape;
+  Invalidate();
+}
+
+void TShape::SetPen(const TShapePen& pen) {
+  if (pen == p_pen) return;
+  p_pen = pen;
+  Invalidate();
+}
+
+void TShape::SetBrush(const TShapeBrush& brush) {
+  if (brush == p_brush) return;
+  p_brush = brush;
+  Invalidate();
+}
+
+namespace {
+
+// A box with elliptic corners of radii rx, ry (0: square corners; half the
+// box: an ellipse), tested at pixel centres.
+struct TShapeOutline {
+  double left, top, right, bottom, rx, ry;
+
+  // Whether (x, y) lies inside the outline shrunk by d on every side.
+  bool Contains(double x, double y, double d) const {
+    const double l = left + d, t = top + d, r = right - d, b = bottom - d;
+    if (x < l || x > r || y < t || y > b) return false;
+    const double ax = std::max(rx - d, 0.0), ay = std::max(ry - d, 0.0);
+    if (ax <= 0 || ay <= 0) return true;
+    const double cx = std::clamp(x, l + ax, r - ax), cy = std::clamp(y, t + ay, b - ay);
+    const double ex = (x - cx) / ax, ey = (y - cy) / ay;
+    return ex * ex + ey * ey <= 1;
+  }
+};
+
+TRGBA Opaque(TColor colour) {
+  const TColor c = ColorToRGB(colour);
+  return {ColorRed(c), ColorGreen(c), ColorBlue(c), 255};
+}
+
+}  // namespace
+
+Owned<TBitmap> TShape::Render() const {
+  const int width = GetWidth(), height = GetHeight();
+  auto image = Create<TBitmap>(std::max(width, 0), std::max(height, 0));
+  if (width <= 0 || height <= 0) return image;
+  double w = width, h = height, x0 = 0, y0 = 0;
+  const bool square = p_shape == stSquare || p_shape == stRoundSquare || p_shape == stCircle;
+  if (square) {
+    const double side = std::min(w, h);
+    x0 = (w - side) / 2;
+    y0 = (h - side) / 2;
+    w = h = side;
+  }
+  TShapeOutline outline{x0, y0, x0 + w, y0 + h, 0, 0};
+  if (p_shape == stRoundRect || p_shape == stRoundSquare) {
+    outline.rx = outline.ry = std::min(w, h) / 8;  // corners a quarter of the shorter side across
+  } else if (p_shape == stEllipse || p_shape == stCircle) {
+    outline.rx = w / 2;
+    outline.ry = h / 2;
+  }
+  const double pen = std::max(p_pen.Width, 0);
+  const TRGBA penColour = Opaque(p_pen.Color), brushColour = Opaque(p_brush.Color);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double px = x + 0.5, py = y + 0.5;
+      if (!outline.Contains(px, py, 0)) continue;
+      if (!outline.Contains(px, py, pen))
+        image->SetPixel(x, y, penColour);
+      else if (!p_brush.Clear)
+        image->SetPixel(x, y, brushColour);
+    }
+  return image;
+}

@@ -112,3 +112,47 @@ class ZQ_API TImage : public TGraphicControl {
   bool p_transparent = false;
 };
 
+
+// ---------------------------------------------------------------- shapes
+
+enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
+
+// What a shape outlines with; a width of 0 draws no outline.
+struct ZQ_API TShapePen {
+  TColor Color = clBlack;
+  int Width = 1;
+  friend bool operator==(const TShapePen&, const TShapePen&) = default;
+};
+
+// What a shape fills with; Clear leaves the inside transparent.
+struct ZQ_API TShapeBrush {
+  TColor Color = clWhite;
+  bool Clear = false;
+  friend bool operator==(const TShapeBrush&, const TShapeBrush&) = default;
+};
+
+// A filled and outlined figure: a rectangle, a rounded rectangle (corners of
+// a quarter of the shorter side across) or an ellipse over the whole
+// control, or their square and circle forms centred in it.
+class ZQ_API TShape : public TGraphicControl {
+ public:
+  explicit TShape(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 65, 65); }
+  TShapeType GetShape() const { return p_shape; }
+  void SetShape(TShapeType shape);
+  TShapePen& GetPen() { return p_pen; }
+  const TShapePen& GetPen() const { return p_pen; }
+  void SetPen(const TShapePen& pen);
+  TShapeBrush& GetBrush() { return p_brush; }
+  const TShapeBrush& GetBrush() const { return p_brush; }
+  void SetBrush(const TShapeBrush& brush);
+
+  // What the shape shows, drawn in software: a bitmap of the control's size,
+  // transparent where the figure does not reach. System colours are
+  // resolved as the desktop paints them.
+  Owned<TBitmap> Render() const;
+
+ private:
+  TShapeType p_shape = stRectangle;
+  TShapePen p_pen;
+  TShapeBrush p_brush;
+};

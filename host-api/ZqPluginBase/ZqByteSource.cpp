@@ -17,10 +17,17 @@
 
 IZqByteSource::~IZqByteSource() = default;
 
+const ZqWholeBytes* IZqByteSource::Whole() { return nullptr; }
+
 std::span<const uint8_t> ZqMemoryByteSource::View(uint64_t aOffset, size_t aLength) {
   if (aOffset >= p_Bytes.size()) return {};
   size_t offset = aOffset;
   return std::span<const uint8_t>(p_Bytes).subspan(offset, std::min(aLength, p_Bytes.size() - offset));
+}
+
+const ZqWholeBytes* ZqMemoryByteSource::Whole() {
+  if (!p_Whole) p_Whole = std::make_unique<ZqWholeBytes>(p_Bytes.data(), p_Bytes.size(), false);
+  return p_Whole.get();
 }
 
 namespace {
@@ -84,7 +91,43 @@ bool GuardedCopy(void* aTarget, const void* aSource, size_t aCount) {
   return true;
 }
 
+// aUse on the bytes, under the same guard.
+bool GuardedUse(const uint8_t* aBytes, size_t aLength, ZqWholeBytes::UseProc aUse, void* aContext) {
+  sigjmp_buf guard;
+  if (sigsetjmp(guard, 1) != 0) {
+    t_CopyGuard = nullptr;
+    return false;
+  }
+  t_CopyGuard = &guard;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  aUse(aBytes, aLength, aContext);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  t_CopyGuard = nullptr;
+  return true;
+}
+
 }  // namespace
+
+bool ZqWholeBytes::Use(uint64_t aOffset, size_t aLength, UseProc aUse, void* aContext) const {
+  if (aOffset > p_Size || aLength > p_Size - aOffset) return false;
+  if (aLength == 0) return true;
+  if (!p_Mapped) {
+    aUse(p_Data + aOffset, aLength, aContext);
+    return true;
+  }
+  return GuardedUse(p_Data + aOffset, aLength, aUse, aContext);
+}
+
+void ZqWholeBytes::Release(uint64_t aOffset, uint64_t aLength) const {
+  if (!p_Mapped || aOffset >= p_Size) return;
+  const uint64_t end = std::min(p_Size, aOffset + aLength);
+  // The mapping starts on a page; only pages wholly inside go.
+  const uint64_t first = (aOffset + PageSize() - 1) / PageSize() * PageSize();
+  const uint64_t last = end == p_Size ? end : end / PageSize() * PageSize();
+  if (last <= first) return;
+  // Read-only private pages: dropping them loses nothing, the file has them.
+  ::madvise(const_cast<uint8_t*>(p_Data) + first, last - first, MADV_DONTNEED);
+}
 
 ZqMappedFileByteSource::ZqMappedFileByteSource(const std::string& aFileName, bool aSequential)
     : p_FileName(aFileName), p_Sequential(aSequential) {
@@ -111,6 +154,7 @@ ZqMappedFileByteSource::ZqMappedFileByteSource(const std::string& aFileName, boo
 
 ZqMappedFileByteSource::~ZqMappedFileByteSource() {
   Unmap();
+  if (p_WholeMap) ::munmap(p_WholeMap, p_WholeLength);
   if (p_Handle >= 0) ::close(p_Handle);
 }
 
@@ -147,4 +191,20 @@ std::span<const uint8_t> ZqMappedFileByteSource::View(uint64_t aOffset, size_t a
   Unmap();
   if (!copied) return {};  // the file lost these pages: it was cut short
   return p_Window;
+}
+
+const ZqWholeBytes* ZqMappedFileByteSource::Whole() {
+  if (p_Whole) return p_Whole.get();
+  const uint64_t size = GetSize();
+  if (size > 0) {
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, p_Handle, 0);
+    if (map == MAP_FAILED)
+      throw EZqFileMappingError(ZqFileMappingErrorType::_fmeMappingFailed,
+                                "Cannot map '" + p_FileName + "': " + SystemReason());
+    ::madvise(map, size, p_Sequential ? MADV_SEQUENTIAL : MADV_NORMAL);
+    p_WholeMap = map;
+    p_WholeLength = size;
+  }
+  p_Whole = std::make_unique<ZqWholeBytes>(static_cast<const uint8_t*>(p_WholeMap), size, true);
+  return p_Whole.get();
 }

@@ -52,6 +52,16 @@ uint64_t ZqFileMappingIOClass::GetFileSize() {
   return p_FileSize;
 }
 
+const ZqWholeBytes* ZqFileMappingIOClass::GetWholeBytes() {
+  if (!Open() || !p_Source) return nullptr;
+  try {
+    return p_Source->Whole();
+  } catch (const EZqFileMappingError& e) {
+    Fail(e.Error(), e.what());
+    return nullptr;
+  }
+}
+
 bool ZqFileMappingIOClass::GetEof() {
   Open();
   return p_Failed || !p_Source || p_Position >= p_FileSize;

@@ -68,6 +68,10 @@ class ZQ_API ZqFileMappingIOClass : public TObject {
   // Set when an error ended reading; the owner may set it to stop early.
   bool GetStop() const { return p_Stop; }
   void SetStop(bool aStop) { p_Stop = aStop; }
+  // The whole file for reading in place by several threads at once (see
+  // ZqWholeBytes), valid until the reader is closed; nullptr when the file
+  // cannot be opened or mapped, which is reported as any such error is.
+  const ZqWholeBytes* GetWholeBytes();
   const ZqFileMappingErrorEvent& GetOnError() const { return p_OnError; }
   void SetOnError(ZqFileMappingErrorEvent aEvent) { p_OnError = std::move(aEvent); }
 

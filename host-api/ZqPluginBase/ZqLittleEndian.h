@@ -7,6 +7,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 template <class T>
 concept ZqLEField = (std::integral<T> || std::floating_point<T>) && (sizeof(T) <= 8);
@@ -23,12 +24,20 @@ struct ZqLEBits<4> { using type = uint32_t; };
 template <>
 struct ZqLEBits<8> { using type = uint64_t; };
 
+template <class U>
+constexpr U ZqByteSwap(U aValue) {
+  U v = 0;
+  for (size_t i = 0; i < sizeof(U); ++i) v = static_cast<U>(v | (((aValue >> (8 * i)) & 0xFF) << (8 * (sizeof(U) - 1 - i))));
+  return v;
+}
+
 // The field of type T at aBytes.
 template <ZqLEField T>
 inline T ZqGetLE(const uint8_t* aBytes) {
   using U = typename ZqLEBits<sizeof(T)>::type;
-  U v = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) v = static_cast<U>(v | (static_cast<U>(aBytes[i]) << (8 * i)));
+  U v;
+  std::memcpy(&v, aBytes, sizeof(T));  // one load, at any alignment
+  if constexpr (std::endian::native == std::endian::big) v = ZqByteSwap(v);
   return std::bit_cast<T>(v);
 }
 

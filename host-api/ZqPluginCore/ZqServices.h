@@ -220,7 +220,6 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   virtual IZqSection* AddNewSection() = 0;
   // Nothing out of range. A road's things keep a deleted section.
   virtual void DeleteSection(int index) = 0;
-
   // ---- geodetic positions
   // The scene position (y 0) of a latitude and longitude in decimal degrees
   // on the project's geographic system. False, with NaN coordinates, when

@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "TestHost.h"
+#include "Tour.h"
+#include <sstream>
 #include "ZqCore/ZqStreams.h"
 
 namespace {
@@ -148,9 +150,11 @@ TEST_F(HostRoadEditor, DeletingAndMergingRoadsAndExchangingSectionsRaiseTheirEve
   Project().World().ExchangeSection(1, 2);
   EXPECT_EQ(thing->GetSection(), s2);
   EXPECT_EQ(a->GetBaseSection(), s2);
-  Project().World().ExchangeSection(1, 0);
   EXPECT_EQ(Project().GetNumberOfSections(), 1);
-  EXPECT_EQ(heard, "2 Road 1 Road 3;1 Road 2 -;Section 1>Section 2;Section 1>-;");
+  Project().World().ExchangeSection(1, 0);
+  EXPECT_EQ(Project().GetNumberOfSections(), 0);
+  EXPECT_EQ(thing->GetSection(), s2);  // a thing keeps a deleted section
+  EXPECT_EQ(heard, "2 Road 1 Road 3;1 Road 2 -;Section 1>Section 2;Section 2>-;");
   EXPECT_EQ(Project().GetNumberOfRoads(), 1);
   EXPECT_TRUE(ZqMust(dynamic_cast<TZqHostDBObject*>(b))->Deleted());
   EXPECT_TRUE(ZqMust(dynamic_cast<TZqHostDBObject*>(c))->Deleted());
@@ -215,4 +219,30 @@ TEST(HostRoadEditorFile, RoadsSectionsAndThingsComeBackFromTheProjectFile) {
   again->SaveProject(second);
   std::ifstream a(file, std::ios::binary), b(second, std::ios::binary);
   EXPECT_EQ(ZqReadRest(a), ZqReadRest(b));
+}
+
+TEST(HostRoadEditorTour, TourCommandsAddRoadsAndSectionsAndShowThem) {
+  TZqTestHost host;
+  TZqTour tour(host.Host(), host.Folder().Path().string());
+  std::istringstream script(
+      "project new p\n"
+      "road add Main straight 100 2 3.5\n"
+      "road add Bend curve 50 40\n"
+      "road add Spur straight 20\n"
+      "section add Urban 2 2 3.25 sidewalks\n"
+      "section add Lane\n"
+      "road merge 1 3\n"
+      "section exchange 2 1\n"
+      "road show\n"
+      "section show\n");
+  ASSERT_EQ(tour.Run(script, "tour"), 0) << host.LogText();
+  const std::string log = host.LogText();
+  EXPECT_NE(log.find("road 1 \"Main\" length 100 plan 0 profile 0 base \"\""), std::string::npos) << log;
+  EXPECT_NE(log.find("road 2 \"Bend\" length 50"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"Spur\" length"), std::string::npos) << log;
+  EXPECT_NE(log.find("section 1 \"Urban\" lanes 2 2 width 3.25 sidewalks"), std::string::npos) << log;
+  EXPECT_EQ(log.find("section 2 \"Lane\""), std::string::npos) << log;
+  std::istringstream bad("section add X -1 1\n");
+  EXPECT_NE(tour.Run(bad, "bad"), 0);
+  EXPECT_EQ(ZqMust(host->Project())->GetNumberOfSections(), 1);
 }

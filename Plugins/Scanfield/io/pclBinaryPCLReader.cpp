@@ -50,6 +50,27 @@ bool pclBinaryPCLReaderClass::AddStored(const pclPointDataType& aRecord, const R
   return true;
 }
 
+bool pclBinaryPCLReaderClass::KeepBlock(const pclPointDataType* aBlock, size_t aCount, const RootCubeType& aCube,
+                                        bool aCheck, DecodedRunType& aOut) {
+  for (size_t i = 0; i < aCount; ++i) {
+    const pclPointDataType& record = aBlock[i];
+    if (!IsFinite(record.Pos)) {
+      ++aOut.Skipped;
+      continue;
+    }
+    const TPoint3D stored = ToPoint3D(record.Pos);
+    if (aCheck && !aCube.Holds(stored)) {
+      aOut.Outside = true;
+      return false;
+    }
+    aOut.Records.Add(record);
+    aOut.Lower = aOut.Any ? Min(aOut.Lower, stored) : stored;
+    aOut.Upper = aOut.Any ? Max(aOut.Upper, stored) : stored;
+    aOut.Any = true;
+  }
+  return true;
+}
+
 pclBinaryPCLReaderClass::RecordCursor::RecordCursor(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun)
     : p_File(aFile), p_Length(std::max<uint32_t>(aRun.Length, 1)), p_Left(aRun.Count) {
   p_File.Seek(aRun.Offset);

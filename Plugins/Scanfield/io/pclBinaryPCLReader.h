@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <cstdint>
+#include <thread>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,18 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   // read) become messages, and reading ends early.
   uint64_t OpenFile(ZqFileMappingBinIOClass& aFile);
 
+  // The root cube the octree builds for a volume: centred on it, as wide as
+  // its largest extent, with the octree's own tolerance.
+  struct RootCubeType {
+    explicit RootCubeType(const TDoubleVolume& aVolume);
+    bool Holds(const TPoint3D& p) const {
+      return std::fabs(p.x - Centre.x) <= Tolerance && std::fabs(p.y - Centre.y) <= Tolerance &&
+             std::fabs(p.z - Centre.z) <= Tolerance;
+    }
+    TPoint3D Centre;
+    double Tolerance;
+  };
+
   struct RecordRunType {
     uint64_t Offset = 0;  // of the first record
     uint32_t Length = 0;  // bytes per record, at least one
@@ -88,6 +103,24 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   TDoubleVolume ScanBounds(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun, Decode&& aDecode,
                            bool* aAny = nullptr);
 
+  // What one pass over a run in place gives: the records to add, and the
+  // extent of their stored positions.
+  struct DecodedRunType {
+    pclPointRecordsClass Records;
+    bool Any = false;  // a record was kept; then its stored positions lie in
+    TPoint3D Lower, Upper;
+    uint64_t Read = 0;      // records read from the file
+    uint64_t Skipped = 0;   // without a finite position
+    bool Outside = false;   // a record lay outside the root cube checked
+    bool Shrank = false;    // the file was cut short while it was read
+  };
+  // Decodes the run by ranges on all the load's threads, reading the file in
+  // place; aDecode is copied for each range, and each copy is merged back
+  // in order (by its Merge, when it has one).
+  template <class Decode>
+  DecodedRunType DecodeRun(const ZqWholeBytes& aBytes, const RecordRunType& aRun, Decode& aDecode,
+                           const RootCubeType& aCube, bool aCheck);
+
   // The message for a file that announced more records than were read;
   // nothing when no store was filled.
   void ReportShortRead(uint64_t aAnnounced, const RecordsReadType& aRead);
@@ -115,23 +148,21 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
     uint32_t p_InBlock = 0, p_At = 0;
   };
 
-  // The root cube the octree builds for a volume: centred on it, as wide as
-  // its largest extent, with the octree's own tolerance.
-  struct RootCubeType {
-    explicit RootCubeType(const TDoubleVolume& aVolume);
-    bool Holds(const TPoint3D& p) const {
-      return std::fabs(p.x - Centre.x) <= Tolerance && std::fabs(p.y - Centre.y) <= Tolerance &&
-             std::fabs(p.z - Centre.z) <= Tolerance;
-    }
-    TPoint3D Centre;
-    double Tolerance;
-  };
-
   // Adds the record and its position as stored (in single precision) to
   // Volume; when aCheck is set, only if the store's root cube holds it.
   // Out of line on purpose: GCC 12 at -O2 folds a double narrowed to float
   // and widened again back into the double when it sees both steps.
   bool AddStored(const pclPointDataType& aRecord, const RootCubeType& aCube, bool aCheck);
+  // The same for a block of decoded records, into aOut; false at the first
+  // record outside the cube. Out of line for the same reason.
+  static TPoint3D Min(const TPoint3D& a, const TPoint3D& b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+  }
+  static TPoint3D Max(const TPoint3D& a, const TPoint3D& b) {
+    return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+  }
+  static bool KeepBlock(const pclPointDataType* aBlock, size_t aCount, const RootCubeType& aCube, bool aCheck,
+                        DecodedRunType& aOut);
   static bool IsFinite(const TPoint3S& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
   void Progress(uint64_t aDone, uint64_t aCount, int& aLast);
   void ReportSkipped(uint64_t aSkipped);
@@ -155,10 +186,41 @@ pclBinaryPCLReaderClass::RecordsReadType pclBinaryPCLReaderClass::ReadRecords(
       volume = aRecentre(bounds);
     }
   }
+  // The whole file in place, when it can be had; reading window by window
+  // otherwise.
+  const ZqWholeBytes* whole = aFile.GetWholeBytes();
+  bool shrank = false;
   for (;;) {
     ResetVolume();
     if (!CreateInstance(volume)) return result;  // the scanning method makes no store: nothing to fill
     const RootCubeType cube(volume);
+    if (whole) {
+      DecodedRunType decoded = DecodeRun(*whole, aRun, aDecode, cube, !result.Refitted);
+      if (decoded.Shrank && !shrank) {
+        shrank = true;
+        ReportIncomplete(ZqFileMappingErrorDescription(ZqFileMappingErrorType::_fmeFileShrank));
+      }
+      ZqBoundingVolumeCalculatorClass bounds;
+      if (decoded.Any) {
+        bounds.AddPoint(decoded.Lower);
+        bounds.AddPoint(decoded.Upper);
+      }
+      if (!decoded.Outside && (result.Refitted || !decoded.Any || !ExtentIsUnusable(volume, bounds.GetVolume()))) {
+        if (decoded.Any) AddVolume(bounds.GetVolume());
+        AddPoints(std::move(decoded.Records));
+        result.Filled = true;
+        result.Read = decoded.Read;
+        ReportSkipped(decoded.Skipped);
+        if (result.HeaderUnusable)
+          AddMessage("The extent in the file's header is far larger than that of its points; the points' own extent is used.");
+        return result;
+      }
+      result.HeaderUnusable = !decoded.Outside;
+      result.Bounds = ScanBounds(aFile, aRun, aDecode);
+      volume = aRecentre(result.Bounds);
+      result.Refitted = true;
+      continue;
+    }
     RecordCursor cursor(aFile, aRun);
     uint64_t number = 0, skipped = 0;
     int percent = -1;
@@ -207,4 +269,87 @@ TDoubleVolume pclBinaryPCLReaderClass::ScanBounds(ZqFileMappingBinIOClass& aFile
   }
   if (aAny) *aAny = !bounds.IsEmpty();
   return bounds.GetVolume();
+}
+
+template <class Decode>
+pclBinaryPCLReaderClass::DecodedRunType pclBinaryPCLReaderClass::DecodeRun(const ZqWholeBytes& aBytes,
+                                                                           const RecordRunType& aRun,
+                                                                           Decode& aDecode, const RootCubeType& aCube,
+                                                                           bool aCheck) {
+  using DecoderType = std::decay_t<Decode>;
+  constexpr uint64_t MinRecordsPerThread = 65536;
+  const uint64_t count = aRun.Count;
+  const uint64_t length = std::max<uint32_t>(aRun.Length, 1);
+  const size_t parts = static_cast<size_t>(
+      std::clamp<uint64_t>(count / MinRecordsPerThread, 1, static_cast<uint64_t>(LoadThreads())));
+  const uint64_t perBlock = std::max<uint64_t>(1, MappingSize / length);
+  struct PartType {
+    DecodedRunType Out;
+    DecoderType Decoder;
+  };
+  std::vector<PartType> part;
+  part.reserve(parts);
+  for (size_t t = 0; t < parts; ++t) part.push_back(PartType{{}, aDecode});
+  std::atomic<uint64_t> done{0};
+  int percent = -1;
+  auto run = [&](size_t t) {
+    PartType& mine = part[t];
+    const uint64_t first = count * t / parts, end = count * (t + 1) / parts;
+    std::vector<pclPointDataType> block(std::min(perBlock, std::max<uint64_t>(end - first, 1)));
+    uint64_t released = aRun.Offset + first * length;
+    for (uint64_t at = first; at < end; at += perBlock) {
+      const uint64_t n = std::min(perBlock, end - at);
+      size_t kept = 0;
+      // Only decoding touches the mapped bytes: a file cut short leaves it
+      // there, with nothing to undo.
+      auto decode = [&](const uint8_t* aRecords, size_t) {
+        for (uint64_t k = 0; k < n; ++k) {
+          TPoint3D pos;
+          TColor4B color;
+          if (mine.Decoder(aRecords + k * length, at + k + 1, pos, color)) block[kept++] = {ToPoint3S(pos), color};
+        }
+      };
+      const uint64_t offset = aRun.Offset + at * length;
+      if (!aBytes.Use(offset, n * length, decode)) {
+        mine.Out.Shrank = true;
+        break;
+      }
+      mine.Out.Read += n;
+      if (!KeepBlock(block.data(), kept, aCube, aCheck, mine.Out)) break;
+      // The pages read are given back as reading goes on, so that the
+      // mapping does not stay in memory beside the records.
+      if (offset + n * length - released >= (8u << 20)) {
+        aBytes.Release(released, offset + n * length - released);
+        released = offset + n * length;
+      }
+      const uint64_t total = done += n;
+      if (t == 0) Progress(total, count, percent);
+    }
+    aBytes.Release(released, aRun.Offset + end * length - released);
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (size_t t = 1; t < parts; ++t) threads.emplace_back(run, t);
+    run(0);
+  }
+  // A range cut short by the file ends what was read.
+  DecodedRunType result;
+  for (PartType& p : part) {
+    if constexpr (requires(DecoderType & a, const DecoderType& b) { a.Merge(b); }) aDecode.Merge(p.Decoder);
+    result.Read += p.Out.Read;
+    result.Skipped += p.Out.Skipped;
+    result.Outside = result.Outside || p.Out.Outside;
+    if (p.Out.Any) {
+      result.Lower = result.Any ? Min(result.Lower, p.Out.Lower) : p.Out.Lower;
+      result.Upper = result.Any ? Max(result.Upper, p.Out.Upper) : p.Out.Upper;
+      result.Any = true;
+    }
+    result.Records.Append(std::move(p.Out.Records));
+    if (p.Out.Shrank) {
+      result.Shrank = true;
+      break;
+    }
+  }
+  Progress(count, count, percent);
+  return result;
 }

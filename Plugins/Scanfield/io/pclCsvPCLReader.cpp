@@ -211,13 +211,17 @@ void pclCsvPCLReaderClass::DoLoadFromFile(const std::string& aFilename) {
     return ColorByte(ColumnValue(file->GetColText(aColumn), pclDecimalMarkOf(format)), format.ColorStrengthMin,
                      format.ColorStrengthMax);
   };
+  // The records are parsed first and then loaded together, on all cores;
+  // a line that raises ends the parse, and those before it are loaded.
+  pclPointRecordsClass records;
   ReadDataLines(*this, *file, aFilename, format, 50, [&](TPoint3D p) {
     if (rightHanded) p.z = -p.z;
     p = place(p, format.UnderflowProcessing);
     const TPoint3S stored = ToPoint3S(p);
     if (!std::isfinite(stored.x) || !std::isfinite(stored.y) || !std::isfinite(stored.z))
       throw EZqError("The point (" + Point3DToStr(p) + ") is out of range");
-    AddPoint(pclPointDataType{stored, {color(order.r), color(order.g), color(order.b), 255}});
+    records.Add(pclPointDataType{stored, {color(order.r), color(order.g), color(order.b), 255}});
     AddVolume(p);
   });
+  AddPoints(std::move(records));
 }

@@ -1,6 +1,7 @@
 #include "io/pclCustomPCLReader.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "Korvan/ZqProgressDlg.h"
 #include "Vcl/Dialogs.h"
@@ -36,6 +37,21 @@ pclCustomPointsClass* pclCustomPCLReaderClass::CreateInstance(const TDoubleVolum
 void pclCustomPCLReaderClass::AddPoint(const pclPointDataType& aRecord) {
   p_PCLProxy->AddPoint(aRecord);
   ++p_PointCount;
+}
+
+void pclCustomPCLReaderClass::AddPoints(pclPointRecordsClass aRecords) {
+  const uint64_t count = aRecords.Count();
+  p_PCLProxy->AddPoints(std::move(aRecords), LoadThreads());
+  p_PointCount += static_cast<int32_t>(count);
+}
+
+int pclCustomPCLReaderClass::LoadThreads() const {
+  if (p_LoadThreads > 0) return p_LoadThreads;
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void pclPCLReaderTargetClass::AddPoints(pclPointRecordsClass aRecords, int) {
+  aRecords.Drain([this](const pclPointDataType& aRecord) { AddPoint(aRecord); });
 }
 
 void pclCustomPCLReaderClass::DoProgress(double aPercent) {

@@ -4,6 +4,7 @@
 // cloud once the file has been read. Also the registry of reader classes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "model/PointCloudUtils.h"
 #include "ZqCore/ZqBoundingVolume.h"
 #include "stores/pclCustomPoints.h"
+#include "stores/pclPointRecords.h"
 #include "model/pclMessage.h"
 
 class TZqProgressDlg;
@@ -29,6 +31,10 @@ class pclPCLReaderTargetClass {
   virtual pclCustomPointsClass* CreateInstance(const TDoubleVolume& aVolume) = 0;
   // One record into the store made last.
   virtual void AddPoint(const pclPointDataType& aPoint) = 0;
+  // Records in their order into the store made last, as AddPoint one by
+  // one would; the store may use aThreads threads. The base adds them one
+  // by one.
+  virtual void AddPoints(pclPointRecordsClass aRecords, int aThreads);
   // Takes over the reader's results once the file has been read: its
   // Volume (as the cloud's bounding-volume calculator), LawVolume,
   // LawCentroid, PointCount, Comment and Message.
@@ -110,6 +116,10 @@ class pclCustomPCLReaderClass : public TObject {
   // A new store for aVolume in the cloud; the count starts again at 0.
   pclCustomPointsClass* CreateInstance(const TDoubleVolume& aVolume);
   void AddPoint(const pclPointDataType& aRecord);
+  void AddPoints(pclPointRecordsClass aRecords);
+  // Threads a load may use: all the machine's cores unless set (0 sets that again).
+  int LoadThreads() const;
+  void SetLoadThreads(int aThreads) { p_LoadThreads = std::max(0, aThreads); }
   // The progress dialog's percentage, when there is a dialog.
   void DoProgress(double aPercent);
   void ResetVolume() { p_Volume->Reset(); }
@@ -141,6 +151,7 @@ class pclCustomPCLReaderClass : public TObject {
   Owned<ZqBoundingVolumeCalculatorClass> p_Volume;
   Owned<ZqBoundingVolumeCalculatorClass> p_LawVolume;
   int32_t p_PointCount = 0;
+  int p_LoadThreads = 0;
   bool p_Complete = true;
   std::vector<std::string> p_Comment;
   std::vector<std::string> p_Message;

@@ -1,9 +1,12 @@
 #include "io/pclLASReader.h"
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ZqCore/ZqScopeExit.h"
+#include "ZqPluginBase/ZqLittleEndian.h"
 
 namespace {
 
@@ -31,6 +34,69 @@ void ReadPoint(const uint8_t* aBytes, const lasPublicHeaderBlockType& h, const T
   else
     p.GPSTime = 0;
 }
+
+// Decodes records for a load on any number of threads, each with its own
+// copy; the copies' GPS time ranges are merged afterwards.
+struct LasDecoderType {
+  // Where a record of the format holds its fields; 0 for none.
+  struct FieldsType {
+    size_t GPSTime = 0, RGB = 0;
+  };
+  static FieldsType FieldsOf(int aFormat) {
+    switch (aFormat) {
+      case 1: case 4: return {20, 0};
+      case 2: return {0, 20};
+      case 3: case 5: return {20, 28};
+      case 6: case 9: return {22, 0};
+      case 7: case 8: case 10: return {22, 30};
+      default: return {};
+    }
+  }
+
+  const lasPublicHeaderBlockType* Header;
+  const TPoint3D* Centroid;  // the reader's, which may move between passes
+  const uint8_t* Colors;     // of each 16-bit source value
+  bool ByRGB;
+  FieldsType Fields = FieldsOf(Header->PointDataRecordFormat);
+  bool AnyGPSTime = false;
+  double GPSTimeMin = 0, GPSTimeMax = 0;
+
+  // The fields a load needs, read straight from the record's bytes.
+  bool operator()(const uint8_t* aBytes, uint64_t, TPoint3D& aPos, TColor4B& aColor) {
+    const lasPublicHeaderBlockType& h = *Header;
+    const TPoint3D& c = *Centroid;
+    const double x = ZqGetLE<int32_t>(aBytes) * h.XScaleFactor + h.XOffset - c.x;
+    const double y = ZqGetLE<int32_t>(aBytes + 4) * h.YScaleFactor + h.YOffset - c.y;
+    const double z = ZqGetLE<int32_t>(aBytes + 8) * h.ZScaleFactor + h.ZOffset - c.z;
+    aPos = {y, x, -z};  // the stored axes
+    if (ByRGB) {
+      if (Fields.RGB)
+        aColor = {Colors[ZqGetLE<uint16_t>(aBytes + Fields.RGB)], Colors[ZqGetLE<uint16_t>(aBytes + Fields.RGB + 2)],
+                  Colors[ZqGetLE<uint16_t>(aBytes + Fields.RGB + 4)], 0};
+      else
+        aColor = {Colors[0], Colors[0], Colors[0], 0};
+    } else {
+      const uint8_t v = Colors[ZqGetLE<uint16_t>(aBytes + 12)];
+      aColor = {v, v, v, 0};
+    }
+    const double time = Fields.GPSTime ? ZqGetLE<double>(aBytes + Fields.GPSTime) : 0;
+    AddGPSTime(time, time);
+    return true;
+  }
+  void AddGPSTime(double aMin, double aMax) {
+    if (!AnyGPSTime) {
+      GPSTimeMin = aMin;
+      GPSTimeMax = aMax;
+      AnyGPSTime = true;
+    } else {
+      GPSTimeMin = std::min(GPSTimeMin, aMin);
+      GPSTimeMax = std::max(GPSTimeMax, aMax);
+    }
+  }
+  void Merge(const LasDecoderType& aOther) {
+    if (aOther.AnyGPSTime) AddGPSTime(aOther.GPSTimeMin, aOther.GPSTimeMax);
+  }
+};
 
 std::string Joined(const std::vector<std::string>& aLines) {
   std::string text;
@@ -155,7 +221,7 @@ void pclLASReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
   p_MaxMinValid = std::fabs(h.MaxX - h.MinX) < 1e300 && std::fabs(h.MaxY - h.MinY) < 1e300 &&
                   std::fabs(h.MaxZ - h.MinZ) < 1e300;
   p_RecalcMaxMin = !p_MaxMinValid;
-  const lasReadPointProcType readPoint = ReadPointProcOf(h.PointDataRecordFormat);
+  (void)ReadPointProcOf(h.PointDataRecordFormat);  // refuses the formats it does not know
   const lasSetDataProcType setData = SetDataProcOf(h.PointDataRecordFormat);
 
   const lasHeaderCheckType check = lasCheckHeader(h, fileSize);
@@ -163,22 +229,12 @@ void pclLASReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
   const RecordRunType run{h.OffsetToPointData, h.PointDataRecordLength,
                           std::min<uint64_t>(check.Readable, MaxPointCount)};
 
-  bool anyGPSTime = false;
-  p_GPSTimeMin = p_GPSTimeMax = 0;
-  auto decode = [&](const uint8_t* aBytes, uint64_t, TPoint3D& aPos, TColor4B& aColor) {
-    lasPointDataType p;
-    readPoint(aBytes, h, p_Centroid, p);
-    aPos = StoredPosition(p);
-    aColor = (this->*setData)(p);
-    if (!anyGPSTime) {
-      p_GPSTimeMin = p_GPSTimeMax = p.GPSTime;
-      anyGPSTime = true;
-    } else {
-      p_GPSTimeMin = std::min(p_GPSTimeMin, p.GPSTime);
-      p_GPSTimeMax = std::max(p_GPSTimeMax, p.GPSTime);
-    }
-    return true;
-  };
+  // Colours through a table made once for the load: the source values are
+  // 16-bit.
+  const bool byRGB = setData == &pclLASReaderClass::SetDataByRGB;
+  std::vector<uint8_t> colors(65536);
+  for (size_t v = 0; v < colors.size(); ++v) colors[v] = LASOption().ColorByte(static_cast<double>(v));
+  LasDecoderType decode{&h, &p_Centroid, colors.data(), byRGB};
 
   // Centre: the middle of the header's extent, or, when the header has no
   // usable extent, no centre and the extent of the records themselves.
@@ -211,6 +267,8 @@ void pclLASReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
     return Offset(aBounds, {-middle.x, -middle.y, -middle.z});
   });
   ReportShortRead(check.Announced, read);
+  p_GPSTimeMin = decode.GPSTimeMin;
+  p_GPSTimeMax = decode.GPSTimeMax;
 
   if (ownFormat) PCLProxy()->SetGPSTimeRange(p_GPSTimeMin, p_GPSTimeMax);
 }

@@ -354,6 +354,10 @@ void pclPointCloudProxyClass::AddPoint(const pclPointDataType& aPoint) {
   p_Instance->AddData(record);
 }
 
+void pclPointCloudProxyClass::AddPoints(pclPointRecordsClass aRecords, int aThreads) {
+  if (p_Instance) p_Instance->AddRecords(std::move(aRecords), aThreads);
+}
+
 void pclPointCloudProxyClass::AssignReaderResults(const pclCustomPCLReaderClass& aReader) {
   if (aReader.VolumeCalculator().IsEmpty())
     p_Volume->Reset();

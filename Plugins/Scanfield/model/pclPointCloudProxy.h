@@ -133,6 +133,7 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
   // method. Any store before is freed.
   pclCustomPointsClass* CreateInstance(const TDoubleVolume& aVolume) override;
   void AddPoint(const pclPointDataType& aPoint) override;
+  void AddPoints(pclPointRecordsClass aRecords, int aThreads) override;
   void AssignReaderResults(const pclCustomPCLReaderClass& aReader) override;
   pclCustomPointsClass* GetInstance() const override { return p_Instance.get(); }
   void ClearInstance();

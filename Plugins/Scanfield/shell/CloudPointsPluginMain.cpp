@@ -104,8 +104,13 @@ void TCloudPointAplugin::BeforeDestruction() {
   FreeMainForm();
   FreeColorMappingDialog();
   FreeMeasureForm();
-  // The preview's close handler belongs to this object: it goes first.
-  HidePreviewWindow();
+  // The preview's form and frame hold this module's code: they go now,
+  // before the module can.
+  if (TCustomForm* preview = p_PreviewForm) {
+    HidePreviewWindow();
+    preview->OnClose = nullptr;
+    Application->ProcessMessages();
+  }
   ChangeModel(nullptr);
   p_isUpdatingOpenGLData = true;
   if (IZqApplicationServices* services = Services()) {

@@ -13,6 +13,13 @@ void pclCustomPointsClass::BeforeDestruction() {
   TObject::BeforeDestruction();
 }
 
+void pclCustomPointsClass::AddRecords(pclPointRecordsClass aRecords, int) {
+  aRecords.Drain([this](const pclPointDataType& aRecord) {
+    pclPointDataType record = aRecord;
+    DoAddData(record);
+  });
+}
+
 void pclCustomPointsClass::Draw(TZqOpenGL* aOpenGL, PointCloudViewSettingClass& aViewSetting) {
   const auto size = static_cast<GLfloat>(aViewSetting.PointSize());
   const GLfloat attenuation[3] = {static_cast<GLfloat>(aViewSetting.PointParameterA()),

@@ -5,6 +5,7 @@
 
 #include "model/PointCloudUtils.h"
 #include "ZqCore/ZqTypes.h"
+#include "stores/pclPointRecords.h"
 
 class TZqOpenGL;
 class PointCloudViewSettingClass;
@@ -29,6 +30,9 @@ class pclCustomPointsClass : public TObject {
 
   // The only way records enter a store.
   void AddData(pclPointDataType& aValue) { DoAddData(aValue); }
+  // Adds the records in their order, as AddData would one by one (which is
+  // what the base does); aThreads is how many threads a store may use.
+  virtual void AddRecords(pclPointRecordsClass aRecords, int aThreads);
   // Point sprites, attenuation and lighting as the view setting says, then
   // the store's own drawing; the GL state is put back also when it fails.
   void Draw(TZqOpenGL* aOpenGL, PointCloudViewSettingClass& aViewSetting);

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <new>
+#include <utility>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -24,6 +27,25 @@ class EOutOfMemory : public EZqError {
 };
 
 enum class TCollectionNotification { cnAdded, cnRemoved, cnExtracted };
+
+// Storage for plain records that a resize leaves unset: the list itself
+// zeroes what it must, so room that is written next is not written twice.
+template <class T>
+struct pclListAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = pclListAllocator<U>;
+  };
+  pclListAllocator() = default;
+  template <class U>
+  explicit pclListAllocator(const pclListAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* aAt, Args&&... aArgs) {
+    ::new (static_cast<void*>(aAt)) U(std::forward<Args>(aArgs)...);
+  }
+};
 
 template <class T>
 class pclListClass {
@@ -161,7 +183,7 @@ class pclListClass {
   // Count and capacity 0: the storage is released.
   void Clear() {
     SetCount(0);
-    std::vector<T>().swap(FItems);
+    decltype(FItems)().swap(FItems);
   }
 
   bool Contains(const T& aValue) const { return IndexOf(aValue) >= 0; }
@@ -199,7 +221,7 @@ class pclListClass {
   void SetCapacity(int aValue) {
     if (aValue < 0) throw EArgumentOutOfRangeException();
     if (aValue < FCount) SetCount(aValue);
-    FItems.resize(static_cast<size_t>(aValue));
+    Resize(aValue);
   }
   int GetCount() const { return FCount; }
   void SetCount(int aValue) {
@@ -207,9 +229,18 @@ class pclListClass {
     if (aValue < FCount) {
       DeleteRange(aValue, FCount - aValue);
     } else if (aValue > FCount) {
-      if (aValue > GetCapacity()) FItems.resize(static_cast<size_t>(aValue));
+      if (aValue > GetCapacity()) Resize(aValue);
       FCount = aValue;
     }
+  }
+  // Count aCount on an empty list whose items the caller writes next, all
+  // of them, before any other use: they are not zeroed first.
+  T* SetCountUnset(int aCount) {
+    if (aCount < 0 || FCount != 0) throw EArgumentOutOfRangeException();
+    decltype(FItems)().swap(FItems);
+    FItems.resize(static_cast<size_t>(aCount));
+    FCount = aCount;
+    return FItems.data();
   }
 
   // Items 0..Count-1 lie here, sizeof(T) apart; nullptr when the list is empty.
@@ -251,7 +282,7 @@ class pclListClass {
 
   void Grow(int aNeeded) {
     int cap = GrowCapacity(GetCapacity(), aNeeded);
-    if (cap != GetCapacity()) FItems.resize(static_cast<size_t>(cap));
+    if (cap != GetCapacity()) Resize(cap);
   }
 
   void DoDelete(int aIndex, int aCount, TCollectionNotification aAction) {
@@ -266,7 +297,14 @@ class pclListClass {
     for (const T& v : deleted) Notify(v, aAction);
   }
 
-  std::vector<T> FItems;  // its size is the capacity
+  // Room beyond the count is zero.
+  void Resize(int aCapacity) {
+    const size_t old = FItems.size();
+    FItems.resize(static_cast<size_t>(aCapacity));
+    if (FItems.size() > old) std::fill(FItems.begin() + static_cast<std::ptrdiff_t>(old), FItems.end(), T{});
+  }
+
+  std::vector<T, pclListAllocator<T>> FItems;  // its size is the capacity
   int FCount = 0;
   TComparer FComparer;
 };

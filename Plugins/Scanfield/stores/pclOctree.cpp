@@ -1,6 +1,7 @@
 #include "stores/pclOctree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -356,13 +357,85 @@ void pclPointCloudClass::DoAddData(pclPointDataType& aValue) {
 
 // ---------------------------------------------------------------- bulk load
 
+namespace {
+
+// Records get a key of KeyLevels octants below the first root: the path one
+// by one insertion would take them down, while the tree is that deep.
+constexpr int KeyLevels = 10;
+constexpr uint32_t KeyCells = 1u << KeyLevels;  // per axis
+// The first KeyFirstLevels octants are counted with the records' decoding;
+// cubes still too full there are counted once more on the rest of the key.
+constexpr int KeyFirstLevels = 5;
+constexpr int KeyRestLevels = KeyLevels - KeyFirstLevels;
+constexpr uint32_t KeyRestCells = 1u << (3 * KeyRestLevels);
+
+constexpr std::array<uint32_t, KeyCells> SpreadBits() {
+  std::array<uint32_t, KeyCells> spread{};
+  for (uint32_t v = 0; v < KeyCells; ++v)
+    for (int bit = 0; bit < KeyLevels; ++bit) spread[v] |= ((v >> bit) & 1u) << (3 * bit);
+  return spread;
+}
+constexpr std::array<uint32_t, KeyCells> Spread = SpreadBits();
+
+// The split planes along one axis, KeyLevels deep below a cube, in order:
+// plane k parts cell k from cell k + 1 of the deepest level. Each is the
+// centre a node gets, computed as the node computes it, so a record's cell
+// is the side of every plane that insertion would send it to.
+struct AxisPlanesType {
+  double Low = 0, Scale = 0;
+  std::array<double, KeyCells - 1> Planes{};
+
+  // false when rounding leaves the planes out of order; keys cannot be
+  // used then.
+  bool Make(double aCentre, double aEdge) {
+    std::vector<double> level{aCentre};
+    double edge = aEdge;
+    for (int d = 0; d < KeyLevels; ++d) {
+      const size_t stride = size_t{1} << (KeyLevels - 1 - d);
+      for (size_t i = 0; i < level.size(); ++i) Planes[(2 * i + 1) * stride - 1] = level[i];
+      std::vector<double> next;
+      next.reserve(level.size() * 2);
+      for (double c : level) {
+        next.push_back(c + OctreeChildOffsetTable[0] * edge);
+        next.push_back(c + OctreeChildOffsetTable[1] * edge);
+      }
+      level = std::move(next);
+      edge *= 0.5;
+    }
+    Low = aCentre - aEdge * 0.5;
+    Scale = KeyCells / aEdge;
+    if (!std::isfinite(Low) || !std::isfinite(Scale)) return false;
+    for (size_t k = 0; k + 1 < Planes.size(); ++k)
+      if (!(Planes[k] < Planes[k + 1])) return false;
+    return true;
+  }
+
+  uint32_t Cell(double v) const {
+    const double f = (v - Low) * Scale;
+    uint32_t k = f <= 0 ? 0 : f >= KeyCells - 1 ? KeyCells - 1 : static_cast<uint32_t>(f);
+    while (k > 0 && v < Planes[k - 1]) --k;
+    while (k < KeyCells - 1 && v >= Planes[k]) ++k;
+    return k;
+  }
+};
+
+}  // namespace
+
 // The tree of a bulk load, first as counts per cube, then as nodes.
 class pclOctreeBulkLoaderClass {
  public:
-  pclOctreeBulkLoaderClass(const pclPointCloudClass::RecordBlockSourceType& aSource, uint64_t aCount, int aThreads)
-      : p_Source(aSource), p_Count(aCount), p_Threads(std::max(1, aThreads)) {
-    const uint64_t parts = std::max<uint64_t>(1, std::min<uint64_t>(static_cast<uint64_t>(p_Threads), aCount));
-    for (uint64_t t = 0; t <= parts; ++t) p_Bounds.push_back(aCount * t / parts);
+  pclOctreeBulkLoaderClass(pclPointRecordsClass& aRecords, int aThreads)
+      : p_Records(aRecords), p_Count(aRecords.Count()) {
+    const auto& chunks = aRecords.Chunks();
+    p_ChunkStart.assign(chunks.size() + 1, 0);
+    for (size_t c = 0; c < chunks.size(); ++c) p_ChunkStart[c + 1] = p_ChunkStart[c] + chunks[c].Count;
+    // Ranges of whole chunks holding about as many records each.
+    const size_t parts = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(std::max(1, aThreads)), chunks.size()));
+    for (size_t t = 0; t <= parts; ++t) {
+      const uint64_t from = p_Count * t / parts;
+      const auto at = std::lower_bound(p_ChunkStart.begin(), p_ChunkStart.end() - 1, from);
+      p_PartChunk.push_back(t == parts ? chunks.size() : static_cast<size_t>(at - p_ChunkStart.begin()));
+    }
     p_Counts.resize(parts);
   }
 
@@ -372,49 +445,57 @@ class pclOctreeBulkLoaderClass {
     p_Nodes.push_back(NodeType{aCentre, aEdge, KindType::Leaf, {}});
     p_Nodes.back().Children.fill(Dropped);
     p_Root = 0;
-    p_NodeOf.assign(p_Count, Dropped);
+    p_NodeOf = std::make_unique<pclLoadArrayClass<uint32_t>>(p_Count);
+    p_NodeAt = &(*p_NodeOf)[0];
+    // A root that stays one leaf needs no keys.
+    bool keyed = p_Count > static_cast<uint64_t>(pclOctreeLeafClass::MaxPoints) && p_Planes[0].Make(aCentre.x, aEdge) &&
+                 p_Planes[1].Make(aCentre.y, aEdge) && p_Planes[2].Make(aCentre.z, aEdge);
     // Records without a finite position, and records inside the first root
     // up to the first one outside it, are settled by ranges; from that
-    // record on, growth depends on the order and follows it.
-    const size_t parts = p_Bounds.size() - 1;
+    // record on, growth depends on the order and follows it. Records inside
+    // get their key, and the cells of the first levels are counted.
+    const size_t parts = p_Counts.size();
+    const uint32_t firstCells = 1u << (3 * KeyFirstLevels);
     std::vector<uint64_t> nonFinite(parts, 0), firstOutside(parts, p_Count);
-    ForRanges([&](size_t t, uint64_t first, uint64_t end, pclPointDataType* aBlock) {
-      for (uint64_t i = first; i < end; ++i) {
-        const TPoint3D pos = ToPoint3D(aBlock[i - first].Pos);
-        if (!IsFinite(pos))
+    std::vector<std::vector<uint32_t>> cells(parts, std::vector<uint32_t>(keyed ? firstCells : 0, 0));
+    ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+      uint32_t* cellCount = cells[t].data();
+      for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
+        const TPoint3D pos = ToPoint3D(aChunk.Data[j].Pos);
+        if (!IsFinite(pos)) {
+          p_NodeAt[g] = Dropped;
           ++nonFinite[t];
-        else if (firstOutside[t] == p_Count && Holds(p_Nodes[0], pos))
-          p_NodeOf[i] = 0;
-        else if (firstOutside[t] == p_Count)
-          firstOutside[t] = i;
+        } else if (firstOutside[t] == p_Count && Holds(p_Nodes[0], pos)) {
+          if (keyed) {
+            const uint32_t key = KeyOf(pos);
+            p_NodeAt[g] = key;
+            ++cellCount[key >> (3 * KeyRestLevels)];
+          } else {
+            p_NodeAt[g] = 0;
+          }
+        } else {
+          if (firstOutside[t] == p_Count) firstOutside[t] = g;
+          p_NodeAt[g] = Dropped;
+        }
       }
-    }, true);
+    });
     uint64_t dropped = 0;
     for (uint64_t n : nonFinite) dropped += n;
     const uint64_t from = *std::min_element(firstOutside.begin(), firstOutside.end());
-    bool empty = std::all_of(p_NodeOf.begin(), p_NodeOf.begin() + static_cast<std::ptrdiff_t>(from),
-                             [](uint32_t n) { return n == Dropped; });
-    std::vector<pclPointDataType> block(BlockSize);
-    for (uint64_t first = from; first < p_Count; first += BlockSize) {
-      const uint64_t end = std::min(p_Count, first + BlockSize);
-      p_Source(first, end, block.data());
-      for (uint64_t i = first; i < end; ++i) {
-        const TPoint3D pos = ToPoint3D(block[i - first].Pos);
-        p_NodeOf[i] = Dropped;
-        if (!IsFinite(pos)) continue;  // counted above
-        if (!Grow(pos, empty)) {
-          ++dropped;
-          continue;
-        }
-        empty = false;
-        p_NodeOf[i] = p_Root;
-      }
+    if (from < p_Count) {
+      if (keyed)
+        ForChunks([&](size_t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+          for (uint32_t j = 0; j < aChunk.Count && g < from; ++j, ++g)
+            if (p_NodeAt[g] != Dropped) p_NodeAt[g] = 0;
+        });
+      dropped += FollowGrowth(from);
+      CountNodes();
+    } else if (keyed) {
+      PlaceByKeys(cells);
+    } else {
+      CountNodes();
     }
-    for (auto& counts : p_Counts) counts.assign(p_Nodes.size(), 0);
-    ForRanges([&](size_t t, uint64_t first, uint64_t end, pclPointDataType*) {
-      for (uint64_t i = first; i < end; ++i)
-        if (p_NodeOf[i] != Dropped) ++p_Counts[t][p_NodeOf[i]];
-    }, false);
+    cells.clear();
     // A cube holding more than a leaf's limit is a branch; its records go
     // one level down, until none waits in a branch.
     for (;;) {
@@ -430,29 +511,40 @@ class pclOctreeBulkLoaderClass {
       for (uint32_t n = 0, size = static_cast<uint32_t>(p_Nodes.size()); n < size; ++n)
         if (p_Nodes[n].Kind == KindType::Branch && p_Waiting[n] > 0) MakeChildren(n);
       for (auto& counts : p_Counts) counts.resize(p_Nodes.size(), 0);
-      ForRanges([&](size_t t, uint64_t first, uint64_t end, pclPointDataType* aBlock) {
-        for (uint64_t i = first; i < end; ++i) {
-          uint32_t& at = p_NodeOf[i];
+      ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+        for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
+          uint32_t& at = p_NodeAt[g];
           if (at == Dropped || p_Nodes[at].Kind != KindType::Branch) continue;
           const NodeType& node = p_Nodes[at];
-          const TPoint3D pos = ToPoint3D(aBlock[i - first].Pos);
+          const TPoint3D pos = ToPoint3D(aChunk.Data[j].Pos);
           const size_t octant = (pos.x >= node.Centre.x ? 1 : 0) + (pos.y >= node.Centre.y ? 2 : 0) +
                                 (pos.z >= node.Centre.z ? 4 : 0);
           --p_Counts[t][at];
           at = node.Children[octant];
           ++p_Counts[t][at];
         }
-      }, true);
+      });
     }
     return dropped;
   }
 
-  // Builds the nodes, writes every record into its leaf and answers the root.
+  // Builds the nodes, moves every record into its leaf, giving each chunk
+  // of records back once it has been moved, and answers the root.
   Owned<pclOctreeNodeClass> Build() {
     const std::vector<uint64_t> total = Totals();
     std::vector<pclOctreeLeafClass*> leaves(p_Nodes.size(), nullptr);
     std::vector<pclOctreeMinLeafClass*> minLeaves(p_Nodes.size(), nullptr);
-    Owned<pclOctreeNodeClass> root = Make(p_Root, total, leaves, minLeaves);
+    std::vector<pclPointDataType*> data(p_Nodes.size(), nullptr);
+    Owned<pclOctreeNodeClass> root = Make(p_Root, total, leaves, minLeaves, data);
+    // Averaged points follow the file's order one by one.
+    if (std::any_of(minLeaves.begin(), minLeaves.end(), [](auto* m) { return m != nullptr; })) {
+      const auto& chunks = p_Records.Chunks();
+      for (size_t c = 0; c < chunks.size(); ++c)
+        for (uint32_t j = 0; j < chunks[c].Count; ++j) {
+          const uint32_t n = p_NodeAt[p_ChunkStart[c] + j];
+          if (n != Dropped && minLeaves[n]) (void)minLeaves[n]->AddData(chunks[c].Data[j]);
+        }
+    }
     // Each range writes from where the ranges before it end, so every leaf
     // keeps the file's order.
     std::vector<std::vector<uint64_t>> at(p_Counts.size(), std::vector<uint64_t>(p_Nodes.size(), 0));
@@ -463,29 +555,21 @@ class pclOctreeBulkLoaderClass {
         sum += p_Counts[t][n];
       }
     }
-    ForRanges([&](size_t t, uint64_t first, uint64_t end, pclPointDataType* aBlock) {
-      for (uint64_t i = first; i < end; ++i) {
-        const uint32_t n = p_NodeOf[i];
-        if (n == Dropped || !leaves[n]) continue;
-        leaves[n]->p_Points.GetDataPointer()[at[t][n]++] = aBlock[i - first];
+    ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+      uint64_t* next = at[t].data();
+      for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
+        const uint32_t n = p_NodeAt[g];
+        if (n != Dropped && data[n]) data[n][next[n]++] = aChunk.Data[j];
       }
     }, true);
-    // Averaged points follow the file's order one by one.
-    if (std::any_of(minLeaves.begin(), minLeaves.end(), [](auto* m) { return m != nullptr; })) {
-      std::vector<pclPointDataType> block(BlockSize);
-      for (uint64_t first = 0; first < p_Count; first += BlockSize) {
-        const uint64_t end = std::min(p_Count, first + BlockSize);
-        p_Source(first, end, block.data());
-        for (uint64_t i = first; i < end; ++i)
-          if (p_NodeOf[i] != Dropped && minLeaves[p_NodeOf[i]]) (void)minLeaves[p_NodeOf[i]]->AddData(block[i - first]);
-      }
-    }
     return root;
   }
 
  private:
   static constexpr uint32_t Dropped = 0xFFFFFFFF;
-  static constexpr uint64_t BlockSize = 4096;
+  // Marks a first-level cell whose records are counted on the rest of
+  // their key; the low bits number it.
+  static constexpr uint32_t DeepCell = 0x80000000;
   enum class KindType : uint8_t { Leaf, MinLeaf, Branch };
   struct NodeType {
     TPoint3D Centre;
@@ -498,6 +582,129 @@ class pclOctreeBulkLoaderClass {
     const double half = aNode.Edge * 0.5;
     const TPoint3D& c = aNode.Centre;
     return std::fabs(aPos.x - c.x) <= half && std::fabs(aPos.y - c.y) <= half && std::fabs(aPos.z - c.z) <= half;
+  }
+
+  uint32_t KeyOf(const TPoint3D& aPos) const {
+    return Spread[p_Planes[0].Cell(aPos.x)] | Spread[p_Planes[1].Cell(aPos.y)] << 1 |
+           Spread[p_Planes[2].Cell(aPos.z)] << 2;
+  }
+
+  // Settles node n and the nodes below it from the records per cell in
+  // [aLow, aHigh) (aSum: their running sums), aLevels levels of cells below
+  // the node that aDepth counts from. A cell still too full at the last
+  // level goes into aDeep when it is given, else it keeps its records for
+  // the rounds that follow.
+  void Decide(uint32_t n, int aDepth, int aLevels, uint32_t aLow, uint32_t aHigh, const std::vector<uint64_t>& aSum,
+              uint32_t* aCellNode, std::vector<uint32_t>* aDeep) {
+    const uint64_t total = aSum[aHigh] - aSum[aLow];
+    if (total == 0) return;
+    if (p_Nodes[n].Kind == KindType::Leaf && total > static_cast<uint64_t>(pclOctreeLeafClass::MaxPoints))
+      p_Nodes[n].Kind = KindType::Branch;
+    if (p_Nodes[n].Kind != KindType::Branch) {
+      std::fill(aCellNode + aLow, aCellNode + aHigh, n);
+      return;
+    }
+    if (aDepth == aLevels) {
+      if (aDeep) {
+        aCellNode[aLow] = DeepCell | static_cast<uint32_t>(aDeep->size());
+        aDeep->push_back(n);
+      } else {
+        aCellNode[aLow] = n;
+      }
+      return;
+    }
+    MakeChildren(n);
+    const uint32_t span = (aHigh - aLow) / 8;
+    for (uint32_t o = 0; o < 8; ++o)
+      Decide(p_Nodes[n].Children[o], aDepth + 1, aLevels, aLow + o * span, aLow + (o + 1) * span, aSum, aCellNode,
+             aDeep);
+  }
+
+  static std::vector<uint64_t> RunningSums(const std::vector<std::vector<uint32_t>>& aCounts, size_t aFrom,
+                                           size_t aCells) {
+    std::vector<uint64_t> sum(aCells + 1, 0);
+    for (size_t c = 0; c < aCells; ++c) {
+      uint64_t n = 0;
+      for (const auto& counts : aCounts) n += counts[aFrom + c];
+      sum[c + 1] = sum[c] + n;
+    }
+    return sum;
+  }
+
+  // The tree down to KeyLevels from the records' keys, and each record's
+  // node in place of its key.
+  void PlaceByKeys(const std::vector<std::vector<uint32_t>>& aFirstCells) {
+    const uint32_t firstCells = 1u << (3 * KeyFirstLevels);
+    std::vector<uint32_t> cellNode(firstCells, Dropped);
+    std::vector<uint32_t> deep;
+    Decide(p_Root, 0, KeyFirstLevels, 0, firstCells, RunningSums(aFirstCells, 0, firstCells), cellNode.data(), &deep);
+    std::vector<uint32_t> deepNode;
+    if (!deep.empty()) {
+      // One count for all ranges: they seldom meet in a cell.
+      std::vector<std::vector<uint32_t>> rest(1, std::vector<uint32_t>(deep.size() * KeyRestCells, 0));
+      ForChunks([&](size_t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+        uint32_t* counts = rest[0].data();
+        for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
+          const uint32_t key = p_NodeAt[g];
+          if (key == Dropped) continue;
+          const uint32_t cell = cellNode[key >> (3 * KeyRestLevels)];
+          if (cell & DeepCell)
+            std::atomic_ref<uint32_t>(counts[(cell & ~DeepCell) * KeyRestCells + (key & (KeyRestCells - 1))])
+                .fetch_add(1, std::memory_order_relaxed);
+        }
+      });
+      deepNode.assign(deep.size() * KeyRestCells, Dropped);
+      for (size_t d = 0; d < deep.size(); ++d)
+        Decide(deep[d], 0, KeyRestLevels, 0, KeyRestCells, RunningSums(rest, d * KeyRestCells, KeyRestCells),
+               deepNode.data() + d * KeyRestCells, nullptr);
+    }
+    for (auto& counts : p_Counts) counts.assign(p_Nodes.size(), 0);
+    ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+      uint64_t* counts = p_Counts[t].data();
+      for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
+        uint32_t& at = p_NodeAt[g];
+        if (at == Dropped) continue;
+        uint32_t n = cellNode[at >> (3 * KeyRestLevels)];
+        if (n & DeepCell) n = deepNode[(n & ~DeepCell) * KeyRestCells + (at & (KeyRestCells - 1))];
+        at = n;
+        ++counts[n];
+      }
+    });
+  }
+
+  // The store's root growth from record aFrom on, in order; answers the
+  // records dropped.
+  uint64_t FollowGrowth(uint64_t aFrom) {
+    bool empty = true;
+    for (uint64_t g = 0; g < aFrom && empty; ++g) empty = p_NodeAt[g] == Dropped;
+    uint64_t dropped = 0;
+    const auto& chunks = p_Records.Chunks();
+    for (size_t c = 0; c < chunks.size(); ++c) {
+      uint64_t g = p_ChunkStart[c];
+      if (p_ChunkStart[c + 1] <= aFrom) continue;
+      for (uint32_t j = 0; j < chunks[c].Count; ++j, ++g) {
+        if (g < aFrom) continue;
+        const TPoint3D pos = ToPoint3D(chunks[c].Data[j].Pos);
+        p_NodeAt[g] = Dropped;
+        if (!IsFinite(pos)) continue;  // counted already
+        if (!Grow(pos, empty)) {
+          ++dropped;
+          continue;
+        }
+        empty = false;
+        p_NodeAt[g] = p_Root;
+      }
+    }
+    return dropped;
+  }
+
+  void CountNodes() {
+    for (auto& counts : p_Counts) counts.assign(p_Nodes.size(), 0);
+    ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+      uint64_t* counts = p_Counts[t].data();
+      for (uint32_t j = 0; j < aChunk.Count; ++j, ++g)
+        if (p_NodeAt[g] != Dropped) ++counts[p_NodeAt[g]];
+    });
   }
 
   // The store's root growth, on the counted nodes.
@@ -539,7 +746,6 @@ class pclOctreeBulkLoaderClass {
       p_Nodes.push_back(child);
       p_Nodes[n].Children[i] = static_cast<uint32_t>(p_Nodes.size() - 1);
     }
-    p_Waiting[n] = 0;
   }
 
   // Records in each cube, and (in p_Waiting) those held by the node itself
@@ -561,12 +767,13 @@ class pclOctreeBulkLoaderClass {
 
   Owned<pclOctreeNodeClass> Make(uint32_t n, const std::vector<uint64_t>& aTotal,
                                  std::vector<pclOctreeLeafClass*>& aLeaves,
-                                 std::vector<pclOctreeMinLeafClass*>& aMinLeaves) {
+                                 std::vector<pclOctreeMinLeafClass*>& aMinLeaves,
+                                 std::vector<pclPointDataType*>& aData) {
     const NodeType& node = p_Nodes[n];
     switch (node.Kind) {
       case KindType::Leaf: {
         auto leaf = Create<pclOctreeLeafClass>(node.Centre, node.Edge);
-        leaf->p_Points.SetCount(static_cast<int>(aTotal[n]));
+        aData[n] = leaf->p_Points.SetCountUnset(static_cast<int>(aTotal[n]));
         aLeaves[n] = leaf.get();
         return leaf;
       }
@@ -581,54 +788,75 @@ class pclOctreeBulkLoaderClass {
     auto branch = Create<pclOctreeBranchClass>(node.Centre, node.Edge);
     for (int i = 0; i < 8; ++i) {
       const uint32_t child = node.Children[static_cast<size_t>(i)];
-      if (child != Dropped && aTotal[child] > 0) branch->SetNode(i + 1, Make(child, aTotal, aLeaves, aMinLeaves));
+      if (child != Dropped && aTotal[child] > 0)
+        branch->SetNode(i + 1, Make(child, aTotal, aLeaves, aMinLeaves, aData));
     }
     return branch;
   }
 
-  // Runs aWork(range, first, end, decoded records or nullptr) over blocks
-  // of every range, one thread per range.
+  // Runs aWork(range, global index of the chunk's first record, chunk) over
+  // the chunks of every range, one thread per range; with aRelease, each
+  // chunk is given back once its work is done.
   template <class Work>
-  void ForRanges(Work&& aWork, bool aDecode) {
+  void ForChunks(Work&& aWork, bool aRelease = false) {
     auto run = [&](size_t t) {
-      std::vector<pclPointDataType> block(aDecode ? BlockSize : 0);
-      for (uint64_t first = p_Bounds[t]; first < p_Bounds[t + 1]; first += BlockSize) {
-        const uint64_t end = std::min(p_Bounds[t + 1], first + BlockSize);
-        if (aDecode) p_Source(first, end, block.data());
-        aWork(t, first, end, block.data());
+      for (size_t c = p_PartChunk[t]; c < p_PartChunk[t + 1]; ++c) {
+        aWork(t, p_ChunkStart[c], p_Records.Chunks()[c]);
+        if (aRelease) p_Records.ReleaseChunk(c);
       }
     };
-    const size_t parts = p_Bounds.size() - 1;
+    const size_t parts = p_Counts.size();
     std::vector<std::jthread> threads;
     for (size_t t = 1; t < parts; ++t) threads.emplace_back(run, t);
     run(0);
   }
 
-  const pclPointCloudClass::RecordBlockSourceType& p_Source;
+  pclPointRecordsClass& p_Records;
   uint64_t p_Count;
-  int p_Threads;
-  std::vector<uint64_t> p_Bounds;                // of the record ranges
+  std::vector<uint64_t> p_ChunkStart;            // global index of each chunk's first record
+  std::vector<size_t> p_PartChunk;               // first chunk of each range
   std::vector<std::vector<uint64_t>> p_Counts;   // per range, records each node holds itself
   std::vector<uint64_t> p_Waiting;
   std::vector<NodeType> p_Nodes;
   uint32_t p_Root = 0;
-  std::vector<uint32_t> p_NodeOf;  // the deepest node each record has reached
+  std::array<AxisPlanesType, 3> p_Planes;
+  // Each record's key, then the deepest node it has reached.
+  std::unique_ptr<pclLoadArrayClass<uint32_t>> p_NodeOf;
+  uint32_t* p_NodeAt = nullptr;
 };
 
 void pclPointCloudClass::AddRecords(uint64_t aCount, const RecordBlockSourceType& aSource, int aThreads) {
+  // Decoded straight into the chunks, by ranges of whole chunks.
+  const uint64_t chunks = (aCount + pclPointRecordsClass::ChunkRecords - 1) / pclPointRecordsClass::ChunkRecords;
+  const size_t parts = static_cast<size_t>(std::max<uint64_t>(1, std::min<uint64_t>(static_cast<uint64_t>(std::max(1, aThreads)), chunks)));
+  std::vector<pclPointRecordsClass> filled(parts);
+  auto run = [&](size_t t) {
+    const uint64_t end = std::min(aCount, chunks * (t + 1) / parts * pclPointRecordsClass::ChunkRecords);
+    for (uint64_t first = chunks * t / parts * pclPointRecordsClass::ChunkRecords; first < end;
+         first += pclPointRecordsClass::ChunkRecords) {
+      const uint64_t last = std::min(end, first + pclPointRecordsClass::ChunkRecords);
+      aSource(first, last, filled[t].Reserve());
+      filled[t].Commit(static_cast<uint32_t>(last - first));
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (size_t t = 1; t < parts; ++t) threads.emplace_back(run, t);
+    run(0);
+  }
+  for (size_t t = 1; t < parts; ++t) filled[0].Append(std::move(filled[t]));
+  AddRecords(std::move(filled[0]), aThreads);
+}
+
+void pclPointCloudClass::AddRecords(pclPointRecordsClass aRecords, int aThreads) {
   p_SortedValid = false;
   auto* root = dynamic_cast<pclOctreeLeafClass*>(p_Root.get());
-  if (!root || root->GetNumberOfPoints() > 0 || aCount >= 0xFFFFFFFFu) {
+  if (!root || root->GetNumberOfPoints() > 0 || aRecords.Count() >= 0xFFFFFFFFu) {
     // Onto records already held, one by one.
-    std::vector<pclPointDataType> block(4096);
-    for (uint64_t first = 0; first < aCount; first += block.size()) {
-      const uint64_t end = std::min<uint64_t>(aCount, first + block.size());
-      aSource(first, end, block.data());
-      for (uint64_t i = first; i < end; ++i) DoAddData(block[i - first]);
-    }
+    pclCustomPointsClass::AddRecords(std::move(aRecords), aThreads);
     return;
   }
-  pclOctreeBulkLoaderClass loader(aSource, aCount, aThreads);
+  pclOctreeBulkLoaderClass loader(aRecords, aThreads);
   p_DroppedPoints += static_cast<int32_t>(loader.Place(root->Centroid(), root->CubeSize()));
   p_Root = loader.Build();
 }

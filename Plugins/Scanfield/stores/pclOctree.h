@@ -18,6 +18,7 @@
 #include "ZqGL/ZqGLEntry.h"
 #include "stores/pclCustomPoints.h"
 #include "stores/pclList.h"
+#include "stores/pclPointRecords.h"
 
 class PointCloudViewSettingClass;
 class pclOctreeNodeEnemeratorClass;
@@ -273,16 +274,21 @@ class pclPointCloudClass : public pclCustomPointsClass {
   int NumberOfDroppedPoints() const { return p_DroppedPoints; }
 
   // Fills aOut with records [aFirst, aEnd) of a bulk load; called from
-  // several threads at once for disjoint ranges, and never raises (an
-  // exception would leave its thread). Each range is asked for several times.
+  // several threads at once for disjoint ranges, once for each range, and
+  // never raises (an exception would leave its thread).
   using RecordBlockSourceType = std::function<void(uint64_t aFirst, uint64_t aEnd, pclPointDataType* aOut)>;
   // Adds records 0..aCount-1 as AddData one by one in that order would (the
-  // same leaves, records in the same order, the same dropped ones), but
-  // writes each record once into a leaf sized for it: the tree's shape
-  // follows from how many records fall into each cube, so it is counted
-  // first on the octree's own split planes. aThreads (at least 1) share the
-  // work by record ranges; the result does not depend on their number.
+  // same leaves, records in the same order, the same dropped ones): the
+  // records are decoded by ranges into chunks, then loaded as below.
   void AddRecords(uint64_t aCount, const RecordBlockSourceType& aSource, int aThreads);
+  // The same for records decoded already. The tree's shape follows from how
+  // many records fall into each cube, so it is counted first on the
+  // octree's own split planes (each record keyed by its path ten levels
+  // down, the cubes counted from the keys); then each record is written
+  // once into a leaf sized for it, and each chunk is given back once its
+  // records are in. aThreads (at least 1) share the work by record ranges;
+  // the result does not depend on their number.
+  void AddRecords(pclPointRecordsClass aRecords, int aThreads) override;
 
  protected:
   void DoAddData(pclPointDataType& aValue) override;

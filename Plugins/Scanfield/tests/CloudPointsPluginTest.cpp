@@ -17,6 +17,7 @@
 #include "ZqPluginControls/AdvGlowButton.h"
 #include "pclCloudTestFiles.h"
 #include "pclLASTestFile.h"
+#include "regions/pclSphereRegion.h"
 #include "shell/CloudPointsPluginMain.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +56,14 @@ std::string WriteTextCloud(const fs::path& aFile) {
   pclWriteWholeFile(aFile, pclPointLines(points));
   return aFile.string();
 }
+
+// A region whose attributes cannot be written.
+class TUnwritableRegion : public pclSphereRegionClass {
+  PCL_DB_CLASS(TUnwritableRegion)
+ public:
+  using pclSphereRegionClass::pclSphereRegionClass;
+  void SaveXMLAttributes(WriteXMLObjectClass&) override { throw EZqError("this region cannot be written"); }
+};
 
 // A main window that exists only as the plug-in object sees it.
 class TFakeMainWindow final : public IScanfieldMainWindow {
@@ -365,6 +374,16 @@ TEST_F(ScanfieldPlugin, StoredDataThatCannotBeReadStaysThroughTheNextSave) {
     host->SaveProject(ProjectFile());
     EXPECT_EQ(Project().GetPluginData(38, key), broken);
   }
+}
+
+TEST_F(ScanfieldPlugin, AModelThatCannotBeWrittenStoresNothing) {
+  host->NewProject("unwritable");
+  Load();
+  Model().AddNewRegion(pclClassOf<TUnwritableRegion>());
+  Project().SetPluginData(38, "Model", "what the project held");
+  responder.ExpectMessage("could not be written", mrOk);
+  host->SaveProject(ProjectFile());
+  EXPECT_EQ(Project().GetPluginData(38, "Model"), "what the project held");
 }
 
 TEST_F(ScanfieldPlugin, ASaveWritesRecolouredCloudsBackBeforeStoringTheModel) {

@@ -8,6 +8,7 @@
 #include "Vcl/Dialogs.h"
 #include "model/CPPPluginResIDs.h"
 #include "windows/PCLFileFormatViewerForm.h"
+#include "pictures/pclPictureInstanceManager.h"
 #include "windows/PCLSettingsEditorForm.h"
 
 namespace {
@@ -166,6 +167,23 @@ TEST_F(FormPCLSettingsEditor, AnEditOfTheImportFormatReachesTheSetting) {
   EXPECT_EQ(f.ColOrder.z, 7);
   EXPECT_EQ(f.ScaningMethod, pclScaningMethodType::_scMMS);
   EXPECT_EQ(f.DecimalPoint, pclSeparatorType::_stCOMMA);
+}
+
+TEST_F(FormPCLSettingsEditor, TheOtherPageShowsAndSetsThePictureCacheSize) {
+  pclPictureInstanceManagerClass& cache = pclPictureInstanceManagerClass::GetSingleInstance();
+  const int before = cache.GetCacheSizeMB();
+  cache.SetCacheSizeMB(120);
+  ShowDialog([](TFormPCLSettingsEditor& f) {
+    f.PageControl->SwitchPage(f.TabSheetOther);
+    TFramePclPictureManagerSettingEditor& e = *f.FramePclPictureManagerSettingEditor;
+    EXPECT_EQ(e.EditCacheSize->GetValue(), 120);
+    EXPECT_EQ(e.GroupBoxPicManSettings->GetCaption(), "Picture Manager Settings");
+    e.EditCacheSize->SetTextAsUser("350");
+    f.ButtonClose->Click();
+  });
+  EXPECT_EQ(cache.GetCacheSizeMB(), 350);
+  EXPECT_EQ(cache.GetMaxSize(), int64_t{350} * 1024 * 1024);
+  cache.SetCacheSizeMB(before);
 }
 
 TEST(FramePCLFileFormatEditor, UntickingThinningOutDisablesTheCountAndKeepsItsValue) {

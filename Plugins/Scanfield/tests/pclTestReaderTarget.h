@@ -86,6 +86,15 @@ class pclTestReaderTargetClass final : public pclPCLReaderTargetClass {
     pclPointDataType record = aPoint;
     Store->AddData(record);
   }
+  // Records handed over together go to the store's bulk load unless
+  // OneByOne asks for AddPoint for each.
+  bool OneByOne = false;
+  void AddPoints(pclPointRecordsClass aRecords, int aThreads) override {
+    if (OneByOne)
+      pclPCLReaderTargetClass::AddPoints(std::move(aRecords), aThreads);
+    else if (Store)
+      Store->AddRecords(std::move(aRecords), aThreads);
+  }
   void AssignReaderResults(const pclCustomPCLReaderClass& aReader) override {
     Assigned = true;
     VolumeEmpty = aReader.VolumeCalculator().IsEmpty();

@@ -91,41 +91,21 @@ TImageList& pclColumnImages() {
 TFramePointCloudTable::TFramePointCloudTable(TComponent* owner) : TFrame(owner) {
   SetName("FramePointCloudTable");
   SetBounds(0, 0, 900, 300);
-  VSTree = CreateControl<TVirtualStringTree>(this, this, "VSTree", 0, 0, 900, 300);
-  VSTree->SetAlign(alClient);
-  // Mouse-move off and on, delete possible and not possible.
-  ImageList = CreateComponent<TImageList>(this);
-  ImageList->SetName("ImageList");
-  ImageList->SetSize(16, 16);
-  ActionList = CreateComponent<TActionList>(this);
-  ActionList->SetName("ActionList");
-  PopupMenu = CreateComponent<TPopupMenu>(this);
-  PopupMenu->SetName("PopupMenu");
-  VSTree->SetPopupMenu(PopupMenu);
+  // The image list: mouse-move off and on, delete possible and not possible.
+  const pclTablePartsType parts = pclCreateTableParts(this);
+  VSTree = parts.Tree;
+  ImageList = parts.Images;
+  ActionList = parts.Actions;
+  PopupMenu = parts.Menu;
 }
 
 void TFramePointCloudTable::AfterConstruction() {
   TFrame::AfterConstruction();
-  TVTHeader& header = VSTree->GetHeader();
-  header.SetOptions({hoColumnResize, hoVisible});
-  header.SetHeight(21);
-  VSTree->SetDefaultNodeHeight(23);
-  TVirtualTreeOptions& options = VSTree->GetTreeOptions();
-  options.MiscOptions = {toEditable, toGridExtensions, toReportMode};
-  options.SelectionOptions = {toExtendedFocus, toMultiSelect, toRightClickSelect};
-  options.PaintOptions = {toShowHorzGridLines, toShowVertGridLines, toFullVertGridLines, toThemeAware};
+  pclSetupTableTree(*VSTree, {0, 1100, 1101, 1102, 1103, 1104, 1105, 1508, 1509, 1507, 1109, 1118, 1119, 0, 0, 1117},
+                    80);
   VSTree->SetImages(&pclColumnImages());
-  struct {
-    int Text;
-    int Width;
-  } columns[ColumnCount] = {{0, 20},     {1100, 120}, {1101, 40},  {1102, 50}, {1103, 160}, {1104, 100},
-                            {1105, 60},  {1508, 100}, {1509, 100}, {1507, 80}, {1109, 80},  {1118, 80},
-                            {1119, 80},  {0, 100},    {0, 100},    {1117, 50}};
-  for (const auto& c : columns) {
-    TVirtualTreeColumn* column = header.GetColumns().Add();
-    column->SetText(c.Text ? pclText(c.Text) : "");
-    column->SetWidth(c.Width);
-  }
+  TVTHeader& header = VSTree->GetHeader();
+  header.GetColumns()[colCurrent]->SetWidth(20);
   header.GetColumns()[colCurrent]->SetColor(DisabledColor);
   header.GetColumns()[colGPSTimeMin]->SetText("GPSTime Min");
   header.GetColumns()[colGPSTimeMax]->SetText("GPSTime Max");
@@ -190,87 +170,51 @@ void TFramePointCloudTable::BeforeDestruction() {
 }
 
 void TFramePointCloudTable::SetupActions() {
-  struct TCommand {
-    TAction*& Action;
-    const char* Name;
-    int Text;
-    const char* Caption;
-    std::function<void()> Execute;
-    std::function<bool()> Enabled;
-  };
   auto hasClouds = [this] { return p_Model && p_Model->GetNumberOfPointClouds() > 0; };
   auto current = [this] { return p_Model && p_CurrentPointCloud; };
   auto selection = [this] { return p_Model && GetNumberOfSelNodes() > 0; };
-  TCommand commands[] = {
-      {ActionShowAll, "ActionShowAll", 1512, nullptr, [this] { ShowAll(); }, hasClouds},
-      {ActionHideAll, "ActionHideAll", 1513, nullptr, [this] { HideAll(); }, hasClouds},
-      {ActionShowNodes, "ActionShowNodes", 1514, nullptr, [this] { ShowNodes(); },
-       [this, selection] { return selection() && p_SNInvisibleCount > 0; }},
-      {ActionHideNodes, "ActionHideNodes", 1515, nullptr, [this] { HideNodes(); },
-       [this, selection] { return selection() && p_SNVisibleCount > 0; }},
-      {ActionPmLocal, "ActionPmLocal", 1501, nullptr, [this] { ChoosePositioningMethod(_pmLOCAL); }, [] { return true; }},
-      {ActionPmXY, "ActionPmXY", 1502, nullptr, [this] { ChoosePositioningMethod(_pmXY); }, [] { return true; }},
-      {ActionPmTKY, "ActionPmTKY", 1503, nullptr, [this] { ChoosePositioningMethod(_pmTKY); },
-       [] { return pclPositioningMethodEnabled(_pmTKY); }},
-      {ActionPmDMS, "ActionPmDMS", 1504, nullptr, [this] { ChoosePositioningMethod(_pmDMS); },
-       [] { return pclPositioningMethodEnabled(_pmDMS); }},
-      {ActionPmDD, "ActionPmDD", 1505, nullptr, [this] { ChoosePositioningMethod(_pmDD); },
-       [] { return pclPositioningMethodEnabled(_pmDD); }},
-      {ActionLookAt, "ActionLookAt", 1517, nullptr, [this] { LookAt(); }, current},
-      {ActionExportIt, "ActionExportIt", 1500, nullptr, [this] { ExportIt(); }, current},
-      {ActionExportToPCBFile, "ActionExportToPCBFile", 0, "Export to PCB file...", [this] { ExportToPCBFile(); },
-       selection},
-      {ActionDeleteSelNodes, "ActionDeleteSelNodes", 1516, nullptr, [this] { DeleteSelNodes(); },
-       [this, selection] { return selection() && VSTree->Focused(); }},
-      {ActionViewSettingAs, "ActionViewSettingAs", 1200, nullptr, [this] { ViewSettingAs(); }, current},
-  };
-  for (TCommand& c : commands) {
-    c.Action = CreateComponent<TAction>(this);
-    c.Action->SetName(c.Name);
-    c.Action->SetActionList(ActionList);
-    c.Action->SetCaption(c.Caption ? c.Caption : pclText(c.Text));
-    auto execute = c.Execute;
-    c.Action->OnExecute = [execute](TObject*) { execute(); };
-    TAction* action = c.Action;
-    auto enabled = c.Enabled;
-    c.Action->OnUpdate = [action, enabled](TObject*) { action->SetEnabled(enabled()); };
-  }
-  TAction* methods[] = {ActionPmLocal, ActionPmXY, ActionPmTKY, ActionPmDMS, ActionPmDD};
-  for (int i = 0; i < 5; ++i) {
-    TAction* action = methods[i];
-    action->SetTag(i);
-    auto enabled = action->OnUpdate;
-    action->OnUpdate = [this, action, enabled](TObject* sender) {
-      enabled(sender);
-      action->SetChecked(action->GetTag() == p_PositioningMethod);
-    };
-  }
+  pclCreateCommands(
+      this, *ActionList,
+      {
+          {&ActionShowAll, "ActionShowAll", 1512, nullptr, [this] { ShowAll(); }, hasClouds},
+          {&ActionHideAll, "ActionHideAll", 1513, nullptr, [this] { HideAll(); }, hasClouds},
+          {&ActionShowNodes, "ActionShowNodes", 1514, nullptr, [this] { ShowNodes(); },
+           [this, selection] { return selection() && p_SNInvisibleCount > 0; }},
+          {&ActionHideNodes, "ActionHideNodes", 1515, nullptr, [this] { HideNodes(); },
+           [this, selection] { return selection() && p_SNVisibleCount > 0; }},
+          {&ActionPmLocal, "ActionPmLocal", 1501, nullptr, [this] { ChoosePositioningMethod(_pmLOCAL); },
+           [] { return true; }},
+          {&ActionPmXY, "ActionPmXY", 1502, nullptr, [this] { ChoosePositioningMethod(_pmXY); }, [] { return true; }},
+          {&ActionPmTKY, "ActionPmTKY", 1503, nullptr, [this] { ChoosePositioningMethod(_pmTKY); },
+           [] { return pclPositioningMethodEnabled(_pmTKY); }},
+          {&ActionPmDMS, "ActionPmDMS", 1504, nullptr, [this] { ChoosePositioningMethod(_pmDMS); },
+           [] { return pclPositioningMethodEnabled(_pmDMS); }},
+          {&ActionPmDD, "ActionPmDD", 1505, nullptr, [this] { ChoosePositioningMethod(_pmDD); },
+           [] { return pclPositioningMethodEnabled(_pmDD); }},
+          {&ActionLookAt, "ActionLookAt", 1517, nullptr, [this] { LookAt(); }, current},
+          {&ActionExportIt, "ActionExportIt", 1500, nullptr, [this] { ExportIt(); }, current},
+          {&ActionExportToPCBFile, "ActionExportToPCBFile", 0, "Export to PCB file...", [this] { ExportToPCBFile(); },
+           selection},
+          {&ActionDeleteSelNodes, "ActionDeleteSelNodes", 1516, nullptr, [this] { DeleteSelNodes(); },
+           [this, selection] { return selection() && VSTree->Focused(); }},
+          {&ActionViewSettingAs, "ActionViewSettingAs", 1200, nullptr, [this] { ViewSettingAs(); }, current},
+      });
+  const std::vector<TAction*> methods{ActionPmLocal, ActionPmXY, ActionPmTKY, ActionPmDMS, ActionPmDD};
+  pclTickPositioningCommands(methods, [this] { return p_PositioningMethod; });
   ActionExportIt->SetShortCut(ShortCut('S', {ssCtrl, ssShift}));
   ActionDeleteSelNodes->SetShortCut(ShortCut(VK_DELETE, {ssShift}));
   ActionViewSettingAs->SetShortCut(ShortCut('I', {ssCtrl}));
 
-  TMenuItem* root = PopupMenu->GetItems();
-  auto item = [this](TMenuItem* aParent, TAction* aAction) {
-    auto* menu = CreateComponent<TMenuItem>(this);
-    if (aAction)
-      menu->SetAction(aAction);
-    else
-      menu->SetCaption("-");
-    aParent->Add(menu);
-    return menu;
-  };
-  for (TAction* a : {ActionShowAll, ActionHideAll, ActionShowNodes, ActionHideNodes}) item(root, a);
-  item(root, nullptr);
-  TMenuItem* positioning = CreateComponent<TMenuItem>(this);
+  TMenuItem& root = *PopupMenu->GetItems();
+  for (TAction* a : {ActionShowAll, ActionHideAll, ActionShowNodes, ActionHideNodes, static_cast<TAction*>(nullptr)})
+    pclAddMenuItem(this, root, a);
+  TMenuItem* positioning = pclAddMenuItem(this, root, nullptr);
   positioning->SetName("MenuPositioningMethod");
   positioning->SetCaption(pclText(1506));
-  root->Add(positioning);
-  for (TAction* a : methods) item(positioning, a);
-  item(root, ActionLookAt);
-  item(root, nullptr);
-  for (TAction* a : {ActionExportIt, ActionExportToPCBFile, ActionDeleteSelNodes}) item(root, a);
-  item(root, nullptr);
-  item(root, ActionViewSettingAs);
+  for (TAction* a : methods) pclAddMenuItem(this, *positioning, a);
+  for (TAction* a : {ActionLookAt, static_cast<TAction*>(nullptr), ActionExportIt, ActionExportToPCBFile,
+                     ActionDeleteSelNodes, static_cast<TAction*>(nullptr), ActionViewSettingAs})
+    pclAddMenuItem(this, root, a);
 }
 
 void TFramePointCloudTable::SetModel(PointCloudModelClass* aModel) {

@@ -23,7 +23,8 @@ TFormPCLSettingsEditor::TFormPCLSettingsEditor(TComponent* owner) : TForm(owner)
       CreateControl<TFramePCLSettingEditor>(this, TabSheetImport, "FramePCLSettingEditor", 0, 0, 440, 530);
   FramePclExportFileFormatEditor = CreateControl<TFramePclExportFileFormatEditor>(
       this, TabSheetExport, "FramePclExportFileFormatEditor", 0, 0, 440, 330);
-  // The Other page's picture-cache frame comes with the picture cache.
+  FramePclPictureManagerSettingEditor = CreateControl<TFramePclPictureManagerSettingEditor>(
+      this, TabSheetOther, "FramePclPictureManagerSettingEditor", 4, 4, 300, 52);
 
   ButtonReset = CreateControl<TButton>(this, this, "ButtonReset", 4, 584, 75, 25);
   ButtonReset->SetCaption(pclText(1021));
@@ -56,5 +57,6 @@ void TFormPCLSettingsEditor::DoShow() {
   PageControl->SetActivePage(TabSheetImport);
   FramePCLSettingEditor->UpdateEditors(nullptr);
   FramePclExportFileFormatEditor->SetupEditor();
+  FramePclPictureManagerSettingEditor->UpdateEditor(nullptr);
   TForm::DoShow();
 }

@@ -10,6 +10,7 @@
 #include "model/PointCloudSettings.h"
 #include "windows/F_PCLSettingEditor.h"
 #include "windows/F_pclExportFileFormatEditor.h"
+#include "windows/F_pclPictureManagerSettingEditor.h"
 
 class TFormPCLSettingsEditor : public TForm {
  public:
@@ -27,6 +28,7 @@ class TFormPCLSettingsEditor : public TForm {
   TTabSheet *TabSheetImport, *TabSheetExport, *TabSheetOther;
   TFramePCLSettingEditor* FramePCLSettingEditor;
   TFramePclExportFileFormatEditor* FramePclExportFileFormatEditor;
+  TFramePclPictureManagerSettingEditor* FramePclPictureManagerSettingEditor;
   TButton *ButtonReset, *ButtonClose, *ButtonHelp;
 
  protected:

@@ -139,3 +139,69 @@ void pclStartEditingWith(TBaseVirtualTree& aTree, PVirtualNode aNode, TColumnInd
   if (!aTree.EditNode(aNode, aColumn)) return;
   if (std::shared_ptr<IVTEditLink> link = aTree.GetEditLink()) link->ProcessChar(aKey);
 }
+
+pclTablePartsType pclCreateTableParts(TWinControl* aFrame) {
+  pclTablePartsType parts{};
+  parts.Tree = CreateControl<TVirtualStringTree>(aFrame, aFrame, "VSTree", 0, 0, aFrame->GetWidth(),
+                                                 aFrame->GetHeight());
+  parts.Tree->SetAlign(alClient);
+  parts.Images = CreateComponent<TImageList>(aFrame);
+  parts.Images->SetName("ImageList");
+  parts.Images->SetSize(16, 16);
+  parts.Actions = CreateComponent<TActionList>(aFrame);
+  parts.Actions->SetName("ActionList");
+  parts.Menu = CreateComponent<TPopupMenu>(aFrame);
+  parts.Menu->SetName("PopupMenu");
+  parts.Tree->SetPopupMenu(parts.Menu);
+  return parts;
+}
+
+void pclSetupTableTree(TVirtualStringTree& aTree, const std::vector<int>& aColumnTexts, int aColumnWidth) {
+  TVTHeader& header = aTree.GetHeader();
+  header.SetOptions({hoColumnResize, hoVisible});
+  header.SetHeight(21);
+  aTree.SetDefaultNodeHeight(23);
+  TVirtualTreeOptions& options = aTree.GetTreeOptions();
+  options.MiscOptions = {toEditable, toGridExtensions, toReportMode};
+  options.SelectionOptions = {toExtendedFocus, toMultiSelect, toRightClickSelect};
+  options.PaintOptions = {toShowHorzGridLines, toShowVertGridLines, toFullVertGridLines, toThemeAware};
+  for (int text : aColumnTexts) {
+    TVirtualTreeColumn* column = header.GetColumns().Add();
+    column->SetText(text ? pclText(text) : "");
+    column->SetWidth(aColumnWidth);
+  }
+}
+
+void pclCreateCommands(TComponent* aOwner, TActionList& aList, std::vector<pclTableCommandType> aCommands) {
+  for (pclTableCommandType& c : aCommands) {
+    TAction* action = CreateComponent<TAction>(aOwner);
+    *c.Action = action;
+    action->SetName(c.Name);
+    action->SetActionList(&aList);
+    action->SetCaption(c.Text ? pclText(c.Text) : c.Caption);
+    action->OnExecute = [execute = std::move(c.Execute)](TObject*) { execute(); };
+    action->OnUpdate = [action, enabled = std::move(c.Enabled)](TObject*) { action->SetEnabled(enabled()); };
+  }
+}
+
+void pclTickPositioningCommands(const std::vector<TAction*>& aCommands,
+                                const std::function<PositioningMethodType()>& aCurrent) {
+  for (size_t i = 0; i < aCommands.size(); ++i) {
+    TAction* action = aCommands[i];
+    action->SetTag(static_cast<intptr_t>(i));
+    action->OnUpdate = [action, aCurrent, enabled = action->OnUpdate](TObject* aSender) {
+      enabled(aSender);
+      action->SetChecked(action->GetTag() == aCurrent());
+    };
+  }
+}
+
+TMenuItem* pclAddMenuItem(TComponent* aOwner, TMenuItem& aParent, TAction* aAction) {
+  auto* item = CreateComponent<TMenuItem>(aOwner);
+  if (aAction)
+    item->SetAction(aAction);
+  else
+    item->SetCaption("-");
+  aParent.Add(item);
+  return item;
+}

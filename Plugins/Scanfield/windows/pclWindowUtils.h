@@ -2,8 +2,16 @@
 // float spin edit set up in one call.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "Vcl/ActnList.h"
+#include "Vcl/ImgList.h"
+#include "Vcl/Menus.h"
+#include "ZqCore/ZqTypes.h"
+#include "ZqPluginControls/VirtualTrees.h"
 #include "ZqPluginControls/ZqSpinEdits.h"
 
 // The text of that number from the plug-in's table.
@@ -14,10 +22,6 @@ TZqFloatSpinEdit* pclMakeSpinEdit(TComponent* aOwner, TWinControl* aParent, cons
                                   int aTop, int aWidth, double aMin, double aMax, int aDecimals,
                                   const std::string& aSuffix = "");
 
-#include <optional>
-
-#include "ZqCore/ZqTypes.h"
-#include "ZqPluginControls/VirtualTrees.h"
 
 class pclPositionConverterClass;
 
@@ -55,3 +59,36 @@ TRect pclCentredImageRect(const TRect& aCell, int aWidth, int aHeight);
 
 // Opens the cell editor and hands it the key as its first character.
 void pclStartEditingWith(TBaseVirtualTree& aTree, PVirtualNode aNode, TColumnIndex aColumn, char aKey);
+
+// ---------------------------------------------------------------- tables
+
+// The parts of a table frame: the tree filling it, its 16 x 16 image list,
+// the command list and the tree's context menu.
+struct pclTablePartsType {
+  TVirtualStringTree* Tree;
+  TImageList* Images;
+  TActionList* Actions;
+  TPopupMenu* Menu;
+};
+pclTablePartsType pclCreateTableParts(TWinControl* aFrame);
+// Report mode with grid lines and multi-select; the header resizes columns
+// and shows, 21 high; rows 23 high. One column per text number (0 for none).
+void pclSetupTableTree(TVirtualStringTree& aTree, const std::vector<int>& aColumnTexts, int aColumnWidth);
+
+// One command of a table: its caption (text number, or the fixed caption
+// when the number is 0), what it does and when it is enabled.
+struct pclTableCommandType {
+  TAction** Action;
+  const char* Name;
+  int Text;
+  const char* Caption;
+  std::function<void()> Execute;
+  std::function<bool()> Enabled;
+};
+void pclCreateCommands(TComponent* aOwner, TActionList& aList, std::vector<pclTableCommandType> aCommands);
+// The five positioning commands get the tags 0 to 4 and are ticked while
+// they are the current method.
+void pclTickPositioningCommands(const std::vector<TAction*>& aCommands,
+                                const std::function<PositioningMethodType()>& aCurrent);
+// A menu item running the command; a separator for nullptr.
+TMenuItem* pclAddMenuItem(TComponent* aOwner, TMenuItem& aParent, TAction* aAction);

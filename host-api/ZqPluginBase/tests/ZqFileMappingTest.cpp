@@ -318,4 +318,74 @@ TEST(BinaryReader, MappedFileGivesTheSameBytes) {
   EXPECT_EQ(got, bytes.substr(65530, 70000));
 }
 
+// The whole file in place: the same bytes from several threads at once,
+// pages given back and read again, and a file cut short after it was mapped
+// answering false rather than ending the process.
+TEST(WholeBytes, ThreadsReadTheFileInPlace) {
+  TempDir dir;
+  std::string bytes(3u << 20, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 31) % 253);
+  const std::string file = dir.Write("whole.bin", bytes);
+  ZqFileMappingBinIOClass reader(file, 65536, false);
+  const ZqWholeBytes* whole = reader.GetWholeBytes();
+  ASSERT_NE(whole, nullptr);
+  ASSERT_EQ(whole->GetSize(), bytes.size());
+  std::vector<uint64_t> sums(4, 0);
+  {
+    std::vector<std::jthread> threads;
+    for (size_t t = 0; t < sums.size(); ++t)
+      threads.emplace_back([&, t] {
+        const uint64_t part = bytes.size() / sums.size();
+        for (uint64_t at = t * part; at < (t + 1) * part; at += 4096) {
+          auto add = [&](const uint8_t* b, size_t n) {
+            for (size_t i = 0; i < n; ++i) sums[t] += b[i] * (at + i);
+          };
+          ASSERT_TRUE(whole->Use(at, 4096, add));
+          whole->Release(at, 4096);
+        }
+      });
+  }
+  for (size_t t = 0; t < sums.size(); ++t) {
+    uint64_t expected = 0;
+    const uint64_t part = bytes.size() / sums.size();
+    for (uint64_t i = t * part; i < (t + 1) * part; ++i) expected += static_cast<uint8_t>(bytes[i]) * i;
+    EXPECT_EQ(sums[t], expected) << "range " << t;
+  }
+  // Released pages come back from the file.
+  std::string again;
+  auto copy = [&](const uint8_t* b, size_t n) { again.assign(reinterpret_cast<const char*>(b), n); };
+  ASSERT_TRUE(whole->Use(12345, 100000, copy));
+  EXPECT_EQ(again, bytes.substr(12345, 100000));
+  EXPECT_FALSE(whole->Use(bytes.size() - 10, 11, copy));
+
+  fs::resize_file(file, 1000);
+  bool touched = false;
+  auto touch = [&](const uint8_t* b, size_t n) {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += b[i];
+    touched = sum > 0;
+  };
+  EXPECT_FALSE(whole->Use(1u << 20, 65536, touch));
+  EXPECT_FALSE(touched);
+}
+
+TEST(WholeBytes, MemoryAndEmptySources) {
+  std::vector<uint8_t> bytes{1, 2, 3, 4, 5};
+  ZqFileMappingBinIOClass memory(std::make_unique<ZqMemoryByteSource>(bytes), 2);
+  const ZqWholeBytes* whole = memory.GetWholeBytes();
+  ASSERT_NE(whole, nullptr);
+  int sum = 0;
+  auto add = [&](const uint8_t* b, size_t n) {
+    for (size_t i = 0; i < n; ++i) sum += b[i];
+  };
+  EXPECT_TRUE(whole->Use(1, 3, add));
+  EXPECT_EQ(sum, 9);
+  TempDir dir;
+  ZqFileMappingBinIOClass empty(dir.Write("empty.bin", ""), 65536, false);
+  const ZqWholeBytes* nothing = empty.GetWholeBytes();
+  ASSERT_NE(nothing, nullptr);
+  EXPECT_EQ(nothing->GetSize(), 0u);
+  EXPECT_TRUE(nothing->Use(0, 0, add));
+}
+
 }  // namespace

@@ -1,0 +1,65 @@
+#include "stores/pclPointRecords.h"
+
+#include <sys/mman.h>
+
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr size_t ChunkBytes = pclPointRecordsClass::ChunkRecords * sizeof(pclPointDataType);
+
+}  // namespace
+
+pclPointRecordsClass::pclPointRecordsClass(pclPointRecordsClass&& aOther) noexcept
+    : p_Chunks(std::move(aOther.p_Chunks)), p_Count(std::exchange(aOther.p_Count, 0)) {
+  aOther.p_Chunks.clear();
+}
+
+pclPointRecordsClass& pclPointRecordsClass::operator=(pclPointRecordsClass&& aOther) noexcept {
+  if (this != &aOther) {
+    Clear();
+    p_Chunks = std::move(aOther.p_Chunks);
+    aOther.p_Chunks.clear();
+    p_Count = std::exchange(aOther.p_Count, 0);
+  }
+  return *this;
+}
+
+void* pclMapLoadMemory(size_t aBytes) {
+  // Mapped, not taken from the heap: the heap keeps freed blocks in the
+  // middle of its memory resident, a mapping gives its pages back at once.
+  // (Huge pages fault in fewer steps but stall on compaction when the
+  // machine is busy; ordinary ones serve steadier.)
+  void* memory = ::mmap(nullptr, aBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  return memory;
+}
+
+void pclUnmapLoadMemory(void* aMemory, size_t aBytes) {
+  if (aMemory) ::munmap(aMemory, aBytes);
+}
+
+void pclPointRecordsClass::NewChunk() {
+  p_Chunks.push_back({static_cast<pclPointDataType*>(pclMapLoadMemory(ChunkBytes)), 0});
+}
+
+void pclPointRecordsClass::Append(pclPointRecordsClass&& aOther) {
+  if (this == &aOther) return;
+  p_Chunks.insert(p_Chunks.end(), aOther.p_Chunks.begin(), aOther.p_Chunks.end());
+  p_Count += aOther.p_Count;
+  aOther.p_Chunks.clear();
+  aOther.p_Count = 0;
+}
+
+void pclPointRecordsClass::ReleaseChunk(size_t i) {
+  ChunkType& chunk = p_Chunks[i];
+  pclUnmapLoadMemory(chunk.Data, ChunkBytes);
+  chunk.Data = nullptr;
+}
+
+void pclPointRecordsClass::Clear() {
+  for (size_t i = 0; i < p_Chunks.size(); ++i) ReleaseChunk(i);
+  p_Chunks.clear();
+  p_Count = 0;
+}
