@@ -285,6 +285,11 @@ TEST_F(pclConfiguratinTest, ADeletedLocationLeavesItsLogAndTheProjectStillSaves)
   EXPECT_EQ(c.GetLog(2)->Location(), &Location(1));
   EXPECT_EQ(model->GetNumberOfPictures(), 1);
   const std::string text = pclWriteModelToXML(*model, folder.Path().string());
+  // The first log's element holds no reference at all.
+  const size_t firstLog = text.find("<pclPhotoLogClass");
+  ASSERT_NE(firstLog, std::string::npos);
+  const std::string element = text.substr(firstLog, text.find('>', firstLog) + 1 - firstLog);
+  EXPECT_EQ(element.substr(element.size() - 2), "/>") << element;
   Owned<PointCloudModelClass> back = pclReadModelFromXML(text);
   pclConfiguratinClass& again = *ZqMust(back->Configurations())->GetConfiguratin(1);
   EXPECT_EQ(again.GetLog(1)->Location(), nullptr);
