@@ -273,6 +273,7 @@ size_t Load(const std::string& aName, int aThreads) {
 
 struct ChildResult {
   double Seconds = 0;
+  double CpuSeconds = 0;  // user and system time of all its threads
   double PeakMiB = 0;
 };
 
@@ -283,6 +284,8 @@ ChildResult InChild(const std::function<size_t()>& aWork) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe[0]);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
     const size_t points = aWork();
     ChildResult result;
@@ -290,6 +293,9 @@ ChildResult InChild(const std::function<size_t()>& aWork) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     result.PeakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    result.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime) - seconds(before.ru_utime) -
+                        seconds(before.ru_stime);
     if (points == 0) result.Seconds = -1;
     if (::write(pipe[1], &result, sizeof result) != sizeof result) ::_exit(1);
     ::_exit(0);
@@ -303,15 +309,17 @@ ChildResult InChild(const std::function<size_t()>& aWork) {
   return result;
 }
 
-std::map<std::string, double> g_Seconds;
+std::map<std::string, double> g_Seconds, g_CpuSeconds;
 
 void Measure(benchmark::State& aState, const std::string& aName, const std::function<size_t()>& aWork) {
   for (auto _ : aState) {
     const ChildResult r = InChild(aWork);
     aState.SetIterationTime(r.Seconds);
     aState.counters["peak_rss_MiB"] = r.PeakMiB;
+    aState.counters["cpu_ms"] = r.CpuSeconds * 1000;
     aState.counters["goal_MiB"] = 1.5 * 16 * static_cast<double>(PointCount()) / (1 << 20) + 64;
     g_Seconds[aName] = r.Seconds;
+    g_CpuSeconds[aName] = r.CpuSeconds;
   }
   aState.SetItemsProcessed(static_cast<int64_t>(PointCount()));
 }
@@ -360,6 +368,10 @@ int main(int argc, char** argv) {
     const std::string base = kind + (kind.rfind("Text", 0) == 0 ? "/parse" : "/bare");
     if (g_Seconds.count(base) && g_Seconds[base] > 0)
       std::printf("%s / %s: %.2fx\n", name.c_str(), base.c_str(), seconds / g_Seconds[base]);
+    // On a busy machine the processor time of one thread says more than the clock.
+    if (what == "load1" && g_CpuSeconds[base] > 0)
+      std::printf("%s / %s in processor time: %.2fx\n", name.c_str(), base.c_str(),
+                  g_CpuSeconds[name] / g_CpuSeconds[base]);
   }
   std::error_code error;
   std::filesystem::remove_all(Folder(), error);

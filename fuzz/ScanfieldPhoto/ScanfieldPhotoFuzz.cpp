@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -16,7 +17,8 @@
 namespace {
 
 const std::string& PhotoPath() {
-  static const std::string path = "/tmp/scanfield-photo-fuzz-" + std::to_string(getpid()) + ".jpg";
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("scanfield-photo-fuzz-" + std::to_string(getpid()) + ".jpg")).string();
   return path;
 }
 

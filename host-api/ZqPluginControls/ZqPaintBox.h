@@ -23,7 +23,7 @@ class ZQ_API TZqPaintBox : public TGraphicControl, public IZqPlanCanvas {
   TZqCanvas* GetCanvas() override { return &p_canvas; }
   TBitmap& GetBitmap() { return p_bitmap; }
   const TBitmap& GetBitmap() const { return p_bitmap; }
-  TColor GetBackgroundColor() const { return p_background; }
+  TColor GetBackgroundColor() const override { return p_background; }
   void SetBackgroundColor(TColor color) { p_background = color; }
   // Fills the whole box with the background colour.
   void Clear();

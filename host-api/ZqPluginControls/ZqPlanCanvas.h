@@ -14,6 +14,8 @@ class IZqPlanCanvas {
   // Pen moves in world units.
   virtual void DMoveTo(double x, double y) = 0;
   virtual void DLineTo(double x, double y) = 0;
+  // What drawings blend into when they are drawn see-through.
+  virtual TColor GetBackgroundColor() const = 0;
 
  protected:
   ~IZqPlanCanvas() = default;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 void pclBinaryPCLReaderClass::DoLoadFromFile(const std::string& aFilename) {
   std::error_code error;
@@ -50,25 +51,36 @@ bool pclBinaryPCLReaderClass::AddStored(const pclPointDataType& aRecord, const R
   return true;
 }
 
-bool pclBinaryPCLReaderClass::KeepBlock(const pclPointDataType* aBlock, size_t aCount, const RootCubeType& aCube,
+bool pclBinaryPCLReaderClass::KeepBlock(pclPointDataType* aBlock, size_t aCount, const RootCubeType& aCube,
                                         bool aCheck, DecodedRunType& aOut) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  TPoint3D lower = aOut.Any ? aOut.Lower : TPoint3D{inf, inf, inf};
+  TPoint3D upper = aOut.Any ? aOut.Upper : TPoint3D{-inf, -inf, -inf};
+  size_t kept = 0;
+  bool inside = true;
   for (size_t i = 0; i < aCount; ++i) {
-    const pclPointDataType& record = aBlock[i];
+    const pclPointDataType record = aBlock[i];
     if (!IsFinite(record.Pos)) {
       ++aOut.Skipped;
       continue;
     }
     const TPoint3D stored = ToPoint3D(record.Pos);
     if (aCheck && !aCube.Holds(stored)) {
-      aOut.Outside = true;
-      return false;
+      inside = false;
+      break;
     }
-    aOut.Records.Add(record);
-    aOut.Lower = aOut.Any ? Min(aOut.Lower, stored) : stored;
-    aOut.Upper = aOut.Any ? Max(aOut.Upper, stored) : stored;
+    aBlock[kept++] = record;
+    lower = Min(lower, stored);
+    upper = Max(upper, stored);
+  }
+  aOut.Records.AddRange(aBlock, kept);
+  if (kept > 0 || aOut.Any) {
+    aOut.Lower = lower;
+    aOut.Upper = upper;
     aOut.Any = true;
   }
-  return true;
+  aOut.Outside = !inside;
+  return inside;
 }
 
 pclBinaryPCLReaderClass::RecordCursor::RecordCursor(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun)

@@ -161,7 +161,7 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   static TPoint3D Max(const TPoint3D& a, const TPoint3D& b) {
     return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
   }
-  static bool KeepBlock(const pclPointDataType* aBlock, size_t aCount, const RootCubeType& aCube, bool aCheck,
+  static bool KeepBlock(pclPointDataType* aBlock, size_t aCount, const RootCubeType& aCube, bool aCheck,
                         DecodedRunType& aOut);
   static bool IsFinite(const TPoint3S& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
   void Progress(uint64_t aDone, uint64_t aCount, int& aLast);
@@ -280,8 +280,10 @@ pclBinaryPCLReaderClass::DecodedRunType pclBinaryPCLReaderClass::DecodeRun(const
   constexpr uint64_t MinRecordsPerThread = 65536;
   const uint64_t count = aRun.Count;
   const uint64_t length = std::max<uint32_t>(aRun.Length, 1);
+  // A few ranges per thread, taken by whichever thread is free next.
+  const uint64_t threads = static_cast<uint64_t>(LoadThreads());
   const size_t parts = static_cast<size_t>(
-      std::clamp<uint64_t>(count / MinRecordsPerThread, 1, static_cast<uint64_t>(LoadThreads())));
+      std::clamp<uint64_t>(count / MinRecordsPerThread, 1, threads == 1 ? 1 : 4 * threads));
   const uint64_t perBlock = std::max<uint64_t>(1, MappingSize / length);
   struct PartType {
     DecodedRunType Out;
@@ -291,6 +293,8 @@ pclBinaryPCLReaderClass::DecodedRunType pclBinaryPCLReaderClass::DecodeRun(const
   part.reserve(parts);
   for (size_t t = 0; t < parts; ++t) part.push_back(PartType{{}, aDecode});
   std::atomic<uint64_t> done{0};
+  std::atomic<size_t> next{0};
+  const std::thread::id caller = std::this_thread::get_id();
   int percent = -1;
   auto run = [&](size_t t) {
     PartType& mine = part[t];
@@ -323,14 +327,17 @@ pclBinaryPCLReaderClass::DecodedRunType pclBinaryPCLReaderClass::DecodeRun(const
         released = offset + n * length;
       }
       const uint64_t total = done += n;
-      if (t == 0) Progress(total, count, percent);
+      if (std::this_thread::get_id() == caller) Progress(total, count, percent);
     }
     aBytes.Release(released, aRun.Offset + end * length - released);
   };
   {
-    std::vector<std::jthread> threads;
-    for (size_t t = 1; t < parts; ++t) threads.emplace_back(run, t);
-    run(0);
+    auto work = [&] {
+      for (size_t t = next++; t < parts; t = next++) run(t);
+    };
+    std::vector<std::jthread> workers;
+    for (uint64_t w = 1; w < std::min<uint64_t>(threads, parts); ++w) workers.emplace_back(work);
+    work();
   }
   // A range cut short by the file ends what was read.
   DecodedRunType result;

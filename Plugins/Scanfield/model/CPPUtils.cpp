@@ -6,6 +6,9 @@
 #include <string>
 
 #include "ZqPluginCore/ZqCoordinates.h"
+#include "ZqPluginCore/ZqInstances.h"
+#include "ZqPluginCore/ZqModels.h"
+#include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqTerrain.h"
 
 bool TZqPaintBoxDisplayerClass::RectCreatedByMouseDownUP(TRect& aRect) const {
@@ -65,4 +68,15 @@ uint64_t GetLargestFreeMemRegion() {
   }
   if (freeFrom < kLimit) largest = std::max(largest, kLimit - freeFrom);
   return largest;
+}
+
+IZqModelInstance* FindModelInstance(IZqProjectForRoad* aProject, const std::string& aName) {
+  if (!aProject) return nullptr;
+  for (int i = 1; i <= aProject->GetModelInstanceCount(); ++i) {  // numbered from 1
+    IZqModelInstance* instance = aProject->GetModelInstance(i);
+    if (!instance) continue;
+    IZqModelResource* model = instance->GetModelResource();
+    if (model && model->GetName() == aName) return instance;
+  }
+  return nullptr;
 }

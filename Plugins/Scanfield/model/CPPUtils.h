@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "Vcl/VclTypes.h"
@@ -14,6 +15,8 @@
 class TWinControl;
 struct IZqTerrain;
 struct IZqCoordinateSystemOption;
+struct IZqModelInstance;
+struct IZqProjectForRoad;
 
 // How an object is shown in the 3D view.
 struct TOpenGLObjectInfo {
@@ -78,3 +81,7 @@ void ConvertCornidateRD2World(double rdX, double rdY, double& x, double& z, IZqT
 // The size in bytes of the largest unmapped stretch of the process's
 // address space below 2 GiB; 0 when the process's map cannot be read.
 uint64_t GetLargestFreeMemRegion();
+
+// The first model instance of the project, in the project's order, whose
+// model is named aName; nullptr when there is none (or no project).
+IZqModelInstance* FindModelInstance(IZqProjectForRoad* aProject, const std::string& aName);

@@ -168,6 +168,7 @@ class PointCloudModelClass : public pclDBObjectClass, public virtual IZqPointsCl
   // Host event 25: sections bound to the old host section take the new one,
   // or are deleted when there is none. Whether any matched.
   bool ExchangeSectionInstance(IZqSection* anOldSection, IZqSection* aNewSection);
+
   // ------------------------------------------------------------ locations and pictures (from 1)
 
   int GetNumberOfLocations() const { return p_LocationCollection->GetNumberOfLocations(); }

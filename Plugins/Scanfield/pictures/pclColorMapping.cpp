@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 #include "Korvan/ZqProgressDlg.h"
 #include "ZqCore/ZqGeometry.h"
@@ -65,6 +66,17 @@ class RunProgress {
 struct VoxelDataType {
   pclPointCloudProxyClass* Proxy;
   pclOctreeCustomLeafClass* Node;
+};
+
+// A voxel being coloured: its points in scene coordinates, whether each is
+// inside a region, their sphere and each point's pictures.
+struct VoxelWorkType {
+  const VoxelDataType* Voxel = nullptr;
+  std::vector<TPoint3D> Points;
+  std::vector<bool> Inside;
+  TPoint3D Centre{};
+  double Reach = 0;
+  std::vector<std::vector<pclColorCalculationClass::ColorNodeType>> Nodes;
 };
 
 }  // namespace
@@ -161,50 +173,83 @@ void pclColorMappingClass::Execute(TZqProgressDlg* aProgress) {
   for (size_t v = 0; v < order.size(); ++v) order[v] = v;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return firstPicture[a] < firstPicture[b]; });
 
+  std::unordered_map<const pclCustomPictureProxyClass*, size_t> pictureIndex;
+  for (size_t j = 0; j < pictures.size(); ++j) pictureIndex.emplace(pictures[j], j);
+
   const int n = static_cast<int>(voxels.size());
   progress.Start(n);
-  std::vector<TPoint3D> points;
-  std::vector<std::vector<pclColorCalculationClass::ColorNodeType>> nodes;
-  for (int k = 1; k <= n; ++k) {
-    const VoxelDataType& voxel = voxels[order[static_cast<size_t>(k - 1)]];
-    progress.Section(VoxelText(k, n));
-    const int count = voxel.Node->GetNumberOfPoints();
-    points.clear();
-    for (int i = 1; i <= count; ++i) points.push_back(voxel.Proxy->Trunsform(ToPoint3D(voxel.Node->GetPoint(i))));
-    // Picture by picture over the voxel's points, so that a photo is
-    // decoded once for all the points of a voxel it sees; each point's
-    // pictures stay in list order, so the mix is that of one point at a
-    // time.
-    nodes.assign(points.size(), {});
-    std::vector<bool> inside(points.size());
-    for (size_t i = 0; i < points.size(); ++i) inside[i] = IsInsideRegions(points[i], 0);
-    // The points' own sphere: a photo sees no point of it unless the two
-    // spheres meet, since its inside test starts with its sphere.
-    const TPoint3D centre = voxel.Proxy->Trunsform(voxel.Node->Centroid());
-    double reach = 0;
-    for (const TPoint3D& p : points) reach = std::max(reach, Distance(p, centre));
-    for (pclCustomPictureProxyClass* picture : pictures) {
-      if (dynamic_cast<pclPhotoProxyClass*>(picture) &&
-          Distance(picture->GetCentroid(), centre) > picture->GetRadius() + reach * 1.000001 + 1e-6)
-        continue;
-      for (size_t i = 0; i < points.size(); ++i) {
-        if (!inside[i] || !picture->IsContain(points[i])) continue;
-        nodes[i].push_back({picture, false, ZERO_COLOR3BA});
-        calculation.CalculateColor(nodes[i].back(), points[i]);
+  // Voxels are coloured in batches of consecutive voxels, picture by
+  // picture over all the batch's points, so that a photo is decoded once
+  // for a whole stretch of the cloud it sees; each point's pictures are
+  // mixed in list order, as one point at a time would be.
+  int k = 0;
+  size_t next = 0;
+  while (next < order.size()) {
+    std::vector<VoxelWorkType> batch;
+    size_t batchPoints = 0;
+    while (next < order.size() && (batch.empty() || batchPoints < p_BatchPoints)) {
+      VoxelWorkType work;
+      work.Voxel = &voxels[order[next++]];
+      const int count = work.Voxel->Node->GetNumberOfPoints();
+      for (int i = 1; i <= count; ++i)
+        work.Points.push_back(work.Voxel->Proxy->Trunsform(ToPoint3D(work.Voxel->Node->GetPoint(i))));
+      work.Inside.resize(work.Points.size());
+      for (size_t i = 0; i < work.Points.size(); ++i) work.Inside[i] = IsInsideRegions(work.Points[i], 0);
+      work.Centre = work.Voxel->Proxy->Trunsform(work.Voxel->Node->Centroid());
+      for (const TPoint3D& p : work.Points) work.Reach = std::max(work.Reach, Distance(p, work.Centre));
+      work.Nodes.resize(work.Points.size());
+      batchPoints += work.Points.size();
+      batch.push_back(std::move(work));
+    }
+    // A photo sees no point of a voxel unless its sphere meets the points'
+    // sphere, since its inside test starts with its sphere.
+    auto mayContain = [](pclCustomPictureProxyClass* aPicture, const VoxelWorkType& aWork) {
+      return !dynamic_cast<pclPhotoProxyClass*>(aPicture) ||
+             Distance(aPicture->GetCentroid(), aWork.Centre) <=
+                 aPicture->GetRadius() + aWork.Reach * 1.000001 + 1e-6;
+    };
+    std::vector<size_t> candidates;
+    for (size_t j = 0; j < pictures.size(); ++j)
+      if (std::any_of(batch.begin(), batch.end(),
+                      [&](const VoxelWorkType& aWork) { return mayContain(pictures[j], aWork); }))
+        candidates.push_back(j);
+    // The pictures still loaded first, before loading others evicts them.
+    std::stable_partition(candidates.begin(), candidates.end(),
+                          [&](size_t j) { return pictures[j]->HasInstance(); });
+    for (size_t j : candidates) {
+      pclCustomPictureProxyClass* picture = pictures[j];
+      for (VoxelWorkType& work : batch) {
+        if (!mayContain(picture, work)) continue;
+        for (size_t i = 0; i < work.Points.size(); ++i) {
+          if (!work.Inside[i] || !picture->IsContain(work.Points[i])) continue;
+          work.Nodes[i].push_back({picture, false, ZERO_COLOR3BA});
+          calculation.CalculateColor(work.Nodes[i].back(), work.Points[i]);
+        }
       }
     }
-    bool cloudChanged = std::find(changed.begin(), changed.end(), voxel.Proxy) != changed.end();
-    for (int i = 1; i <= count; ++i) {
-      progress.Progress(static_cast<double>(i * 100 / count));
-      TColor4B color;
-      if (pclColorCalculationClass::MixColors(nodes[static_cast<size_t>(i - 1)], color) == 0) continue;
-      const TColor4B old = voxel.Node->GetColor(i);
-      color.a = old.a;
-      if (color == old) continue;
-      voxel.Node->SetColor(i, color);
-      if (!cloudChanged) {
-        changed.push_back(voxel.Proxy);
-        cloudChanged = true;
+    const bool reordered = !std::is_sorted(candidates.begin(), candidates.end());
+    for (VoxelWorkType& work : batch) {
+      const VoxelDataType& voxel = *work.Voxel;
+      progress.Section(VoxelText(++k, n));
+      bool cloudChanged = std::find(changed.begin(), changed.end(), voxel.Proxy) != changed.end();
+      const int count = static_cast<int>(work.Points.size());
+      for (int i = 1; i <= count; ++i) {
+        progress.Progress(static_cast<double>(i * 100 / count));
+        auto& list = work.Nodes[static_cast<size_t>(i - 1)];
+        if (reordered)
+          std::stable_sort(list.begin(), list.end(), [&](const auto& x, const auto& y) {
+            return pictureIndex.at(x.Picture) < pictureIndex.at(y.Picture);
+          });
+        TColor4B color;
+        if (pclColorCalculationClass::MixColors(list, color) == 0) continue;
+        const TColor4B old = voxel.Node->GetColor(i);
+        color.a = old.a;
+        if (color == old) continue;
+        voxel.Node->SetColor(i, color);
+        if (!cloudChanged) {
+          changed.push_back(voxel.Proxy);
+          cloudChanged = true;
+        }
       }
     }
   }

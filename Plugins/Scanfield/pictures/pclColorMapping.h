@@ -33,6 +33,12 @@ class pclColorMappingClass : public TObject {
     return *p_Filters[static_cast<size_t>(aKind)];
   }
 
+  // About how many points are coloured together, picture by picture: more
+  // saves photo decodes, fewer saves memory (some 200 bytes a point with six pictures). An
+  // error ends the run with the batch it happened in left as it was.
+  size_t BatchPoints() const { return p_BatchPoints; }
+  void SetBatchPoints(size_t aValue) { p_BatchPoints = aValue; }
+
   // Every enabled picture's Validate; true when none added a message.
   bool Validate(pclMessageClass* aMsg);
   // The run under the progress dialog (may be nullptr). A photograph that
@@ -52,4 +58,5 @@ class pclColorMappingClass : public TObject {
   std::vector<pclPointCloudProxyClass*> p_PCLs;
   std::vector<pclCustomRegionClass*> p_Regions;
   std::vector<pclCustomPictureTagClass*> p_PicTags;
+  size_t p_BatchPoints = size_t{1} << 18;
 };

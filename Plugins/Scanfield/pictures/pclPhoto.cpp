@@ -6,7 +6,6 @@
 
 #include "Vcl/Jpeg.h"
 #include "ZqCore/ZqGeometry.h"
-#include "ZqCore/ZqStreams.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginControls/ZqCanvas.h"
@@ -51,11 +50,16 @@ std::string FileNotFoundMessage(const std::string& aFilename) {
 
 // ---------------------------------------------------------------- size probe
 
-bool ReadJpegImageSize(const uint8_t* aData, size_t aSize, int& aWidth, int& aHeight) {
+namespace {
+
+// The probe over a source of aSize bytes, read two at a time by aWord at a
+// position; it only moves forward.
+template <class Word>
+bool ProbeJpeg(size_t aSize, Word&& aWord, int& aWidth, int& aHeight) {
   size_t pos = 0;
   auto word = [&]() -> unsigned {
     if (aSize - pos < 2) InvalidJpg();
-    const unsigned value = (unsigned{aData[pos]} << 8) | aData[pos + 1];
+    const unsigned value = aWord(pos);
     pos += 2;
     return value;
   };
@@ -78,11 +82,28 @@ bool ReadJpegImageSize(const uint8_t* aData, size_t aSize, int& aWidth, int& aHe
   return true;
 }
 
+}  // namespace
+
+bool ReadJpegImageSize(const uint8_t* aData, size_t aSize, int& aWidth, int& aHeight) {
+  return ProbeJpeg(
+      aSize, [aData](size_t aPos) { return (unsigned{aData[aPos]} << 8) | aData[aPos + 1]; }, aWidth, aHeight);
+}
+
 bool ReadJpegImageSize(const std::string& aFilename, int& aWidth, int& aHeight) {
-  std::ifstream file(aFilename, std::ios::binary);
+  std::ifstream file(aFilename, std::ios::binary | std::ios::ate);
   if (!file) throw EZqError("Cannot open file \"" + aFilename + "\"");
-  const std::string bytes = ZqReadRest(file);
-  return ReadJpegImageSize(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), aWidth, aHeight);
+  const std::streamoff end = file.tellg();
+  if (end < 0) throw EZqError("Cannot read file \"" + aFilename + "\"");
+  // Only the headers are read, however large the photo.
+  return ProbeJpeg(
+      static_cast<size_t>(end),
+      [&](size_t aPos) {
+        unsigned char bytes[2] = {0, 0};
+        file.seekg(static_cast<std::streamoff>(aPos));
+        if (!file.read(reinterpret_cast<char*>(bytes), 2)) throw EZqError("Cannot read file \"" + aFilename + "\"");
+        return (unsigned{bytes[0]} << 8) | bytes[1];
+      },
+      aWidth, aHeight);
 }
 
 // ---------------------------------------------------------------- frustum

@@ -40,7 +40,7 @@ Owned<ZqLinearTransformClass> AcrossFrame(const TPoint3D& aOrigin, const TPoint3
 }
 
 void FillAround(IZqPlanCanvas* aPaintBox, TPoint c) {
-  aPaintBox->GetCanvas()->FillRect(TRect(c.X - 1, c.Y - 1, c.X + 1, c.Y + 1));
+  aPaintBox->GetCanvas()->FillRect(TRect{c.X - 1, c.Y - 1, c.X + 1, c.Y + 1});
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "roads/PCLRoad.h"
 #include "roads/pclSectionRoadThing.h"
 #include "ZqCore/ZqGeometry.h"
-#include "ZqPluginControls/ZqPaintBox.h"
+#include "ZqPluginControls/ZqPlanCanvas.h"
 #include "ZqPluginCore/ZqServices.h"
 
 namespace {
@@ -187,8 +187,7 @@ void pclSectionClass::DrawSection2D(IZqPlanCanvas* aPaintBox, IZqSection*) {
   PointCloudModelClass* model = GetModel();
   if (!aPaintBox || !p_Plane || !p_Plane->GetPointCloud()) return;
   const double t = model ? model->Settings().View().SectionTransparent() : 0;
-  auto* box = dynamic_cast<TZqPaintBox*>(aPaintBox);
-  const uint32_t background = static_cast<uint32_t>(box ? box->GetBackgroundColor() : clWhite);
+  const uint32_t background = static_cast<uint32_t>(aPaintBox->GetBackgroundColor());
   pclPointCloudProxyClass* cloud = p_Plane->GetPointCloud();
   const int n = p_Plane->GetNumberOfPointIndicies();
   std::vector<TPoint> canvas(static_cast<size_t>(n));
@@ -198,12 +197,12 @@ void pclSectionClass::DrawSection2D(IZqPlanCanvas* aPaintBox, IZqSection*) {
   }
   TZqCanvas* c = aPaintBox->GetCanvas();
   c->GetBrush().Color = static_cast<TColor>(BlendColour(kBlack, background, 0, 1, t));
-  for (const TPoint& p : canvas) c->FillRect(TRect(p.X - 2, p.Y - 2, p.X + 3, p.Y + 3));
+  for (const TPoint& p : canvas) c->FillRect(TRect{p.X - 2, p.Y - 2, p.X + 3, p.Y + 3});
   for (int i = 1; i <= n; ++i) {
     const TPoint& p = canvas[static_cast<size_t>(i - 1)];
     c->GetBrush().Color =
         static_cast<TColor>(BlendColour(ColourOf(cloud->GetPixel(p_Plane->GetPointIndex(i))), background, 0, 1, t));
-    c->FillRect(TRect(p.X - 1, p.Y - 1, p.X + 2, p.Y + 2));
+    c->FillRect(TRect{p.X - 1, p.Y - 1, p.X + 2, p.Y + 2});
   }
 }
 

@@ -44,11 +44,6 @@ TScanfieldRoadParameterDialogHook& ScanfieldRoadParameterDialogHook() {
   static TScanfieldRoadParameterDialogHook hook;
   return hook;
 }
-TScanfieldPictureLocationOf& ScanfieldPictureLocationOf() {
-  static TScanfieldPictureLocationOf cast;
-  return cast;
-}
-
 namespace {
 
 std::string Text(int aNumber, const char* aEnglish) {
@@ -707,7 +702,7 @@ void TCloudPointAplugin::ShowPreviewWindow(IZqPointsCloudObject* aLocation) {
   // Checked before anything is made: only a picture location is shown.
   IZqPclPictureLocation* picture = nullptr;
   if (aLocation) {
-    if (ScanfieldPictureLocationOf()) picture = ScanfieldPictureLocationOf()(aLocation);
+    picture = dynamic_cast<IZqPclPictureLocation*>(aLocation);
     if (!picture) throw EZqError("The preview shows picture locations only; this location has no pictures");
   }
   if (!p_PreviewWindow) {

@@ -107,9 +107,3 @@ TScanfieldMeasureFormHook& ScanfieldMeasureFormHook();
 TScanfieldColorMappingDialogHook& ScanfieldColorMappingDialogHook();
 TScanfieldPreviewWindowHook& ScanfieldPreviewWindowHook();
 TScanfieldRoadParameterDialogHook& ScanfieldRoadParameterDialogHook();
-
-// The picture location that a shooting location is; none for a location of
-// another kind. The photograph units set it with their locations.
-struct IZqPointsCloudObject;
-using TScanfieldPictureLocationOf = std::function<IZqPclPictureLocation*(IZqPointsCloudObject* aLocation)>;
-TScanfieldPictureLocationOf& ScanfieldPictureLocationOf();

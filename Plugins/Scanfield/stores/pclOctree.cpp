@@ -429,8 +429,10 @@ class pclOctreeBulkLoaderClass {
     const auto& chunks = aRecords.Chunks();
     p_ChunkStart.assign(chunks.size() + 1, 0);
     for (size_t c = 0; c < chunks.size(); ++c) p_ChunkStart[c + 1] = p_ChunkStart[c] + chunks[c].Count;
-    // Ranges of whole chunks holding about as many records each.
-    const size_t parts = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(std::max(1, aThreads)), chunks.size()));
+    // Ranges of whole chunks holding about as many records each, a few per
+    // thread, so that threads the machine runs faster take more of them.
+    p_Threads = static_cast<size_t>(std::max(1, aThreads));
+    const size_t parts = std::max<size_t>(1, std::min<size_t>(p_Threads == 1 ? 1 : 4 * p_Threads, chunks.size()));
     for (size_t t = 0; t <= parts; ++t) {
       const uint64_t from = p_Count * t / parts;
       const auto at = std::lower_bound(p_ChunkStart.begin(), p_ChunkStart.end() - 1, from);
@@ -458,24 +460,27 @@ class pclOctreeBulkLoaderClass {
     const uint32_t firstCells = 1u << (3 * KeyFirstLevels);
     std::vector<uint64_t> nonFinite(parts, 0), firstOutside(parts, p_Count);
     std::vector<std::vector<uint32_t>> cells(parts, std::vector<uint32_t>(keyed ? firstCells : 0, 0));
+    const NodeType first = p_Nodes[0];
     ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
       uint32_t* cellCount = cells[t].data();
+      uint32_t* nodeOf = p_NodeAt;
       for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
         const TPoint3D pos = ToPoint3D(aChunk.Data[j].Pos);
-        if (!IsFinite(pos)) {
-          p_NodeAt[g] = Dropped;
-          ++nonFinite[t];
-        } else if (firstOutside[t] == p_Count && Holds(p_Nodes[0], pos)) {
+        // A position that is not finite is never held.
+        if (firstOutside[t] == p_Count && Holds(first, pos)) {
           if (keyed) {
             const uint32_t key = KeyOf(pos);
-            p_NodeAt[g] = key;
+            nodeOf[g] = key;
             ++cellCount[key >> (3 * KeyRestLevels)];
           } else {
-            p_NodeAt[g] = 0;
+            nodeOf[g] = 0;
           }
+        } else if (!IsFinite(pos)) {
+          nodeOf[g] = Dropped;
+          ++nonFinite[t];
         } else {
           if (firstOutside[t] == p_Count) firstOutside[t] = g;
-          p_NodeAt[g] = Dropped;
+          nodeOf[g] = Dropped;
         }
       }
     });
@@ -795,24 +800,28 @@ class pclOctreeBulkLoaderClass {
   }
 
   // Runs aWork(range, global index of the chunk's first record, chunk) over
-  // the chunks of every range, one thread per range; with aRelease, each
-  // chunk is given back once its work is done.
+  // the chunks of every range in order, each range on whichever thread
+  // takes it next; with aRelease, each chunk is given back once its work is
+  // done.
   template <class Work>
   void ForChunks(Work&& aWork, bool aRelease = false) {
-    auto run = [&](size_t t) {
-      for (size_t c = p_PartChunk[t]; c < p_PartChunk[t + 1]; ++c) {
-        aWork(t, p_ChunkStart[c], p_Records.Chunks()[c]);
-        if (aRelease) p_Records.ReleaseChunk(c);
-      }
-    };
     const size_t parts = p_Counts.size();
+    std::atomic<size_t> next{0};
+    auto run = [&] {
+      for (size_t t = next++; t < parts; t = next++)
+        for (size_t c = p_PartChunk[t]; c < p_PartChunk[t + 1]; ++c) {
+          aWork(t, p_ChunkStart[c], p_Records.Chunks()[c]);
+          if (aRelease) p_Records.ReleaseChunk(c);
+        }
+    };
     std::vector<std::jthread> threads;
-    for (size_t t = 1; t < parts; ++t) threads.emplace_back(run, t);
-    run(0);
+    for (size_t t = 1; t < std::min(p_Threads, parts); ++t) threads.emplace_back(run);
+    run();
   }
 
   pclPointRecordsClass& p_Records;
   uint64_t p_Count;
+  size_t p_Threads = 1;
   std::vector<uint64_t> p_ChunkStart;            // global index of each chunk's first record
   std::vector<size_t> p_PartChunk;               // first chunk of each range
   std::vector<std::vector<uint64_t>> p_Counts;   // per range, records each node holds itself

@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -42,6 +44,19 @@ void pclUnmapLoadMemory(void* aMemory, size_t aBytes) {
 
 void pclPointRecordsClass::NewChunk() {
   p_Chunks.push_back({static_cast<pclPointDataType*>(pclMapLoadMemory(ChunkBytes)), 0});
+}
+
+void pclPointRecordsClass::AddRange(const pclPointDataType* aRecords, size_t aCount) {
+  while (aCount > 0) {
+    if (p_Chunks.empty() || p_Chunks.back().Count == ChunkRecords) NewChunk();
+    ChunkType& chunk = p_Chunks.back();
+    const size_t n = std::min<size_t>(aCount, ChunkRecords - chunk.Count);
+    std::memcpy(chunk.Data + chunk.Count, aRecords, n * sizeof(pclPointDataType));
+    chunk.Count += static_cast<uint32_t>(n);
+    p_Count += n;
+    aRecords += n;
+    aCount -= n;
+  }
 }
 
 void pclPointRecordsClass::Append(pclPointRecordsClass&& aOther) {

@@ -57,6 +57,8 @@ class pclPointRecordsClass {
     chunk.Data[chunk.Count++] = aRecord;
     ++p_Count;
   }
+  // aCount records at the end, in order.
+  void AddRange(const pclPointDataType* aRecords, size_t aCount);
   // Room for up to ChunkRecords records at the end, in a chunk of their
   // own; Commit then says how many of them were written.
   pclPointDataType* Reserve() {

@@ -128,3 +128,18 @@ TEST(CPPUtils, LargestFreeRegionBelowTwoGigabytes) {
   EXPECT_LE(split, kGiB);
   EXPECT_LE(split, before);
 }
+
+TEST(CPPUtils, FindModelInstanceTakesTheFirstInstanceOfTheNamedModel) {
+  TZqTestHost host;
+  EXPECT_EQ(FindModelInstance(host->GetProject(), "Sedan"), nullptr);  // no project
+  host->NewProject("Site");
+  IZqModelResource* truck = host->World()->AddModel("Truck");
+  IZqModelResource* sedan = host->World()->AddModel("Sedan");
+  host->World()->AddModelInstance(truck, {0, 0, 0});
+  IZqModelInstance* first = host->World()->AddModelInstance(sedan, {10, 0, 0});
+  host->World()->AddModelInstance(sedan, {20, 0, 0});
+  EXPECT_EQ(FindModelInstance(host->GetProject(), "Sedan"), first);
+  EXPECT_NE(FindModelInstance(host->GetProject(), "Truck"), nullptr);
+  EXPECT_EQ(FindModelInstance(host->GetProject(), "sedan"), nullptr);  // names match exactly
+  EXPECT_EQ(FindModelInstance(host->GetProject(), "Bus"), nullptr);
+}

@@ -118,7 +118,6 @@ class ScanfieldPlugin : public ::testing::Test {
     if (Aplugin) Scanfield::UnloadPlugin();
     ScanfieldMainFormHook() = nullptr;
     ScanfieldPreviewWindowHook() = nullptr;
-    ScanfieldPictureLocationOf() = nullptr;
     UnhookEvents(&host.Host(), this);
     host->UnregisterPluginObject(&listener);
     responder.CheckAllAnswered();

@@ -15,6 +15,7 @@
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "model/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
+#include "Utils/pclPositionConverter.h"
 #include "model/pclPointCloudProxy.h"
 #include "regions/pclBoxRegion.h"
 #include "regions/pclCylinderRegion.h"
@@ -288,6 +289,11 @@ TEST_F(FramePclRegionTable, TwoOverlappingBoxesExtractTheirOverlap) {
   EXPECT_TRUE(extracted.GetFileFormat().UnderflowProcessing);
   EXPECT_EQ(extracted.GetFileFormat().CoordinateSystem, pclCoordinateSystemType::_PCL_csLeftHandedCoordinateSystem);
   ExpectSamePoints(ScenePoints(extracted), overlap);
+  // Its origin is the centre of what was found, its law centroid that
+  // centre's plane position and height.
+  const TPoint3D c = extracted.GetOrigin();
+  const ZqPointType xy = ZqMust(frame->GetConverter())->DPosToXY(c);
+  EXPECT_EQ(extracted.GetLawCentroid(), (TPoint3D{xy.x, xy.y, c.y}));
 }
 
 TEST_F(FramePclRegionTable, ANegativeBoxWithAPositiveOneExtractsThePositiveBoxOutsideTheNegative) {

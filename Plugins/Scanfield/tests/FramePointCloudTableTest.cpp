@@ -238,6 +238,7 @@ TEST_F(FramePointCloudTable, AMissingFileShowsTheCloudHiddenAgain) {
   EXPECT_FALSE(frame->DoActionByControl(Row(1), TFramePointCloudTable::colView));
   EXPECT_FALSE(cloud->GetViewing());
   EXPECT_FALSE(messages.empty());
+  EXPECT_TRUE(frame->FileNotFound(Row(1)));
 }
 
 TEST_F(FramePointCloudTable, InPresentationModeOnlyTheVisibilityColumnWorks) {
@@ -262,6 +263,19 @@ TEST_F(FramePointCloudTable, InPresentationModeOnlyTheVisibilityColumnWorks) {
   tree.SetFocusedColumn(TFramePointCloudTable::colView);
   tree.PressKey(VK_SPACE);
   EXPECT_TRUE(cloud->GetViewing());
+}
+
+TEST_F(FramePointCloudTable, AReleaseOutsideTheCellsImageDoesNothing) {
+  pclPointCloudProxyClass* cloud = AddCloud("a");
+  Refresh();
+  const TRect cell = frame->VSTree->GetDisplayRect(Row(1), TFramePointCloudTable::colMouseMove);
+  frame->VSTree->ClickAt(cell.Left + 1, cell.Top + 1);
+  EXPECT_FALSE(cloud->GetEditEnabled());
+  frame->VSTree->ClickAt((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  EXPECT_TRUE(cloud->GetEditEnabled());
+  EXPECT_EQ(frame->VSTree->GetImageIndex(Row(1), ikNormal, TFramePointCloudTable::colMouseMove), 1);
+  frame->VSTree->ClickAt((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2, mbRight);
+  EXPECT_TRUE(cloud->GetEditEnabled());
 }
 
 TEST_F(FramePointCloudTable, ADigitOnAHeightCellOpensTheEditorHoldingIt) {
@@ -390,7 +404,7 @@ TEST_F(FramePointCloudTable, PositionEditsAgreeWithCs2cs) {
 }
 
 TEST_F(FramePointCloudTable, ACloudWithoutFileWhoseNameCsvExistsProposesName1ThenName2) {
-  pclPointCloudProxyClass* cloud = AddCloud("scan.v2");
+  pclPointCloudProxyClass* cloud = AddCloud("site.csv.v2");
   frame->SetCurrentPointCloud(cloud);
   Refresh();
   std::vector<std::string> proposed;
@@ -402,14 +416,15 @@ TEST_F(FramePointCloudTable, ACloudWithoutFileWhoseNameCsvExistsProposesName1The
   };
   TDialogResponderScope scope(&dialogs);
   frame->ActionExportIt->Execute();
-  std::ofstream("scan.v2.csv") << "x";
+  std::ofstream("site.csv.v2.csv") << "x";
   frame->ActionExportIt->Execute();
-  std::ofstream("scan.v21.csv") << "x";
+  std::ofstream("site.csv.v21.csv") << "x";
   frame->ActionExportIt->Execute();
+  // The base name ends at the last dot, not where ".csv" first occurs.
   ASSERT_EQ(proposed.size(), 3u);
-  EXPECT_EQ(fs::path(proposed[0]).filename(), "scan.v2.csv");
-  EXPECT_EQ(fs::path(proposed[1]).filename(), "scan.v21.csv");
-  EXPECT_EQ(fs::path(proposed[2]).filename(), "scan.v22.csv");
+  EXPECT_EQ(fs::path(proposed[0]).filename(), "site.csv.v2.csv");
+  EXPECT_EQ(fs::path(proposed[1]).filename(), "site.csv.v21.csv");
+  EXPECT_EQ(fs::path(proposed[2]).filename(), "site.csv.v22.csv");
 }
 
 TEST_F(FramePointCloudTable, ATextExportUnderAGermanLocaleReadsBackThroughPythonsCsvModule) {
@@ -492,6 +507,19 @@ TEST_F(FramePointCloudTable, AFailingPcbExportLeavesTheOldTargetAsItWas) {
   frame->ActionExportToPCBFile->Execute();
   EXPECT_EQ(messages.size(), 1u);
   EXPECT_EQ(ReadFile(folder / "scan.pcb"), "old target");
+  // The text export alike.
+  std::ofstream(folder / "out.txt", std::ios::binary) << "old text";
+  fs::create_directories(folder / "out.txt.writing");
+  frame->SetCurrentPointCloud(cloud);
+  TFileDialogs dialogs;
+  dialogs.OnSave = [&](TZqDialog& aDialog) {
+    aDialog.Files = {(folder / "out.txt").string()};
+    aDialog.Result = mrOk;
+  };
+  TDialogResponderScope scope(&dialogs);
+  frame->ActionExportIt->Execute();
+  EXPECT_EQ(messages.size(), 2u);
+  EXPECT_EQ(ReadFile(folder / "out.txt"), "old text");
 }
 
 TEST_F(FramePointCloudTable, AnExportWhosePointsCannotBeLoadedIsSkippedWithAMessage) {

@@ -26,16 +26,19 @@ namespace {
 
 // ---------------------------------------------------------------- filters
 
-double Weight(pclFilterForPerspectiveClass& aFilter, double aND) {
-  struct Probe : pclFilterForPerspectiveClass {
-    void SetND(double a) { p_ND = a; }
-  };
-  static_cast<Probe&>(aFilter).SetND(aND);
+// A perspective filter whose depth the test sets.
+class pclDepthFilterClass : public pclFilterForPerspectiveClass {
+ public:
+  void SetND(double aValue) { p_ND = aValue; }
+};
+
+double Weight(pclDepthFilterClass& aFilter, double aND) {
+  aFilter.SetND(aND);
   return aFilter.CalcAlphaValue();
 }
 
 TEST(pclColorFilter, TheDefaultCurveRisesHoldsAndFalls) {
-  auto filter = Create<pclFilterForPerspectiveClass>();
+  auto filter = Create<pclDepthFilterClass>();
   EXPECT_DOUBLE_EQ(filter->SlopeIncrease(), 1 / 0.06);
   EXPECT_NEAR(filter->SlopeDecrease(), -1 / 0.07, 1e-9);
   const std::vector<std::pair<double, double>> table = {{0.02, 0},  {0.03, 0}, {0.06, 0.5}, {0.09, 1}, {0.5, 1},
@@ -44,13 +47,13 @@ TEST(pclColorFilter, TheDefaultCurveRisesHoldsAndFalls) {
 }
 
 TEST(pclColorFilter, AlphasAtTheEndsMoveTheRamps) {
-  auto nearer = Create<pclFilterForPerspectiveClass>();
+  auto nearer = Create<pclDepthFilterClass>();
   nearer->setNearClipAlpha(0.4);
   nearer->RecalculateSlopes();
   EXPECT_NEAR(nearer->SlopeIncrease(), 10, 1e-9);
   for (auto [nd, weight] : std::vector<std::pair<double, double>>{{0.01, 0.4}, {0.03, 0.4}, {0.06, 0.7}, {0.09, 1}})
     EXPECT_NEAR(Weight(*nearer, nd), weight, 1e-9) << nd;
-  auto farther = Create<pclFilterForPerspectiveClass>();
+  auto farther = Create<pclDepthFilterClass>();
   farther->setFarClipAlpha(0.5);
   farther->RecalculateSlopes();
   EXPECT_NEAR(farther->SlopeDecrease(), -0.5 / 0.07, 1e-9);
@@ -260,13 +263,21 @@ TEST_F(pclColorMappingTest, pclColorRefusedPointsAreLeftOutAndAFailureStillMarks
   const std::vector<TColor3B> colours = Colours(cloud);
   EXPECT_EQ(colours[1], (TColor3B{0, 0, 200}));
   EXPECT_EQ(colours[0], (TColor3B{100, 0, 100}));
-  // A failure in the second cloud ends the run; the first stays marked.
+  // A failure in the second cloud ends the run: coloured one voxel at a
+  // time, the first cloud keeps its new colours and is marked; coloured
+  // together, neither changes.
+  const std::vector<TColor3B> before = Colours(cloud);
   cloud->SetColorMapProcessed(false);
   other->Colour = {0, 200, 0, 0};
   other->FailAtX = later->Trunsform(ToPoint3D(later->GetPoint(0))).x;
   later->SetColorMapProcessed(false);
   EXPECT_EQ(ErrorOf([&] { mapping->Execute(nullptr); }), "the picture broke");
+  EXPECT_FALSE(cloud->GetColorMapProcessed());
+  EXPECT_EQ(Colours(cloud), before);
+  mapping->SetBatchPoints(1);
+  EXPECT_EQ(ErrorOf([&] { mapping->Execute(nullptr); }), "the picture broke");
   EXPECT_TRUE(cloud->GetColorMapProcessed());
+  EXPECT_NE(Colours(cloud), before);
   EXPECT_FALSE(later->GetColorMapProcessed());
 }
 

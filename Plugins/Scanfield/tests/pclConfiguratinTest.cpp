@@ -377,6 +377,8 @@ TEST_F(pclConfiguratinTest, DeletingAConfigurationKeepsEveryRemainingPictureOnAL
 }
 
 TEST(pclPhotoFilenameTest, FoldersAreScannedBelowTheConfigurationsFolder) {
+  CPPPluginRes.SetLanguage(1);
+  LoadResourceStr();  // the message names the path through its text
   TZqTempFolder folder;
   const fs::path rig = folder.Path() / "Rig";
   for (const char* file : {"Cam1/R_000123.jpg", "Cam1/R_7.Jpg", "Cam1/notes.txt", "My Photos/P_5.jpg", "My/P_6.jpg",

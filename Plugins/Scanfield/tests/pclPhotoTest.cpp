@@ -247,8 +247,12 @@ TEST_F(pclPhotoModelTest, pclPhotoMissingFileIsAnEmptyPicture) {
   EXPECT_EQ(text.At.X, (200 - canvas.TextWidth("File not found.")) / 2);
   EXPECT_EQ(text.At.Y, (100 - canvas.TextHeight("File not found.")) / 2);
   // The probe opens the file that is loaded: missing here, even though
-  // the listed name is that of a photo in the working folder.
+  // the listed name is that of a photo that exists.
+  photo->SetFilename(PhotoFile("blocks.jpg"));
   EXPECT_NE(ErrorOf([&] { photo->GetWidth(); }), "no error");
+  photo->SetFilename("gone.jpg");
+  photo->SetFilepath(PhotoFile("progressive.jpg"));
+  EXPECT_EQ(photo->GetWidth(), 64);
 }
 
 TEST_F(pclPhotoModelTest, pclPhotoStretchDrawScalesThePhoto) {

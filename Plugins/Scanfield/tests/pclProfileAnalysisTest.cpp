@@ -1,6 +1,7 @@
 // Road-stretch profiles: the trajectory's projection planes, projecting
 // points onto a profile's plane, the grid of boxes and the tracing of the
 // road surface from the densest box, and the line fit against numpy.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -276,8 +277,21 @@ TEST(pclProfileTrajectory, TheFlightPathGivesItsTangentAsItIs) {
 
 // ---------------------------------------------------------------- least squares
 
+// The Debian interpreter, which has the packages the build installs, when a
+// user's own python3 comes first on the path and lacks numpy.
+const std::string& PythonWithNumpy() {
+  static const std::string python = [] {
+    for (const char* candidate : {"python3", "/usr/bin/python3"}) {
+      const std::string probe = std::string(candidate) + " -c 'import numpy' >/dev/null 2>&1";
+      if (std::system(probe.c_str()) == 0) return std::string(candidate);
+    }
+    return std::string("python3");
+  }();
+  return python;
+}
+
 std::string RunPython(const std::string& aScript) {
-  const std::string command = "python3 -c '" + aScript + "' 2>/dev/null";
+  const std::string command = PythonWithNumpy() + " -c '" + aScript + "' 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return "";
   std::string out;

@@ -332,6 +332,11 @@ bool TFramePointCloudTable::DoGetEditEnabled(TColumnIndex aColumn) const {
   return !p_Presentation && IsEditableColumn(aColumn);
 }
 
+bool TFramePointCloudTable::FileNotFound(PVirtualNode aNode) const {
+  pclPointCloudProxyClass* cloud = NodeCloud(aNode);
+  return cloud && !cloud->FilenameValid();
+}
+
 std::string TFramePointCloudTable::ShortFileName(const std::string& aFileName, int aWidth) const {
   TBitmap scratch;
   TZqCanvas canvas(scratch);

@@ -74,6 +74,8 @@ class TFramePointCloudTable : public TFrame {
   // Whether the cell is painted enabled and whether it can be edited.
   bool IsColumnEnabled(TColumnIndex aColumn) const;
   bool DoGetEditEnabled(TColumnIndex aColumn) const;
+  // The file name is painted red: the file was not found at the last load.
+  bool FileNotFound(PVirtualNode aNode) const;
   // What a click on the cell's image or a space does; true when something
   // changed.
   bool DoActionByControl(PVirtualNode aNode, TColumnIndex aColumn);

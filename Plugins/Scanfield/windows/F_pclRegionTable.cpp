@@ -477,16 +477,13 @@ pclPointCloudProxyClass* TFramePclRegionTable::ExtractPoints(bool aVisiblesOnly)
     return true;
   });
   // Nothing found: an empty cloud with a zero volume at the origin.
-  TPoint3D h{0, 0, 0};
-  TPoint3D c{0, 0, 0};
-  if (!calculator->IsEmpty()) {
-    h = GetSize(calculator->GetVolume()) * 0.5;
-    c = calculator->GetCentroid();
-  }
+  const TDoubleVolume found = calculator->IsEmpty() ? TDoubleVolume{} : calculator->GetVolume();
+  const TPoint3D h = GetSize(found) * 0.5;
 
   pclPointCloudProxyClass* extracted = p_Model->AppendNewPointCloud();
   extracted->SetName("Extracted PCL");
-  extracted->SetOrigin(c);
+  // Origin at the centre found; the law centroid its plane position and height.
+  extracted->infSetPositionFromGlobalVolume(found);
   pclFileFormatDataType format = p_Model->Settings().FileFormat().FileFormat();
   format.UnderflowProcessing = true;
   format.CoordinateSystem = pclCoordinateSystemType::_PCL_csLeftHandedCoordinateSystem;

@@ -1,6 +1,12 @@
 #include "windows/pclWindowUtils.h"
 
+#include <cmath>
+
+#include "Utils/pclPositionConverter.h"
+#include "ZqCore/ZqStrings.h"
+#include "ZqPluginCore/ZqServices.h"
 #include "model/CPPPluginResIDs.h"
+#include "model/PointCloudUtils.h"
 
 std::string pclText(int aNumber) { return CPPPluginRes.GetString(aNumber); }
 
@@ -18,13 +24,6 @@ TZqFloatSpinEdit* pclMakeSpinEdit(TComponent* aOwner, TWinControl* aParent, cons
   edit->SetNumberFormat(format);
   return edit;
 }
-
-#include <cmath>
-
-#include "Utils/pclPositionConverter.h"
-#include "ZqCore/ZqStrings.h"
-#include "ZqPluginCore/ZqServices.h"
-#include "model/PointCloudUtils.h"
 
 bool pclPositioningMethodEnabled(PositioningMethodType aMethod) {
   if (aMethod == _pmLOCAL || aMethod == _pmXY) return true;

@@ -1,5 +1,6 @@
-// Small pieces the Scanfield windows share: texts by number and the host's
-// float spin edit set up in one call.
+// Small pieces the Scanfield windows share: texts by number, the host's
+// float spin edit set up in one call, the positioning methods of the tables,
+// and the parts, commands and menus of a table frame.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,7 @@ TZqFloatSpinEdit* pclMakeSpinEdit(TComponent* aOwner, TWinControl* aParent, cons
                                   int aTop, int aWidth, double aMin, double aMax, int aDecimals,
                                   const std::string& aSuffix = "");
 
+// ---------------------------------------------------------------- positions
 
 class pclPositionConverterClass;
 
@@ -32,8 +34,8 @@ enum PositioningMethodType { _pmLOCAL, _pmXY, _pmTKY, _pmDMS, _pmDD };
 // X - Y always; TKY with a Tokyo system; DMS and DD with a geographic
 // system; without a project only Local and X - Y.
 bool pclPositioningMethodEnabled(PositioningMethodType aMethod);
-// Headers of the two position columns: "X" and "Y" (the plane methods) or
-// "Latitude" and "Longitude", from texts aFirstText (X) to aFirstText + 3.
+// Whether the two position columns show "Latitude" and "Longitude" (DMS and
+// DD) rather than "X" and "Y".
 bool pclPositioningShowsDegrees(PositioningMethodType aMethod);
 
 // The first (aIndex 0) or second position value of a scene position, as the
