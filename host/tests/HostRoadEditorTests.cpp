@@ -7,7 +7,9 @@
 #include <cmath>
 #include <fstream>
 
+#include "HostEditorForms.h"
 #include "TestHost.h"
+#include "Vcl/ScriptedDialogs.h"
 #include "Tour.h"
 #include <sstream>
 #include "ZqCore/ZqStreams.h"
@@ -245,4 +247,28 @@ TEST(HostRoadEditorTour, TourCommandsAddRoadsAndSectionsAndShowThem) {
   std::istringstream bad("section add X -1 1\n");
   EXPECT_NE(tour.Run(bad, "bad"), 0);
   EXPECT_EQ(ZqMust(host->Project())->GetNumberOfSections(), 1);
+}
+
+TEST_F(HostRoadEditor, EditSectionShowsTheSectionEditorModallyAndAnswersTheConfirmedSection) {
+  IZqSection* a = Project().AddNewSection();
+  IZqSection* b = Project().AddNewSection();
+  TScriptedDialogResponder responder;
+  TDialogResponderScope scope(&responder);
+  IZqMainForm& form = *ZqMust(host->GetMainForm());
+  IZqSection* result = nullptr;
+  responder.ExpectForm("FormSectionEditor", [a, b](TCustomForm& aForm) {
+    auto& editor = dynamic_cast<TZqHostSectionEditor&>(aForm);
+    EXPECT_EQ(editor.GetSection(), a);
+    editor.SetSection(b);
+    return mrOk;
+  });
+  EXPECT_TRUE(form.EditSection(a, result, -1, -1));
+  EXPECT_EQ(result, b);
+  result = nullptr;
+  responder.ExpectCancel(TZqDialogKind::ModalForm);
+  EXPECT_FALSE(form.EditSection(a, result, 10, 20));
+  EXPECT_EQ(result, nullptr);
+  // The modal editor is not the host's open one.
+  EXPECT_EQ(host->SectionEditor(), nullptr);
+  responder.CheckAllAnswered();
 }

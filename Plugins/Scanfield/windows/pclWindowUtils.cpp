@@ -1,5 +1,6 @@
 #include "windows/pclWindowUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Utils/pclPositionConverter.h"
@@ -203,4 +204,14 @@ TMenuItem* pclAddMenuItem(TComponent* aOwner, TMenuItem& aParent, TAction* aActi
     item->SetCaption("-");
   aParent.Add(item);
   return item;
+}
+
+PVirtualNode pclImageHit(TBaseVirtualTree& aTree, const TImageList& aImages, int aX, int aY,
+                         std::initializer_list<TColumnIndex> aColumns, TColumnIndex& aColumn) {
+  PVirtualNode node = aTree.GetNodeAt(aX, aY);
+  aColumn = aTree.GetColumnAt(aX);
+  if (!node || std::find(aColumns.begin(), aColumns.end(), aColumn) == aColumns.end()) return nullptr;
+  const TRect image = pclCentredImageRect(aTree.GetDisplayRect(node, aColumn), aImages.GetWidth(), aImages.GetHeight());
+  if (aX < image.Left || aX >= image.Right || aY < image.Top || aY >= image.Bottom) return nullptr;
+  return node;
 }
