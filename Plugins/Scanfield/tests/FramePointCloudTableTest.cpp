@@ -549,3 +549,17 @@ TEST(FramePointCloudTableExportSettings, StoredColumnNumbersOutsideTheSixteenSlo
   EXPECT_EQ(format->ColOrder(), (pclColOrderType{15, 0, 15, 15, 5, 6}));
   ZqReloadSettings();
 }
+
+TEST_F(FramePointCloudTable, ACloudUsedByACentreLineShowsTheGreyCrossAndStays) {
+  pclPointCloudProxyClass* used = AddCloud("used");
+  AddCloud("free");
+  ZqMust(model->AppendNewRoad(used), "centre line");
+  Refresh();
+  TVirtualStringTree& tree = *frame->VSTree;
+  EXPECT_EQ(tree.GetImageIndex(Row(1), ikNormal, TFramePointCloudTable::colDelete), 3);
+  EXPECT_EQ(tree.GetImageIndex(Row(2), ikNormal, TFramePointCloudTable::colDelete), 2);
+  tree.ClickCell(Row(1), TFramePointCloudTable::colDelete);
+  EXPECT_EQ(model->IndexOfPointCloud(used), 1);
+  tree.ClickCell(Row(2), TFramePointCloudTable::colDelete);
+  EXPECT_EQ(model->GetNumberOfPointClouds(), 1);
+}
