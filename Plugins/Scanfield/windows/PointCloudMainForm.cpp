@@ -281,6 +281,8 @@ void TFormPointCloudMain::OpenFilesForPointsCloud(const std::vector<std::string>
     }
   });
   if (!first) return;
+  // The table forgets its current cloud when it gets another model.
+  FramePointCloudTable->SetModel(p_Model);
   FramePointCloudTable->SetCurrentPointCloud(first);
   PageControl->SetActivePage(TabSheetPointCloud);
   UpdateEditors(nullptr);

@@ -1,0 +1,232 @@
+// The main window in the stand-in host: its buttons in and out of
+// presentation mode, "Open Files..." under both filters, camera-rig
+// configuration files, refreshes, and the 3D view's clicks and keys at
+// pixel positions of the host's view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "TestHost.h"
+#include "Vcl/ScriptedDialogs.h"
+#include "ZqPluginControls/ZqOpenGL.h"
+#include "ZqPluginCore/ZqMainForm.h"
+#include "model/PointCloudModel.h"
+#include "model/PointCloudSettings.h"
+#include "model/pclPointCloudProxy.h"
+#include "pclCloudTestFiles.h"
+#include "pictures/pclConfiguratin.h"
+#include "shell/CloudPointsPluginMain.h"
+#include "windows/F_PointCloudTable.h"
+#include "windows/PointCloudMainForm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FormPointCloudMain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host->NewProject("scan");
+    ScanfieldInstallMainForm();
+    Scanfield::LoadPlugin();
+  }
+  void TearDown() override {
+    if (Aplugin) Scanfield::UnloadPlugin();
+    responder.CheckAllAnswered();
+  }
+
+  TFormPointCloudMain& Window() {
+    IScanfieldMainWindow* window = ZqMust(ZqMust(Aplugin)->GetMainForm(), "main window");
+    return *ZqMust(dynamic_cast<TFormPointCloudMain*>(window->GetForm()), "TFormPointCloudMain");
+  }
+  PointCloudModelClass& Model() { return *ZqMust(ZqMust(Aplugin)->GetModel(), "model"); }
+  fs::path Folder() const { return host.Folder().Path(); }
+
+  std::string WriteCloud(const std::string& aName) {
+    std::vector<pclFilePoint> points;
+    for (int i = 0; i < 5; ++i) points.push_back({{10.0 + i, 20.0, 3.0}, {0, 255, 0}});
+    pclWriteWholeFile(Folder() / aName, pclPointLines(points));
+    return (Folder() / aName).string();
+  }
+  // A configuration file of those lines, with an empty photo log beside it.
+  std::string WriteConfiguration(const std::string& aName, const std::string& aLines) {
+    pclWriteWholeFile(Folder() / "empty.log", "");
+    pclWriteWholeFile(Folder() / aName, aLines);
+    return (Folder() / aName).string();
+  }
+  int Configurations() { return Model().Configurations()->GetNumberOfConfiguratins(); }
+
+  TZqTestHost host;
+  TScriptedDialogResponder responder;
+  TDialogResponderScope answering{&responder};
+};
+
+}  // namespace
+
+TEST_F(FormPointCloudMain, TheFilterIsThePointFileExtensionsThenConfigurationFiles) {
+  EXPECT_EQ(Window().OpenFilesFilter(),
+            "Layser Data(*.dat;*.csv;*.xyz;*.txt;*.asc;*.zqdat;*.pcb;*.las)|"
+            "*.dat;*.csv;*.xyz;*.txt;*.asc;*.zqdat;*.pcb;*.las|Configuration(*.cfg)|*.cfg");
+  Model().Settings().FileFormat().SetFileExtensions("*.xyz");
+  EXPECT_EQ(Window().OpenFilesFilter(), "Layser Data(*.xyz)|*.xyz|Configuration(*.cfg)|*.cfg");
+}
+
+TEST_F(FormPointCloudMain, CaptionsPagesAndTheHiddenPictureTab) {
+  TFormPointCloudMain& window = Window();
+  EXPECT_EQ(window.GetCaption(), "Scanfield");
+  EXPECT_EQ(window.btnOpenFiles->GetCaption(), "Open Files...");
+  EXPECT_EQ(window.btnNewTerrainPatch->GetCaption(), "Create Terrain patch");
+  EXPECT_EQ(window.PageControl->GetPageCount(), 9);
+  EXPECT_EQ(window.TabSheetRenderOption->GetCaption(), "Render Option");
+  EXPECT_FALSE(window.TabSheetPicture->GetTabVisible());
+  EXPECT_FALSE(window.AnalysisProjects->GetTabVisible());
+  EXPECT_FALSE(window.NewAnalysisProjectbtn->GetVisible());
+}
+
+TEST_F(FormPointCloudMain, PointFilesOpenAsCloudsAndTheFirstBecomesCurrent) {
+  const std::string a = WriteCloud("a.txt"), b = WriteCloud("b.txt");
+  responder.ExpectOpenFiles({a, b}, 1);
+  TFormPointCloudMain& window = Window();
+  window.PageControl->SetActivePage(window.TabSheetRegion);
+  window.btnOpenFilesClick();
+  ASSERT_EQ(Model().GetNumberOfPointClouds(), 2);
+  EXPECT_EQ(window.GetCurrentPointCloud(), Model().GetPointCloud(1));
+  EXPECT_EQ(window.PageControl->GetActivePage(), window.TabSheetPointCloud);
+  EXPECT_TRUE(window.btnNewRoad->GetEnabled());
+}
+
+TEST_F(FormPointCloudMain, InPresentationModeTheCreatingCommandsAreOffAndSettingsStay) {
+  Model().LoadPointCloudFromFiles({WriteCloud("a.txt")}, nullptr);
+  TFormPointCloudMain& window = Window();
+  window.UpdateEditors(nullptr);
+  window.FramePointCloudTable->SetCurrentPointCloud(Model().GetPointCloud(1));
+  window.UpdateEditors(nullptr);
+  EXPECT_TRUE(window.btnOpenFiles->GetEnabled());
+  EXPECT_TRUE(window.btnNewRoad->GetEnabled());
+  EXPECT_TRUE(window.btnNewTerrainPatch->GetEnabled());
+  host->SetPresentationMode(true);
+  window.UpdateEditors(nullptr);
+  EXPECT_FALSE(window.btnOpenFiles->GetEnabled());
+  EXPECT_FALSE(window.btnNewRoad->GetEnabled());
+  EXPECT_FALSE(window.btnNewTerrainPatch->GetEnabled());
+  EXPECT_TRUE(window.btnSettings->GetEnabled());
+  EXPECT_TRUE(window.btnHelp->GetEnabled());
+  EXPECT_TRUE(window.BtnColorMapping->GetEnabled());
+}
+
+TEST_F(FormPointCloudMain, WithoutAProjectFilesCannotBeOpened) {
+  host->CloseProject();
+  if (!Aplugin->GetModel()) GTEST_SKIP() << "no model without a project";
+  Window().UpdateEditors(nullptr);
+  EXPECT_FALSE(Window().btnOpenFiles->GetEnabled());
+}
+
+TEST_F(FormPointCloudMain, ConfigurationFilesAddConfigurationsAndOpenTheirCloudOncePerMention) {
+  WriteCloud("scan.txt");
+  const std::string first =
+      WriteConfiguration("first.cfg", "PhotoLog=empty.log\nName=Rig\nPointsCloud=scan.txt\nPhotoStreamCount=0\n");
+  const std::string second = WriteConfiguration("second.cfg", "PhotoLog=empty.log\nPointsCloud=scan.txt\nPhotoFOV=90\n");
+  const std::string none = WriteConfiguration("none.cfg", "Name=No log\nPointsCloud=scan.txt\n");
+  responder.ExpectOpenFiles({first, none, second}, 2);
+  Window().btnOpenFilesClick();
+  ASSERT_EQ(Configurations(), 2);
+  const pclConfiguratinClass* rig = Model().Configurations()->GetConfiguratin(1);
+  EXPECT_EQ(rig->Name(), "Rig");
+  EXPECT_EQ(rig->GetNumberOfStreams(), 0);
+  // Without "PhotoFOV" the default settings' field of view.
+  EXPECT_DOUBLE_EQ(rig->SaveData().FOV, Model().Settings().Defaults().PictureFOV());
+  EXPECT_NEAR(Model().Configurations()->GetConfiguratin(2)->SaveData().FOV, M_PI / 2, 1e-12);
+  EXPECT_EQ(Model().GetNumberOfPointClouds(), 2);
+}
+
+TEST_F(FormPointCloudMain, AFileWithoutPhotoLogAddsNothingAndOpensNoCloud) {
+  WriteCloud("scan.txt");
+  Window().OpenFilesForConfiguration({WriteConfiguration("none.cfg", "Name=No log\nPointsCloud=scan.txt\n")});
+  EXPECT_EQ(Configurations(), 0);
+  EXPECT_EQ(Model().GetNumberOfPointClouds(), 0);
+}
+
+TEST_F(FormPointCloudMain, PointFilesUnderTheConfigurationFilterAreSkipped) {
+  responder.ExpectOpenFiles({WriteCloud("scan.txt")}, 2);
+  Window().btnOpenFilesClick();
+  EXPECT_EQ(Configurations(), 0);
+  EXPECT_EQ(Model().GetNumberOfPointClouds(), 0);
+}
+
+TEST_F(FormPointCloudMain, ANumberThatDoesNotParseEndsTheReadingAndKeepsEarlierConfigurations) {
+  const std::string good = WriteConfiguration("good.cfg", "PhotoLog=empty.log\n");
+  const std::string bad = WriteConfiguration("bad.cfg", "PhotoLog=empty.log\nPhotoFOV=wide\n");
+  EXPECT_THROW(Window().OpenFilesForConfiguration({good, bad}), EZqError);
+  EXPECT_EQ(Configurations(), 1);
+}
+
+TEST_F(FormPointCloudMain, ARefreshFromTheCloudTableLeavesTheCloudTableAlone) {
+  TFormPointCloudMain& window = Window();
+  window.UpdateEditors(nullptr);
+  Owned<PointCloudModelClass> other = Create<PointCloudModelClass>(nullptr);
+  window.SetModel(other.get());
+  window.UpdateEditors(window.FramePointCloudTable);
+  EXPECT_EQ(window.FramePointCloudTable->GetModel(), &Model());
+  window.UpdateEditors(nullptr);
+  EXPECT_EQ(window.FramePointCloudTable->GetModel(), other.get());
+  window.SetModel(&Model());
+  window.UpdateEditors(nullptr);
+}
+
+TEST_F(FormPointCloudMain, HelpShowsItsTopic) {
+  Window().Show();
+  Window().btnHelp->Click();
+  EXPECT_NE(host.LogText().find("help: topic 10219"), std::string::npos) << host.LogText();
+}
+
+TEST_F(FormPointCloudMain, ANewCentreLineIsOnTheCurrentCloudAndShowsItsPage) {
+  Model().LoadPointCloudFromFiles({WriteCloud("a.txt")}, nullptr);
+  TFormPointCloudMain& window = Window();
+  window.UpdateEditors(nullptr);
+  window.FramePointCloudTable->SetCurrentPointCloud(Model().GetPointCloud(1));
+  window.btnNewRoadClick();
+  ASSERT_EQ(Model().GetNumberofRoads(), 1);
+  EXPECT_EQ(window.GetCurrentRoad(), Model().GetRoad(1));
+  EXPECT_EQ(window.GetCurrentRoad()->PointCloud(), Model().GetPointCloud(1));
+  EXPECT_EQ(window.PageControl->GetActivePage(), window.TabSheetRoad);
+  EXPECT_EQ(window.GetCurrentPlane(), nullptr);
+}
+
+// ---------------------------------------------------------------- keys and clicks without reference points
+
+TEST_F(FormPointCloudMain, DeleteWithoutAMainWindowChangesNothingAndPassesTheKeyOn) {
+  uint16_t key = VK_DELETE;
+  Aplugin->FormMainKeyDown(nullptr, key, {});
+  EXPECT_EQ(key, VK_DELETE);
+  EXPECT_EQ(Aplugin->MainFormIfAny(), nullptr);
+  EXPECT_FALSE(ZqMust(Aplugin->GetPopupItem(2))->GetVisible());
+}
+
+TEST_F(FormPointCloudMain, AKeyWhoseItemCannotRunIsPassedOn) {
+  Window();
+  uint16_t key = VK_DELETE;
+  Aplugin->FormMainKeyDown(nullptr, key, {});
+  EXPECT_EQ(key, VK_DELETE);
+  EXPECT_TRUE(ZqMust(Aplugin->GetPopupItem(2))->GetVisible());
+  EXPECT_FALSE(ZqMust(Aplugin->GetPopupItem(2))->GetEnabled());
+}
+
+TEST_F(FormPointCloudMain, AClickFarFromEveryCandidatePicksNothing) {
+  TFormPointCloudMain& window = Window();
+  Aplugin->FormMainOpenGLMouseDown(nullptr, mbLeft, {ssLeft}, 10, 10);
+  Aplugin->FormMainOpenGLMouseUp(nullptr, mbLeft, {}, 10, 10);
+  EXPECT_FALSE(window.GetHandledMouse());
+  int command = 3;
+  Aplugin->FormMainModelClick(nullptr, command);
+  EXPECT_EQ(command, 3);
+}
+
+TEST_F(FormPointCloudMain, WithoutEditableCloudsMovesAndTurnsAreNotHandled) {
+  Model().LoadPointCloudFromFiles({WriteCloud("a.txt")}, nullptr);
+  bool handled = false;
+  Aplugin->FormMainOpenGLMove(nullptr, 1, 2, 3, handled);
+  EXPECT_FALSE(handled);
+  Aplugin->FormMainOpenGLRotate(nullptr, 90, handled);
+  EXPECT_FALSE(handled);
+}
