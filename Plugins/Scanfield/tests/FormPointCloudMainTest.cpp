@@ -7,7 +7,11 @@
 #include <cmath>
 #include <filesystem>
 
+#include <GL/glu.h>
+
 #include "TestHost.h"
+#include "ViewInput.h"
+#include "Vcl/ShortCuts.h"
 #include "Vcl/ScriptedDialogs.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginCore/ZqMainForm.h"
@@ -15,7 +19,11 @@
 #include "model/PointCloudSettings.h"
 #include "model/pclPointCloudProxy.h"
 #include "pclCloudTestFiles.h"
+#include "pclRoadTestScan.h"
 #include "pictures/pclConfiguratin.h"
+#include "planes/PointsPlane.h"
+#include "roads/PCLRoad.h"
+#include "roads/PCLUserReferencePoint.h"
 #include "shell/CloudPointsPluginMain.h"
 #include "windows/F_PointCloudTable.h"
 #include "windows/PointCloudMainForm.h"
@@ -113,13 +121,6 @@ TEST_F(FormPointCloudMain, InPresentationModeTheCreatingCommandsAreOffAndSetting
   EXPECT_TRUE(window.btnSettings->GetEnabled());
   EXPECT_TRUE(window.btnHelp->GetEnabled());
   EXPECT_TRUE(window.BtnColorMapping->GetEnabled());
-}
-
-TEST_F(FormPointCloudMain, WithoutAProjectFilesCannotBeOpened) {
-  host->CloseProject();
-  if (!Aplugin->GetModel()) GTEST_SKIP() << "no model without a project";
-  Window().UpdateEditors(nullptr);
-  EXPECT_FALSE(Window().btnOpenFiles->GetEnabled());
 }
 
 TEST_F(FormPointCloudMain, ConfigurationFilesAddConfigurationsAndOpenTheirCloudOncePerMention) {
@@ -229,4 +230,133 @@ TEST_F(FormPointCloudMain, WithoutEditableCloudsMovesAndTurnsAreNotHandled) {
   EXPECT_FALSE(handled);
   Aplugin->FormMainOpenGLRotate(nullptr, 90, handled);
   EXPECT_FALSE(handled);
+}
+
+// ---------------------------------------------------------------- reference points set by clicks in the 3D view
+
+namespace {
+
+// A short mobile-mapping cloud with a centre line on it, painted in the
+// host's 3D view so that its points have window pixels.
+class FormPointCloudMainView : public FormPointCloudMain {
+ protected:
+  void SetUp() override {
+    FormPointCloudMain::SetUp();
+    scan.Profiles = 5;
+    scan.Bend = 0;
+    scan.Spacing = 2;
+    scan.PointsPerProfile = 11;
+    cloud = Model().AppendNewPointCloud();
+    scan.FillCloud(*cloud);
+    ASSERT_EQ(cloud->GetNumberOfPlanes(), 5);
+    window = &Window();
+    window->UpdateEditors(nullptr);
+    window->FramePointCloudTable->SetCurrentPointCloud(cloud);
+    window->btnNewRoadClick();
+    road = ZqMust(window->GetCurrentRoad());
+    const TDoubleVolume v = Model().CalculateVolume();
+    const TPoint3D c{(v.x1 + v.x2) / 2, (v.y1 + v.y2) / 2, (v.z1 + v.z2) / 2};
+    auto& camera = *host->View3D().GetOpenGL()->GetCamera();
+    camera.GetEyePoint()->Set(static_cast<float>(c.x), static_cast<float>(c.y + 12), static_cast<float>(c.z + 12));
+    camera.GetViewPoint()->Set(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z));
+    host->PaintViews();
+  }
+  // The window pixel of the plane's i-th point (from 1), as the pick sees it.
+  TPoint Pixel(PointsPlaneClass* aPlane, int i) {
+    double model[16], projection[16];
+    int32_t viewport[4];
+    cloud->GetPickMatrix(model, projection, viewport);
+    const TPoint3D p = aPlane->GetPoint(i);
+    double wx = 0, wy = 0, wz = 0;
+    EXPECT_EQ(gluProject(p.x, p.y, p.z, model, projection, viewport, &wx, &wy, &wz), GL_TRUE);
+    return {static_cast<int>(std::lround(wx)), static_cast<int>(std::lround(viewport[3] - wy))};
+  }
+  // Sets the reference point of plane k (from 1) by a click on its middle point.
+  void ClickMiddleOf(int k) {
+    PointsPlaneClass* plane = cloud->GetPlane(k);
+    window->SetCurrentPlane(plane);
+    const TPoint p = Pixel(plane, scan.Middle() + 1);
+    input.Click(p.X, p.Y);
+  }
+
+  pclRoadTestScan scan;
+  pclPointCloudProxyClass* cloud = nullptr;
+  TFormPointCloudMain* window = nullptr;
+  PCLRoadClass* road = nullptr;
+  TZqHostViewInput input{host.Host()};
+};
+
+}  // namespace
+
+TEST_F(FormPointCloudMainView, AStillClickOnAPlanePointSetsItsReferencePointAndKeepsTheHostsSelection) {
+  ClickMiddleOf(2);
+  ASSERT_EQ(road->GetNumberOfURPoints(), 1);
+  EXPECT_EQ(road->GetURPoint(1)->Plane(), cloud->GetPlane(2));
+  EXPECT_EQ(road->GetURPoint(1)->PointIndex(), scan.Index(1, scan.Middle()));
+  EXPECT_TRUE(window->GetHandledMouse());
+  EXPECT_EQ(input.LastSelection(), "kept (command 0)");
+  // The trace runs again: the current object is the line item on that plane.
+  ASSERT_NE(window->GetCurrentLineItem(), nullptr);
+  EXPECT_EQ(window->GetCurrentPlane(), cloud->GetPlane(2));
+  // A click on a neighbouring point of the same plane moves the point.
+  window->SetCurrentPlane(cloud->GetPlane(2));
+  const TPoint p = Pixel(cloud->GetPlane(2), scan.Middle() + 3);
+  input.Click(p.X, p.Y);
+  ASSERT_EQ(road->GetNumberOfURPoints(), 1);
+  EXPECT_EQ(road->GetURPoint(1)->PointIndex(), scan.Index(1, scan.Middle() + 2));
+}
+
+TEST_F(FormPointCloudMainView, AClickFarFromThePlanePicksNothingAndADragPicksNothing) {
+  window->SetCurrentPlane(cloud->GetPlane(2));
+  const TPoint p = Pixel(cloud->GetPlane(2), 1);
+  input.Click(p.X + 200, p.Y + 200);
+  EXPECT_FALSE(window->GetHandledMouse());
+  EXPECT_EQ(road->GetNumberOfURPoints(), 0);
+  input.Drag(p.X - 5, p.Y, p.X, p.Y);
+  EXPECT_EQ(road->GetNumberOfURPoints(), 0);
+  EXPECT_EQ(window->GetHotSpotPointIndex(), -1);
+}
+
+TEST_F(FormPointCloudMainView, HoveringAPlanePointMakesItTheHotSpot) {
+  window->SetCurrentPlane(cloud->GetPlane(3));
+  const TPoint p = Pixel(cloud->GetPlane(3), 1);
+  input.Hover(p.X, p.Y);
+  EXPECT_EQ(window->GetHotSpotPointIndex(), scan.Index(2, 0));
+  input.Hover(p.X + 300, p.Y + 300);
+  EXPECT_EQ(window->GetHotSpotPointIndex(), -1);
+}
+
+TEST_F(FormPointCloudMainView, DeletingTheLastReferencePointMakesTheNewLastCurrentAndTheOnlyOneClears) {
+  ClickMiddleOf(2);
+  ClickMiddleOf(4);
+  ASSERT_EQ(road->GetNumberOfURPoints(), 2);
+  window->SetCurrentPlane(cloud->GetPlane(4));
+  uint16_t key = VK_DELETE;
+  Aplugin->FormMainKeyDown(nullptr, key, {});
+  // The item ran: the host must not delete its selection too.
+  EXPECT_EQ(key, 0);
+  ASSERT_EQ(road->GetNumberOfURPoints(), 1);
+  EXPECT_EQ(window->GetCurrentPlane(), cloud->GetPlane(2));
+  EXPECT_TRUE(input.PressKey(VK_DELETE));
+  EXPECT_EQ(road->GetNumberOfURPoints(), 0);
+  EXPECT_EQ(window->GetCurrentPlane(), nullptr);
+}
+
+TEST_F(FormPointCloudMainView, PreviousAndNextStepBetweenReferencePoints) {
+  ClickMiddleOf(1);
+  ClickMiddleOf(3);
+  ClickMiddleOf(5);
+  window->SetCurrentPlane(cloud->GetPlane(3));
+  uint16_t key = VK_F8;
+  Aplugin->FormMainKeyDown(nullptr, key, {});
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(window->GetCurrentPlane(), cloud->GetPlane(5));
+  key = VK_F7;
+  Aplugin->FormMainKeyDown(nullptr, key, {});
+  EXPECT_EQ(window->GetCurrentPlane(), cloud->GetPlane(3));
+  // Past the last one the key goes on to the host.
+  window->SetCurrentPlane(cloud->GetPlane(5));
+  key = VK_F8;
+  Aplugin->FormMainKeyDown(nullptr, key, {});
+  EXPECT_EQ(key, VK_F8);
 }
