@@ -3,7 +3,7 @@
 //
 //   pointcloud load FILE...       loads point files into the point-cloud
 //                                 plug-in's model, as another plug-in would
-//   pointcloud show               "model: C cloud(s), R region(s)"
+//   pointcloud show               "model: C cloud(s), R region(s), L location(s), P picture(s)"
 //   planview open|close|layers    the plan-view form and its layer menu
 //   planview layer CAPTION on|off checks or unchecks a layer item
 //   planview snapshot FILE        the form's 2D paint box as PNG
@@ -74,7 +74,9 @@ void TZqTour::AddPointCloudCommands() {
            IZqPointsCloudModel* model = PointCloudModel(p_host);
            // Later kinds of the model's contents are appended to this list.
            std::vector<std::string> counts{std::to_string(model->infGetNumberOfNodes()) + " cloud(s)",
-                                           std::to_string(model->infGetNumberOfRegions()) + " region(s)"};
+                                           std::to_string(model->infGetNumberOfRegions()) + " region(s)",
+                                           std::to_string(model->infGetNumberOfLocations()) + " location(s)",
+                                           std::to_string(model->infGetNumberOfPictureProxies()) + " picture(s)"};
            std::string line = "model: ";
            for (size_t i = 0; i < counts.size(); ++i) line += (i ? ", " : "") + counts[i];
            out << line << "\n";
