@@ -86,6 +86,8 @@ class TZqHostSectionEditor final : public TForm {
  public:
   TZqHostSectionEditor(TComponent* owner, IZqSection* section);
   IZqSection* GetSection() const { return p_section; }
+  // The user turns the editor to another section.
+  void SetSection(IZqSection* section) { p_section = section; }
   TPanel* PanelAbovePaintbox;
   TSpeedButton* ButtonFitToPaintbox;
   TZqPaintBox* PaintBox;

@@ -254,6 +254,17 @@ int TZqHostMainForm::GetViewMode() {
   return InWorld(p_world, ZQ_VIEW_MODE_PLAIN, [](TZqHostWorld& w) { return w.ViewMode(); });
 }
 
+bool TZqHostMainForm::EditSection(IZqSection* aSection, IZqSection*& aResult, int aX, int aY) {
+  Owned<TZqHostSectionEditor> editor = Create<TZqHostSectionEditor>(nullptr, aSection);
+  if (aX >= 0 && aY >= 0) {
+    editor->SetLeft(aX);
+    editor->SetTop(aY);
+  }
+  if (editor->ShowModal() != mrOk) return false;
+  aResult = editor->GetSection();
+  return true;
+}
+
 TCustomForm* TZqHostMainForm::CreateDockableFrameEx(const std::function<TFrame*(TComponent* owner)>& aFrameClass,
                                                     TFrame*& aFrame, const std::string& aCaption, int aBorderStyle,
                                                     bool) {

@@ -128,6 +128,9 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   // The form is a TZqHostDockableForm owned by the application.
   TCustomForm* CreateDockableFrameEx(const std::function<TFrame*(TComponent* owner)>& aFrameClass, TFrame*& aFrame,
                                      const std::string& aCaption, int aBorderStyle, bool aFlag) override;
+  // A TZqHostSectionEditor put to the dialog responder as a modal form,
+  // without the editor's show and close events; OK answers its section.
+  bool EditSection(IZqSection* aSection, IZqSection*& aResult, int aX, int aY) override;
 
   // ---- the simulation, in the open project's world; without a project
   // nothing runs and the commands do nothing

@@ -8,6 +8,7 @@
 //   planview layer CAPTION on|off checks or unchecks a layer item
 //   planview snapshot FILE        the form's 2D paint box as PNG
 //   profileeditor open ROAD|close the road profile editor on a road
+//   profileeditor repaints        how often its "PaintBoxVC" was repainted
 //   sectioneditor open NAME|none  the section editor on a section, or none
 //   sectioneditor close
 //   section add NAME              a host section of that name
@@ -19,6 +20,7 @@
 #include <sstream>
 
 #include "TerravoxHost.h"
+#include "HostEditorForms.h"
 #include "Sections.h"
 #include "Tour.h"
 #include "ZqCore/ZqStreams.h"
@@ -124,12 +126,18 @@ void TZqTour::AddPointCloudCommands() {
          }
        }});
 
-  Add({"profileeditor", "profileeditor open ROAD | close", [this](std::istringstream& in, std::ostream& out) {
+  Add({"profileeditor", "profileeditor open ROAD | close | repaints", [this](std::istringstream& in, std::ostream& out) {
          std::string verb;
          in >> verb;
          if (verb == "close") {
            p_host.CloseVerticalCurveEditor();
            out << "profile editor closed\n";
+           return;
+         }
+         if (verb == "repaints") {
+           TZqHostVerticalCurveEditor* editor = p_host.VerticalCurveEditor();
+           if (!editor) throw EZqError("the profile editor is not open");
+           out << "PaintBoxVC repainted " << editor->PaintBoxVC->GetInvalidateCount() << " time(s)\n";
            return;
          }
          if (verb != "open") throw EZqUsage("unknown profileeditor command \"" + verb + "\"");

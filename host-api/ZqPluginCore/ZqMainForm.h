@@ -17,6 +17,7 @@ class TZqOpenGL;
 class TZqSingleDockPanel;
 struct IZqMainDriver;
 struct IZqObject;
+struct IZqSection;
 struct IZqScenarioClass;
 struct DriverDataType;
 
@@ -83,6 +84,10 @@ struct ZQ_API IZqMainForm : virtual IZqUnknown {
   virtual TCustomForm* CreateDockableFrameEx(const std::function<TFrame*(TComponent* owner)>& aFrameClass,
                                              TFrame*& aFrame, const std::string& aCaption,
                                              int aBorderStyle, bool aFlag) = 0;
+  // Opens the host's section editor modally on aSection (at a screen
+  // position; -1, -1 for the host's place). True when the user confirmed:
+  // aResult is then the section as edited, which may be another one.
+  virtual bool EditSection(IZqSection* aSection, IZqSection*& aResult, int aX, int aY) = 0;
 
   // ---- the simulation: it runs from the host's start
   virtual bool IsDriving() = 0;

@@ -19,6 +19,7 @@ TZqFloatSpinEdit* pclMakeSpinEdit(TComponent* aOwner, TWinControl* aParent, cons
   return edit;
 }
 
+#include <algorithm>
 #include <cmath>
 
 #include "Utils/pclPositionConverter.h"
@@ -204,4 +205,14 @@ TMenuItem* pclAddMenuItem(TComponent* aOwner, TMenuItem& aParent, TAction* aActi
     item->SetCaption("-");
   aParent.Add(item);
   return item;
+}
+
+PVirtualNode pclImageHit(TBaseVirtualTree& aTree, const TImageList& aImages, int aX, int aY,
+                         std::initializer_list<TColumnIndex> aColumns, TColumnIndex& aColumn) {
+  PVirtualNode node = aTree.GetNodeAt(aX, aY);
+  aColumn = aTree.GetColumnAt(aX);
+  if (!node || std::find(aColumns.begin(), aColumns.end(), aColumn) == aColumns.end()) return nullptr;
+  const TRect image = pclCentredImageRect(aTree.GetDisplayRect(node, aColumn), aImages.GetWidth(), aImages.GetHeight());
+  if (aX < image.Left || aX >= image.Right || aY < image.Top || aY >= image.Bottom) return nullptr;
+  return node;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,3 +93,22 @@ void pclTickPositioningCommands(const std::vector<TAction*>& aCommands,
                                 const std::function<PositioningMethodType()>& aCurrent);
 // A menu item running the command; a separator for nullptr.
 TMenuItem* pclAddMenuItem(TComponent* aOwner, TMenuItem& aParent, TAction* aAction);
+
+// One row per item, in order: surplus rows go from the end, missing ones
+// are appended, then row i carries aItem(i) (from 1) as its node data.
+template <class T, class F>
+void pclFillRows(TBaseVirtualTree& aTree, int aCount, F aItem) {
+  const unsigned wanted = static_cast<unsigned>(aCount > 0 ? aCount : 0);
+  aTree.BeginUpdate();
+  while (aTree.GetRootNodeCount() > wanted) aTree.DeleteNode(aTree.GetLast());
+  while (aTree.GetRootNodeCount() < wanted) aTree.AddChild(nullptr);
+  int i = 1;
+  for (PVirtualNode node = aTree.GetFirst(); node; node = aTree.GetNextSibling(node), ++i)
+    *aTree.GetNodeData<T*>(node) = aItem(i);
+  aTree.EndUpdate();
+}
+
+// The row under a left-button release when it fell on the image (of the
+// list's size, centred) in one of aColumns; nullptr otherwise.
+PVirtualNode pclImageHit(TBaseVirtualTree& aTree, const TImageList& aImages, int aX, int aY,
+                         std::initializer_list<TColumnIndex> aColumns, TColumnIndex& aColumn);
