@@ -615,13 +615,20 @@ void TCloudPointAplugin::DefineSection() {
     section->SetThing(thing);
     isNew = true;
   }
-  // The host's section editor comes with the host's EditSection; until
-  // then a new section is kept as defined and bound as it was made.
-  (void)isNew;
-  road->ApplyThingsToRoadInstance();
-  if (IZqProjectForRoad* project = Services() ? Services()->GetProject() : nullptr) project->SetModified(true);
   IZqMainForm* mainForm = Services() ? Services()->GetMainForm() : nullptr;
-  if (TZqOpenGL* view = mainForm ? mainForm->GetOpenGL() : nullptr) view->Changed();
+  IZqProjectForRoad* project = Services() ? Services()->GetProject() : nullptr;
+  IZqSection* edited = nullptr;
+  if (mainForm && mainForm->EditSection(section->SectionInstance(), edited, -1, -1)) {
+    section->SetSectionInstance(edited);
+    road->ApplyThingsToRoadInstance();
+    if (project) project->SetModified(true);
+    if (TZqOpenGL* view = mainForm->GetOpenGL()) view->Changed();
+  } else if (isNew) {
+    // The host section made for it goes too, found by identity: the
+    // project's last section may be another by now.
+    section->DeleteSectionInstance();
+    p_Model->DeleteSection(section);
+  }
   window->UpdateEditors(nullptr);
 }
 

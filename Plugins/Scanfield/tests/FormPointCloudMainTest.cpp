@@ -10,6 +10,7 @@
 #include <GL/glu.h>
 
 #include "TestHost.h"
+#include "HostEditorForms.h"
 #include "ViewInput.h"
 #include "Vcl/ShortCuts.h"
 #include "Vcl/ScriptedDialogs.h"
@@ -24,6 +25,7 @@
 #include "planes/PointsPlane.h"
 #include "roads/PCLRoad.h"
 #include "roads/PCLUserReferencePoint.h"
+#include "roads/pclSection.h"
 #include "shell/CloudPointsPluginMain.h"
 #include "windows/F_PointCloudTable.h"
 #include "windows/PointCloudMainForm.h"
@@ -359,4 +361,48 @@ TEST_F(FormPointCloudMainView, PreviousAndNextStepBetweenReferencePoints) {
   key = VK_F8;
   Aplugin->FormMainKeyDown(nullptr, key, {});
   EXPECT_EQ(key, VK_F8);
+}
+
+TEST_F(FormPointCloudMainView, ACancelledNewSectionLeavesNoSectionAndNoHostSection) {
+  ClickMiddleOf(2);
+  ClickMiddleOf(4);
+  ASSERT_NE(window->GetCurrentLineItem(), nullptr);
+  IZqProjectForRoad& project = *ZqMust(host->GetProject());
+  // A host section of the user's own comes after the one made for the new
+  // section: the cancel must not delete it.
+  IZqSection* mine = nullptr;
+  responder.ExpectForm("FormSectionEditor", [&project, &mine](TCustomForm&) {
+    mine = project.AddNewSection();
+    return mrCancel;
+  });
+  const int before = project.GetNumberOfSections();
+  uint16_t key = VK_F5;
+  Aplugin->FormMainKeyDown(nullptr, key, {});
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(Model().GetNumberOfSections(), 0);
+  ASSERT_EQ(project.GetNumberOfSections(), before + 1);
+  EXPECT_EQ(project.GetSection(project.GetNumberOfSections()), mine);
+}
+
+TEST_F(FormPointCloudMainView, F5OnAnExistingSectionOpensTheEditorForIt) {
+  ClickMiddleOf(2);
+  ClickMiddleOf(4);
+  responder.ExpectForm("FormSectionEditor", mrOk);
+  uint16_t key = VK_F5;
+  Aplugin->FormMainKeyDown(nullptr, key, {});
+  ASSERT_EQ(Model().GetNumberOfSections(), 1);
+  pclSectionClass* section = Model().GetSection(1);
+  IZqSection* hostSection = section->SectionInstance();
+  ASSERT_NE(hostSection, nullptr);
+  IZqSection* shown = nullptr;
+  responder.ExpectForm("FormSectionEditor", [&shown](TCustomForm& aForm) {
+    shown = dynamic_cast<TZqHostSectionEditor&>(aForm).GetSection();
+    return mrCancel;
+  });
+  key = VK_F5;
+  Aplugin->FormMainKeyDown(nullptr, key, {});
+  EXPECT_EQ(shown, hostSection);
+  // Cancelled on an existing section: nothing changes.
+  ASSERT_EQ(Model().GetNumberOfSections(), 1);
+  EXPECT_EQ(Model().GetSection(1)->SectionInstance(), hostSection);
 }

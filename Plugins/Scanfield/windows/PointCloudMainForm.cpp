@@ -25,6 +25,9 @@
 #include "windows/CreateNewTerrainPatchForm.h"
 #include "windows/F_PCLViewSettingEditor.h"
 #include "windows/F_PointCloudTable.h"
+#include "windows/F_RoadSlider.h"
+#include "windows/F_RoadTable.h"
+#include "windows/F_SectionTable.h"
 #include "windows/F_pclRegionTable.h"
 #include "windows/PCLSettingsEditorForm.h"
 #include "windows/pclWindowUtils.h"
@@ -112,6 +115,12 @@ TFormPointCloudMain::TFormPointCloudMain(TComponent* owner) : TForm(owner) {
   FramePointCloudTable = CreateControl<TFramePointCloudTable>(this, TabSheetPointCloud, "FramePointCloudTable", 0, 0,
                                                               1158, 259);
   FramePointCloudTable->SetAlign(alClient);
+  FrameRoadSlider = CreateControl<TFrameRoadSlider>(this, TabSheetRoad, "FrameRoadSlider", 0, 233, 1158, 26);
+  FrameRoadSlider->SetAlign(alBottom);
+  FrameRoadTable = CreateControl<TFrameRoadTable>(this, TabSheetRoad, "FrameRoadTable", 0, 0, 1158, 233);
+  FrameRoadTable->SetAlign(alClient);
+  FrameSectionTable = CreateControl<TFrameSectionTable>(this, TabSheetSection, "FrameSectionTable", 0, 0, 1158, 259);
+  FrameSectionTable->SetAlign(alClient);
   FramePclRegionTable =
       CreateControl<TFramePclRegionTable>(this, TabSheetRegion, "FramePclRegionTable", 0, 0, 1158, 259);
   FramePclRegionTable->SetAlign(alClient);
@@ -153,6 +162,9 @@ void TFormPointCloudMain::BeforeDestruction() {
   TForm::BeforeDestruction();
   DisconnectEvents();
   FramePointCloudTable->SetModel(nullptr);
+  FrameRoadTable->SetPointCloudModel(nullptr);
+  FrameRoadSlider->SetRoad(nullptr);
+  FrameSectionTable->SetModel(nullptr);
   FramePclRegionTable->SetModel(nullptr);
   FramePCLViewSettingEditor->SetViewSetting(nullptr);
   FramePCLViewSettingEditor->SetInputSetting(nullptr);
@@ -169,9 +181,6 @@ void TFormPointCloudMain::DoShow() {
 void TFormPointCloudMain::SetModel(PointCloudModelClass* aModel) {
   if (aModel == p_Model) return;
   p_Model = aModel;
-  p_CurrentRoad = nullptr;
-  p_CurrentPlane = nullptr;
-  p_CurrentLineItem = nullptr;
   p_URPointsValid = false;
   p_HotSpotPointIndex = -1;
 }
@@ -179,6 +188,36 @@ void TFormPointCloudMain::SetModel(PointCloudModelClass* aModel) {
 void TFormPointCloudMain::ConnectEvents() {
   FramePointCloudTable->OnChange = [this](TObject*) { UpdateEditors(FramePointCloudTable); };
   FramePointCloudTable->OnChangeCurrent = [this](TObject*) { UpdateEditors(FramePointCloudTable); };
+  FrameRoadTable->OnChangeCurrent = [this](TObject*) {
+    PCLRoadClass* road = FrameRoadTable->GetCurrentRoad();
+    FrameRoadSlider->SetRoad(road);
+    SetCurrentObject(road && road->GetNumberOfURPoints() > 0 ? road->GetURPoint(1)->Plane() : nullptr);
+    UpdateEditors(FrameRoadTable);
+  };
+  FrameRoadSlider->OnChange = [this](TObject*) {
+    if (TZqOpenGL* view = Host3DView()) {
+      if (AbstractLineItemClass* item = FrameRoadSlider->GetCurrentLineItem())
+        item->LookAt(view);
+      else if (PointsPlaneClass* plane = FrameRoadSlider->GetCurrentPlane())
+        plane->LookAt(view);
+    }
+    RefreshOpenGL();
+    p_URPointsValid = false;
+    UpdateEditors(FrameRoadSlider);
+  };
+  FrameSectionTable->OnEditSectionInstance = [this](TObject*, IZqSection* aSection) {
+    if (!p_Model) return;
+    bool applied = false;
+    for (int i = 1; i <= p_Model->GetNumberofRoads(); ++i) {
+      PCLRoadClass* road = p_Model->GetRoad(i);
+      if (!road->isUsesSection(aSection)) continue;
+      road->ApplyThingsToRoadInstance();
+      applied = true;
+    }
+    if (!applied) return;
+    if (IZqProjectForRoad* project = OpenProject()) project->SetModified(true);
+    Changed3DView();
+  };
   FramePclRegionTable->OnChange = [this](TObject*) {
     RefreshOpenGL();
     UpdateEditors(FramePclRegionTable);
@@ -192,6 +231,9 @@ void TFormPointCloudMain::ConnectEvents() {
 void TFormPointCloudMain::DisconnectEvents() {
   FramePointCloudTable->OnChange = nullptr;
   FramePointCloudTable->OnChangeCurrent = nullptr;
+  FrameRoadTable->OnChangeCurrent = nullptr;
+  FrameRoadSlider->OnChange = nullptr;
+  FrameSectionTable->OnEditSectionInstance = nullptr;
   FramePclRegionTable->OnChange = nullptr;
   FramePCLViewSettingEditor->OnChange = nullptr;
 }
@@ -222,10 +264,22 @@ void TFormPointCloudMain::DoUpdateEditors(TComponent* aSource) {
     FramePointCloudTable->SetModel(p_Model);
     FramePointCloudTable->UpdateEditors(nullptr);
   }
-  // A road whose cloud or model went is no longer current.
-  if (p_CurrentRoad && (!p_Model || p_Model->Roads().IndexOf(p_CurrentRoad) < 1)) {
-    p_CurrentRoad = nullptr;
-    ClearCurrentObject();
+  if (aSource != FrameRoadTable) {
+    FrameRoadTable->SetEditable(!presentation);
+    FrameRoadTable->SetPointCloudModel(p_Model);
+    FrameRoadTable->UpdateEditors(nullptr);
+  }
+  if (aSource != FrameRoadSlider) {
+    if (FrameRoadSlider->GetRoad() != GetCurrentRoad()) {
+      FrameRoadSlider->SetRoad(GetCurrentRoad());
+      SetCurrentObject(nullptr);
+    }
+    FrameRoadSlider->UpdateEditors(nullptr);
+  }
+  if (aSource != FrameSectionTable) {
+    FrameSectionTable->SetEditable(!presentation);
+    FrameSectionTable->SetModel(p_Model);
+    FrameSectionTable->UpdateEditors(nullptr);
   }
   if (aSource != FramePclRegionTable) {
     FramePclRegionTable->SetProject(p_Model ? OpenProject() : nullptr);
@@ -240,6 +294,8 @@ void TFormPointCloudMain::DoUpdateEditors(TComponent* aSource) {
 }
 
 void TFormPointCloudMain::InvalidatePointCloudTable() { FramePointCloudTable->Invalidate(); }
+
+void TFormPointCloudMain::InvalidateRoadTable() { FrameRoadTable->Invalidate(); }
 
 pclPointCloudProxyClass* TFormPointCloudMain::GetCurrentPointCloud() const {
   return FramePointCloudTable->GetCurrentPointCloud();
@@ -372,40 +428,40 @@ void TFormPointCloudMain::btnHelpClick() {
 
 // ---------------------------------------------------------------- current road and object
 
+PCLRoadClass* TFormPointCloudMain::GetCurrentRoad() const { return FrameRoadTable->GetCurrentRoad(); }
+
 void TFormPointCloudMain::SetCurrentRoad(PCLRoadClass* aRoad) {
-  p_CurrentRoad = aRoad;
-  ClearCurrentObject();
+  // The table forgets its current road when it gets another model.
+  FrameRoadTable->SetPointCloudModel(p_Model);
+  FrameRoadTable->SetCurrentRoad(aRoad);
+  FrameRoadSlider->SetRoad(aRoad);
+  SetCurrentObject(nullptr);
 }
 
-void TFormPointCloudMain::ClearCurrentObject() {
-  p_CurrentPlane = nullptr;
-  p_CurrentLineItem = nullptr;
+void TFormPointCloudMain::SetCurrentObject(pclDBObjectClass* anObject) {
+  FrameRoadSlider->SetCurrentObject(anObject);
   p_URPointsValid = false;
 }
 
-PointsPlaneClass* TFormPointCloudMain::GetCurrentPlane() {
-  return p_CurrentLineItem ? p_CurrentLineItem->GetPlane() : p_CurrentPlane;
+PointsPlaneClass* TFormPointCloudMain::GetCurrentPlane() { return FrameRoadSlider->GetCurrentPlane(); }
+
+AbstractLineItemClass* TFormPointCloudMain::GetCurrentLineItem() const {
+  return FrameRoadSlider->GetCurrentLineItem();
 }
 
-void TFormPointCloudMain::SetCurrentPlane(PointsPlaneClass* aPlane) {
-  p_CurrentPlane = aPlane;
-  p_CurrentLineItem = nullptr;
-  p_URPointsValid = false;
-}
+void TFormPointCloudMain::SetCurrentPlane(PointsPlaneClass* aPlane) { SetCurrentObject(aPlane); }
 
 void TFormPointCloudMain::SetCurrentLineItem(AbstractLineItemClass* anItem) {
-  if (anItem && anItem == p_CurrentLineItem) return;
-  p_CurrentLineItem = anItem;
-  p_CurrentPlane = nullptr;
-  p_URPointsValid = false;
+  if (anItem && anItem == GetCurrentLineItem()) return;
+  SetCurrentObject(anItem);
 }
 
 void TFormPointCloudMain::ValidateURPoints() {
   if (p_URPointsValid) return;
   p_CurrentURPoint = p_PreviousURPoint = p_NextURPoint = nullptr;
   PointsPlaneClass* plane = GetCurrentPlane();
-  if (!p_CurrentRoad || !plane) return;
-  p_CurrentRoad->FindNearURPoints(plane, p_CurrentURPoint, p_PreviousURPoint, p_NextURPoint);
+  if (!GetCurrentRoad() || !plane) return;
+  GetCurrentRoad()->FindNearURPoints(plane, p_CurrentURPoint, p_PreviousURPoint, p_NextURPoint);
   p_URPointsValid = true;
 }
 
@@ -432,9 +488,9 @@ bool TFormPointCloudMain::PickPoint(int aX, int aY, TObject*& anObject, int& aPo
   aDistance = 1000000;
   bool picked = false;
   if (PointsPlaneClass* plane = GetCurrentPlane()) picked = plane->PickPoint(aX, aY, anObject, aPointIndex, aDistance);
-  if (p_CurrentRoad) {
-    picked = p_CurrentRoad->PickPoint(aX, aY, anObject, aPointIndex, aDistance) || picked;
-    picked = p_CurrentRoad->GetCenterLine()->PickPoint(aX, aY, anObject, aPointIndex, aDistance) || picked;
+  if (PCLRoadClass* road = GetCurrentRoad()) {
+    picked = road->PickPoint(aX, aY, anObject, aPointIndex, aDistance) || picked;
+    picked = road->GetCenterLine()->PickPoint(aX, aY, anObject, aPointIndex, aDistance) || picked;
   }
   return picked;
 }
@@ -454,14 +510,14 @@ void TFormPointCloudMain::RoadOpenGLMouseUp(TObject*, TMouseButton, TShiftState,
     if (p_HandledMouse) {
       try {
         if (auto* plane = dynamic_cast<PointsPlaneClass*>(object)) {
-          if (p_CurrentRoad) {
-            PCLUserReferencePointClass* point = p_CurrentRoad->FindURPoint(plane);
-            if (!point) point = p_CurrentRoad->AddNewURPoint(plane);
+          if (GetCurrentRoad()) {
+            PCLUserReferencePointClass* point = GetCurrentRoad()->FindURPoint(plane);
+            if (!point) point = GetCurrentRoad()->AddNewURPoint(plane);
             point->SetPointIndex(index);
             SetCurrentPlane(nullptr);
-            p_CurrentRoad->MakeCenterLine();
+            GetCurrentRoad()->MakeCenterLine();
             AbstractLineItemClass* item = nullptr;
-            SetCurrentLineItem(p_CurrentRoad->FindLineItemOn(plane, item) ? item : nullptr);
+            SetCurrentLineItem(GetCurrentRoad()->FindLineItemOn(plane, item) ? item : nullptr);
           }
         } else if (auto* point = dynamic_cast<PCLUserReferencePointClass*>(object)) {
           SetCurrentPlane(point->Plane());
@@ -494,8 +550,9 @@ void TFormPointCloudMain::RoadOpenGLMouseMove(TObject* aSender, TShiftState aShi
 }
 
 void TFormPointCloudMain::RenderHotSpot(TZqOpenGL*) {
-  if (!p_CurrentRoad || !p_Model) return;
-  pclPointCloudProxyClass* cloud = p_CurrentRoad->PointCloud();
+  PCLRoadClass* road = GetCurrentRoad();
+  if (!road || !p_Model) return;
+  pclPointCloudProxyClass* cloud = road->PointCloud();
   if (!cloud || p_HotSpotPointIndex < 0 || p_HotSpotPointIndex >= cloud->GetNumberOfPoints()) return;
   const TPoint3D p = ToPoint3D(cloud->GetPoint(p_HotSpotPointIndex));
   glDisable(GL_CULL_FACE);

@@ -24,9 +24,13 @@ class PCLRoadClass;
 class PCLUserReferencePointClass;
 class AbstractLineItemClass;
 class TFramePointCloudTable;
+class TFrameRoadTable;
+class TFrameRoadSlider;
+class TFrameSectionTable;
 class TFramePclRegionTable;
 class TFramePCLViewSettingEditor;
 class pclPointCloudProxyClass;
+class pclDBObjectClass;
 
 class TFormPointCloudMain : public TForm, public IScanfieldMainWindow {
  public:
@@ -41,7 +45,7 @@ class TFormPointCloudMain : public TForm, public IScanfieldMainWindow {
   void SetModel(PointCloudModelClass* aModel) override;
   void UpdateEditors(TComponent* aSource) override;
   void InvalidatePointCloudTable() override;
-  void InvalidateRoadTable() override {}
+  void InvalidateRoadTable() override;
   void UpdateRoadTable() override { UpdateEditors(nullptr); }
   void UpdateSectionTable() override { UpdateEditors(nullptr); }
   PointsPlaneClass* GetCurrentPlane() override;
@@ -49,13 +53,13 @@ class TFormPointCloudMain : public TForm, public IScanfieldMainWindow {
 
   PointCloudModelClass* GetModel() const { return p_Model; }
   pclPointCloudProxyClass* GetCurrentPointCloud() const;
-  PCLRoadClass* GetCurrentRoad() const override { return p_CurrentRoad; }
+  PCLRoadClass* GetCurrentRoad() const override;
   void SetCurrentRoad(PCLRoadClass* aRoad);
 
   // The current object of the centre-line slider: a scan plane, a centre-line
   // item or none. Every change drops the reference-point cache.
   void SetCurrentPlane(PointsPlaneClass* aPlane) override;
-  AbstractLineItemClass* GetCurrentLineItem() const override { return p_CurrentLineItem; }
+  AbstractLineItemClass* GetCurrentLineItem() const override;
   void SetCurrentLineItem(AbstractLineItemClass* anItem) override;
   PCLUserReferencePointClass* GetCurrentURPoint() override;
   PCLUserReferencePointClass* GetPreviousURPoint() override;
@@ -93,6 +97,9 @@ class TFormPointCloudMain : public TForm, public IScanfieldMainWindow {
   TTabSheet *TabSheetPointCloud, *TabSheetRoad, *TabSheetSection, *TabSheetConfiguration, *TabSheetLocation,
       *TabSheetPicture, *TabSheetRegion, *TabSheetRenderOption, *AnalysisProjects;
   TFramePointCloudTable* FramePointCloudTable;
+  TFrameRoadTable* FrameRoadTable;
+  TFrameRoadSlider* FrameRoadSlider;
+  TFrameSectionTable* FrameSectionTable;
   TFramePclRegionTable* FramePclRegionTable;
   TFramePCLViewSettingEditor* FramePCLViewSettingEditor;
   TOpenDialog* OpenDialog;
@@ -104,14 +111,11 @@ class TFormPointCloudMain : public TForm, public IScanfieldMainWindow {
   void DoUpdateEditors(TComponent* aSource);
   void ConnectEvents();
   void DisconnectEvents();
-  void ClearCurrentObject();
   void ValidateURPoints();
 
+  void SetCurrentObject(pclDBObjectClass* anObject);
+
   PointCloudModelClass* p_Model = nullptr;
-  // Until the centre-line table and slider hold them.
-  PCLRoadClass* p_CurrentRoad = nullptr;
-  PointsPlaneClass* p_CurrentPlane = nullptr;
-  AbstractLineItemClass* p_CurrentLineItem = nullptr;
 
   int p_HotSpotPointIndex = -1;
   bool p_HandledMouse = false;
