@@ -6,8 +6,6 @@
 #include "Utils/pclPositionConverter.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/ZqEditLinks.h"
-#include "ZqPluginControls/ZqOpenGL.h"
-#include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "model/PointCloudUtils.h"
 #include "pictures/pclGpsPhoto.h"
@@ -163,14 +161,8 @@ void TFramePclPictureTable::DoUpdateEditors(TComponent* aUpdateFrom) {
 }
 
 void TFramePclPictureTable::PopulateVSTreeContent() {
-  VSTree->BeginUpdate();
-  const unsigned wanted = p_Collection ? static_cast<unsigned>(p_Collection->GetNumberOfProxies()) : 0;
-  while (VSTree->GetRootNodeCount() > wanted) VSTree->DeleteNode(VSTree->GetLast());
-  while (VSTree->GetRootNodeCount() < wanted) VSTree->AddChild(nullptr);
-  int i = 1;
-  for (PVirtualNode node = VSTree->GetFirst(); node; node = VSTree->GetNextSibling(node), ++i)
-    *VSTree->GetNodeData<pclCustomPictureProxyClass*>(node) = p_Collection->GetProxy(i);
-  VSTree->EndUpdate();
+  pclPopulateRows<pclCustomPictureProxyClass>(*VSTree, p_Collection ? p_Collection->GetNumberOfProxies() : 0,
+                                              [this](int i) { return p_Collection->GetProxy(i); });
 }
 
 pclCustomPictureProxyClass* TFramePclPictureTable::NodePicture(PVirtualNode aNode) const {
@@ -294,22 +286,7 @@ void TFramePclPictureTable::ShowPreview(bool aShow) {
 }
 
 void TFramePclPictureTable::MoveCameraTo(pclCustomPictureProxyClass* aPicture) {
-  pclShootingLocationClass* location = aPicture ? aPicture->Location() : nullptr;
-  if (!location || !theApplicationServices) return;
-  IZqMainForm* form = theApplicationServices->GetMainForm();
-  TZqOpenGL* view = form ? form->GetOpenGL() : nullptr;
-  if (!view) return;
-  const TPoint3D eye = location->Transform(p_CameraOffset);
-  const TPoint3D target = location->Transform(
-      TPoint3D{p_CameraOffset.x, p_CameraOffset.y + std::sin(p_CameraPitch), p_CameraOffset.z + std::cos(p_CameraPitch)});
-  GLCameraClass* camera = view->GetCamera();
-  const double e[3] = {eye.x, eye.y, eye.z};
-  const double t[3] = {target.x, target.y, target.z};
-  for (int i = 0; i < 3; ++i) {
-    camera->GetEyePoint()->SetIt(i + 1, static_cast<float>(e[i]));
-    camera->GetViewPoint()->SetIt(i + 1, static_cast<float>(t[i]));
-  }
-  view->Changed();
+  if (aPicture) pclMoveCameraTo(aPicture->Location(), p_CameraOffset, p_CameraPitch);
 }
 
 int TFramePclPictureTable::GetEnabledStreetMapCount() {

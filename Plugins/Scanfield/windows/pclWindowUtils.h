@@ -92,3 +92,23 @@ void pclTickPositioningCommands(const std::vector<TAction*>& aCommands,
                                 const std::function<PositioningMethodType()>& aCurrent);
 // A menu item running the command; a separator for nullptr.
 TMenuItem* pclAddMenuItem(TComponent* aOwner, TMenuItem& aParent, TAction* aAction);
+
+// One root row per item, rows removed from the end or appended, row i
+// holding aItem(i) (from 1), inside one update of the tree.
+template <class T, class Item>
+void pclPopulateRows(TBaseVirtualTree& aTree, int aCount, const Item& aItem) {
+  aTree.BeginUpdate();
+  const unsigned wanted = aCount > 0 ? static_cast<unsigned>(aCount) : 0;
+  while (aTree.GetRootNodeCount() > wanted) aTree.DeleteNode(aTree.GetLast());
+  while (aTree.GetRootNodeCount() < wanted) aTree.AddChild(nullptr);
+  int i = 1;
+  for (PVirtualNode node = aTree.GetFirst(); node; node = aTree.GetNextSibling(node), ++i)
+    *aTree.GetNodeData<T*>(node) = aItem(i);
+  aTree.EndUpdate();
+}
+
+class pclShootingLocationClass;
+// Puts the 3D view's eye at the offset in the location's frame, looking
+// along the location's z axis raised by aPitch; nothing without a location
+// or a 3D view.
+void pclMoveCameraTo(pclShootingLocationClass* aLocation, const TPoint3D& aOffset, double aPitch);
