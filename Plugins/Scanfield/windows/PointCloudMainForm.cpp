@@ -25,6 +25,10 @@
 #include "windows/CreateNewTerrainPatchForm.h"
 #include "windows/F_PCLViewSettingEditor.h"
 #include "windows/F_PointCloudTable.h"
+#include "windows/F_pclConfigurationEditor.h"
+#include "windows/F_pclLocationTable.h"
+#include "windows/F_pclPictureTable.h"
+#include "model/pclRenderOption.h"
 #include "windows/F_RoadSlider.h"
 #include "windows/F_RoadTable.h"
 #include "windows/F_SectionTable.h"
@@ -121,6 +125,15 @@ TFormPointCloudMain::TFormPointCloudMain(TComponent* owner) : TForm(owner) {
   FrameRoadTable->SetAlign(alClient);
   FrameSectionTable = CreateControl<TFrameSectionTable>(this, TabSheetSection, "FrameSectionTable", 0, 0, 1158, 259);
   FrameSectionTable->SetAlign(alClient);
+  FrameConfigurationEditor = CreateControl<TFramePclConfigurationListEditor>(
+      this, TabSheetConfiguration, "FrameConfigurationEditor", 0, 0, 1158, 259);
+  FrameConfigurationEditor->SetAlign(alClient);
+  FrameLocationTable =
+      CreateControl<TFramePclLocationTable>(this, TabSheetLocation, "FrameLocationTable", 0, 0, 1158, 259);
+  FrameLocationTable->SetAlign(alClient);
+  FramePictureTable =
+      CreateControl<TFramePclPictureTable>(this, TabSheetPicture, "FramePictureTable", 0, 0, 1158, 259);
+  FramePictureTable->SetAlign(alClient);
   FramePclRegionTable =
       CreateControl<TFramePclRegionTable>(this, TabSheetRegion, "FramePclRegionTable", 0, 0, 1158, 259);
   FramePclRegionTable->SetAlign(alClient);
@@ -165,6 +178,11 @@ void TFormPointCloudMain::BeforeDestruction() {
   FrameRoadTable->SetPointCloudModel(nullptr);
   FrameRoadSlider->SetRoad(nullptr);
   FrameSectionTable->SetModel(nullptr);
+  FrameConfigurationEditor->SetCollection(nullptr);
+  FrameLocationTable->SetCollection(nullptr);
+  FramePictureTable->SetCollection(nullptr);
+  FramePictureTable->SetLocations(nullptr);
+  FramePictureTable->SetTags(nullptr);
   FramePclRegionTable->SetModel(nullptr);
   FramePCLViewSettingEditor->SetViewSetting(nullptr);
   FramePCLViewSettingEditor->SetInputSetting(nullptr);
@@ -218,6 +236,20 @@ void TFormPointCloudMain::ConnectEvents() {
     if (IZqProjectForRoad* project = OpenProject()) project->SetModified(true);
     Changed3DView();
   };
+  FrameConfigurationEditor->OnChange = [this](TObject*) {
+    RefreshOpenGL();
+    UpdateEditors(FrameConfigurationEditor);
+  };
+  FrameLocationTable->OnChange = [this](TObject*) {
+    if (p_Model) p_Model->RenderOption().SetCurrentObject(FrameLocationTable->GetCurrentLocation());
+    RefreshOpenGL();
+    UpdateEditors(FrameLocationTable);
+  };
+  FramePictureTable->OnChange = [this](TObject*) {
+    if (p_Model) p_Model->RenderOption().SetCurrentObject(FramePictureTable->GetCurrentPicture());
+    RefreshOpenGL();
+    UpdateEditors(FramePictureTable);
+  };
   FramePclRegionTable->OnChange = [this](TObject*) {
     RefreshOpenGL();
     UpdateEditors(FramePclRegionTable);
@@ -234,6 +266,9 @@ void TFormPointCloudMain::DisconnectEvents() {
   FrameRoadTable->OnChangeCurrent = nullptr;
   FrameRoadSlider->OnChange = nullptr;
   FrameSectionTable->OnEditSectionInstance = nullptr;
+  FrameConfigurationEditor->OnChange = nullptr;
+  FrameLocationTable->OnChange = nullptr;
+  FramePictureTable->OnChange = nullptr;
   FramePclRegionTable->OnChange = nullptr;
   FramePCLViewSettingEditor->OnChange = nullptr;
 }
@@ -280,6 +315,29 @@ void TFormPointCloudMain::DoUpdateEditors(TComponent* aSource) {
     FrameSectionTable->SetEditable(!presentation);
     FrameSectionTable->SetModel(p_Model);
     FrameSectionTable->UpdateEditors(nullptr);
+  }
+  PointCloudViewSettingClass* view = p_Model ? &p_Model->Settings().View() : nullptr;
+  if (aSource != FrameConfigurationEditor) {
+    FrameConfigurationEditor->SetCollection(p_Model ? p_Model->Configurations() : nullptr);
+    FrameConfigurationEditor->SetupEditors();
+  }
+  if (aSource != FrameLocationTable) {
+    FrameLocationTable->SetCollection(p_Model ? &p_Model->Locations() : nullptr);
+    if (view) {
+      FrameLocationTable->SetCameraOffset(view->CameraOffset());
+      FrameLocationTable->SetCameraPitch(view->CameraPitch());
+    }
+    FrameLocationTable->UpdateEditors(nullptr);
+  }
+  if (aSource != FramePictureTable) {
+    FramePictureTable->SetCollection(p_Model ? &p_Model->Pictures() : nullptr);
+    FramePictureTable->SetLocations(p_Model ? &p_Model->Locations() : nullptr);
+    FramePictureTable->SetTags(p_Model ? &p_Model->PictureTags() : nullptr);
+    if (view) {
+      FramePictureTable->SetCameraOffset(view->CameraOffset());
+      FramePictureTable->SetCameraPitch(view->CameraPitch());
+    }
+    FramePictureTable->UpdateEditors(nullptr);
   }
   if (aSource != FramePclRegionTable) {
     FramePclRegionTable->SetProject(p_Model ? OpenProject() : nullptr);
