@@ -28,6 +28,8 @@
 #include "roads/pclSection.h"
 #include "shell/CloudPointsPluginMain.h"
 #include "windows/F_PointCloudTable.h"
+#include "windows/F_RoadTable.h"
+#include "windows/F_SectionTable.h"
 #include "windows/PointCloudMainForm.h"
 
 namespace fs = std::filesystem;
@@ -115,12 +117,15 @@ TEST_F(FormPointCloudMain, InPresentationModeTheCreatingCommandsAreOffAndSetting
   EXPECT_TRUE(window.btnOpenFiles->GetEnabled());
   EXPECT_TRUE(window.btnNewRoad->GetEnabled());
   EXPECT_TRUE(window.btnNewTerrainPatch->GetEnabled());
+  EXPECT_TRUE(window.FrameRoadTable->GetEditable());
   host->SetPresentationMode(true);
   window.UpdateEditors(nullptr);
   EXPECT_FALSE(window.btnOpenFiles->GetEnabled());
   EXPECT_FALSE(window.btnNewRoad->GetEnabled());
   EXPECT_FALSE(window.btnNewTerrainPatch->GetEnabled());
   EXPECT_TRUE(window.btnSettings->GetEnabled());
+  EXPECT_FALSE(window.FrameRoadTable->GetEditable());
+  EXPECT_FALSE(window.FrameSectionTable->GetEditable());
   EXPECT_TRUE(window.btnHelp->GetEnabled());
   EXPECT_TRUE(window.BtnColorMapping->GetEnabled());
 }
