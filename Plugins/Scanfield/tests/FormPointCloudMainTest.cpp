@@ -411,3 +411,19 @@ TEST_F(FormPointCloudMainView, F5OnAnExistingSectionOpensTheEditorForIt) {
   ASSERT_EQ(Model().GetNumberOfSections(), 1);
   EXPECT_EQ(Model().GetSection(1)->SectionInstance(), hostSection);
 }
+
+TEST_F(FormPointCloudMain, TheViewMovesAndTurnsOnlyEditableClouds) {
+  Model().LoadPointCloudFromFiles({WriteCloud("a.txt"), WriteCloud("b.txt")}, nullptr);
+  pclPointCloudProxyClass* moving = Model().GetPointCloud(2);
+  moving->SetEditEnabled(true);
+  const TPoint3D still = Model().GetPointCloud(1)->GetOrigin(), before = moving->GetOrigin();
+  TZqHostViewInput input(host.Host());
+  EXPECT_TRUE(input.MoveView(1, 2, 3));
+  EXPECT_EQ(Model().GetPointCloud(1)->GetOrigin().x, still.x);
+  EXPECT_DOUBLE_EQ(moving->GetOrigin().x, before.x + 1);
+  EXPECT_DOUBLE_EQ(moving->GetOrigin().z, before.z + 3);
+  EXPECT_TRUE(input.TurnView(90));
+  moving->SetEditEnabled(false);
+  EXPECT_FALSE(input.MoveView(1, 0, 0));
+  EXPECT_FALSE(input.TurnView(90));
+}
