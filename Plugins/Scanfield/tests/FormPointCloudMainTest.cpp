@@ -427,3 +427,26 @@ TEST_F(FormPointCloudMain, TheViewMovesAndTurnsOnlyEditableClouds) {
   EXPECT_FALSE(input.MoveView(1, 0, 0));
   EXPECT_FALSE(input.TurnView(90));
 }
+
+TEST_F(FormPointCloudMainView, TheHotSpotShowsMagentaAtTheHoveredPointWhileTheWindowShows) {
+  window->Show();
+  window->SetCurrentPlane(cloud->GetPlane(3));
+  const TPoint p = Pixel(cloud->GetPlane(3), scan.Middle() + 1);
+  input.Hover(p.X, p.Y);
+  ASSERT_EQ(window->GetHotSpotPointIndex(), scan.Index(2, scan.Middle()));
+  host->PaintViews();
+  const TZqGLPixels pixels = host->View3D().ReadPixels();
+  auto magenta = [&](int y) {
+    const uint8_t* c = pixels.At(p.X, y);
+    return c[0] > 240 && c[1] < 15 && c[2] > 240;
+  };
+  // Rows may count from either edge of the read-back.
+  EXPECT_TRUE(magenta(p.Y) || magenta(pixels.Height - 1 - p.Y));
+  window->Hide();
+  host->PaintViews();
+  const TZqGLPixels hidden = host->View3D().ReadPixels();
+  const uint8_t* a = hidden.At(p.X, p.Y);
+  const uint8_t* b = hidden.At(p.X, hidden.Height - 1 - p.Y);
+  EXPECT_FALSE(a[0] > 240 && a[1] < 15 && a[2] > 240);
+  EXPECT_FALSE(b[0] > 240 && b[1] < 15 && b[2] > 240);
+}
