@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Writes the tour's small point cloud: a LAS 1.2 file of point format 2
 (colours), a 41 x 41 grid of points 0.5 m apart over a gentle hump, coloured
-by height from blue to red. The same file on every run.
+by height from blue to red. The same file on every run. Beside it goes the
+tour's camera rig that names it (make_example_rig.py).
 
 usage: make_example_las.py OUT.las
 """
 import math
+import os
 import struct
 import sys
+
+import make_example_rig
 
 SIDE = 41
 STEP = 0.5
@@ -48,6 +52,7 @@ def main(path):
     with open(path, "wb") as f:
         f.write(header)
         f.write(b"".join(records))
+    make_example_rig.main(os.path.dirname(os.path.abspath(path)))
 
 
 if __name__ == "__main__":

@@ -276,3 +276,83 @@ class ZQ_API TUpDown : public TWinControl {
   int Clamp(int position) const;
   void ShowInAssociate();
 };
+
+// A read-only list view in report mode: columns with captions and widths,
+// rows with a caption, sub-item texts and an attached object, one selected
+// row. Rows lie RowHeight high under a header HeaderHeight high.
+struct ZQ_API TListColumn {
+  std::string Caption;
+  int Width = 50;
+};
+
+struct ZQ_API TListItem {
+  std::string Caption;
+  std::vector<std::string> SubItems;
+  void* Data = nullptr;
+};
+
+class ZQ_API TListView : public TWinControl {
+ public:
+  explicit TListView(TComponent* owner) : TWinControl(owner) {}
+
+  static constexpr int HeaderHeight = 20;
+  static constexpr int RowHeight = 17;
+
+  std::vector<TListColumn>& Columns() { return p_columns; }
+  const std::vector<TListColumn>& Columns() const { return p_columns; }
+  int GetItemCount() const { return static_cast<int>(p_items.size()); }
+  TListItem& GetItem(int index) { return p_items.at(static_cast<size_t>(index)); }
+  TListItem& AddItem() { return p_items.emplace_back(); }
+  // Drops every row and the selection (OnSelectItem when one was selected).
+  void Clear() {
+    p_items.clear();
+    SetItemIndex(-1);
+  }
+  void BeginUpdate() { ++p_updates; }
+  void EndUpdate() {
+    if (p_updates > 0) --p_updates;
+  }
+  bool IsUpdating() const { return p_updates > 0; }
+
+  bool GetRowSelect() const { return p_rowSelect; }
+  void SetRowSelect(bool value) { p_rowSelect = value; }
+  bool GetHideSelection() const { return p_hideSelection; }
+  void SetHideSelection(bool value) { p_hideSelection = value; }
+  bool GetReadOnly() const { return true; }
+
+  // -1 for none; a change raises OnSelectItem.
+  int GetItemIndex() const { return p_selected; }
+  void SetItemIndex(int index) {
+    if (index < -1 || index >= GetItemCount()) index = -1;
+    if (index == p_selected) return;
+    p_selected = index;
+    if (OnSelectItem) OnSelectItem(this);
+  }
+  TListItem* GetSelected() { return p_selected >= 0 ? &GetItem(p_selected) : nullptr; }
+
+  // The cell's rectangle in client coordinates.
+  TRect GetCellRect(int aIndex, int aColumn) const {
+    int left = 0;
+    for (int c = 0; c < aColumn && c < static_cast<int>(p_columns.size()); ++c)
+      left += p_columns[static_cast<size_t>(c)].Width;
+    const int width = aColumn < static_cast<int>(p_columns.size()) ? p_columns[static_cast<size_t>(aColumn)].Width : 0;
+    const int top = HeaderHeight + aIndex * RowHeight;
+    return TRect{left, top, left + width, top + RowHeight};
+  }
+  // The row under the point; -1 for none.
+  int GetItemAt(int x, int y) const {
+    if (x < 0 || y < HeaderHeight) return -1;
+    const int row = (y - HeaderHeight) / RowHeight;
+    return row < GetItemCount() ? row : -1;
+  }
+
+  TNotifyEvent OnSelectItem;
+
+ private:
+  std::vector<TListColumn> p_columns;
+  std::vector<TListItem> p_items;
+  int p_selected = -1;
+  int p_updates = 0;
+  bool p_rowSelect = false;
+  bool p_hideSelection = true;
+};

@@ -18,8 +18,13 @@
 #include "model/CPPPluginResIDs.h"
 #include "model/PointCloudUtils.h"
 #include "planes/PointsPlane.h"
+#include "model/pclPointCloudProxy.h"
 #include "project/pclDataConverter099.h"
+#include "roads/PCLRoad.h"
+#include "roads/PCLUserReferencePoint.h"
+#include "roads/PointsLine.h"
 #include "roads/pclSection.h"
+#include "roads/pclSectionRoadThing.h"
 #include "shell/ScanfieldResourceForm.h"
 
 TCloudPointAplugin* Aplugin = nullptr;
@@ -466,17 +471,161 @@ void TCloudPointAplugin::AbleMenus() {
   if (p_MainForm) p_MainForm->UpdateEditors(nullptr);
 }
 
-// ---------------------------------------------------------------- the 3D view's input (bodies come with the windows)
+// ---------------------------------------------------------------- the 3D view's input
 
-void TCloudPointAplugin::FormMainKeyDown(TObject*, uint16_t&, TShiftState) {}
-void TCloudPointAplugin::FormMainOpenGLMouseDown(TObject*, TMouseButton, TShiftState, int, int) {}
-void TCloudPointAplugin::FormMainOpenGLMouseUp(TObject*, TMouseButton, TShiftState, int, int) {}
-void TCloudPointAplugin::FormMainOpenGLMouseMove(TObject*, TShiftState, int, int) {}
-void TCloudPointAplugin::FormMainOpenGLMove(TObject*, double, double, double, bool&) {}
-void TCloudPointAplugin::FormMainOpenGLRotate(TObject*, double, bool&) {}
-void TCloudPointAplugin::FormMainModelClick(IZqObject*, int&) {}
-void TCloudPointAplugin::FormMainTerrainClick(const TPoint3D&, int, int&) {}
-void TCloudPointAplugin::FormMainPopupMenu3DPopup(TPopupMenu*) {}
+void TCloudPointAplugin::FormMainKeyDown(TObject*, uint16_t& aKey, TShiftState aShift) {
+  const TShortCut pressed = ShortCut(aKey, aShift);
+  struct Item {
+    TMenuItem* item;
+    void (TCloudPointAplugin::*click)();
+  };
+  const Item items[] = {
+      {p_MenuDeleteUserReferencePoint.get(), &TCloudPointAplugin::MenuDeleteUserReferencePointClick},
+      {p_MenuPreviousUserReferencePoint.get(), &TCloudPointAplugin::MenuPreviousUserReferencePointClick},
+      {p_MenuNextUserReferencePoint.get(), &TCloudPointAplugin::MenuNextUserReferencePointClick},
+      {p_PopupMenuAddSection.get(), &TCloudPointAplugin::PopupMenuAddSectionClick},
+  };
+  for (const Item& entry : items) {
+    if (!entry.item || entry.item->GetShortCut() != pressed) continue;
+    CheckMenuItemVisibility();
+    if (!entry.item->GetVisible() || !entry.item->GetEnabled()) return;
+    // The item ran: the host must not act on the key as well.
+    aKey = 0;
+    (this->*entry.click)();
+    return;
+  }
+}
+
+void TCloudPointAplugin::CheckMenuItemVisibility() {
+  TMenuItem* items[] = {p_MenuPreviousUserReferencePoint.get(), p_MenuNextUserReferencePoint.get(),
+                        p_MenuDeleteUserReferencePoint.get(), p_PopupMenuAddSection.get()};
+  for (TMenuItem* item : items)
+    if (item) item->SetVisible(p_MainForm != nullptr);
+  if (!p_MainForm) return;
+  PCLUserReferencePointClass* current = p_MainForm->GetCurrentURPoint();
+  if (p_MenuPreviousUserReferencePoint) p_MenuPreviousUserReferencePoint->SetEnabled(p_MainForm->GetPreviousURPoint());
+  if (p_MenuNextUserReferencePoint) p_MenuNextUserReferencePoint->SetEnabled(p_MainForm->GetNextURPoint());
+  if (p_MenuDeleteUserReferencePoint) p_MenuDeleteUserReferencePoint->SetEnabled(current);
+  if (p_PopupMenuAddSection)
+    p_PopupMenuAddSection->SetEnabled(p_Model && p_MainForm->GetCurrentRoad() && current);
+}
+
+void TCloudPointAplugin::FormMainOpenGLMouseDown(TObject* aSender, TMouseButton aButton, TShiftState aShift, int aX,
+                                                 int aY) {
+  IScanfieldMeasureWindow* measure = GetMeasureForm();
+  if (measure && measure->GetIsRequireMouseMessage())
+    measure->GLMouseDown(aSender, aButton, aShift, aX, aY);
+  else if (p_MainForm)
+    p_MainForm->RoadOpenGLMouseDown(aSender, aButton, aShift, aX, aY);
+}
+
+void TCloudPointAplugin::FormMainOpenGLMouseUp(TObject* aSender, TMouseButton aButton, TShiftState aShift, int aX,
+                                               int aY) {
+  IScanfieldMeasureWindow* measure = GetMeasureForm();
+  if (measure && measure->GetIsRequireMouseMessage())
+    measure->GLMouseUp(aSender, aButton, aShift, aX, aY);
+  else if (p_MainForm)
+    p_MainForm->RoadOpenGLMouseUp(aSender, aButton, aShift, aX, aY);
+}
+
+void TCloudPointAplugin::FormMainOpenGLMouseMove(TObject* aSender, TShiftState aShift, int aX, int aY) {
+  if (p_MeasureForm && p_MeasureForm->GetIsRequireMouseMessage())
+    p_MeasureForm->GLMouseMove(aSender, aShift, aX, aY);
+  else if (p_MainForm)
+    p_MainForm->RoadOpenGLMouseMove(aSender, aShift, aX, aY);
+}
+
+void TCloudPointAplugin::FormMainOpenGLMove(TObject*, double aDx, double aDy, double aDz, bool& aHandled) {
+  if (!p_Model) return;
+  bool moved = false;
+  for (int i = 1; i <= p_Model->GetNumberOfPointClouds(); ++i)
+    moved = p_Model->GetPointCloud(i)->Move(aDx, aDy, aDz) || moved;
+  if (!moved) return;
+  if (IScanfieldMainWindow* window = GetMainForm()) window->InvalidatePointCloudTable();
+  aHandled = true;
+}
+
+void TCloudPointAplugin::FormMainOpenGLRotate(TObject*, double aDegrees, bool& aHandled) {
+  if (!p_Model || !p_Model->RotatePointClouds(aDegrees * M_PI / 180)) return;
+  if (IScanfieldMainWindow* window = GetMainForm()) window->InvalidatePointCloudTable();
+  aHandled = true;
+}
+
+void TCloudPointAplugin::FormMainModelClick(IZqObject*, int& aCommand) {
+  if (p_MainForm && p_MainForm->GetHandledMouse()) aCommand = 0;
+}
+
+void TCloudPointAplugin::FormMainTerrainClick(const TPoint3D&, int, int& aCommand) {
+  if (p_MainForm && p_MainForm->GetHandledMouse()) aCommand = 0;
+}
+
+void TCloudPointAplugin::FormMainPopupMenu3DPopup(TPopupMenu*) { CheckMenuItemVisibility(); }
+
+// ---------------------------------------------------------------- the popup items
+
+void TCloudPointAplugin::StepToURPoint(bool aNext) {
+  IScanfieldMainWindow* window = GetMainForm();
+  if (!window) return;
+  PCLUserReferencePointClass* point = aNext ? window->GetNextURPoint() : window->GetPreviousURPoint();
+  PCLRoadClass* road = window->GetCurrentRoad();
+  AbstractLineItemClass* item = nullptr;
+  if (!point || !road || !road->FindLineItemOn(point->Plane(), item)) return;
+  window->SetCurrentLineItem(item);
+  window->UpdateEditors(nullptr);
+  IZqMainForm* mainForm = Services() ? Services()->GetMainForm() : nullptr;
+  if (TZqOpenGL* view = mainForm ? mainForm->GetOpenGL() : nullptr) item->LookAt(view);
+  RefreshOpenGL();
+}
+
+void TCloudPointAplugin::MenuDeleteUserReferencePointClick() {
+  IScanfieldMainWindow* window = p_MainForm;
+  PCLRoadClass* road = window ? window->GetCurrentRoad() : nullptr;
+  PointsPlaneClass* plane = window ? window->GetCurrentPlane() : nullptr;
+  if (!road || !plane) return;
+  PCLUserReferencePointClass* point = road->FindURPoint(plane);
+  int position = point ? road->IndexOfURPoint(point) : -1;
+  const int count = road->GetNumberOfURPoints();
+  if (point) road->DeleteURPoint(point);
+  if (position == count) --position;
+  window->SetCurrentPlane(position >= 1 && position <= road->GetNumberOfURPoints()
+                              ? road->GetURPoint(position)->Plane()
+                              : nullptr);
+  road->MakeCenterLine();
+  window->UpdateEditors(nullptr);
+  RefreshOpenGL();
+}
+
+void TCloudPointAplugin::DefineSection() {
+  IScanfieldMainWindow* window = GetMainForm();
+  AbstractLineItemClass* item = window ? window->GetCurrentLineItem() : nullptr;
+  PCLRoadClass* road = window ? window->GetCurrentRoad() : nullptr;
+  if (!item || !road || !p_Model) return;
+  PointsPlaneClass* plane = item->GetPlane();
+  pclSectionClass* section = p_Model->FindSection(plane, item->GetPoint());
+  bool isNew = false;
+  if (!section) {
+    section = p_Model->AppendNewSection(plane);
+    pclSectionRoadThingClass* thing = road->AddNewThing(item->PositionX(), section);
+    section->SetOffsetMode(pclSectionOffsetModeType::_pcl_somRoadInstance);
+    section->SetThing(thing);
+    isNew = true;
+  }
+  IZqMainForm* mainForm = Services() ? Services()->GetMainForm() : nullptr;
+  IZqProjectForRoad* project = Services() ? Services()->GetProject() : nullptr;
+  IZqSection* edited = nullptr;
+  if (mainForm && mainForm->EditSection(section->SectionInstance(), edited, -1, -1)) {
+    section->SetSectionInstance(edited);
+    road->ApplyThingsToRoadInstance();
+    if (project) project->SetModified(true);
+    if (TZqOpenGL* view = mainForm->GetOpenGL()) view->Changed();
+  } else if (isNew) {
+    // The host section made for it goes too, found by identity: the
+    // project's last section may be another by now.
+    section->DeleteSectionInstance();
+    p_Model->DeleteSection(section);
+  }
+  window->UpdateEditors(nullptr);
+}
 
 // ---------------------------------------------------------------- views, editors and the photo preview
 

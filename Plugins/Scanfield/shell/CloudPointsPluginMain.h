@@ -119,10 +119,14 @@ class TCloudPointAplugin : public TZqPluginClass, public IZqPointsCloudPlugin, p
   void FormMainModelClick(IZqObject* aInstance, int& aCommand);
   void FormMainTerrainClick(const TPoint3D& aPoint, int aTriangle, int& aCommand);
   void FormMainPopupMenu3DPopup(TPopupMenu* aMenu);
-  void MenuPreviousUserReferencePointClick() {}
-  void MenuNextUserReferencePointClick() {}
-  void MenuDeleteUserReferencePointClick() {}
-  void PopupMenuAddSectionClick() {}
+  void MenuPreviousUserReferencePointClick() { StepToURPoint(false); }
+  void MenuNextUserReferencePointClick() { StepToURPoint(true); }
+  void MenuDeleteUserReferencePointClick();
+  void PopupMenuAddSectionClick() { DefineSection(); }
+  // Shows the four items with a main window; enables each by what it needs.
+  void CheckMenuItemVisibility();
+  // A section at the current centre-line item, edited by the host.
+  void DefineSection();
 
   // ---- state the tests and the tour read
   bool IsUpdatingOpenGLData() const { return p_isUpdatingOpenGLData; }
@@ -137,6 +141,7 @@ class TCloudPointAplugin : public TZqPluginClass, public IZqPointsCloudPlugin, p
 
  private:
   void AddEventHandlers();
+  void StepToURPoint(bool aNext);
   void AddPopupItems();
   void RemovePopupItems();
   void AddRibbonGroup();

@@ -16,12 +16,18 @@
 
 #include <functional>
 
+#include "Vcl/Controls.h"
+
 class TComponent;
 class TCustomForm;
 class TFrame;
 class TZqOpenGL;
 class PointCloudModelClass;
 class PointsPlaneClass;
+class PCLRoadClass;
+class PCLUserReferencePointClass;
+class AbstractLineItemClass;
+class TObject;
 struct IZqPclPictureLocation;
 struct IZqRoad;
 
@@ -44,6 +50,21 @@ class IScanfieldMainWindow {
   // Draws the point under the mouse into the 3D view.
   virtual void RenderHotSpot(TZqOpenGL* aOpenGL) = 0;
 
+  // The 3D-view interaction; a window without it answers none and ignores
+  // the mouse.
+  virtual void RoadOpenGLMouseDown(TObject*, TMouseButton, TShiftState, int, int) {}
+  virtual void RoadOpenGLMouseUp(TObject*, TMouseButton, TShiftState, int, int) {}
+  virtual void RoadOpenGLMouseMove(TObject*, TShiftState, int, int) {}
+  // Whether the last still left click in the 3D view picked something.
+  virtual bool GetHandledMouse() const { return false; }
+  virtual PCLRoadClass* GetCurrentRoad() const { return nullptr; }
+  virtual void SetCurrentPlane(PointsPlaneClass*) {}
+  virtual AbstractLineItemClass* GetCurrentLineItem() const { return nullptr; }
+  virtual void SetCurrentLineItem(AbstractLineItemClass*) {}
+  virtual PCLUserReferencePointClass* GetCurrentURPoint() { return nullptr; }
+  virtual PCLUserReferencePointClass* GetPreviousURPoint() { return nullptr; }
+  virtual PCLUserReferencePointClass* GetNextURPoint() { return nullptr; }
+
  protected:
   ~IScanfieldMainWindow() = default;
 };
@@ -55,6 +76,11 @@ class IScanfieldMeasureWindow {
   // Whether the last click in the 3D view was a measuring click; the read
   // clears it.
   virtual bool TakeConsumedClick() = 0;
+  // While a measurement waits for its points the 3D view's mouse is its.
+  virtual bool GetIsRequireMouseMessage() const { return false; }
+  virtual void GLMouseDown(TObject*, TMouseButton, TShiftState, int, int) {}
+  virtual void GLMouseUp(TObject*, TMouseButton, TShiftState, int, int) {}
+  virtual void GLMouseMove(TObject*, TShiftState, int, int) {}
 
  protected:
   ~IScanfieldMeasureWindow() = default;

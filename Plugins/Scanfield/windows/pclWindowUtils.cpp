@@ -5,9 +5,12 @@
 
 #include "Utils/pclPositionConverter.h"
 #include "ZqCore/ZqStrings.h"
+#include "ZqPluginControls/ZqOpenGL.h"
+#include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "model/CPPPluginResIDs.h"
 #include "model/PointCloudUtils.h"
+#include "pictures/pclShootingLocation.h"
 
 std::string pclText(int aNumber) { return CPPPluginRes.GetString(aNumber); }
 
@@ -214,4 +217,22 @@ PVirtualNode pclImageHit(TBaseVirtualTree& aTree, const TImageList& aImages, int
   const TRect image = pclCentredImageRect(aTree.GetDisplayRect(node, aColumn), aImages.GetWidth(), aImages.GetHeight());
   if (aX < image.Left || aX >= image.Right || aY < image.Top || aY >= image.Bottom) return nullptr;
   return node;
+}
+
+void pclMoveCameraTo(pclShootingLocationClass* aLocation, const TPoint3D& aOffset, double aPitch) {
+  if (!aLocation || !theApplicationServices) return;
+  IZqMainForm* form = theApplicationServices->GetMainForm();
+  TZqOpenGL* view = form ? form->GetOpenGL() : nullptr;
+  if (!view) return;
+  const TPoint3D eye = aLocation->Transform(aOffset);
+  const TPoint3D target =
+      aLocation->Transform(TPoint3D{aOffset.x, aOffset.y + std::sin(aPitch), aOffset.z + std::cos(aPitch)});
+  GLCameraClass* camera = view->GetCamera();
+  const double e[3] = {eye.x, eye.y, eye.z};
+  const double t[3] = {target.x, target.y, target.z};
+  for (int i = 0; i < 3; ++i) {
+    camera->GetEyePoint()->SetIt(i + 1, static_cast<float>(e[i]));
+    camera->GetViewPoint()->SetIt(i + 1, static_cast<float>(t[i]));
+  }
+  view->Changed();
 }

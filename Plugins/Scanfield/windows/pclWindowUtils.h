@@ -114,3 +114,15 @@ void pclFillRows(TBaseVirtualTree& aTree, int aCount, F aItem) {
 // list's size, centred) in one of aColumns; nullptr otherwise.
 PVirtualNode pclImageHit(TBaseVirtualTree& aTree, const TImageList& aImages, int aX, int aY,
                          std::initializer_list<TColumnIndex> aColumns, TColumnIndex& aColumn);
+
+// The same fill under the name the picture-side tables use.
+template <class T, class Item>
+void pclPopulateRows(TBaseVirtualTree& aTree, int aCount, const Item& aItem) {
+  pclFillRows<T>(aTree, aCount, aItem);
+}
+
+class pclShootingLocationClass;
+// Puts the 3D view's eye at the offset in the location's frame, looking
+// along the location's z axis raised by aPitch; nothing without a location
+// or a 3D view.
+void pclMoveCameraTo(pclShootingLocationClass* aLocation, const TPoint3D& aOffset, double aPitch);
