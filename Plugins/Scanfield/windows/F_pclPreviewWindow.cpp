@@ -20,9 +20,6 @@ void pclRegisterPreviewWindow() {
   ScanfieldPreviewWindowHook() = [](TComponent* aOwner) -> IScanfieldPreviewWindow* {
     return CreateComponent<TFramePclPreviewWindow>(aOwner);
   };
-  ScanfieldPictureLocationOf() = [](IZqPointsCloudObject* aLocation) -> IZqPclPictureLocation* {
-    return dynamic_cast<pclPictureLocationClass*>(aLocation);
-  };
 }
 
 TFramePclPreviewWindow::TFramePclPreviewWindow(TComponent* owner) : TFramePclCustomEditor(owner) {
