@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestHost.h"
+#include "pclDialogAnswer.h"
 #include "Vcl/Dialogs.h"
 #include "model/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
@@ -19,19 +20,6 @@
 #include "windows/ColorMappingDialog.h"
 
 namespace {
-
-class TAnswer : public IZqDialogResponder {
- public:
-  explicit TAnswer(TModalResult aResult) : p_Result(aResult) {}
-  void Answer(TZqDialog& aDialog) override {
-    Asked.push_back(aDialog.Text);
-    aDialog.Result = p_Result;
-  }
-  std::vector<std::string> Asked;
-
- private:
-  TModalResult p_Result;
-};
 
 class FormColorMappingDialog : public ::testing::Test {
  protected:
@@ -132,7 +120,7 @@ TEST_F(FormColorMappingDialog, NoToTheValidationQuestionColoursNothing) {
   photo->SetFilename(host.Folder().File("missing.jpg"));
   photo->SetTag(model->PictureTags().AddNewTag("front"));
   dialog->Show();
-  TAnswer no(mrNo);
+  TDialogAnswer no(mrNo);
   {
     TDialogResponderScope scope(&no);
     dialog->ExecuteMapping();
@@ -197,4 +185,15 @@ TEST_F(FormColorMappingDialog, TheGraphsCurveLandsOnThePixelsOfItsFormula) {
   EXPECT_TRUE(dark(W / 2, H - 10));
   box.SaveToFile(host.Folder().File("graph.png"));
   dialog->Hide();
+}
+
+TEST_F(FormColorMappingDialog, ThePluginObjectsHookMakesThisDialog) {
+  pclRegisterColorMappingDialog();
+  auto owner = Create<TComponent>(nullptr);
+  IScanfieldColorMappingDialog* made = ScanfieldColorMappingDialogHook()(owner.get());
+  auto* form = dynamic_cast<TFormColorMappingDialog*>(ZqMust(made)->GetForm());
+  ASSERT_NE(form, nullptr);
+  made->SetModel(model.get());
+  EXPECT_EQ(form->GetModel(), model.get());
+  EXPECT_EQ(form->btnExecute->GetModalResult(), mrOk);
 }
