@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestHost.h"
+#include "pclDialogAnswer.h"
 #include "Vcl/Dialogs.h"
 #include "model/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
@@ -17,19 +18,6 @@
 #include "windows/F_pclConfigurationEditor.h"
 
 namespace {
-
-class TAnswer : public IZqDialogResponder {
- public:
-  explicit TAnswer(TModalResult aResult) : p_Result(aResult) {}
-  void Answer(TZqDialog& aDialog) override {
-    Asked.push_back(aDialog.Text);
-    aDialog.Result = p_Result;
-  }
-  std::vector<std::string> Asked;
-
- private:
-  TModalResult p_Result;
-};
 
 class FramePclConfiguration : public ::testing::Test {
  protected:
@@ -128,12 +116,12 @@ TEST_F(FramePclConfiguration, AHorizontalFieldOfViewReachesThePhotosOnlyThroughA
   EXPECT_EQ(photos[0]->FOV(), 0);
   EXPECT_EQ(changes, 0);
   {
-    TAnswer cancel(mrCancel);
+    TDialogAnswer cancel(mrCancel);
     TDialogResponderScope scope(&cancel);
     editor->ActionApply->Execute();
   }
   EXPECT_EQ(photos[0]->FOV(), 0);
-  TAnswer ok(mrOk);
+  TDialogAnswer ok(mrOk);
   {
     TDialogResponderScope scope(&ok);
     editor->ActionApply->Execute();
@@ -171,7 +159,7 @@ TEST_F(FramePclConfiguration, APressOnOneDeleteImageReleasedElsewhereDeletesNoth
   Press(0);
   Release(0, 30);
   EXPECT_EQ(ZqMust(model->Configurations())->GetNumberOfConfiguratins(), 2);
-  TAnswer cancel(mrCancel);
+  TDialogAnswer cancel(mrCancel);
   {
     TDialogResponderScope scope(&cancel);
     Press(1);
@@ -189,7 +177,7 @@ TEST_F(FramePclConfiguration, DeletingTheSelectedConfigurationEmptiesAndDisables
   Select(0);
   ASSERT_NE(editor->GetConfiguratin(), nullptr);
   EXPECT_TRUE(editor->EditFOV->GetEnabled());
-  TAnswer ok(mrOk);
+  TDialogAnswer ok(mrOk);
   {
     TDialogResponderScope scope(&ok);
     Press(0);

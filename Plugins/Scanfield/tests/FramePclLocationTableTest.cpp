@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <utility>
 #include <string>
 
 #include "CoordinateConvertor.h"
 #include "TestHost.h"
+#include "TestTools.h"
 #include "Utils/pclPositionConverter.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "model/CPPPluginResIDs.h"
@@ -211,4 +214,45 @@ TEST_F(FramePclLocationTable, AReleaseOnTheDeleteImageDeletesTheLocationWithItsP
   EXPECT_EQ(model->GetNumberOfPictures(), 0);
   EXPECT_EQ(frame->VSTree->GetRootNodeCount(), 1u);
   EXPECT_EQ(changes, 1);
+}
+
+namespace {
+
+// The two numbers cs2cs prints for "a b" from one system into another.
+std::pair<double, double> Cs2cs(double a, double b, const std::string& aFrom, const std::string& aTo) {
+  const std::string command = "echo '" + FormatFixed(a, 9) + " " + FormatFixed(b, 9) + "' | cs2cs -f %.10f " + aFrom +
+                              " " + aTo;
+  FILE* pipe = popen(command.c_str(), "r");
+  double x = NAN, y = NAN;
+  if (pipe) {
+    if (std::fscanf(pipe, "%lf %lf", &x, &y) != 2) x = y = NAN;
+    pclose(pipe);
+  }
+  return {x, y};
+}
+
+}  // namespace
+
+TEST_F(FramePclLocationTable, XYTKYAndDDEditsAgreeWithCs2cs) {
+  if (!ZqToolInstalled("cs2cs")) GTEST_SKIP() << "cs2cs is not installed";
+  TZqHostCoordinateSystemOption& option = host->Project()->CoordinateSystemOption();
+  option.SetGeographicSystem(TZqGeodeticDatum::gdJGD2011, 9);
+  NewLocation({0, 4, 0});
+  Attach(model->Locations());
+  // X - Y typed, degrees read back: JGD2011 zone IX (EPSG:6677) to EPSG:6668.
+  frame->ActionPmXY->Execute();
+  frame->VSTree->SetText(Row(1), T::colFirst, "-25000.000");
+  frame->VSTree->SetText(Row(1), T::colSecond, "12000.000");
+  frame->ActionPmDD->Execute();
+  const auto [lat, lon] = Cs2cs(-25000, 12000, "EPSG:6677", "EPSG:6668");
+  EXPECT_NEAR(std::stod(Cell(1, T::colFirst)), lat, 1e-8);
+  EXPECT_NEAR(std::stod(Cell(1, T::colSecond)), lon, 1e-8);
+  // Degrees typed, X - Y read back.
+  frame->VSTree->SetText(Row(1), T::colFirst, "35.9");
+  frame->VSTree->SetText(Row(1), T::colSecond, "139.95");
+  frame->ActionPmXY->Execute();
+  const auto [x, y] = Cs2cs(35.9, 139.95, "EPSG:6668", "EPSG:6677");
+  EXPECT_NEAR(std::stod(Cell(1, T::colFirst)), x, 2e-3);
+  EXPECT_NEAR(std::stod(Cell(1, T::colSecond)), y, 2e-3);
+  EXPECT_EQ(Cell(1, T::colHeight), "4.000");
 }

@@ -441,6 +441,11 @@ TEST_F(FramePclPreviewWindow, ThePluginObjectDocksThisFrameForAPictureLocation) 
   auto* frame = dynamic_cast<TFramePclPreviewWindow*>(ZqMust(plugin.GetPreviewForm())->FindComponent("FramePclPreviewWindow"));
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->GetLocation(), location);
+  // A location deleted elsewhere is dropped before the window paints again.
+  pluginModel.Locations().Delete(location);
+  frame->UpdateEditors(nullptr);
+  EXPECT_EQ(frame->GetLocation(), nullptr);
+  EXPECT_EQ(frame->GetNumberOfViews(), 0);
   plugin.HidePreviewWindow();
   EXPECT_FALSE(plugin.isPreviewWindowShowing());
   Scanfield::UnloadPlugin();

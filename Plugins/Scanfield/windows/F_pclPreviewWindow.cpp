@@ -5,7 +5,9 @@
 #include <string>
 
 #include "pictures/pclPicture.h"
+#include "model/PointCloudModel.h"
 #include "pictures/pclShootingLocation.h"
+#include "shell/CloudPointsPluginMain.h"
 
 namespace {
 
@@ -42,7 +44,17 @@ void TFramePclPreviewWindow::SetLocation(IZqPclPictureLocation* aLocation) {
 void TFramePclPreviewWindow::ConectEvents() { TFramePclCustomEditor::ConectEvents(); }
 void TFramePclPreviewWindow::DisconectEvents() { TFramePclCustomEditor::DisconectEvents(); }
 
+void TFramePclPreviewWindow::DropDeletedLocation() {
+  // Compared by address only: a location deleted elsewhere is never read.
+  PointCloudModelClass* model = Aplugin ? Aplugin->GetModel() : nullptr;
+  if (p_Location && model && model->Locations().IndexOf(p_Location) == 0) {
+    p_Location = nullptr;
+    p_Modify = true;
+  }
+}
+
 void TFramePclPreviewWindow::DoUpdateEditors(TComponent*) {
+  DropDeletedLocation();
   if (p_Modify || !ViewsMatchLocation()) {
     DoPreview();
     p_Modify = false;
@@ -58,7 +70,8 @@ bool TFramePclPreviewWindow::ViewsMatchLocation() const {
   return true;
 }
 
-bool TFramePclPreviewWindow::IsShown(const pclCustomPictureProxyClass* aPicture) const {
+bool TFramePclPreviewWindow::IsShown(const pclCustomPictureProxyClass* aPicture) {
+  DropDeletedLocation();
   if (!p_Location) return false;
   const auto& pictures = p_Location->Pictures();
   return std::find(pictures.begin(), pictures.end(), aPicture) != pictures.end();

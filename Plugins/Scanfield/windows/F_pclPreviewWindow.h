@@ -54,7 +54,9 @@ class TFramePclPreviewWindow : public TFramePclCustomEditor, public IScanfieldPr
   // Whether the views show exactly the location's pictures, in order (a
   // picture deleted elsewhere has left the location's list).
   bool ViewsMatchLocation() const;
-  bool IsShown(const pclCustomPictureProxyClass* aPicture) const;
+  bool IsShown(const pclCustomPictureProxyClass* aPicture);
+  // Forgets a location the plug-in's model no longer holds.
+  void DropDeletedLocation();
   void DoPreview();
   void SetNumberOfViews(int aCount);
   void ResizeViews();
