@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,13 @@
 #include "Vcl/Dialogs.h"
 #include "model/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
+#include "pclCloudTestFiles.h"
 #include "pictures/pclColorFilter.h"
 #include "pictures/pclPhoto.h"
 #include "pictures/pclPictureTag.h"
 #include "pictures/pclShootingLocation.h"
 #include "pictures/pclStreetMap.h"
+#include "regions/pclSphereRegion.h"
 #include "windows/ColorMappingDialog.h"
 
 namespace {
@@ -52,6 +55,44 @@ class FormColorMappingDialog : public ::testing::Test {
   };
   Counts Held() const {
     return {model->GetNumberOfLocations(), model->GetNumberOfPictures(), model->PictureTags().GetNumberOfTags()};
+  }
+
+  // A cloud of four points read from a text file, inside a sphere region,
+  // seen by two photos whose top-left block is red.
+  pclPointCloudProxyClass* CloudSeenByTwoPhotos() {
+    std::vector<pclFilePoint> points;
+    for (int i = 0; i < 4; ++i) points.push_back({{0.1 * i, 0.05 * i, 0.02 * i}, {1, 2, 3}});
+    const std::filesystem::path file = host.Folder().Path() / "scan.txt";
+    pclWriteWholeFile(file, pclPointLines(points));
+    pclPointCloudProxyClass* cloud = model->AppendNewPointCloud();
+    cloud->SetName("scan");
+    cloud->SetFileFormat(pclPlainTextFormat());
+    cloud->SetFilename(file.string());
+    EXPECT_TRUE(cloud->EnsureRealSubject(nullptr));
+    const TPoint3D centre = cloud->Trunsform(ToPoint3D(cloud->GetPoint(0)));
+    auto* region = static_cast<pclSphereRegionClass*>(model->AddNewRegion(pclClassOf<pclSphereRegionClass>()));
+    region->SetPosition(centre);
+    region->SetR(50);
+    pclCustomPictureTagClass* tag = model->PictureTags().AddNewTag("Front");
+    for (double dx : {-1.0, -1.2}) {
+      auto* at = static_cast<pclPictureLocationClass*>(model->Locations().AddNew());
+      at->SetPosition({centre.x + dx, centre.y - 1, centre.z - 5});
+      auto* photo = model->Pictures().AddNew<pclPhotoProxyClass>(at);
+      at->AddPicture(photo);
+      photo->SetFilepath(std::string(TV_TEST_DATA) + "/photos/blocks.jpg");
+      photo->GetFrustum().SetFarDistance(20);
+      photo->SetFOV(1.0);
+      photo->SetvFOV(0.75);
+      photo->SetTag(tag);
+    }
+    return cloud;
+  }
+  static bool AllRed(pclPointCloudProxyClass* aCloud) {
+    for (int i = 0; i < aCloud->GetNumberOfPoints(); ++i) {
+      const TColor3B c = aCloud->GetPixel(i);
+      if (!(c.r > 200 && c.g < 50 && c.b < 60)) return false;
+    }
+    return true;
   }
 
   TZqTestHost host;
@@ -196,4 +237,27 @@ TEST_F(FormColorMappingDialog, ThePluginObjectsHookMakesThisDialog) {
   made->SetModel(model.get());
   EXPECT_EQ(form->GetModel(), model.get());
   EXPECT_EQ(form->btnExecute->GetModalResult(), mrOk);
+}
+
+TEST_F(FormColorMappingDialog, ExecuteOverTwoPhotosRecoloursTheCloudAndNoneForRegionsColoursNothing) {
+  pclPointCloudProxyClass* cloud = CloudSeenByTwoPhotos();
+  dialog->Show();
+  TFrameColorMapping& targets = *dialog->FrameColorMapping;
+  targets.ActionClearRegions->Execute();
+  EXPECT_EQ(targets.GetNumberOfRegions(), 0);
+  dialog->ExecuteMapping();
+  EXPECT_FALSE(AllRed(cloud));
+  EXPECT_FALSE(cloud->GetColorMapProcessed());
+  targets.ActionSelectAllRegions->Execute();
+  dialog->ExecuteMapping();
+  EXPECT_TRUE(AllRed(cloud));
+  EXPECT_TRUE(cloud->GetColorMapProcessed());
+  dialog->Hide();
+}
+
+TEST_F(FormColorMappingDialog, HelpShowsItsTopicInTheHostsLog) {
+  dialog->Show();
+  dialog->btnHelp->Click();
+  EXPECT_NE(host.LogText().find("help: topic 10279"), std::string::npos) << host.LogText();
+  dialog->Hide();
 }

@@ -8,7 +8,10 @@
 #include "Vcl/Dialogs.h"
 #include "model/CPPPluginResIDs.h"
 #include "windows/PCLFileFormatViewerForm.h"
+#include "model/PointCloudModel.h"
+#include "pictures/pclPhoto.h"
 #include "pictures/pclPictureInstanceManager.h"
+#include "pictures/pclShootingLocation.h"
 #include "windows/PCLSettingsEditorForm.h"
 
 namespace {
@@ -183,6 +186,27 @@ TEST_F(FormPCLSettingsEditor, TheOtherPageShowsAndSetsThePictureCacheSize) {
   });
   EXPECT_EQ(cache.GetCacheSizeMB(), 350);
   EXPECT_EQ(cache.GetMaxSize(), int64_t{350} * 1024 * 1024);
+  cache.SetCacheSizeMB(before);
+}
+
+TEST_F(FormPCLSettingsEditor, ACacheSizeOfZeroFreesEveryCachedPicture) {
+  pclPictureInstanceManagerClass& cache = pclPictureInstanceManagerClass::GetSingleInstance();
+  const int before = cache.GetCacheSizeMB();
+  auto model = Create<PointCloudModelClass>(nullptr);
+  auto* location = ZqMust(dynamic_cast<pclPictureLocationClass*>(model->Locations().AddNew()));
+  auto* photo = model->Pictures().AddNew<pclPhotoProxyClass>(location);
+  location->AddPicture(photo);
+  photo->SetFilepath(std::string(TV_TEST_DATA) + "/photos/blocks.jpg");
+  ZqMust(photo->GetInstance(), "decoded photo");
+  ASSERT_TRUE(photo->HasInstance());
+  ShowDialog([](TFormPCLSettingsEditor& f) {
+    f.PageControl->SwitchPage(f.TabSheetOther);
+    f.FramePclPictureManagerSettingEditor->EditCacheSize->SetTextAsUser("0");
+    f.ButtonClose->Click();
+  });
+  EXPECT_FALSE(photo->HasInstance());
+  EXPECT_EQ(cache.GetNumberOfPictures(), 0);
+  EXPECT_EQ(cache.GetCurrentSize(), 0);
   cache.SetCacheSizeMB(before);
 }
 

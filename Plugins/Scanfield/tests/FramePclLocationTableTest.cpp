@@ -255,4 +255,14 @@ TEST_F(FramePclLocationTable, XYTKYAndDDEditsAgreeWithCs2cs) {
   EXPECT_NEAR(std::stod(Cell(1, T::colFirst)), x, 2e-3);
   EXPECT_NEAR(std::stod(Cell(1, T::colSecond)), y, 2e-3);
   EXPECT_EQ(Cell(1, T::colHeight), "4.000");
+  // Tokyo-datum X - Y typed (EPSG:30169), the project's X - Y read back.
+  option.SetTokyoSystem(9);
+  frame->UpdateEditors(nullptr);
+  frame->ActionPmTKY->Execute();
+  frame->VSTree->SetText(Row(1), T::colFirst, "-31000.000");
+  frame->VSTree->SetText(Row(1), T::colSecond, "8000.000");
+  frame->ActionPmXY->Execute();
+  const auto [tx, ty] = Cs2cs(-31000, 8000, "EPSG:30169", "EPSG:6677");
+  EXPECT_NEAR(std::stod(Cell(1, T::colFirst)), tx, 2e-3);
+  EXPECT_NEAR(std::stod(Cell(1, T::colSecond)), ty, 2e-3);
 }
