@@ -14,6 +14,8 @@
 #include "Vcl/StdCtrls.h"
 #include "ZqCore/ZqStrings.h"
 #include "Vcl/Thread.h"
+#include "Vcl/ActnList.h"
+#include "ZqPluginControls/VirtualTrees.h"
 
 namespace {
 
@@ -157,6 +159,15 @@ void ShowControl(TControl& control, std::ostream& out) {
   out << (control.GetEnabled() ? "" : " (disabled)") << "\n";
 }
 
+// A control by name, or by a dotted path (FramePclRegionTable.VSTree) where
+// frames reuse their controls' names.
+template <class T>
+T* FindPath(const TComponent& root, const std::string& path) {
+  const size_t dot = path.find('.');
+  if (dot == std::string::npos) return root.FindNamed<T>(path);
+  return FindPath<T>(*root.FindNamed<TComponent>(path.substr(0, dot)), path.substr(dot + 1));
+}
+
 void Form(std::istringstream& in, std::ostream& out) {
   std::string name, verb, target;
   in >> name >> verb;
@@ -185,8 +196,44 @@ void Form(std::istringstream& in, std::ostream& out) {
   } else if (verb == "click") {
     form.FindNamed<TControl>(target)->Click();
     out << "form " << name << ": clicked " << target << "\n";
+  } else if (verb == "action") {
+    // As the user picks the action from its menu: a disabled one refuses.
+    auto* action = FindPath<TAction>(form, target);
+    action->Update();
+    if (!action->GetEnabled()) throw EZqError("form action: " + target + " is disabled");
+    action->Execute();
+    out << "form " << name << ": ran " << target << "\n";
+  } else if (verb == "rows") {
+    // Every row's cells, as the table shows them.
+    auto* tree = FindPath<TVirtualStringTree>(form, target);
+    const int columns = tree->GetHeader().GetColumns().GetCount();
+    int row = 0;
+    for (PVirtualNode node = tree->GetFirst(); node; node = tree->GetNext(node)) {
+      out << "  " << ++row << ":";
+      for (int c = 0; c < columns; ++c) out << (c ? " | " : " ") << tree->GetText(node, c);
+      out << "\n";
+    }
+    out << "form " << name << ": " << target << " has " << row << " row(s)\n";
+  } else if (verb == "select" || verb == "cell") {
+    auto* tree = FindPath<TVirtualStringTree>(form, target);
+    int row = 0;
+    in >> row;
+    PVirtualNode node = tree->GetFirst();
+    for (int i = 1; node && i < row; ++i) node = tree->GetNext(node);
+    if (row < 1 || !node) throw EZqError("form " + verb + ": " + target + " has no row " + std::to_string(row));
+    if (verb == "select") {
+      tree->SetSelected(node, true);
+      out << "form " << name << ": " << target << " row " << row << " selected\n";
+    } else {
+      int column = -1;
+      in >> column;
+      if (column < 0) throw EZqError("form cell takes TREE ROW COLUMN TEXT");
+      tree->SetText(node, column, Rest(in));
+      out << "form " << name << ": " << target << " row " << row << " column " << column << " is \""
+          << tree->GetText(node, column) << "\"\n";
+    }
   } else {
-    throw EZqError("form takes NAME, or NAME show|set|check|uncheck|click CONTROL");
+    throw EZqError("form takes NAME, or NAME show|set|check|uncheck|click CONTROL, action ACTION, rows TREE, select TREE ROW or cell TREE ROW COLUMN TEXT");
   }
 }
 
