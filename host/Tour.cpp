@@ -13,6 +13,8 @@
 #include "TourParsing.h"
 #include "Vcl/ScriptedDialogs.h"
 #include "Vcl/Controls.h"
+#include "Vcl/Forms.h"
+#include "Vcl/StdCtrls.h"
 #include "ViewInput.h"
 #include "ZqCore/ZqStrings.h"
 
@@ -173,6 +175,19 @@ void TZqTour::Expect(std::istringstream& in) {
   }
   if (kind == "save") {
     p_responder->ExpectSaveFile(OutPath(rest));
+    return;
+  }
+  // A form answered as the user does: by clicking one of its buttons, whose
+  // handler runs while the form is up.
+  if (const size_t click = rest.find(" click "); kind == "form" && click != std::string::npos) {
+    const std::string match{Trim(rest.substr(0, click))}, control{Trim(rest.substr(click + 7))};
+    p_responder->ExpectForm(match, [control](TCustomForm& form) {
+      auto* target = form.FindNamed<TControl>(control);
+      target->Click();
+      if (auto* button = dynamic_cast<TButton*>(target); button && button->GetModalResult() != mrNone)
+        return button->GetModalResult();
+      return form.GetModalResult() != mrNone ? form.GetModalResult() : mrOk;
+    });
     return;
   }
   size_t eq = rest.rfind('=');
@@ -503,7 +518,7 @@ void TZqTour::AddBuiltInCommands() {
                                                      [[maybe_unused]] std::ostream& out) {
     out << p_host.LogServer().Describe();
   }});
-  Add({"expect", "expect message TEXT = RESULT | form NAME = RESULT | open [filter N] FILE [; FILE ...] | save FILE | cancel KIND", [this]([[maybe_unused]] std::istringstream& in,
+  Add({"expect", "expect message TEXT = RESULT | form NAME = RESULT | form NAME click CONTROL | open [filter N] FILE [; FILE ...] | save FILE | cancel KIND", [this]([[maybe_unused]] std::istringstream& in,
                                                      [[maybe_unused]] std::ostream& out) {
     Expect(in);
   }});
