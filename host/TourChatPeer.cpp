@@ -222,6 +222,8 @@ void Form(std::istringstream& in, std::ostream& out) {
     for (int i = 1; node && i < row; ++i) node = tree->GetNext(node);
     if (row < 1 || !node) throw EZqError("form " + verb + ": " + target + " has no row " + std::to_string(row));
     if (verb == "select") {
+      // As a click on the row: it takes the focus too.
+      tree->SetFocusedNode(node);
       tree->SetSelected(node, true);
       out << "form " << name << ": " << target << " row " << row << " selected\n";
     } else {
