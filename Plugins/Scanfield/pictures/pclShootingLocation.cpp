@@ -96,7 +96,12 @@ void pclPictureLocationClass::SaveXMLReference(WriteXMLObjectClass& aWriter) {
 
 void pclPictureLocationClass::RestoreReference(const std::string& aPropertyName, pclDBObjectClass* aObject) {
   if (aPropertyName == "Picture") {
-    if (auto* picture = ReferenceAs<pclCustomPictureProxyClass>(this, aPropertyName, aObject)) AddPicture(picture);
+    // A picture is listed only by its own location, once, so that freeing
+    // it takes it off the one list that names it, whatever the file says.
+    if (auto* picture = ReferenceAs<pclCustomPictureProxyClass>(this, aPropertyName, aObject)) {
+      picture->SetLocation(this);
+      if (std::find(p_Pictures.begin(), p_Pictures.end(), picture) == p_Pictures.end()) AddPicture(picture);
+    }
     return;
   }
   pclShootingLocationClass::RestoreReference(aPropertyName, aObject);

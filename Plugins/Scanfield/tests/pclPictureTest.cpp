@@ -204,6 +204,22 @@ TEST_F(pclPictureModelTest, pclPictureCacheLetsAFreedProxyGoAndIgnoresStrangers)
   EXPECT_EQ(pclTestPictureClass::Freed, freed + 1);
 }
 
+// A file may list a picture under a location other than its own, or twice;
+// the picture then moves to the listing location, once, so that freeing it
+// leaves no location naming it.
+TEST_F(pclPictureModelTest, pclPictureListedByAnotherLocationInAFileMovesThere) {
+  pclPictureLocationClass* own = NewLocation();
+  pclPictureLocationClass* other = NewLocation();
+  auto* picture = NewPicture(own);
+  other->RestoreReference("Picture", picture);
+  other->RestoreReference("Picture", picture);
+  EXPECT_EQ(picture->Location(), other);
+  EXPECT_EQ(own->GetNumberOfPictures(), 0);
+  EXPECT_EQ(other->GetNumberOfPictures(), 1);
+  model->Pictures().Delete(picture);
+  EXPECT_EQ(other->GetNumberOfPictures(), 0);
+}
+
 // ---------------------------------------------------------------- locations
 
 TEST_F(pclPictureModelTest, pclPictureLocationIsMadeOfTheDefaultClassWithTheLaserReach) {
