@@ -128,11 +128,16 @@ void TChatHost::ServerExecute(TIdContext* context) {
   if (tag == ChatTag::Connect) {
     std::string name = CutToAnsiBytes(line.Field(2), CHAT_MAX_NAME_BYTES);
     bool joined = false;
-    TThread::Synchronize(nullptr, [&] { joined = JoinMember(context, line.Field(1), name); });
+    // The member counts as joined before the main thread goes on: a line it
+    // broadcasts right after the welcome reaches the newcomer too.
+    TThread::Synchronize(nullptr, [&] {
+      joined = JoinMember(context, line.Field(1), name);
+      if (!joined) return;
+      std::lock_guard<std::mutex> lock(p_clientsLock);
+      client.Name = name;
+      client.Joined = true;
+    });
     if (!joined) throw EZqError("Refused the member name \"" + name + "\"");
-    client.Name = name;
-    std::lock_guard<std::mutex> lock(p_clientsLock);
-    client.Joined = true;
   } else if (tag == ChatTag::Message) {
     std::optional<std::string> text = ChatMessageText(line.Raw);
     if (!text) throw EZqError("A chat message without its text");

@@ -142,6 +142,17 @@ TEST_F(ChatRelayTest, NamesThatSpeakForOthersAreRefused) {
   for (const std::string& line : bravo->Received()) EXPECT_NE(line.rfind("<Connect>", 0), 0u) << line;
 }
 
+TEST_F(ChatRelayTest, TheHostsLineRightAfterAJoinReachesTheNewcomer) {
+  // No wait for the welcome: the host speaks as soon as its list has the
+  // newcomer, before the newcomer's connection thread has run again.
+  TChatPeerProcess bravo(port);
+  bravo.Send("<Connect>," + BRAVO_GUID + ",Bravo");
+  ASSERT_TRUE(PumpUntil([&] { return Members() == 2; }));
+  base->EdtMessage->SetText("welcome");
+  base->BtnSend->Click();
+  EXPECT_TRUE(bravo.WaitForLine("got: <Message>,Base,welcome"));
+}
+
 TEST_F(ChatRelayTest, OnlyAMemberThatJoinedIsAnnouncedLeaving) {
   auto bravo = Join("Bravo");
   {
