@@ -177,15 +177,18 @@ void TZqTour::Expect(std::istringstream& in) {
     p_responder->ExpectSaveFile(OutPath(rest));
     return;
   }
-  // A form answered as the user does: by clicking one of its buttons, whose
-  // handler runs while the form is up.
-  if (const size_t click = rest.find(" click "); kind == "form" && click != std::string::npos) {
-    const std::string match{Trim(rest.substr(0, click))}, control{Trim(rest.substr(click + 7))};
-    p_responder->ExpectForm(match, [control](TCustomForm& form) {
-      auto* target = form.FindNamed<TControl>(control);
-      target->Click();
-      if (auto* button = dynamic_cast<TButton*>(target); button && button->GetModalResult() != mrNone)
-        return button->GetModalResult();
+  // A form answered as the user does: steps on its controls while it is up,
+  // the last a click on one of its buttons (click CONTROL is do click CONTROL).
+  const size_t click = rest.find(" click "), steps = rest.find(" do ");
+  if (kind == "form" && (click != std::string::npos || steps != std::string::npos)) {
+    const bool clickOnly = steps == std::string::npos || (click != std::string::npos && click < steps);
+    const size_t at = clickOnly ? click : steps;
+    const std::string match{Trim(rest.substr(0, at))};
+    const std::string list = clickOnly ? "click " + std::string(Trim(rest.substr(at + 7))) : rest.substr(at + 4);
+    std::ostream& out = p_host.Log();
+    p_responder->ExpectForm(match, [list, &out](TCustomForm& form) {
+      const TModalResult clicked = TourFormSteps(form, list, out);
+      if (clicked != mrNone) return clicked;
       return form.GetModalResult() != mrNone ? form.GetModalResult() : mrOk;
     });
     return;
@@ -518,7 +521,7 @@ void TZqTour::AddBuiltInCommands() {
                                                      [[maybe_unused]] std::ostream& out) {
     out << p_host.LogServer().Describe();
   }});
-  Add({"expect", "expect message TEXT = RESULT | form NAME = RESULT | form NAME click CONTROL | open [filter N] FILE [; FILE ...] | save FILE | cancel KIND", [this]([[maybe_unused]] std::istringstream& in,
+  Add({"expect", "expect message TEXT = RESULT | form NAME = RESULT | form NAME click CONTROL | form NAME do STEP; STEP ... | open [filter N] FILE [; FILE ...] | save FILE | cancel KIND", [this]([[maybe_unused]] std::istringstream& in,
                                                      [[maybe_unused]] std::ostream& out) {
     Expect(in);
   }});

@@ -168,34 +168,33 @@ T* FindPath(const TComponent& root, const std::string& path) {
   return FindPath<T>(*root.FindNamed<TComponent>(path.substr(0, dot)), path.substr(dot + 1));
 }
 
-void Form(std::istringstream& in, std::ostream& out) {
-  std::string name, verb, target;
-  in >> name >> verb;
-  TCustomForm& form = *FindForm(name);
-  if (verb.empty()) {
-    Describe(form, out);
-    return;
-  }
-  in >> target;
+// One step on a form as the user takes it: VERB [ARGS]. Returns the modal
+// result of a clicked button that has one, mrNone otherwise.
+TModalResult FormStep(TCustomForm& form, std::istringstream& in, std::ostream& out) {
+  const std::string& name = form.GetName();
+  std::string verb, target;
+  in >> verb >> target;
   if (verb == "show") {
-    ShowControl(*form.FindNamed<TControl>(target), out);
+    ShowControl(*FindPath<TControl>(form, target), out);
   } else if (verb == "set") {
     std::string text = Rest(in);
-    if (auto* bar = dynamic_cast<TTrackBar*>(form.FindDescendant(target))) {
+    if (auto* bar = dynamic_cast<TTrackBar*>(FindPath<TComponent>(form, target))) {
       int position = 0;
       if (!TryStrToInt(text, position)) throw EZqError("form set: a track bar takes a whole number, not \"" + text + "\"");
       bar->SetPositionAsUser(position);
     } else {
-      form.FindNamed<TEdit>(target)->SetTextAsUser(text);
+      FindPath<TEdit>(form, target)->SetTextAsUser(text);
     }
     out << "form " << name << ": " << target << " set to \"" << text << "\"\n";
   } else if (verb == "check" || verb == "uncheck") {
-    auto* box = form.FindNamed<TCheckBox>(target);
+    auto* box = FindPath<TCheckBox>(form, target);
     if (box->GetChecked() != (verb == "check")) box->Click();
     out << "form " << name << ": " << target << (box->GetChecked() ? " checked" : " unchecked") << "\n";
   } else if (verb == "click") {
-    form.FindNamed<TControl>(target)->Click();
+    auto* control = FindPath<TControl>(form, target);
+    control->Click();
     out << "form " << name << ": clicked " << target << "\n";
+    if (auto* button = dynamic_cast<TButton*>(control)) return button->GetModalResult();
   } else if (verb == "action") {
     // As the user picks the action from its menu: a disabled one refuses.
     auto* action = FindPath<TAction>(form, target);
@@ -237,9 +236,32 @@ void Form(std::istringstream& in, std::ostream& out) {
   } else {
     throw EZqError("form takes NAME, or NAME show|set|check|uncheck|click CONTROL, action ACTION, rows TREE, select TREE ROW or cell TREE ROW COLUMN TEXT");
   }
+  return mrNone;
+}
+
+void Form(std::istringstream& in, std::ostream& out) {
+  std::string name;
+  in >> name;
+  TCustomForm& form = *FindForm(name);
+  if ((in >> std::ws).eof()) {
+    Describe(form, out);
+    return;
+  }
+  FormStep(form, in, out);
 }
 
 }  // namespace
+
+TModalResult TourFormSteps(TCustomForm& form, const std::string& steps, std::ostream& out) {
+  TModalResult result = mrNone;
+  for (size_t start = 0; start <= steps.size();) {
+    const size_t end = std::min(steps.find(';', start), steps.size());
+    std::istringstream step(steps.substr(start, end - start));
+    if (TModalResult clicked = FormStep(form, step, out); clicked != mrNone) result = clicked;
+    start = end + 1;
+  }
+  return result;
+}
 
 void TourChatPeerCommand(const std::string& command, const std::string& rest, std::ostream& out) {
   std::istringstream in(rest);

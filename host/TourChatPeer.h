@@ -11,6 +11,13 @@
 //   form NAME click CONTROL
 //   form NAME show CONTROL        one control: kind, place, state, value
 //   form NAME set TRACKBAR N      moves a track bar as the user does
+//   form NAME action ACTION       runs an action as its menu item does
+//   form NAME rows TREE           prints every row of a table
+//   form NAME select TREE ROW     selects and focuses a row (from 1)
+//   form NAME cell TREE ROW COLUMN TEXT   edits one cell
+//
+// CONTROL, ACTION and TREE may be dotted paths (Frame.Control) where frames
+// reuse their controls' names.
 //
 // A received line prints as "chatpeer NAME got: LINE". Lines are UTF-16LE
 // ending CR LF. Waits pump the main-thread queue and give up after 5 s.
@@ -19,6 +26,15 @@
 #include <ostream>
 #include <string>
 
+#include "Vcl/Controls.h"
+
+class TCustomForm;
+
 // Runs `command` ("chatpeer" or "form") with the rest of its line; raises
 // EZqError for a bad command.
 void TourChatPeerCommand(const std::string& command, const std::string& rest, std::ostream& out);
+
+// Runs "STEP; STEP ..." on a form, each step a form command without the
+// form's name (click BtnRun; uncheck CheckBoxLimitRange). Returns the modal
+// result of the last clicked button that has one, mrNone otherwise.
+TModalResult TourFormSteps(TCustomForm& form, const std::string& steps, std::ostream& out);
