@@ -63,6 +63,8 @@ IZqRibbonGroup* TZqHostRibbonTab::GetGroup(int index) {
   return p_groups[static_cast<size_t>(index)].get();
 }
 
+constexpr int DOCK_PANEL_HEIGHT = 240;
+
 TZqHostMainForm::TZqHostMainForm()
     : p_dockPanel(Create<TZqSingleDockPanel>(nullptr)),
       p_popupMenu3D(Create<TPopupMenu>(nullptr)),
@@ -72,6 +74,11 @@ TZqHostMainForm::TZqHostMainForm()
   p_window->SetName("MainForm");
   p_window->SetCaption("Terravox");
   p_window->Show();
+  // Docked windows (a plug-in's preview, say) share the strip along the
+  // bottom of the main window.
+  p_dockPanel->SetParent(p_window.get());
+  p_dockPanel->SetAlign(alBottom);
+  p_dockPanel->SetHeight(DOCK_PANEL_HEIGHT);
   for (int i = 0; i < STANDARD_TAB_COUNT; ++i)
     p_standardTabs.push_back(std::make_unique<TZqHostRibbonTab>("Tab" + std::to_string(i), i * 1000, p_window.get()));
 }
@@ -273,8 +280,14 @@ TCustomForm* TZqHostMainForm::CreateDockableFrameEx(const std::function<TFrame*(
   form->SetBorderStyle(static_cast<TFormBorderStyle>(aBorderStyle));
   aFrame = aFrameClass ? aFrameClass(form) : nullptr;
   if (aFrame) {
+    // The window opens at the frame's own size.
+    form->SetClientWidth(aFrame->GetWidth());
+    form->SetClientHeight(aFrame->GetHeight());
     aFrame->SetParent(form);
     aFrame->SetAlign(alClient);
+    // Named after its frame, so that it can be found as the frame's window.
+    const std::string name = "Dock" + aFrame->GetName();
+    if (!aFrame->GetName().empty() && !Application->FindComponent(name)) form->SetName(name);
   }
   return form;
 }

@@ -123,8 +123,8 @@ TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
   AddPointCloudCommands();
   // Commands kept in files of their own join the table here.
   for (const char* name : {"chatpeer", "form"}) {
-    Add({name, std::string(name) + " ... (host/TourChatPeer.h)", [name](std::istringstream& in, std::ostream& out) {
-           TourChatPeerCommand(name, RestOfLine(in), out);
+    Add({name, std::string(name) + " ... (host/TourChatPeer.h)", [this, name](std::istringstream& in, std::ostream& out) {
+           TourChatPeerCommand(name, RestOfLine(in), out, p_outFolder);
          }});
   }
   ZqAddViewInputCommands(*this, p_host);
@@ -186,8 +186,8 @@ void TZqTour::Expect(std::istringstream& in) {
     const std::string match{Trim(rest.substr(0, at))};
     const std::string list = clickOnly ? "click " + std::string(Trim(rest.substr(at + 7))) : rest.substr(at + 4);
     std::ostream& out = p_host.Log();
-    p_responder->ExpectForm(match, [list, &out](TCustomForm& form) {
-      const TModalResult clicked = TourFormSteps(form, list, out);
+    p_responder->ExpectForm(match, [this, list, &out](TCustomForm& form) {
+      const TModalResult clicked = TourFormSteps(form, list, out, p_outFolder);
       if (clicked != mrNone) return clicked;
       return form.GetModalResult() != mrNone ? form.GetModalResult() : mrOk;
     });

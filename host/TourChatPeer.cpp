@@ -1,6 +1,7 @@
 #include "TourChatPeer.h"
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "Vcl/Thread.h"
 #include "Vcl/ActnList.h"
 #include "ZqPluginControls/VirtualTrees.h"
+#include "ZqPluginControls/ZqPaintBox.h"
 
 namespace {
 
@@ -170,7 +172,7 @@ T* FindPath(const TComponent& root, const std::string& path) {
 
 // One step on a form as the user takes it: VERB [ARGS]. Returns the modal
 // result of a clicked button that has one, mrNone otherwise.
-TModalResult FormStep(TCustomForm& form, std::istringstream& in, std::ostream& out) {
+TModalResult FormStep(TCustomForm& form, std::istringstream& in, std::ostream& out, const std::string& outFolder) {
   const std::string& name = form.GetName();
   std::string verb, target;
   in >> verb >> target;
@@ -195,6 +197,20 @@ TModalResult FormStep(TCustomForm& form, std::istringstream& in, std::ostream& o
     control->Click();
     out << "form " << name << ": clicked " << target << "\n";
     if (auto* button = dynamic_cast<TButton*>(control)) return button->GetModalResult();
+  } else if (verb == "snapshot") {
+    // What the paint box shows now, as PNG in the tour's output folder.
+    auto* box = FindPath<TZqPaintBox>(form, target);
+    const std::string file = Rest(in);
+    if (file.empty()) throw EZqError("form snapshot takes PAINTBOX FILE");
+    box->Repaint();
+    box->SaveToFile((std::filesystem::path(outFolder) / file).string());
+    out << "form " << name << ": " << target << " written to " << file << "\n";
+  } else if (verb == "page") {
+    // As a click on the page's tab.
+    auto* sheet = FindPath<TTabSheet>(form, target);
+    if (!sheet->GetPageControl()) throw EZqError("form page: " + target + " is on no page control");
+    sheet->GetPageControl()->SwitchPage(sheet);
+    out << "form " << name << ": page " << target << (sheet->GetVisible() ? " shown" : " refused") << "\n";
   } else if (verb == "action") {
     // As the user picks the action from its menu: a disabled one refuses.
     auto* action = FindPath<TAction>(form, target);
@@ -234,12 +250,12 @@ TModalResult FormStep(TCustomForm& form, std::istringstream& in, std::ostream& o
           << tree->GetText(node, column) << "\"\n";
     }
   } else {
-    throw EZqError("form takes NAME, or NAME show|set|check|uncheck|click CONTROL, action ACTION, rows TREE, select TREE ROW or cell TREE ROW COLUMN TEXT");
+    throw EZqError("form takes NAME, or NAME show|set|check|uncheck|click CONTROL, page TABSHEET, snapshot PAINTBOX FILE, action ACTION, rows TREE, select TREE ROW or cell TREE ROW COLUMN TEXT");
   }
   return mrNone;
 }
 
-void Form(std::istringstream& in, std::ostream& out) {
+void Form(std::istringstream& in, std::ostream& out, const std::string& outFolder) {
   std::string name;
   in >> name;
   TCustomForm& form = *FindForm(name);
@@ -247,26 +263,28 @@ void Form(std::istringstream& in, std::ostream& out) {
     Describe(form, out);
     return;
   }
-  FormStep(form, in, out);
+  FormStep(form, in, out, outFolder);
 }
 
 }  // namespace
 
-TModalResult TourFormSteps(TCustomForm& form, const std::string& steps, std::ostream& out) {
+TModalResult TourFormSteps(TCustomForm& form, const std::string& steps, std::ostream& out,
+                           const std::string& outFolder) {
   TModalResult result = mrNone;
   for (size_t start = 0; start <= steps.size();) {
     const size_t end = std::min(steps.find(';', start), steps.size());
     std::istringstream step(steps.substr(start, end - start));
-    if (TModalResult clicked = FormStep(form, step, out); clicked != mrNone) result = clicked;
+    if (TModalResult clicked = FormStep(form, step, out, outFolder); clicked != mrNone) result = clicked;
     start = end + 1;
   }
   return result;
 }
 
-void TourChatPeerCommand(const std::string& command, const std::string& rest, std::ostream& out) {
+void TourChatPeerCommand(const std::string& command, const std::string& rest, std::ostream& out,
+                         const std::string& outFolder) {
   std::istringstream in(rest);
   if (command == "chatpeer")
     ChatPeer(in, out);
   else
-    Form(in, out);
+    Form(in, out, outFolder);
 }

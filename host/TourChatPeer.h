@@ -11,6 +11,8 @@
 //   form NAME click CONTROL
 //   form NAME show CONTROL        one control: kind, place, state, value
 //   form NAME set TRACKBAR N      moves a track bar as the user does
+//   form NAME page TABSHEET       shows a page as a click on its tab does
+//   form NAME snapshot PAINTBOX FILE  the paint box, painted now, as PNG
 //   form NAME action ACTION       runs an action as its menu item does
 //   form NAME rows TREE           prints every row of a table
 //   form NAME select TREE ROW     selects and focuses a row (from 1)
@@ -32,9 +34,12 @@ class TCustomForm;
 
 // Runs `command` ("chatpeer" or "form") with the rest of its line; raises
 // EZqError for a bad command.
-void TourChatPeerCommand(const std::string& command, const std::string& rest, std::ostream& out);
+// Files it writes go to `outFolder`.
+void TourChatPeerCommand(const std::string& command, const std::string& rest, std::ostream& out,
+                         const std::string& outFolder);
 
 // Runs "STEP; STEP ..." on a form, each step a form command without the
 // form's name (click BtnRun; uncheck CheckBoxLimitRange). Returns the modal
 // result of the last clicked button that has one, mrNone otherwise.
-TModalResult TourFormSteps(TCustomForm& form, const std::string& steps, std::ostream& out);
+TModalResult TourFormSteps(TCustomForm& form, const std::string& steps, std::ostream& out,
+                           const std::string& outFolder);
