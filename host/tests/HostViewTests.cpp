@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "MainForm.h"
 #include "TestHost.h"
+#include "Korvan/ZqSingleDockPanel.h"
+#include "Vcl/Forms.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPNG.h"
 #include "ZqPluginCore/ZqCustomObjects.h"
@@ -103,3 +106,32 @@ TEST(HostViews, TheProjectsCustomObjectsDrawInTheScene) {
 }
 
 }  // namespace
+
+TEST(HostViews, ADockedFrameFillsTheStripAlongTheMainWindowsFoot) {
+  TZqTestHost host;
+  TZqHostMainForm& main = host->MainForm();
+  TFrame* frame = nullptr;
+  TCustomForm* form = main.CreateDockableFrameEx(
+      [](TComponent* owner) {
+        auto* made = CreateComponent<TFrame>(owner);
+        made->SetName("FramePreview");
+        made->SetBounds(0, 0, 320, 200);
+        return made;
+      },
+      frame, "Preview", bsSizeable, true);
+  ASSERT_NE(form, nullptr);
+  ASSERT_NE(frame, nullptr);
+  // Before docking it has the frame's size; docked, the strip's.
+  EXPECT_EQ(form->GetClientWidth(), 320);
+  EXPECT_EQ(form->GetClientHeight(), 200);
+  EXPECT_EQ(form->GetName(), "DockFramePreview");
+  main.GetDockPanel()->AddDockClient(form);
+  EXPECT_TRUE(form->GetVisible());
+  TWinControl* strip = main.GetDockPanel();
+  ASSERT_NE(strip->GetParent(), nullptr);
+  EXPECT_EQ(strip->GetWidth(), strip->GetParent()->GetClientWidth());
+  EXPECT_EQ(form->GetWidth(), strip->GetClientWidth());
+  EXPECT_GT(form->GetHeight(), 200);
+  EXPECT_EQ(frame->GetWidth(), form->GetClientWidth());
+  form->Close();
+}
