@@ -313,6 +313,23 @@ TEST_F(FormPointCloudMainView, AStillClickOnAPlanePointSetsItsReferencePointAndK
   EXPECT_EQ(road->GetURPoint(1)->PointIndex(), scan.Index(1, scan.Middle() + 2));
 }
 
+TEST_F(FormPointCloudMainView, OnAReferencePointThePlanePointUnderItWins) {
+  // The reference point and its line item lie on the plane point, at the
+  // same distance from the click: the plane point is taken, so the point
+  // is set again and the trace runs, leaving its line item current (the
+  // reference point would have made its plane current instead).
+  ClickMiddleOf(2);
+  window->SetCurrentPlane(cloud->GetPlane(2));
+  ASSERT_EQ(window->GetCurrentLineItem(), nullptr);
+  const TPoint p = Pixel(cloud->GetPlane(2), scan.Middle() + 1);
+  input.Click(p.X, p.Y);
+  EXPECT_TRUE(window->GetHandledMouse());
+  ASSERT_EQ(road->GetNumberOfURPoints(), 1);
+  EXPECT_EQ(road->GetURPoint(1)->PointIndex(), scan.Index(1, scan.Middle()));
+  ASSERT_NE(window->GetCurrentLineItem(), nullptr);
+  EXPECT_EQ(window->GetCurrentLineItem()->GetPlane(), cloud->GetPlane(2));
+}
+
 TEST_F(FormPointCloudMainView, AClickFarFromThePlanePicksNothingAndADragPicksNothing) {
   window->SetCurrentPlane(cloud->GetPlane(2));
   const TPoint p = Pixel(cloud->GetPlane(2), 1);
