@@ -404,7 +404,7 @@ void TZqTour::AddBuiltInCommands() {
     for (int i = 0; i < count; ++i) p_host.Step(dt);
     out << "clock at " << p_host.Now() << " s\n";
   }});
-  Add({"camera", "camera EX EY EZ LX LY LZ | plan CX CZ M", [this]([[maybe_unused]] std::istringstream& in,
+  Add({"camera", "camera EX EY EZ LX LY LZ | plan CX CZ M [EYE]", [this]([[maybe_unused]] std::istringstream& in,
                                                      [[maybe_unused]] std::ostream& out) {
     std::string first;
     in >> first;
@@ -421,6 +421,15 @@ void TZqTour::AddBuiltInCommands() {
       plan->SetPlanScale(p[2]);
       plan->GetCamera()->GetViewPoint()->SetIt(1, static_cast<float>(p[0]));
       plan->GetCamera()->GetViewPoint()->SetIt(3, static_cast<float>(p[1]));
+      // [EYE]: where the camera stands, EYE metres above that point, for
+      // what judges detail by the distance to the eye; the picture stays.
+      if (std::string t; in >> t) {
+        const float eye = static_cast<float>(ParseDouble(t, "eye height"));
+        GLPointClass* at = plan->GetCamera()->GetEyePoint();
+        at->SetIt(1, static_cast<float>(p[0]));
+        at->SetIt(2, plan->GetCamera()->ViewPoint().Y() + eye);
+        at->SetIt(3, static_cast<float>(p[1]));
+      }
       plan->Changed();
       out << "plan view centred at " << p[0] << " " << p[1] << ", " << p[2] << " m per pixel\n";
       return;

@@ -67,7 +67,8 @@ std::array<double, 4> Transform(const TZqGLMatrix& m, double x, double y, double
           m[2] * x + m[6] * y + m[10] * z + m[14] * w, m[3] * x + m[7] * y + m[11] * z + m[15] * w};
 }
 
-// The plan view's eye stands this high above the view point.
+// The plan view's eye stands this high above the view point unless the
+// camera's eye is above it, and the view shows this far either side of it.
 constexpr double kPlanEyeHeight = 50000;
 
 TZqOpenGLBackEndFactory& Factory() {
@@ -165,8 +166,8 @@ void TZqOpenGL::GetViewport(int32_t viewport[4]) const {
 
 void TZqOpenGL::GetNearFar(double& nearPlane, double& farPlane) const {
   if (p_PlanView) {
-    nearPlane = 1;
-    farPlane = 2 * kPlanEyeHeight;
+    nearPlane = -kPlanEyeHeight;
+    farPlane = kPlanEyeHeight;
     return;
   }
   nearPlane = std::max(p_Camera.GetNearDistance(), 1e-4);
@@ -186,8 +187,13 @@ TZqGLMatrix TZqOpenGL::GetProjectionMatrix() const {
 
 TZqGLMatrix TZqOpenGL::GetModelViewMatrix() const {
   Vec3 centre = Of(p_Camera.ViewPoint());
-  if (p_PlanView)
-    return LookAt({centre.x, centre.y + kPlanEyeHeight, centre.z}, centre, {0, 0, -1});
+  if (p_PlanView) {
+    // Straight down, so the picture is the same from any height; the
+    // camera's own height counts for what the eye's distance changes
+    // (attenuated point sizes).
+    const double above = p_Camera.EyePoint().Y() - centre.y;
+    return LookAt({centre.x, centre.y + (above > 0 ? above : kPlanEyeHeight), centre.z}, centre, {0, 0, -1});
+  }
   return LookAt(Of(p_Camera.EyePoint()), centre, {0, p_Camera.GetUpsideDown() ? -1.0 : 1.0, 0});
 }
 

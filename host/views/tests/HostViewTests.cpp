@@ -340,6 +340,38 @@ TEST_F(HostViewTest, PlanViewLooksStraightDownWithNorthUp) {
   EXPECT_TRUE(Near(pixels.At(65, 65), kBlue));
 }
 
+TEST_F(HostViewTest, APlanViewsEyeIsTheCamerasHeightAndItsPictureStaysTheSame) {
+  TZqHostView plan(100, 100, vtPlan, &services);
+  TZqOpenGL* gl = plan.GetOpenGL();
+  gl->SetPlanScale(0.1);
+  GLCameraClass* camera = gl->GetCamera();
+  camera->GetViewPoint()->Set(3, 2, -4);
+  // How far the view point lies before the eye, as attenuated points see it.
+  auto eyeDistance = [&] {
+    const TZqGLMatrix m = gl->GetModelViewMatrix();
+    return -(m[2] * 3 + m[6] * 2 + m[10] * -4 + m[14]);
+  };
+  auto where = [&](double x, double y, double z) {
+    double wx = 0, wy = 0, depth = 0;
+    EXPECT_TRUE(gl->ProjectToWindow(x, y, z, wx, wy, depth));
+    return std::pair{wx, wy};
+  };
+  camera->GetEyePoint()->Set(3, 9, -4);
+  const auto near = where(4, 30, -5);
+  const double nearDistance = eyeDistance();
+  // An eye at or below the view point stands far above it instead.
+  camera->GetEyePoint()->Set(3, 2, -4);
+  EXPECT_EQ(where(4, 30, -5), near);
+  EXPECT_NEAR(nearDistance, 7, 1e-6);
+  EXPECT_GT(eyeDistance(), 1000);
+  // A point well above the eye is still in the picture.
+  double wx = 0, wy = 0, depth = 0;
+  camera->GetEyePoint()->Set(3, 9, -4);
+  ASSERT_TRUE(gl->ProjectToWindow(3, 500, -4, wx, wy, depth));
+  EXPECT_GT(depth, 0);
+  EXPECT_LT(depth, 1);
+}
+
 TEST_F(HostViewTest, ViewsKeepTheirPixelsAndShareGLObjects) {
   TZqHostView other(32, 24, vtOther3D);
   other.GetOpenGL()->GetBackgroundColour()->Set(0, 1, 0);
