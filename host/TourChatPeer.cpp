@@ -184,6 +184,9 @@ TModalResult FormStep(TCustomForm& form, std::istringstream& in, std::ostream& o
       int position = 0;
       if (!TryStrToInt(text, position)) throw EZqError("form set: a track bar takes a whole number, not \"" + text + "\"");
       bar->SetPositionAsUser(position);
+    } else if (auto* combo = dynamic_cast<TComboBox*>(FindPath<TComponent>(form, target))) {
+      // As the user picks the item of that text from the list.
+      combo->SelectItem(text);
     } else {
       FindPath<TEdit>(form, target)->SetTextAsUser(text);
     }

@@ -11,6 +11,7 @@
 //   form NAME click CONTROL
 //   form NAME show CONTROL        one control: kind, place, state, value
 //   form NAME set TRACKBAR N      moves a track bar as the user does
+//   form NAME set COMBOBOX ITEM   picks the item of that text from the list
 //   form NAME page TABSHEET       shows a page as a click on its tab does
 //   form NAME snapshot PAINTBOX FILE  the paint box, painted now, as PNG
 //   form NAME action ACTION       runs an action as its menu item does

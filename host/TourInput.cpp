@@ -1,13 +1,13 @@
 // The tour's commands for the mouse and keys in the 3D view:
 //
-//   view3d click X Y [left|right|middle] | click at SX SY SZ
-//   view3d drag X1 Y1 X2 Y2 [STEPS] | hover X Y | key KEY
+//   view3d click X Y [left|right|middle] | click at SX SY SZ [BUTTON]
+//   view3d drag X1 Y1 X2 Y2 [STEPS] | hover X Y | hover at SX SY SZ | key KEY
 //   view3d popup X Y [ITEM CAPTION] | move DX DY DZ | turn DEGREES
 //   view3d pixel SX SY SZ | point X Y | selection
 //
-// KEY is a shortcut's text ("F5", "Del", "Shift+Del"). `click at` clicks the
-// pixel where the scene point shows; `pixel` prints that pixel, `point` the
-// scene point drawn under a pixel in the last paint.
+// KEY is a shortcut's text ("F5", "Del", "Shift+Del"). `click at` and
+// `hover at` take the pixel where the scene point shows; `pixel` prints
+// that pixel, `point` the scene point drawn under a pixel in the last paint.
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -58,6 +58,18 @@ void PixelOf(TTerravoxHost& host, double x, double y, double z, int& px, int& py
   py = static_cast<int>(std::floor(wy));
 }
 
+// X Y, or `at SX SY SZ`: the pixel where that scene point shows. Answers
+// how many words it took.
+size_t PositionOf(TTerravoxHost& host, const std::vector<std::string>& words, int& x, int& y) {
+  if (!words.empty() && words[0] == "at") {
+    PixelOf(host, Number(words, 1, "scene x"), Number(words, 2, "scene y"), Number(words, 3, "scene z"), x, y);
+    return 4;
+  }
+  x = Pixel(words, 0);
+  y = Pixel(words, 1);
+  return 2;
+}
+
 std::string Rest(const std::vector<std::string>& words, size_t from) {
   std::string text;
   for (size_t i = from; i < words.size(); ++i) text += (i > from ? " " : "") + words[i];
@@ -82,22 +94,16 @@ void DescribeMenu(const TPopupMenu& menu, std::ostream& out) {
 void ZqAddViewInputCommands(TZqTour& tour, TTerravoxHost& host) {
   auto input = std::make_shared<TZqHostViewInput>(host);
   tour.Add({"view3d",
-            "view3d click X Y [left|right|middle] | click at SX SY SZ | drag X1 Y1 X2 Y2 [STEPS] | hover X Y | "
-            "key KEY | popup X Y [ITEM] | move DX DY DZ | turn DEGREES | pixel SX SY SZ | point X Y | selection",
+            "view3d click X Y [left|right|middle] | click at SX SY SZ [BUTTON] | drag X1 Y1 X2 Y2 [STEPS] | "
+            "hover X Y | hover at SX SY SZ | key KEY | popup X Y [ITEM] | move DX DY DZ | turn DEGREES | pixel SX SY SZ | point X Y | selection",
             [input, &host](std::istringstream& in, std::ostream& out) {
               std::string verb;
               in >> verb;
               const std::vector<std::string> w = Words(in);
               if (verb == "click") {
                 int x = 0, y = 0;
-                TMouseButton button = mbLeft;
-                if (!w.empty() && w[0] == "at") {
-                  PixelOf(host, Number(w, 1, "scene x"), Number(w, 2, "scene y"), Number(w, 3, "scene z"), x, y);
-                } else {
-                  x = Pixel(w, 0);
-                  y = Pixel(w, 1);
-                  if (w.size() > 2) button = ButtonOf(w[2]);
-                }
+                const size_t used = PositionOf(host, w, x, y);
+                const TMouseButton button = w.size() > used ? ButtonOf(w[used]) : mbLeft;
                 input->Click(x, y, button);
                 out << "3d click at " << x << " " << y;
                 if (button == mbLeft) out << ": " << input->LastSelection();
@@ -108,8 +114,10 @@ void ZqAddViewInputCommands(TZqTour& tour, TTerravoxHost& host) {
                 input->Drag(Pixel(w, 0), Pixel(w, 1), Pixel(w, 2), Pixel(w, 3), steps);
                 out << "3d drag from " << w[0] << " " << w[1] << " to " << w[2] << " " << w[3] << "\n";
               } else if (verb == "hover") {
-                input->Hover(Pixel(w, 0), Pixel(w, 1));
-                out << "3d hover at " << w[0] << " " << w[1] << "\n";
+                int x = 0, y = 0;
+                PositionOf(host, w, x, y);
+                input->Hover(x, y);
+                out << "3d hover at " << x << " " << y << "\n";
               } else if (verb == "key") {
                 const std::string name = Arg(w, 0, "key");
                 const TShortCut shortCut = TextToShortCut(name);

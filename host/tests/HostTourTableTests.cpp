@@ -6,6 +6,8 @@
 
 #include "TestHost.h"
 #include "Tour.h"
+#include "Vcl/Forms.h"
+#include "Vcl/StdCtrls.h"
 
 TEST(HostTourTable, HelpPrintsEveryUsage) {
   TZqTestHost host;
@@ -123,4 +125,26 @@ TEST(HostTourTable, TheTraceShowsAScenarioRunRestartedAndStopped) {
             "event 104 LogStopEvent(event \"Go\")\n"
             "event 56 StopDriving(car \"S1\")\n"
             "event 58 StopScenario(scenario \"S1\", 0)\n");
+}
+
+TEST(HostTourTable, FormSetPicksAComboBoxItemAsTheUserDoes) {
+  TZqTestHost host;
+  TZqTour tour(host.Host(), host.Folder().Path().string());
+  auto form = Create<TForm>(nullptr);
+  form->SetName("FormPick");
+  auto* combo = CreateComponent<TComboBox>(form.get());
+  combo->SetName("ComboSeparator");
+  combo->SetParent(form.get());
+  for (const char* s : {"Space ( )", "Comma (,)"}) combo->GetItems().Add(s);
+  std::string changed;
+  combo->OnChange = [&](TObject*) { changed = combo->GetText(); };
+  form->Show();
+  tour.Execute("form FormPick set ComboSeparator Comma (,)");
+  EXPECT_EQ(combo->GetItemIndex(), 1);
+  EXPECT_EQ(changed, "Comma (,)");
+  EXPECT_NE(host.LogText().find("form FormPick: ComboSeparator set to \"Comma (,)\"\n"), std::string::npos)
+      << host.LogText();
+  // Only its items can be picked.
+  EXPECT_THROW(tour.Execute("form FormPick set ComboSeparator Semicolon"), EZqError);
+  EXPECT_EQ(combo->GetItemIndex(), 1);
 }

@@ -4,6 +4,7 @@
 // and turns, and the tour's view3d and expect open commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -229,6 +230,7 @@ TEST_F(HostViewInput, TheTourClicksDragsHoversAndPressesKeysInTheView) {
       "view3d hover 100 100\n"
       "view3d drag 10 10 50 10 2\n"
       "view3d click at 0 0 0\n"
+      "view3d hover at 0 0 0\n"
       "view3d selection\n"
       "view3d key Shift+F5\n"
       "view3d key Del\n"
@@ -237,7 +239,8 @@ TEST_F(HostViewInput, TheTourClicksDragsHoversAndPressesKeysInTheView) {
       "view3d turn 10\n");
   EXPECT_NE(log.find("pixel " + std::to_string(x) + " " + std::to_string(y) + "\n"), std::string::npos) << log;
   EXPECT_NE(log.find("3d drag from 10 10 to 50 10\n"), std::string::npos) << log;
-  EXPECT_NE(log.find(": selected Crate\nselection: Crate\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(": selected Crate\n3d hover at"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nselection: Crate\n"), std::string::npos) << log;
   EXPECT_NE(log.find("key Shift+F5: passed to the host\n"), std::string::npos) << log;
   EXPECT_NE(log.find("key Del: the host deleted Crate\nselection: nothing\n"), std::string::npos) << log;
   EXPECT_NE(log.find("3d move: the camera moved\n3d turn: the camera turned\n"), std::string::npos) << log;
@@ -246,6 +249,10 @@ TEST_F(HostViewInput, TheTourClicksDragsHoversAndPressesKeysInTheView) {
   EXPECT_EQ(heard[2], "move 30 10 left");
   EXPECT_EQ(heard[3], "move 50 10 left");
   EXPECT_EQ(heard[4], "up 50 10");
+  // Hovering where a scene point shows moves the mouse to its pixel.
+  const std::string at = std::to_string(x) + " " + std::to_string(y);
+  EXPECT_NE(log.find("3d hover at " + at + "\n"), std::string::npos) << log;
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "move " + at), heard.end());
 }
 
 TEST_F(HostViewInput, TourArgumentsItCannotTakeAreRefusedWithTheUsage) {

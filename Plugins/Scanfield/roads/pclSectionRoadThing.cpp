@@ -18,8 +18,12 @@ void pclSectionRoadThingClass::SaveXMLReference(WriteXMLObjectClass& aWriter) {
 }
 
 void pclSectionRoadThingClass::RestoreReference(const std::string& aPropertyName, pclDBObjectClass* aObject) {
-  if (aPropertyName == "Section")
+  if (aPropertyName == "Section") {
     p_Section = ReferenceAs<pclSectionClass>(this, aPropertyName, aObject);
-  else
+    // The section's own link to its road thing is not stored: it is this
+    // one, the first restored that carries it.
+    if (p_Section && !p_Section->Thing()) p_Section->SetThing(this);
+  } else {
     pclRoadThingClass::RestoreReference(aPropertyName, aObject);
+  }
 }

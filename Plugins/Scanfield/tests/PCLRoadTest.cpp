@@ -277,6 +277,7 @@ TEST(PCLRoadFile, AModelWithRoadsAndSectionsComesBackInANewHost) {
   auto* thing = dynamic_cast<pclSectionRoadThingClass*>(road->GetThing(1));
   ASSERT_NE(thing, nullptr);
   EXPECT_EQ(thing->Section(), section);
+  EXPECT_EQ(section->Thing(), thing);  // the section table names its centre line again
   ASSERT_NE(thing->ThingInstance(), nullptr);
   EXPECT_EQ(thing->ThingInstance()->GetGUID(), thingGUID);
   ASSERT_NE(section->SectionInstance(), nullptr);
