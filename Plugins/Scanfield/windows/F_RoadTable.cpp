@@ -40,12 +40,10 @@ void FillHostRoadNames(TStrings& aItems) {
 TFrameRoadTable::TFrameRoadTable(TComponent* aOwner) : TFrame(aOwner) {
   SetName("FrameRoadTable");
   SetBounds(0, 0, 700, 200);
-  VSTree = CreateControl<TVirtualStringTree>(this, this, "VSTree", 0, 0, 700, 200);
-  VSTree->SetAlign(alClient);
+  const pclTableTreeType table = pclCreateTableTree(this);
+  VSTree = table.Tree;
+  ImageList = table.Images;
   VSTree->SetNodeDataSize(8);
-  ImageList = CreateComponent<TImageList>(this);
-  ImageList->SetName("ImageList");
-  ImageList->SetSize(16, 16);
   LoadImagesFromRes(*ImageList, "COLUMNIMAGES");
   pclSetupTableTree(*VSTree, {0, 1110, 1111, 1112, 1113, 1114, 1115, 1116, 1117}, 80);
   VSTree->GetTreeOptions().SelectionOptions = {toExtendedFocus};

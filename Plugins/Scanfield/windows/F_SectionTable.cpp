@@ -23,12 +23,10 @@ constexpr int kUndefinedText = 1130;
 TFrameSectionTable::TFrameSectionTable(TComponent* aOwner) : TFrame(aOwner) {
   SetName("FrameSectionTable");
   SetBounds(0, 0, 600, 200);
-  VSTree = CreateControl<TVirtualStringTree>(this, this, "VSTree", 0, 0, 600, 200);
-  VSTree->SetAlign(alClient);
+  const pclTableTreeType table = pclCreateTableTree(this);
+  VSTree = table.Tree;
+  ImageList = table.Images;
   VSTree->SetNodeDataSize(8);
-  ImageList = CreateComponent<TImageList>(this);
-  ImageList->SetName("ImageList");
-  ImageList->SetSize(16, 16);
   LoadImagesFromRes(*ImageList, "COLUMNIMAGES");
   pclSetupTableTree(*VSTree, {0, 1120, 1121, 1122, 1123, 1124, 1117}, 80);
   VSTree->GetTreeOptions().SelectionOptions = {toExtendedFocus};

@@ -143,14 +143,22 @@ void pclStartEditingWith(TBaseVirtualTree& aTree, PVirtualNode aNode, TColumnInd
   if (std::shared_ptr<IVTEditLink> link = aTree.GetEditLink()) link->ProcessChar(aKey);
 }
 
+pclTableTreeType pclCreateTableTree(TWinControl* aFrame) {
+  pclTableTreeType table{};
+  table.Tree = CreateControl<TVirtualStringTree>(aFrame, aFrame, "VSTree", 0, 0, aFrame->GetWidth(),
+                                                 aFrame->GetHeight());
+  table.Tree->SetAlign(alClient);
+  table.Images = CreateComponent<TImageList>(aFrame);
+  table.Images->SetName("ImageList");
+  table.Images->SetSize(16, 16);
+  return table;
+}
+
 pclTablePartsType pclCreateTableParts(TWinControl* aFrame) {
   pclTablePartsType parts{};
-  parts.Tree = CreateControl<TVirtualStringTree>(aFrame, aFrame, "VSTree", 0, 0, aFrame->GetWidth(),
-                                                 aFrame->GetHeight());
-  parts.Tree->SetAlign(alClient);
-  parts.Images = CreateComponent<TImageList>(aFrame);
-  parts.Images->SetName("ImageList");
-  parts.Images->SetSize(16, 16);
+  const pclTableTreeType table = pclCreateTableTree(aFrame);
+  parts.Tree = table.Tree;
+  parts.Images = table.Images;
   parts.Actions = CreateComponent<TActionList>(aFrame);
   parts.Actions->SetName("ActionList");
   parts.Menu = CreateComponent<TPopupMenu>(aFrame);

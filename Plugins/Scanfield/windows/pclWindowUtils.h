@@ -67,6 +67,13 @@ void pclStartEditingWith(TBaseVirtualTree& aTree, PVirtualNode aNode, TColumnInd
 
 // The parts of a table frame: the tree filling it, its 16 x 16 image list,
 // the command list and the tree's context menu.
+// A table's tree, filling the frame, and its 16 x 16 image list.
+struct pclTableTreeType {
+  TVirtualStringTree* Tree;
+  TImageList* Images;
+};
+pclTableTreeType pclCreateTableTree(TWinControl* aFrame);
+// The tree and images, with the table's action list and its popup menu.
 struct pclTablePartsType {
   TVirtualStringTree* Tree;
   TImageList* Images;
