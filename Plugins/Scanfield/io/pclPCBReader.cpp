@@ -34,10 +34,12 @@ void pclPCBReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
       fileSize > pclPCB_VertexOffset ? (fileSize - pclPCB_VertexOffset) / pclPCB_Vertex3fType::Size : 0;
   const RecordRunType run{pclPCB_VertexOffset, pclPCB_Vertex3fType::Size,
                           std::min({announced, readable, MaxPointCount})};
+  // Unthinned files, the usual kind, skip the test per record.
+  const bool thinned = p_Format.ThinningOutEnabled;
   const RecordsReadType read =
       ReadRecords(aFile, run, p_Property.BoundingVolume,
-                  [this](const uint8_t* aBytes, uint64_t aNumber, TPoint3D& aPos, TColor4B& aColor) {
-                    if (!GetLineEnabled(static_cast<int64_t>(aNumber))) return false;
+                  [this, thinned](const uint8_t* aBytes, uint64_t aNumber, TPoint3D& aPos, TColor4B& aColor) {
+                    if (thinned && !GetLineEnabled(static_cast<int64_t>(aNumber))) return false;
                     const pclPCB_Vertex3fType v = pclPCB_Vertex3fType::Decode(aBytes);
                     aPos = ToPoint3D(v.Pos);
                     aColor = v.Color;

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/PointCloudUtils.h"
@@ -221,6 +223,28 @@ TEST_F(PCBFiles, AVolumeThatDoesNotHoldThePointsIsReplacedByTheirBounds) {
   EXPECT_EQ(target.Store->GetVolume(), target.Volume);
   EXPECT_EQ(target.Volume, BoundsOf(vertices));
   EXPECT_TRUE(target.ErrorMsg.empty());
+}
+
+TEST_F(PCBFiles, VerticesWithoutAFinitePositionAreSkippedAndTheRestKeepTheirOrder) {
+  // Thousands of vertices, so that the skipped ones fall into several of
+  // the blocks that reading goes by, at their start, middle and end.
+  std::vector<Vertex> vertices = SomeVertices(9000);
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::pair<size_t, TPoint3S>> lost{
+      {0, {inf, 0, 0}}, {1820, {0, nan, 0}}, {4000, {0, 0, -inf}}, {8999, {nan, nan, nan}}};
+  std::vector<Vertex> kept;
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    auto at = std::find_if(lost.begin(), lost.end(), [&](const auto& l) { return l.first == i; });
+    if (at != lost.end())
+      vertices[i].pos = at->second;
+    else
+      kept.push_back(vertices[i]);
+  }
+  Load(WriteBytes(PCBBytes(vertices, vertices.size(), kBox, kLaw)));
+  EXPECT_EQ(Held(target.Points()), kept);
+  EXPECT_EQ(target.CreateCount, 1);
+  EXPECT_EQ(target.Volume, BoundsOf(kept));
+  EXPECT_EQ(target.ErrorMsg, std::vector<std::string>{"4 points without a finite position were skipped."});
 }
 
 // How many levels below the root the deepest leaf lies.
