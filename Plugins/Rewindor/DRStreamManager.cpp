@@ -626,12 +626,14 @@ void DRStreamManagerClass::LoadFile(DRReader& aReader, DRStreamContainerClass& a
   const int64_t binary = offsets[static_cast<size_t>(FileStreamPosition::_fpBinaryData)];
   const int64_t fileSize = static_cast<int64_t>(aReader.Size());
   const double fullEnd = blocks.TotalTimes();
-  blocks.AssignPositions(binary);
+  // Positions are laid only as far as the file goes, so that sizes a lying
+  // index gives cannot add up past what a position holds.
   int32_t complete = 0;
-  while (complete < blocks.Count()) {
-    const DRStreamBlockProxyClass& b = blocks.Item(complete);
-    if (b.BlockSize() > fileSize - b.BlockPosition()) break;
-    ++complete;
+  for (int64_t position = binary; complete < blocks.Count(); ++complete) {
+    DRStreamBlockProxyClass& b = blocks.Item(complete);
+    b.SetBlockPosition(position);
+    if (b.BlockSize() > fileSize - position) break;
+    position += b.BlockSize();
   }
   const bool cut = complete < blocks.Count();
   if (!cut && DRVersionHasSection(version, FileStreamPosition::_fpChapter) && blocks.Count() > 0) {

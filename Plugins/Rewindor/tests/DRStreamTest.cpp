@@ -573,6 +573,25 @@ TEST_F(DRStreamRefusedFiles, AFileCutInsideItsFramesLoadsItsCompleteBlocks) {
   EXPECT_EQ(ReadCurrentFrame(m, FrameBytes(9, 100).size()), FrameBytes(9, 100));
 }
 
+TEST_F(DRStreamRefusedFiles, BlockSizesAddingUpPastAnyPositionCutTheFileAtTheFirst) {
+  FileParts parts;
+  parts.blocks = {{{0.0, {1, 2}}}, {{1.0, {3}}}, {{2.0, {4}}}};
+  std::vector<uint8_t> bytes = BuildFile(parts);
+  const size_t index = static_cast<size_t>(Get<int64_t>(bytes, 44 + 32));
+  constexpr size_t kIndexEntry = 28;
+  for (size_t k = 0; k < 2; ++k) {
+    const int64_t huge = int64_t{0x5000000000000000};
+    std::memcpy(&bytes[index + k * kIndexEntry], &huge, 8);
+  }
+  const std::string name = folder.File("lying.rr");
+  WriteFile(name, bytes);
+  DRStreamManagerClass m;
+  FullContainer sections;
+  ASSERT_TRUE(m.LoadFromFile(name, sections.container));
+  EXPECT_EQ(m.BlockProxies().Count(), 0);
+  EXPECT_NE(m.LastMessage().find("cut short"), std::string::npos) << m.LastMessage();
+}
+
 TEST_F(DRStreamRefusedFiles, BlocksBeyondTwoGibibytesReplay) {
   FileParts parts;
   parts.blocks = {{{0.0, {1, 2}}, {0.5, {3}}}, {{1.0, {4, 5, 6}}}};
