@@ -179,12 +179,9 @@ void TZqTour::Expect(std::istringstream& in) {
   }
   // A form answered as the user does: steps on its controls while it is up,
   // the last a click on one of its buttons (click CONTROL is do click CONTROL).
-  const size_t click = rest.find(" click "), steps = rest.find(" do ");
-  if (kind == "form" && (click != std::string::npos || steps != std::string::npos)) {
-    const bool clickOnly = steps == std::string::npos || (click != std::string::npos && click < steps);
-    const size_t at = clickOnly ? click : steps;
+  if (const size_t at = std::min(rest.find(" click "), rest.find(" do ")); kind == "form" && at != std::string::npos) {
     const std::string match{Trim(rest.substr(0, at))};
-    const std::string list = clickOnly ? "click " + std::string(Trim(rest.substr(at + 7))) : rest.substr(at + 4);
+    const std::string list = rest.compare(at, 4, " do ") == 0 ? rest.substr(at + 4) : rest.substr(at + 1);
     std::ostream& out = p_host.Log();
     p_responder->ExpectForm(match, [this, list, &out](TCustomForm& form) {
       const TModalResult clicked = TourFormSteps(form, list, out, p_outFolder);

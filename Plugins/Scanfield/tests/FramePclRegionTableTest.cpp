@@ -23,6 +23,7 @@
 #include "regions/pclRectangleRegion.h"
 #include "regions/pclSphereRegion.h"
 #include "windows/F_pclRegionTable.h"
+#include "pclDialogAnswer.h"
 
 namespace {
 
@@ -38,19 +39,6 @@ std::vector<PCLPointAndColorType> GridPoints() {
                           {static_cast<uint8_t>(100 + i), static_cast<uint8_t>(100 + j), static_cast<uint8_t>(50 * k)}});
   return points;
 }
-
-class TAnswer : public IZqDialogResponder {
- public:
-  explicit TAnswer(TModalResult aResult) : p_Result(aResult) {}
-  void Answer(TZqDialog& aDialog) override {
-    Asked.push_back(aDialog.Text);
-    aDialog.Result = p_Result;
-  }
-  std::vector<std::string> Asked;
-
- private:
-  TModalResult p_Result;
-};
 
 class FramePclRegionTable : public ::testing::Test {
  protected:
@@ -229,14 +217,14 @@ TEST_F(FramePclRegionTable, DeleteSelectedRegionsAsksFirst) {
   Select({1, 3});
   ASSERT_TRUE(frame->ActionDeleteSelectedRegions->GetEnabled());
   {
-    TAnswer no(mrNo);
+    TDialogAnswer no(mrNo);
     TDialogResponderScope scope(&no);
     frame->ActionDeleteSelectedRegions->Execute();
     ASSERT_EQ(no.Asked.size(), 1u);
     EXPECT_EQ(no.Asked[0], "Are you sure you want to delete the selected regions?");
   }
   EXPECT_EQ(model->GetNumberOfRegions(), 3);
-  TAnswer yes(mrYes);
+  TDialogAnswer yes(mrYes);
   TDialogResponderScope scope(&yes);
   frame->ActionDeleteSelectedRegions->Execute();
   ASSERT_EQ(model->GetNumberOfRegions(), 1);
