@@ -96,6 +96,11 @@ void ZqWashoutClass::StepChannel(TWashoutAxis channel, double input, double dt) 
     c.position = Sign(c.position) * range;
     c.speed = 0;
   }
+  // Values beyond a double's range (absurd factors) put the channel back at
+  // neutral rather than letting a NaN reach the platform.
+  if (!std::isfinite(c.smoothed) || !std::isfinite(c.scaled) || !std::isfinite(c.onset) ||
+      !std::isfinite(c.position) || !std::isfinite(c.speed))
+    c = TChannel{};
 }
 
 double ZqWashoutClass::StepTilt(int which, TWashoutAxis from, TWashoutAxis axis, double carAngle, double factor,
@@ -111,7 +116,9 @@ double ZqWashoutClass::StepTilt(int which, TWashoutAxis from, TWashoutAxis axis,
   t.smoothed += LowPassWeight(s[static_cast<size_t>(WashoutChannelIndex(from, wcAngleSmoothing))], dt) *
                 (target - t.smoothed);
   t.angle = Clamp(std::clamp(t.smoothed, t.angle - rate * dt, t.angle + rate * dt), range);
-  return Clamp(t.angle + factor * carAngle, range);
+  if (!std::isfinite(t.smoothed) || !std::isfinite(t.angle)) t = TTilt{};
+  double pose = t.angle + factor * carAngle;
+  return std::isfinite(pose) ? Clamp(pose, range) : t.angle;
 }
 
 bool ZqWashoutClass::Process(const WashoutInputType& input, WashoutOutputType& output) {

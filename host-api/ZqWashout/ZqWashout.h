@@ -51,6 +51,9 @@
 // driver back as the acceleration did; the tilt holds while the
 // acceleration lasts.
 //
+// A channel or tilt whose state leaves a double's range (absurd factors)
+// goes back to neutral (all 0) rather than pass a NaN on.
+//
 // Values that take no part: the heave and yaw tilt compensation and angle
 // smoothing (45, 55 and 47, 57), the yaw, pitch and roll speed and
 // acceleration limits other than as stated, the angular pitch and roll
