@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "HostProject.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 
 namespace {
@@ -29,7 +30,6 @@ std::string Escape(std::string_view s) {
 }
 
 std::string Num(double v) { return FloatToStr(v); }
-double Degrees(double radians) { return radians * 180 / 3.14159265358979323846; }
 
 std::string Hex(const uint8_t* data, size_t size) {
   static const char digits[] = "0123456789abcdef";
@@ -90,8 +90,8 @@ std::string TZqHostProject::DescribeWorld() {
     const TPoint3D p = i->GetPosition();
     out << kind << " " << i->GetID() << " \"" << i->GetName() << "\" model \""
         << (resource ? resource->GetName() : std::string("-")) << "\" at " << Num(p.x) << " " << Num(p.y) << " "
-        << Num(p.z) << " heading " << Num(Degrees(i->GetYaw())) << " pitch " << Num(Degrees(i->GetPitch()))
-        << " roll " << Num(Degrees(i->GetRoll())) << (i->GetVisible() ? " visible " : " hidden ") << i->GetGUID().ToString() << "\n";
+        << Num(p.z) << " heading " << Num(RadToDeg(i->GetYaw())) << " pitch " << Num(RadToDeg(i->GetPitch()))
+        << " roll " << Num(RadToDeg(i->GetRoll())) << (i->GetVisible() ? " visible " : " hidden ") << i->GetGUID().ToString() << "\n";
   };
   for (TZqHostModelInstance* i : world.ModelInstances()) line(i, "instance");
   for (TZqHostModelInstance* i : world.RoadsideInstances()) line(i, "roadside");
