@@ -36,6 +36,9 @@ class InputOutputThreadTest : public ::testing::Test {
   int64_t stepPerRead = 0;  // what each reading of the counter adds
 
   void SetUp() override {
+    // The published records outlive thread objects; the control switch of
+    // an earlier test would stay in them.
+    HandOver([](OutPutSynchroMembers& out) { out = OutPutSynchroMembers{}; });
     thread->SetKivraSettleMs(0);
     thread->SetCounter([this] { return clock += stepPerRead; });
     RegisterComPorts({"COM1", "COM3", "COM7"});
@@ -339,9 +342,9 @@ TEST_F(InputOutputThreadAngle, ATargetEqualToThePredictedAngleLeavesOnlyTheWeigh
   Cycle();
   Parameters(2.7);
   SwitchOn();
-  for (int i = 0; i < 5; ++i) Cycle();  // the hold-off, the wheel at rest at 30
+  for (int i = 0; i < 6; ++i) Cycle();  // on, then 100 ms without torque: the wheel rests at 30
   EXPECT_EQ(SentTorque(), 0.0f);
-  Target(30, 2.7);  // at rest: the predicted angle is 30, and the hold-off ends
+  Target(30, 2.7);  // at rest: the predicted angle is 30
   Cycle();
   EXPECT_NEAR(SentTorque(), -0.4 * std::sin(30 * 3.14159265358979 / 180), 1e-5);
 }

@@ -261,6 +261,20 @@ TEST(WashoutProcess, NoPoseWithoutTimeOrForInputsThatAreNotFinite) {
   EXPECT_EQ(washout->GetChannelState(waSurge).position, 0);
 }
 
+TEST(WashoutProcess, StatesBeyondADoublesRangeGoBackToNeutral) {
+  WashoutSettingsType s = TableSettings();
+  SetValue(s, waSurge, wcWishedAccelerationFactor, 1e308);
+  SetValue(s, waSurge, wcTiltCompensationFactor, 1e308);
+  auto washout = Create<ZqWashoutClass>(s);
+  for (int k = 0; k < 3; ++k) {
+    WashoutOutputType out{};
+    ASSERT_FALSE(washout->Process(InputFor(waSurge, 9, 0), out));
+    for (double v : out) ASSERT_TRUE(std::isfinite(v));
+    EXPECT_EQ(out[0], 0);
+    EXPECT_LE(std::fabs(out[4]), 1);
+  }
+}
+
 TEST(WashoutSettings, ChannelSettingsTakeTheValuesFromThe19thOn) {
   WashoutSettingsType first{}, second{};
   for (size_t i = 0; i < second.size(); ++i) second[i] = static_cast<double>(i) + 0.5;
