@@ -263,6 +263,26 @@ TEST_F(InputOutputThreadTest, Atm6124CycleReadsByCodeAndWritesTheMeters) {
   EXPECT_EQ(atm.Handshakes(), handshakes + 1);
 }
 
+TEST_F(InputOutputThreadTest, Atm6124BlinksItsLampsEvery15sWhileTheWheelIsDown) {
+  int timeOut = 0;
+  ExpectWheelStartBox(timeOut);
+  ASSERT_TRUE(thread->InitialiseHardware(standardDS, _ActiveSteering, _atm6124, _Kivra_Pryn_ASWS, ""));
+  auto forceStatus = asws.lib.Get<void(int32_t, int32_t)>("ASWSSim_ForceStatus");
+  forceStatus(1, 0);  // the library stopped: status 4
+  stepPerRead = 7500 * kMs;  // 15 s a cycle
+  size_t before = atm.Writes().size();
+  Cycle(0);  // the first cycle only counts the time
+  Cycle(0);
+  Cycle(0);
+  std::vector<std::pair<int32_t, uint32_t>> writes = atm.Writes();
+  std::vector<uint32_t> lamps;
+  for (size_t i = before; i < writes.size(); ++i)
+    if (writes[i].first == 2) lamps.push_back(writes[i].second);
+  EXPECT_EQ(lamps, (std::vector<uint32_t>{1u << 6, 1u << 3}));
+  EXPECT_EQ(Inputs().connectionStatus, 4);
+  forceStatus(0, 0);
+}
+
 TEST_F(InputOutputThreadTest, StandingCycleReadsTheUnitAndReopensItEveryFiveSeconds) {
   ASSERT_TRUE(thread->InitialiseHardware(standingDS, _PassiveSteering, _Kivra, _Kivra_Vessa_Auto, ""));
   standing.SetChannel(0, 2.5f);

@@ -236,6 +236,64 @@ TEST_F(NerevoSimulationTest, TheWheelTargetIsLimitedTo540) {
   }
 }
 
+struct KeyCase {
+  const char* rig;
+  uint16_t d24, d25;  // Kivra switches
+  uint32_t din0;      // atm6124 word
+  NerevoSimKeyStateType key;
+};
+
+TEST_F(NerevoSimulationTest, KeysReadFromTheirTwoSwitchesOrTheKeylessButton) {
+  const KeyCase cases[] = {
+      {"Pryn", 0, 0, 0, nerevo_KEY_ON},     {"Pryn", 0, 1, 0, nerevo_KEY_ACC},  {"Pryn", 1, 0, 0, nerevo_KEY_START},
+      {"Pryn", 1, 1, 0, nerevo_KEY_OFF},    {"atm", 1, 1, 3, nerevo_KEY_ON},    {"atm", 1, 1, 1, nerevo_KEY_ACC},
+      {"atm", 1, 1, 2, nerevo_KEY_START},   {"atm", 1, 1, 0, nerevo_KEY_OFF},   {"keyless", 0, 1, 0, nerevo_KEY_ON},
+      {"keyless", 0, 0, 0, nerevo_KEY_OFF}, {"keyless", 1, 1, 0, nerevo_KEY_OFF},
+  };
+  for (const KeyCase& c : cases) {
+    std::string rigName = c.rig;
+    rig->SetCurrentDSType(standardDS);
+    rig->SetCurrentUSBDriversType(rigName == "atm" ? _atm6124 : _Kivra);
+    rig->SetCurrentKivraType(rigName == "keyless" ? _Kivra_Vessa_Auto : _Kivra_Pryn_TRW);
+    Publish([&](InputSynchroMembers& in) {
+      in.digitalInput[24] = c.d24;
+      in.digitalInput[25] = c.d25;
+      in.dwDin[0] = c.din0;
+    });
+    Step();
+    EXPECT_EQ(rig->GetKeyState(), c.key) << c.rig << " " << c.d24 << c.d25 << " " << c.din0;
+  }
+}
+
+TEST_F(NerevoSimulationTest, TheEngineFollowsTheKeyOrTogglesOnTheKeylessButton) {
+  Kivra(_Kivra_Pryn_TRW);
+  rig->ChangeEngineStatusIfNecessary(nerevo_KEY_ON, false);
+  EXPECT_TRUE(rig->GetEngineOn());
+  rig->ChangeEngineStatusIfNecessary(nerevo_KEY_ACC, false);
+  EXPECT_FALSE(rig->GetEngineOn());
+  // Driving: only START to ON starts it, OFF stops it.
+  auto keyWas = [&](uint16_t d24, uint16_t d25) {
+    Publish([&](InputSynchroMembers& in) {
+      in.digitalInput[24] = d24;
+      in.digitalInput[25] = d25;
+    });
+    Step();
+  };
+  keyWas(0, 1);  // ACC
+  rig->ChangeEngineStatusIfNecessary(nerevo_KEY_ON, true);
+  EXPECT_FALSE(rig->GetEngineOn());
+  keyWas(1, 0);  // START
+  rig->ChangeEngineStatusIfNecessary(nerevo_KEY_ON, true);
+  EXPECT_TRUE(rig->GetEngineOn());
+  rig->ChangeEngineStatusIfNecessary(nerevo_KEY_OFF, true);
+  EXPECT_FALSE(rig->GetEngineOn());
+
+  Kivra(_Kivra_Vessa_Auto);  // keyless: a release of the button toggles
+  keyWas(0, 1);              // pressed: ON
+  rig->ChangeEngineStatusIfNecessary(nerevo_KEY_OFF, true);
+  EXPECT_TRUE(rig->GetEngineOn());
+}
+
 // ------------------------------------------------------------ settings
 
 TEST_F(NerevoSimulationTest, StoredCabinKindsReadBackAsThePlatform) {
