@@ -6,6 +6,7 @@
 // it under myMembersCriticalSection.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -111,7 +112,7 @@ class TInputOutputThread : public TZqThread {
   DSUSBDriversType USBDriversType = _Kivra;
   KivraType p_KivraType = _Kivra_Vessa_Auto;
   int32_t lastLampTried = -1;
-  bool hard_initialised = false;
+  std::atomic<bool> hard_initialised{false};  // the standing rig reopens on the worker
   uint32_t waitTime = 0;
   uint32_t lastConnectionCheck = 0;
   int64_t frequency;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "HelmdeckResIDs.h"
+#include "NerevoCabinSim.h"
+#include "NerevoNetworkManager.h"
 #include "NerevoRigTestSupport.h"
 #include "NerevoSimulation.h"
 #include "Vcl/ScriptedDialogs.h"
@@ -405,6 +407,54 @@ TEST_F(NerevoSimulationTest, AWheelThatStartsMakesTheControllerSteerActively) {
   EXPECT_EQ(InputOutputThread, nullptr);
   EXPECT_FALSE(rig->GetInputMembers().hardConnected);
   responder.CheckAllAnswered();
+}
+
+// ------------------------------------------------------------ the platform cabin
+
+TEST(NerevoSimulationPlatform, TheCabinsInputsArriveCalibratedThroughTheLink) {
+  TZqTestHost host;
+  TNerevoCabinSim cabin("127.0.0.2");
+  COMMUNICATION_PORT = cabin.GetPort();
+  SERVERIP = "127.0.0.2";
+  LISTEN_IP = "127.0.0.1";
+  auto link = Create<NerevoNetworkManagerClass>();
+  TheNerevoNetworkManager = link.get();
+  {
+    auto rig = Create<TZqNerevoSimulation>();
+    ASSERT_EQ(rig->GetCurrentDSType(), motionPlatform);  // what a fresh store gives
+    std::vector<std::string> events;
+    rig->OnConnectionChange = [&](TObject*, bool on) { events.push_back(on ? "connected" : "disconnected"); };
+    rig->OnPedalChange = [&](TObject*, double a, double b) {
+      events.push_back("pedals " + std::to_string(static_cast<int>(a)) + " " + std::to_string(static_cast<int>(b)));
+    };
+    rig->OnButtonDown = [&](TObject*, NerevoSimButtonType b) { events.push_back("down " + std::to_string(b)); };
+    rig->OnKeyChange = [&](TObject*, NerevoSimKeyStateType k) { events.push_back("key " + std::to_string(k)); };
+    ASSERT_TRUE(rig->InitialiseHardware());
+    TCabinSimInputs inputs;
+    inputs.steerAngle = 270;
+    inputs.accel = 128;
+    inputs.brake = 64;
+    inputs.gear = nerevo_GEAR_R;
+    inputs.digital = (1u << 15) | (1u << 14) | (1u << 10) | (1u << 3);  // key ON, panel light, wipers LO
+    inputs.buttons = 0b101;                                             // UP and OK
+    cabin.SetInputs(inputs);
+    ASSERT_TRUE(WaitUntil([&] { return link->GetCabinInput().AccelInput == 128; }));
+    rig->OnNerevoSimulation(nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"connected", "pedals 128 64", "key 2", "down 1", "down 3"}));
+    EXPECT_EQ(rig->GetAcceleration(), 0.5);
+    EXPECT_EQ(rig->GetBrake(), 0.25);
+    EXPECT_EQ(rig->GetSteering(), 0.5);
+    EXPECT_EQ(rig->GetAutoGearBoxStatus(), nerevo_GEAR_R);
+    EXPECT_EQ(rig->GetLightStatus(), LightBit(nerevo_LIGHT_PANEL));
+    EXPECT_EQ(rig->GetWipersStatus(), wiper_LO);
+    EXPECT_EQ(rig->GetClutch(), 1);
+    rig->ReleaseHardware();
+  }
+  TheNerevoNetworkManager = nullptr;
+  link.reset();
+  LISTEN_IP = "0.0.0.0";
+  SERVERIP = "127.0.0.1";
+  COMMUNICATION_PORT = 1234;
 }
 
 }  // namespace
