@@ -127,11 +127,22 @@ class ZQ_API ZqWashoutClass : public TObject, public IWashout {
   struct TTilt {
     double smoothed = 0, angle = 0;
   };
+  // What a step needs of the settings, worked out when they change.
+  struct TChannelConstants {
+    double smoothingSeconds, factor, deadBand, maxJerk, onsetTime, range, k, damping, returnThreshold,
+        accelerationLimit, stopping, speedLimit;
+  };
+  struct TTiltConstants {
+    double factor, smoothingSeconds, range, rate, carFactor;
+  };
   WashoutSettingsType p_settings;
+  std::array<TChannelConstants, WASHOUT_CHANNEL_COUNT> p_channelConstants{};
+  std::array<TTiltConstants, 2> p_tiltConstants{};
   std::array<TChannel, WASHOUT_CHANNEL_COUNT> p_channels{};
   std::array<TTilt, 2> p_tilts{};  // pitch, roll
   WashoutOutputType p_output{};
 
-  void StepChannel(TWashoutAxis channel, double input, double dt);
-  double StepTilt(int which, TWashoutAxis from, TWashoutAxis axis, double carAngle, double factor, double dt);
+  void Prepare();
+  void StepChannel(size_t channel, double input, double dt);
+  double StepTilt(size_t which, size_t from, double carAngle, double dt);
 };
