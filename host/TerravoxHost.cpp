@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <utility>
@@ -260,6 +261,7 @@ double TTerravoxHost::GetUserVariable(int number) {
 
 void TTerravoxHost::SetUserVariable(int number, double value) {
   CheckUserVariable(number);
+  if (!std::isfinite(value)) throw EZqError("A user variable must be a finite number");
   p_userVariables[static_cast<size_t>(number)] = value;
 }
 

@@ -287,6 +287,7 @@ void TZqTour::AddWorldCommands() {
          const double x = a.Number("x"), z = a.Number("z"), heading = a.Number("heading");
          const double speed = a.More() ? a.Number("speed") : 0;
          a.Done();
+         TZqHostCar::CheckSpeed(speed);  // before the car is made
          TZqHostWorld& world = WorldOf(p_host);
          IZqModelResource* resource = FindModel(world, model);
          auto* studio = Supports<IZqThreeDeeStudio>(resource);

@@ -147,7 +147,7 @@ TZqHostCar* TZqHostWorld::CreateCar(IZqModelResource* model, const TPoint3D& pos
 }
 
 TZqHostCar* TZqHostWorld::AddTrafficVehicle(IZqModelResource* model, TZqHostLane& lane, double t, double speed) {
-  if (!std::isfinite(speed)) throw EZqError("A car's speed must be a number");
+  TZqHostCar::CheckSpeed(speed);
   if (!(t >= 0 && t <= lane.GetLength()))
     throw EZqError("A traffic vehicle must stand on its lane, 0 to " + std::to_string(lane.GetLength()) + " m along");
   TZqHostCar* car = CreateCar(model, {}, 0);

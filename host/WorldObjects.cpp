@@ -121,12 +121,12 @@ void TZqHostModelInstance::SetActive(bool active) {
   p_world.StatusChanged(*this, 3);
 }
 
-void TZqHostModelInstance::SetRoll(double angle) {
+void TZqHostModelInstance::SetRollAngle(double angle) {
   CheckFinite(angle, "roll");
   if (Alive()) p_roll = angle;
 }
 
-void TZqHostModelInstance::SetPitch(double angle) {
+void TZqHostModelInstance::SetPitchAngle(double angle) {
   CheckFinite(angle, "pitch");
   if (Alive()) p_pitch = angle;
 }
@@ -202,16 +202,6 @@ int TZqHostModelInstance::PurgeModule(TZqModuleTag module) {
 bool TZqHostMovingObject::Answer(const TGUID& iid, void** out) {
   return AnswerInterface<IZqMovingObjectInstance, IZqLoggedVehicle>(this, iid, out) ||
          TZqHostModelInstance::Answer(iid, out);
-}
-
-void TZqHostMovingObject::SetRollAngle(double angle) {
-  CheckFinite(angle, "roll");
-  if (Alive()) p_roll = angle;
-}
-
-void TZqHostMovingObject::SetPitchAngle(double angle) {
-  CheckFinite(angle, "pitch");
-  if (Alive()) p_pitch = angle;
 }
 
 void TZqHostMovingObject::SetCustomID(int id) {

@@ -86,8 +86,11 @@ struct ZQ_API IZqModelInstance : virtual IZqInstance, virtual IZqModelResourceIn
   virtual bool IsScriptable() = 0;
 
   void SetDirection(double yaw) { SetYawAngle(yaw); }
-  virtual void SetRoll(double angle) = 0;
-  virtual void SetPitch(double angle) = 0;
+  // The angles that pose its model, radians.
+  void SetRoll(double angle) { SetRollAngle(angle); }
+  void SetPitch(double angle) { SetPitchAngle(angle); }
+  virtual void SetRollAngle(double angle) = 0;
+  virtual void SetPitchAngle(double angle) = 0;
   // Height above the ground, metres.
   virtual void SetElevation(double elevation) = 0;
   virtual double GetElevation() = 0;
@@ -114,11 +117,7 @@ struct ZQ_API IZqModelInstance : virtual IZqInstance, virtual IZqModelResourceIn
 struct ZQ_API IZqMovingObjectInstance : virtual IZqModelInstance {
   static constexpr TGUID IID = TGUID::Parse("{D6C3A0E8-4F1B-4A72-8E59-B2F7C4D1E096}");
   virtual double GetRollAngle() = 0;
-  virtual void SetRollAngle(double angle) = 0;
   virtual double GetPitchAngle() = 0;
-  virtual void SetPitchAngle(double angle) = 0;
-  void SetRoll(double angle) override { SetRollAngle(angle); }
-  void SetPitch(double angle) override { SetPitchAngle(angle); }
   double GetDirection() { return GetYawAngle(); }
   virtual int GetCustomID() = 0;
   virtual void SetCustomID(int id) = 0;
