@@ -44,7 +44,8 @@ TZqHostCar::TZqHostCar(TZqHostWorld& world, const TGUID& guid, int id, IZqThreeD
 }
 
 bool TZqHostCar::Answer(const TGUID& iid, void** out) {
-  return AnswerInterface<IZqCarInstance, IZqVehicleLogs>(this, iid, out) || TZqHostMovingObject::Answer(iid, out);
+  return AnswerInterface<IZqCarInstance, IZqVehicleLogs, IZqCarAutoControl>(this, iid, out) ||
+         TZqHostMovingObject::Answer(iid, out);
 }
 
 
@@ -284,7 +285,7 @@ void TZqHostCar::Announce() {
   auto handlers = std::move(p_beforeDestroy);
   p_beforeDestroy.clear();
   for (auto& h : handlers)
-    if (h.callback) h.callback(this);
+    if (h.callback) p_world.Guard("destroy", h.module, [&] { h.callback(this); });
   TZqHostMovingObject::Announce();
 }
 
@@ -371,56 +372,40 @@ void TZqHostCar::FillLogValues() {
 bool TZqHostCar::PhysicsStep(double dt) {
   if (!Alive()) return true;
   const TState saved = Save();
-  bool ok = true;
   std::string why;
-  try {
-    bool overridePhysics = false;
-    if (p_before) {
-      TZqBeforePhysicsCallback before = p_before;
-      before(this, overridePhysics, dt);
-    }
-    double throttle = p_input.throttle, brake = p_input.brake, steering = p_input.steering, clutch = p_input.clutch;
-    if (p_driveInput && Alive()) {
-      TZqDriveInputCallback driveInput = p_driveInput;
+  bool overridePhysics = false;
+  bool ok = !p_before || p_world.Guard("physics", p_beforeModule, [&, before = p_before] {
+    before(this, overridePhysics, dt);
+  });
+  double throttle = p_input.throttle, brake = p_input.brake, steering = p_input.steering, clutch = p_input.clutch;
+  if (ok && p_driveInput && Alive())
+    ok = p_world.Guard("physics", p_driveInputModule, [&, driveInput = p_driveInput] {
       driveInput(dt, throttle, brake, steering, clutch);
-    }
-    if (!std::isfinite(throttle) || !std::isfinite(brake) || !std::isfinite(steering) || !std::isfinite(clutch)) {
-      ok = false;
-      why = "the drive input gave a value that is not a finite number";
-    } else if (Alive()) {
-      p_applied = {std::clamp(steering, -1.0, 1.0), std::clamp(throttle, 0.0, 1.0), std::clamp(brake, 0.0, 1.0),
-                   std::clamp(clutch, 0.0, 1.0), p_input.park};
-      const bool hostModel = !(overridePhysics && p_override);
-      if (hostModel) {
-        Model(dt);
-      } else {
-        TZqPhysicsOverrideCallback physics = p_override;
-        physics(this, dt);
-      }
-      if (!Finite()) {
-        ok = false;
-        why = "the step left a value that is not a finite number";
-      } else if (Alive()) {
-        Measure(saved, dt);
-        if (hostModel) FillLogValues();
-      }
-    }
-  } catch (const EZqError& e) {
+    });
+  if (ok && (!std::isfinite(throttle) || !std::isfinite(brake) || !std::isfinite(steering) || !std::isfinite(clutch))) {
     ok = false;
-    why = e.what();
+    why = "the drive input gave a value that is not a finite number";
+  } else if (ok && Alive()) {
+    p_applied = {std::clamp(steering, -1.0, 1.0), std::clamp(throttle, 0.0, 1.0), std::clamp(brake, 0.0, 1.0),
+                 std::clamp(clutch, 0.0, 1.0), p_input.park};
+    const bool hostModel = !(overridePhysics && p_override);
+    if (hostModel)
+      Model(dt);
+    else
+      ok = p_world.Guard("physics", p_overrideModule, [&, physics = p_override] { physics(this, dt); });
+    if (ok && !Finite()) {
+      ok = false;
+      why = "the step left a value that is not a finite number";
+    } else if (ok && Alive()) {
+      Measure(saved, dt);
+      if (hostModel) FillLogValues();
+    }
   }
   if (!ok) {
     Restore(saved);
-    p_world.Report("car " + p_name + " stays as it was: " + why);
+    p_world.Report("car " + p_name + " stays as it was" + (why.empty() ? std::string() : ": " + why));
   }
-  if (p_after && Alive()) {
-    TZqAfterPhysicsCallback after = p_after;
-    try {
-      after(this, dt);
-    } catch (const EZqError& e) {
-      p_world.Report("car " + p_name + ": after-physics callback failed: " + e.what());
-    }
-  }
+  if (p_after && Alive()) p_world.Guard("physics", p_afterModule, [&, after = p_after] { after(this, dt); });
   return ok;
 }
 
@@ -445,8 +430,12 @@ void TZqHostCar::PlaceAt(double t) {
   AlignDirections();
 }
 
+void TZqHostCar::SetEnabled(bool enabled) {
+  if (Alive()) p_autoControl = enabled;
+}
+
 void TZqHostCar::TrafficStep(double dt) {
-  if (!p_lane || !Alive()) return;
+  if (!p_lane || !Alive() || !p_autoControl) return;
   const TState before = Save();
   const double length = p_lane->GetLength();
   double t = std::fmod(p_t + p_speed * dt, length);
@@ -594,20 +583,30 @@ void TZqHostMainDriver::SetEngineOff() {
   if (TZqHostCar* car = p_world.DrivenCar()) Apply(*car);
 }
 
+namespace {
+constexpr int kButtons = 128;
+void CheckButton(int button) {
+  if (button < 1 || button > kButtons)
+    throw EZqError("Joystick buttons are 1 to " + std::to_string(kButtons) + ", not " + std::to_string(button));
+}
+}  // namespace
+
 void TZqHostMainDriver::PressButton(int button) {
-  if (button < 1 || button > 32) throw EZqError("Joystick buttons are 1 to 32, not " + std::to_string(button));
-  p_buttons |= 1u << (button - 1);
+  CheckButton(button);
+  if (p_buttons.test(static_cast<size_t>(button - 1))) return;
+  p_buttons.set(static_cast<size_t>(button - 1));
   RaiseEvent<ZqEvent::JoystickButtonDown>(&p_world.Services(), button);
 }
 
 void TZqHostMainDriver::ReleaseButton(int button) {
-  if (button < 1 || button > 32) throw EZqError("Joystick buttons are 1 to 32, not " + std::to_string(button));
-  p_buttons &= ~(1u << (button - 1));
+  CheckButton(button);
+  if (!p_buttons.test(static_cast<size_t>(button - 1))) return;
+  p_buttons.reset(static_cast<size_t>(button - 1));
   RaiseEvent<ZqEvent::JoystickButtonUp>(&p_world.Services(), button);
 }
 
 bool TZqHostMainDriver::IsButtonDown(int button) {
-  return button >= 1 && button <= 32 && (p_buttons >> (button - 1)) & 1u;
+  return button >= 1 && button <= kButtons && p_buttons.test(static_cast<size_t>(button - 1));
 }
 
 void TZqHostMainDriver::TakeCar(TZqHostCar& car) {

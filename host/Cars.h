@@ -25,11 +25,14 @@
 // at the lane's start when they pass its end.
 #pragma once
 
+#include <bitset>
+
 #include "WorldObjects.h"
 
 class TZqHostCar final : public TZqHostMovingObject,
                          public virtual IZqCarInstance,
-                         public virtual IZqVehicleLogs {
+                         public virtual IZqVehicleLogs,
+                         public virtual IZqCarAutoControl {
  public:
   static constexpr double DEFAULT_WHEEL_BASE = 2.7;
 
@@ -112,6 +115,10 @@ class TZqHostCar final : public TZqHostMovingObject,
   void SetCalculateDriveInput(TZqDriveInputCallback callback) override;
   void AddBeforeDestroyHandler(const void* owner, TZqBeforeDestroyHandler handler) override;
   void RemoveBeforeDestroyHandler(const void* owner) override;
+
+  // ---- IZqCarAutoControl
+  void SetEnabled(bool enabled) override;
+  bool GetEnabled() override { return p_autoControl; }
 
   // ---- IZqVehicleLogs
   std::string GetName() override { return p_name; }
@@ -250,6 +257,7 @@ class TZqHostCar final : public TZqHostMovingObject,
   bool p_engineOn = true;
   bool p_driven = false;
   bool p_trafficFlag = false;
+  bool p_autoControl = true;
   int p_controlKind = 0;
   uint8_t p_transmissionState = 0;
   int p_wiperStatus = ZqWiper::Off;
@@ -312,7 +320,7 @@ class TZqHostMainDriver final : public IZqMainDriver, public IZqJoystickInput {
   bool IsEngineOn() override { return p_engineOn; }
   IZqJoystickInput* GetJoystickInput() override { return this; }
 
-  // ---- IZqJoystickInput: buttons 1 to 32
+  // ---- IZqJoystickInput: buttons 1 to 128; 62 and 63 only on a change
   void PressButton(int button) override;
   void ReleaseButton(int button) override;
   bool IsButtonDown(int button) override;
@@ -334,5 +342,5 @@ class TZqHostMainDriver final : public IZqMainDriver, public IZqJoystickInput {
   bool p_inputActive = false;
   bool p_swapped = false;
   bool p_engineOn = true;
-  uint32_t p_buttons = 0;
+  std::bitset<128> p_buttons;
 };

@@ -41,6 +41,7 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   theHost = this;
   ZqHandlerFailed = &TTerravoxHost::HandlerFailed;
   ZqModuleAt = [](const void* code) -> TZqModuleTag { return theHost ? theHost->ModuleOf(code) : nullptr; };
+  ZqModuleFileName = [](TZqModuleTag module) { return static_cast<const TZqLoadedPlugin*>(module)->FileName(); };
   p_dataRootFolder = (std::filesystem::temp_directory_path() / "terravox-data").string();
   TZqHostView::InstallBackEndFactory();
   p_view3D = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtMain3D, this);
@@ -87,6 +88,7 @@ TTerravoxHost::~TTerravoxHost() {
   theApplicationServices = nullptr;
   ZqHandlerFailed = nullptr;
   ZqModuleAt = nullptr;
+  ZqModuleFileName = nullptr;
   theHost = nullptr;
 }
 
@@ -445,6 +447,7 @@ void TTerravoxHost::StepRaising(double dt) {
   if (p_stepDepth == 0) p_retired.clear();
   if (moved) p_logServer->LogFrame(dt);
   PumpMainThread();
+  if (p_project) p_project->World().RaiseCallbackError();
 }
 
 void TTerravoxHost::PumpMainThread() {

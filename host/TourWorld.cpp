@@ -252,20 +252,22 @@ void Traffic(TTerravoxHost& host, TArgs& a, std::ostream& out) {
     TZqHostLane& lane = FindLane(road, a.Int("lane"));
     const double t = a.Number("distance along the lane"), speed = a.Number("speed");
     a.Done();
-    world.AddTrafficVehicle(model, lane, t, speed)->SetName(name);
+    world.AddHostTraffic(name, model, lane, t, speed);
     out << "traffic car " << name << " added\n";
     return;
   }
   a.Done();
-  switch (verb) {
-    case 1: world.StartTraffic(); break;
-    case 2: world.SetTrafficPaused(true); break;
-    case 3: world.SetTrafficPaused(false); break;
-    case 4: world.StopTraffic(); break;
-    case 5: world.ResetTraffic(); break;
-    case 6: world.ClearTraffic(); break;
-    default: world.RefreshTraffic(); break;
-  }
+  host.Dispatching([&] {
+    switch (verb) {
+      case 1: world.StartTraffic(); break;
+      case 2: world.SetTrafficPaused(true); break;
+      case 3: world.SetTrafficPaused(false); break;
+      case 4: world.StopTraffic(); break;
+      case 5: world.ResetTraffic(); break;
+      case 6: world.ClearTraffic(); break;
+      default: world.RefreshTraffic(); break;
+    }
+  });
   out << "traffic " << a.Line().substr(a.Line().find_first_not_of(" ")) << "\n";
 }
 

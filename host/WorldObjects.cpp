@@ -178,14 +178,14 @@ void TZqHostModelInstance::Delete(bool) { p_world.Remove(this); }
 void TZqHostModelInstance::CallMove(double dt) {
   if (!Alive() || !p_move) return;
   TZqMoveCallback move = p_move;  // it may clear or replace itself
-  move(dt, this);
+  p_world.Guard("move", p_moveModule, [&] { move(dt, this); });
 }
 
 void TZqHostModelInstance::Announce() {
   auto callbacks = std::move(p_destroy);
   p_destroy.clear();
   for (auto& d : callbacks)
-    if (d.callback) d.callback(this);
+    if (d.callback) p_world.Guard("destroy", d.module, [&] { d.callback(this); });
 }
 
 void TZqHostModelInstance::DropCallbacks() {

@@ -207,6 +207,14 @@ struct ZQ_API IZqCarInstance : virtual IZqMovingObjectInstance {
   virtual void RemoveBeforeDestroyHandler(const void* owner) = 0;
 };
 
+// Cars answer it: disabled, the host's traffic leaves the car where it is
+// (a plug-in drives it); enabled again, traffic moves it on.
+struct ZQ_API IZqCarAutoControl : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{1893B76F-C655-4E85-97D7-303DB2DB4F32}");
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual bool GetEnabled() = 0;
+};
+
 // The automatic gearbox as the driver sets it.
 namespace ZqDriverGear {
 constexpr int Park = 2;
@@ -221,7 +229,8 @@ constexpr int Low = 64;
 constexpr int ZQ_MANUAL_NEUTRAL = 6;
 constexpr int ZQ_MANUAL_REVERSE = 7;
 
-// The user's joystick: buttons from 1, raising events 62 and 63.
+// The user's joystick: buttons 1 to 128 (others raise), raising events 62
+// and 63 when one goes down or up.
 struct ZQ_API IZqJoystickInput : virtual IZqUnknown {
   static constexpr TGUID IID = TGUID::Parse("{5C2E8A07-F4B1-4D63-9E28-A7D0B3C6F195}");
   virtual void PressButton(int button) = 0;

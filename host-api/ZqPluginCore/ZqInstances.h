@@ -18,13 +18,28 @@
 
 struct IZqModelInstance;
 
-// Light bits of a moving object.
+// Light bits of a moving object, bit 0 first: a signal's lamps (main,
+// straight, right and left arrows, each red, yellow, green), then the
+// blinkers, the brake light, the high beam and the head light (low beam).
+// Light states are not stored; code names the bits.
 namespace ZqLight {
-constexpr uint32_t Head = 0x0001;
-constexpr uint32_t HighBeam = 0x0002;
-constexpr uint32_t LeftBlinker = 0x1000;
-constexpr uint32_t RightBlinker = 0x2000;
-constexpr uint32_t Brake = 0x4000;
+constexpr uint32_t MainRed = 1u << 0;
+constexpr uint32_t MainYellow = 1u << 1;
+constexpr uint32_t MainGreen = 1u << 2;
+constexpr uint32_t StraightRed = 1u << 3;
+constexpr uint32_t StraightYellow = 1u << 4;
+constexpr uint32_t StraightGreen = 1u << 5;
+constexpr uint32_t RightRed = 1u << 6;
+constexpr uint32_t RightYellow = 1u << 7;
+constexpr uint32_t RightGreen = 1u << 8;
+constexpr uint32_t LeftRed = 1u << 9;
+constexpr uint32_t LeftYellow = 1u << 10;
+constexpr uint32_t LeftGreen = 1u << 11;
+constexpr uint32_t LeftBlinker = 1u << 12;
+constexpr uint32_t RightBlinker = 1u << 13;
+constexpr uint32_t Brake = 1u << 14;
+constexpr uint32_t HighBeam = 1u << 15;
+constexpr uint32_t Head = 1u << 16;
 }  // namespace ZqLight
 
 // Anything with a place in the scene.

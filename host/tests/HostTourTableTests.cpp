@@ -35,7 +35,7 @@ TEST(HostTourTable, ArgumentErrorsQuoteTheUsage) {
       {"world now", "unexpected \"now\" (usage: world)"},
       {"car add Ego Nobody 1 2 3", "no model named \"Nobody\""},
       {"driver gear X", "bad gear \"X\" (usage: driver steering|throttle|"},
-      {"driver button press 40", "40"},
+      {"driver button press 129", "129"},
       {"editor open Nothing ok", "no event named \"Nothing\""},
       // Words past what a command takes are refused, not dropped.
       {"plugins now please", "unexpected \"now\" (usage: plugins)"},
