@@ -6,11 +6,9 @@
 #include "TerravoxHost.h"
 #include "Tour.h"
 #include "TourParsing.h"
+#include "ZqCore/ZqGeometry.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-double Radians(double degrees) { return degrees * kPi / 180; }
 
 TZqHostWorld& WorldOf(TTerravoxHost& host) {
   if (!host.World()) throw EZqError("no project is open");
@@ -144,7 +142,7 @@ void Road(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   a.Done();
   if (curve && radius == 0) throw EZqUsage("a curve's radius must not be 0");
   TZqHostWorld& world = WorldOf(host);
-  world.AddRoad(name, {x, 0, z}, Radians(heading), {{length, curve ? 1 / radius : 0}}, lanes, width);
+  world.AddRoad(name, {x, 0, z}, DegToRad(heading), {{length, curve ? 1 / radius : 0}}, lanes, width);
   out << "road " << name << " added\n";
 }
 
@@ -235,7 +233,7 @@ void Car(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   IZqModelResource* resource = FindModel(world, model);
   auto* studio = Supports<IZqThreeDeeStudio>(resource);
   if (!studio || !IsVehicleKind(studio->GetKind())) throw EZqError("model \"" + model + "\" is no vehicle");
-  TZqHostCar* car = world.CreateCar(resource, {x, world.GroundHeight(x, z), z}, Radians(heading));
+  TZqHostCar* car = world.CreateCar(resource, {x, world.GroundHeight(x, z), z}, DegToRad(heading));
   car->SetName(name);
   car->SetSpeedMS(speed);
   out << "car " << name << " added\n";
@@ -489,7 +487,7 @@ void Placed(const std::string& k, TTerravoxHost& host, TArgs& a, std::ostream& o
   }
   instance->SetName(name);
   instance->SetPosition(at);
-  instance->SetYawAngle(Radians(heading));
+  instance->SetYawAngle(DegToRad(heading));
   out << k << " " << name << " added\n";
 }
 
