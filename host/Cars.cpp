@@ -56,6 +56,7 @@ void TZqHostCar::SetPosition(const TPoint3D& position) {
   if (!Alive()) return;
   p_position = position;
   p_rear = position - p_wheelBase * Forward(p_yaw);
+  PoseTrailer();
 }
 
 void TZqHostCar::SetYawAngle(double angle) {
@@ -64,6 +65,7 @@ void TZqHostCar::SetYawAngle(double angle) {
   p_yaw = angle;
   p_rear = p_position - p_wheelBase * Forward(p_yaw);
   AlignDirections();
+  PoseTrailer();
 }
 
 void TZqHostCar::SetPitchAngle(double angle) {
@@ -130,6 +132,56 @@ void TZqHostCar::SetVehicleModel(IZqThreeDeeStudio* model) {
   p_resource = model;
   p_wheelBase = model ? model->GetVehicleParameters().WheelBase : DEFAULT_WHEEL_BASE;
   p_rear = p_position - p_wheelBase * Forward(p_yaw);
+  PoseTrailer();
+}
+
+// ------------------------------------------------------------ trailer
+
+void TZqHostCar::SetTrailerModel(IZqThreeDeeStudio* model) {
+  if (!Alive()) return;
+  if (model && !p_world.Owns(model)) throw EZqError("The trailer's model belongs to another project");
+  if (GetTrailerModel() == model) return;
+  if (TZqHostModelInstance* old = std::exchange(p_trailer, nullptr)) p_world.Remove(old);
+  p_trailerAngleSet = false;
+  p_trailerPitch = 0;
+  if (!model) return;
+  p_trailer = p_world.MakeTrailer(model);
+  PoseTrailer();
+}
+
+IZqThreeDeeStudio* TZqHostCar::GetTrailerModel() {
+  return p_trailer && p_trailer->GetResource() ? Supports<IZqThreeDeeStudio>(p_trailer->GetResource()) : nullptr;
+}
+
+void TZqHostCar::SetTrailerGUID(const TGUID& guid) {
+  if (Alive() && p_trailer) p_trailer->SetGUID(guid);
+}
+
+void TZqHostCar::SetTrailerAngle(double heading) {
+  CheckFinite(heading, "trailer heading");
+  if (!Alive()) return;
+  p_trailerAngle = heading;
+  p_trailerAngleSet = true;
+  PoseTrailer();
+}
+
+void TZqHostCar::SetTrailerPitchAngle(double angle) {
+  CheckFinite(angle, "trailer pitch");
+  if (!Alive()) return;
+  p_trailerPitch = angle;
+  PoseTrailer();
+}
+
+double TZqHostCar::GetTrailerLength() {
+  IZqModelResource* model = p_trailer ? p_trailer->GetResource() : nullptr;
+  return model ? std::max(0.0, -model->GetBoundsMin().z) : 0;
+}
+
+void TZqHostCar::PoseTrailer() {
+  if (!p_trailer || p_trailer->Deleted()) return;
+  p_trailer->SetPosition(p_rear);
+  p_trailer->SetYawAngle(GetTrailerAngle());
+  p_trailer->SetPitchAngle(p_trailerPitch);
 }
 
 // ------------------------------------------------------------ inputs
@@ -276,7 +328,8 @@ void TZqHostCar::RemoveBeforeDestroyHandler(const void* owner) {
 }
 
 int TZqHostCar::PurgeModule(TZqModuleTag module) {
-  return TZqHostMovingObject::PurgeModule(module) + ZqPurgeCallback(p_before, p_beforeModule, module) +
+  return TZqHostMovingObject::PurgeModule(module) + (p_trailer ? p_trailer->PurgeModule(module) : 0) +
+         ZqPurgeCallback(p_before, p_beforeModule, module) +
          ZqPurgeCallback(p_override, p_overrideModule, module) + ZqPurgeCallback(p_after, p_afterModule, module) +
          ZqPurgeCallback(p_driveInput, p_driveInputModule, module) + ZqPurgeModule(p_beforeDestroy, module);
 }
@@ -315,6 +368,7 @@ void TZqHostCar::Restore(const TState& s) {
   p_travelled = s.travelled;
   p_applied = s.applied;
   p_motion = s.motion;
+  PoseTrailer();
 }
 
 void TZqHostCar::Measure(const TState& before, double dt) {
@@ -406,6 +460,7 @@ bool TZqHostCar::PhysicsStep(double dt) {
     p_world.Report("car " + p_name + " stays as it was" + (why.empty() ? std::string() : ": " + why));
   }
   if (p_after && Alive()) p_world.Guard("physics", p_afterModule, [&, after = p_after] { after(this, dt); });
+  PoseTrailer();
   return ok;
 }
 
@@ -428,6 +483,7 @@ void TZqHostCar::PlaceAt(double t) {
   p_yaw = std::atan2(frame.Direction.x, frame.Direction.z);
   p_rear = p_position - p_wheelBase * frame.Direction;
   AlignDirections();
+  PoseTrailer();
 }
 
 void TZqHostCar::SetEnabled(bool enabled) {

@@ -116,6 +116,23 @@ class TZqHostCar final : public TZqHostMovingObject,
   void AddBeforeDestroyHandler(const void* owner, TZqBeforeDestroyHandler handler) override;
   void RemoveBeforeDestroyHandler(const void* owner) override;
 
+  // ---- trailer (also the logs' angles)
+  void SetTrailerModel(IZqThreeDeeStudio* model) override;
+  IZqThreeDeeStudio* GetTrailerModel() override;
+  IZqModelInstance* GetTrailerInstance() override { return p_trailer; }
+  void SetTrailerGUID(const TGUID& guid) override;
+  TPoint3D GetHitchPosition() override { return p_rear; }
+  double GetTrailerAngle() override { return p_trailerAngleSet ? p_trailerAngle : p_yaw; }
+  void SetTrailerAngle(double heading) override;
+  double GetTrailerPitchAngle() override { return p_trailerPitch; }
+  void SetTrailerPitchAngle(double angle) override;
+  double GetTrailerLength() override;
+  TZqHostModelInstance* Trailer() const { return p_trailer; }
+  // The trailer went on its own.
+  void DropTrailer() { p_trailer = nullptr; }
+  // Whether its heading was set, or follows the car's.
+  bool TrailerAngleSet() const { return p_trailerAngleSet; }
+
   // ---- IZqCarAutoControl
   void SetEnabled(bool enabled) override;
   bool GetEnabled() override { return p_autoControl; }
@@ -149,10 +166,10 @@ class TZqHostCar final : public TZqHostMovingObject,
   float GetCenterOfGravityHeight() override { return p_cogHeight; }
   float GetCenterOfGravityPosition() override { return p_cogPosition; }
   float GetRollAxisHeight() override { return p_rollAxisHeight; }
-  IZqModelResource* GetTrailer() override { return nullptr; }
-  double GetTrailerAngle() override { return 0; }
-  double GetTrailerPitchAngle() override { return 0; }
-  double GetTrailerWheelbase() override { return 0; }
+  // The trailer's model, for the logs; IZqCarInstance::GetTrailer is the
+  // trailer itself.
+  IZqModelResource* GetTrailer() override { return p_trailer ? p_trailer->GetResource() : nullptr; }
+  double GetTrailerWheelbase() override { return GetTrailerLength(); }
   bool IsInIntersection() override;
   bool IsDrivingForwards() override { return p_speed >= 0; }
   IZqRoad* GetRoad() override;
@@ -231,6 +248,8 @@ class TZqHostCar final : public TZqHostMovingObject,
   void Model(double dt);
   // The accelerations from the state before the step to now.
   void Measure(const TState& before, double dt);
+  // The trailer to the hitch, facing and pitched as set.
+  void PoseTrailer();
   // Direction vectors from heading and pitch angle.
   void AlignDirections();
   // The raw record's fields the host's model knows.
@@ -267,6 +286,10 @@ class TZqHostCar final : public TZqHostMovingObject,
   double p_replaySpeedLimit = 0, p_replayLaneWidth = 0, p_replayLaneCurvature = 0;
   int p_replayLane = 0;
   TPoint3D p_replayLaneDirection;
+
+  TZqHostModelInstance* p_trailer = nullptr;
+  double p_trailerAngle = 0, p_trailerPitch = 0;
+  bool p_trailerAngleSet = false;
 
   TZqHostLane* p_lane = nullptr;
   double p_t = 0, p_startT = 0;

@@ -222,7 +222,17 @@ void TerrainCommand(TTerravoxHost& host, TArgs& a, std::ostream& out) {
 }
 
 void Car(TTerravoxHost& host, TArgs& a, std::ostream& out) {
-  a.OneOf("add", {"add"});
+  if (a.OneOf("car command", {"add", "trailer"}) == 1) {
+    const std::string name = a.Word("car name"), model = a.Word("trailer model name or none");
+    a.Done();
+    TZqHostWorld& world = WorldOf(host);
+    TZqHostCar& car = FindCar(world, name);
+    auto* studio = model == "none" ? nullptr : Supports<IZqThreeDeeStudio>(FindModel(world, model));
+    if (model != "none" && !studio) throw EZqError("model \"" + model + "\" is no 3D model");
+    host.Dispatching([&] { car.SetTrailerModel(studio); });
+    out << "car " << name << (studio ? " pulls " + model : std::string(" pulls nothing")) << "\n";
+    return;
+  }
   const std::string name = a.Word("car name");
   const std::string model = a.Word("model name");
   const double x = a.Number("x"), z = a.Number("z"), heading = a.Number("heading");
@@ -507,7 +517,7 @@ void TZqTour::AddWorldCommands() {
   command("intersection", "intersection add NAME X Z RADIUS", &Intersection);
   command("waypoint", "waypoint add X Z RADIUS [COMMAND...]", &Waypoint);
   command("terrain", "terrain NX NZ SPACING HEIGHT", &TerrainCommand);
-  command("car", "car add NAME MODEL X Z HEADING [SPEED]", &Car);
+  command("car", "car add NAME MODEL X Z HEADING [SPEED] | trailer NAME MODEL|none", &Car);
   command("traffic", "traffic add NAME MODEL ROAD LANE T SPEED | start|pause|resume|stop|reset|clear|refresh",
           &Traffic);
   command("instance", "instance add NAME MODEL X Z HEADING | show|hide|delete NAME",

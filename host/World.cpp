@@ -94,7 +94,7 @@ void TZqHostWorld::MergeResources(TZqHostThreeDeeModel* replaced, TZqHostThreeDe
 // ------------------------------------------------------------ instances
 
 void TZqHostWorld::StatusChanged(TZqHostModelInstance& instance, int kind) {
-  if (instance.List() == TZqInstanceList::None) return;
+  if (instance.List() == TZqInstanceList::None || instance.List() == TZqInstanceList::Trailer) return;
   Raise<ZqEvent::ModelStatusChange>(kind, static_cast<IZqModelResourceInstance*>(&instance),
                                     static_cast<IZqModelStatus*>(&instance));
 }
@@ -117,7 +117,8 @@ void TZqHostWorld::List(TZqHostModelInstance* instance, TZqInstanceList list) {
       p_movers.push_back(static_cast<TZqHostMovingObject*>(instance));
       break;
     case TZqInstanceList::Moving: p_movers.push_back(static_cast<TZqHostMovingObject*>(instance)); break;
-    case TZqInstanceList::None: break;
+    case TZqInstanceList::None:
+    case TZqInstanceList::Trailer: break;
   }
   StatusChanged(*instance, 0);
 }
@@ -155,6 +156,12 @@ TZqHostCar* TZqHostWorld::CreateCar(IZqModelResource* model, const TPoint3D& pos
   car->SetPosition(position);
   List(car, TZqInstanceList::Car);
   return car;
+}
+
+TZqHostModelInstance* TZqHostWorld::MakeTrailer(IZqThreeDeeStudio* model) {
+  auto* trailer = Make<TZqHostModelInstance>(*this, p_guids.Next(), p_nextID++, model);
+  trailer->SetList(TZqInstanceList::Trailer);
+  return trailer;
 }
 
 TZqHostCar* TZqHostWorld::AddTrafficVehicle(IZqModelResource* model, TZqHostLane& lane, double t, double speed) {
@@ -208,6 +215,10 @@ void TZqHostWorld::RemoveNow(TZqHostModelInstance* instance) {
   const bool known = std::any_of(p_objects.begin(), p_objects.end(),
                                  [&](const auto& o) { return o.get() == static_cast<TZqHostDBObject*>(instance); });
   if (!known) return;
+  // A car's trailer goes first.
+  if (auto* car = dynamic_cast<TZqHostCar*>(instance); car && car->Trailer()) RemoveNow(car->Trailer());
+  for (TZqHostCar* car : p_cars)
+    if (car->Trailer() == instance) car->DropTrailer();
   const bool listed = instance->List() != TZqInstanceList::None;
   std::erase_if(p_hostTraffic, [&](const TTrafficDefinition& d) { return d.car == instance; });
   Unlist(instance);

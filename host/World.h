@@ -99,6 +99,8 @@ class TZqHostWorld {
   // deleted instance raises.
   void List(TZqHostModelInstance* instance, TZqInstanceList list);
   TZqHostCar* CreateCar(IZqModelResource* model, const TPoint3D& position, double yaw);
+  // A car's trailer: an instance of the model in no list.
+  TZqHostModelInstance* MakeTrailer(IZqThreeDeeStudio* model);
   TZqHostCar* AddTrafficVehicle(IZqModelResource* model, TZqHostLane& lane, double t, double speed);
   // Traffic the host makes itself (the tour, the scene): kept as a
   // definition, so the car comes back after ClearTraffic (see RefreshTraffic).

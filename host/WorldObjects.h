@@ -117,7 +117,8 @@ class TZqHostMovements final : public IZqMovements {
 };
 
 // What the world's instances share. Kinds of list an instance stands in.
-enum class TZqInstanceList { None, Model, Roadside, Moving, Character, Car };
+// A trailer stands in none, but is announced as it goes.
+enum class TZqInstanceList { None, Model, Roadside, Moving, Character, Car, Trailer };
 
 class TZqHostModelInstance : public TZqHostDBObject,
                              public virtual IZqModelInstance,

@@ -191,6 +191,25 @@ struct ZQ_API IZqCarInstance : virtual IZqMovingObjectInstance {
   // Puts the car at a place and finds its road within that many metres.
   virtual void UpdateRoadPosition(const TPoint3D& position, double searchRadius) = 0;
 
+  // ---- a trailer, hitched at the centre of the rear axle: a model instance
+  // in no list, drawn as its model's box, facing GetTrailerAngle (a scene
+  // heading, the car's until set) and pitched by GetTrailerPitchAngle. It
+  // goes with its car, before it.
+  // nullptr unhitches; a model of another project raises.
+  virtual void SetTrailerModel(IZqThreeDeeStudio* model) = 0;
+  virtual IZqThreeDeeStudio* GetTrailerModel() = 0;
+  IZqModelInstance* GetTrailer() { return GetTrailerInstance(); }
+  virtual IZqModelInstance* GetTrailerInstance() = 0;
+  virtual void SetTrailerGUID(const TGUID& guid) = 0;
+  virtual TPoint3D GetHitchPosition() = 0;
+  virtual double GetTrailerAngle() = 0;
+  virtual void SetTrailerAngle(double heading) = 0;
+  virtual double GetTrailerPitchAngle() = 0;
+  virtual void SetTrailerPitchAngle(double angle) = 0;
+  void SetTrailerPitch(double angle) { SetTrailerPitchAngle(angle); }
+  // How far its model reaches behind its origin; 0 without a trailer.
+  virtual double GetTrailerLength() = 0;
+
   // ---- callbacks; an empty function clears
   virtual void SetBeforePhysicsCallback(TZqBeforePhysicsCallback callback) = 0;
   void SetBeforeDoPhysics(TZqBeforePhysicsCallback callback) { SetBeforePhysicsCallback(std::move(callback)); }

@@ -10,6 +10,8 @@
 
 #include "TestHost.h"
 #include "Tour.h"
+#include "ZqCore/ZqGeometry.h"
+#include "ZqPNG.h"
 
 namespace {
 
@@ -237,6 +239,119 @@ TEST_F(HostTrafficReturn, WithTheHostsTrafficSwitchedOffNoneComesBack) {
   tour.Execute("traffic refresh");
   host->Step(0.1);
   EXPECT_EQ(Names(), (std::vector<std::string>{"B"}));
+}
+
+// ------------------------------------------------------------ trailers
+
+// Red, heading 90 at (20, 0, 1.75), pulls Box: a 2-m box reaching 2 m
+// behind its origin.
+class HostTrailer : public HostCarWorld {
+ protected:
+  void SetUp() override {
+    HostCarWorld::SetUp();
+    tour.Execute("model add Red car 4 1.5 1.5 ff0000 0.8");
+    tour.Execute("model add Box object 2 2 2 00ff00 0");
+    tour.Execute("car add Ego Red 20 1.75 90");
+    tour.Execute("car trailer Ego Box");
+    car = &FindCar("Ego");
+  }
+  TZqHostCar& FindCar(const std::string& name) {
+    for (TZqHostCar* c : world->Cars())
+      if (c->GetName() == name) return *c;
+    throw std::logic_error("no car " + name);
+  }
+  IZqCarInstance& Car() { return *car; }
+  std::string CarLine() {
+    const std::string all = host.Host().Project()->DescribeWorld();
+    const size_t at = all.find("car " + std::to_string(car->GetID()) + " ");
+    return at == std::string::npos ? "" : all.substr(at, all.find('\n', at) - at);
+  }
+  TZqTour tour{host.Host(), host.Folder().Path().string()};
+  TZqHostCar* car = nullptr;
+};
+
+TEST_F(HostTrailer, HitchedAtTheRearAxleFacingTheCarUntilSet) {
+  IZqModelInstance* trailer = ZqMust(Car().GetTrailer());
+  for (const TPoint3D& p : {Car().GetHitchPosition(), trailer->GetPosition()}) {
+    EXPECT_NEAR(p.x, 17.3, 1e-9);
+    EXPECT_NEAR(p.y, 0, 1e-9);
+    EXPECT_NEAR(p.z, 1.75, 1e-9);
+  }
+  EXPECT_NEAR(RadToDeg(Car().GetTrailerAngle()), 90, 1e-9);
+  EXPECT_EQ(Car().GetTrailerLength(), 2);
+  EXPECT_EQ(Car().GetTrailerModel()->GetName(), "Box");
+  EXPECT_TRUE(world->ModelInstances().empty());  // in no list
+  Car().SetTrailerAngle(DegToRad(80));
+  Car().SetTrailerPitch(0.05);
+  EXPECT_NEAR(RadToDeg(trailer->GetYawAngle()), 80, 1e-9);
+  EXPECT_NEAR(ZqMust(Supports<IZqSceneObject>(trailer))->GetPitch(), 0.05, 1e-12);
+  IZqVehicleLogs& logs = *car;
+  EXPECT_EQ(ZqMust(logs.GetTrailer())->GetName(), "Box");
+  EXPECT_NEAR(RadToDeg(logs.GetTrailerAngle()), 80, 1e-9);
+  EXPECT_EQ(logs.GetTrailerPitchAngle(), 0.05);
+  EXPECT_NE(CarLine().find("trailer \"Box\" heading 80"), std::string::npos) << CarLine();
+
+  // It follows the car as the car moves.
+  car->SetSpeedMS(10);
+  host->Step(0.1);
+  EXPECT_NEAR(trailer->GetPosition().x, 18.3, 1e-9);
+  EXPECT_NEAR(RadToDeg(trailer->GetYawAngle()), 80, 1e-9);
+}
+
+TEST_F(HostTrailer, ItGoesWithItsCarFirst) {
+  const std::string trailer = ZqMust(Car().GetTrailer())->GetName();
+  Hook();
+  Car().Delete(true);
+  EXPECT_EQ(removed, (std::vector<std::string>{trailer, "Ego"}));
+  EXPECT_TRUE(Car().GetTrailer() == nullptr);
+
+  // Unhitching takes the trailer alone.
+  tour.Execute("car add Other Red 0 0 0");
+  tour.Execute("car trailer Other Box");
+  removed.clear();
+  tour.Execute("car trailer Other none");
+  EXPECT_EQ(removed.size(), 1u);
+  EXPECT_TRUE(FindCar("Other").Trailer() == nullptr);
+  EXPECT_THROW(tour.Execute("car trailer Other Nothing"), EZqError);
+}
+
+TEST_F(HostTrailer, KeptWithItsCarThroughSaveAndReopen) {
+  Car().SetTrailerPitch(0.02);
+  const TGUID guid = ZqMust(Car().GetTrailer())->GetGUID();
+  const std::string line = CarLine();
+  const std::string file = host.Folder().File("trailer.tvp");
+  host->SaveProject(file);
+  host->OpenProject(file);
+  world = ZqMust(host->World());
+  car = &FindCar("Ego");
+  ASSERT_NE(Car().GetTrailer(), nullptr);
+  EXPECT_EQ(Car().GetTrailer()->GetGUID(), guid);
+  EXPECT_EQ(Car().GetTrailerPitchAngle(), 0.02);
+  EXPECT_EQ(CarLine(), line);
+  Car().SetTrailerAngle(DegToRad(80));
+  host->SaveProject(file);
+  host->OpenProject(file);
+  world = ZqMust(host->World());
+  car = &FindCar("Ego");
+  EXPECT_NEAR(RadToDeg(Car().GetTrailerAngle()), 80, 1e-9);
+}
+
+TEST_F(HostTrailer, ThePlanShowsItBehindTheHitch) {
+  TZqOpenGL* plan = host->PlanView().GetOpenGL();
+  plan->SetPlanScale(0.05);  // 20 pixels a metre, x = 20 at column 320, z = 0 at row 240
+  GLPointClass* centre = plan->GetCamera()->GetViewPoint();
+  centre->SetIt(1, 20);
+  centre->SetIt(2, 0);
+  centre->SetIt(3, 0);
+  host->PaintViews();
+  host->PlanView().SnapshotPNG(host.Folder().File("plan.png"));
+  const TZqGLPixels png = ZqReadPNG(host.Folder().File("plan.png"));
+  auto green = [&](double x, double z) {
+    const uint8_t* p = png.At(static_cast<int>(320 + 20 * (x - 20)), static_cast<int>(240 + 20 * z));
+    return p[1] > 150 && p[0] < 60 && p[2] < 60;
+  };
+  EXPECT_TRUE(green(17.3 - 1, 1.75));
+  EXPECT_FALSE(green(17.3 - 3, 1.75));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(HostTourTable, ArgumentErrorsQuoteTheUsage) {
       {"model add Red boat 4 1.5 1.5 ff0000", "bad model kind \"boat\" (usage: model add"},
       {"road add Main straight", "missing road length (usage: road add NAME straight LEN"},
       {"road add Main curve 50 0", "a curve's radius must not be 0 (usage: road add"},
-      {"car add Ego Red 1 2", "missing heading (usage: car add NAME MODEL X Z HEADING [SPEED])"},
+      {"car add Ego Red 1 2", "missing heading (usage: car add NAME MODEL X Z HEADING [SPEED] | trailer NAME"},
       {"car add Ego Red 1 2 nan", "heading must be a finite number, not \"nan\" (usage: car add"},
       {"simulation jump", "bad simulation command \"jump\" (usage: simulation start|stop|pause|resume|reset)"},
       {"world now", "unexpected \"now\" (usage: world)"},
