@@ -15,6 +15,7 @@
 #include "HostObject.h"
 #include "ZqHostTexture.h"
 #include "ZqPluginCore/ZqCars.h"
+#include "ZqPluginCore/ZqCollision.h"
 #include "ZqPluginCore/ZqInstances.h"
 #include "ZqPluginCore/ZqLogged.h"
 #include "ZqPluginCore/ZqModels.h"
@@ -235,9 +236,13 @@ class TZqHostModelInstance : public TZqHostDBObject,
 
 class TZqHostMovingObject : public TZqHostModelInstance,
                             public virtual IZqMovingObjectInstance,
-                            public virtual IZqLoggedVehicle {
+                            public virtual IZqLoggedVehicle,
+                            public virtual IZqCollisionObject {
  public:
   using TZqHostModelInstance::TZqHostModelInstance;
+
+  // Footprints: the model's bounds in x–z, turned by the heading.
+  bool TestCollision(IZqUnknown* other, IZqUnknown* exclude) override;
 
   double GetRollAngle() override { return p_roll; }
   double GetPitchAngle() override { return p_pitch; }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <random>
 
 #include <unistd.h>
@@ -17,6 +19,13 @@ TZqTempFolder::TZqTempFolder() {
 TZqTempFolder::~TZqTempFolder() {
   std::error_code ec;
   std::filesystem::remove_all(p_path, ec);
+}
+
+std::string ZqReadFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::string ZqPluginModuleFolder() {
