@@ -13,8 +13,8 @@ void CheckFinite(double v, const char* what) {
 
 }  // namespace
 
-TZqHostPedestrianCounter::TZqHostPedestrianCounter(const TGUID& guid, int id, std::string name, double x0,
-                                                   double z0, double x1, double z1)
+TZqHostPedestrianCounter::TZqHostPedestrianCounter(const TGUID& guid, int id, std::string name, double x0, double z0,
+                                                   double x1, double z1)
     : TZqHostDBObject(guid), p_id(id), p_name(std::move(name)), p_x0(x0), p_z0(z0), p_x1(x1), p_z1(z1) {
   for (double v : {x0, z0, x1, z1}) CheckFinite(v, "A corner of a pedestrian counter");
 }
@@ -23,8 +23,8 @@ bool TZqHostPedestrianCounter::Answer(const TGUID& iid, void** out) {
   return AnswerInterface<IZqPositionedObject, IZqSceneObject>(this, iid, out) || TZqHostDBObject::Answer(iid, out);
 }
 
-TZqHostDensityArea::TZqHostDensityArea(const TGUID& guid, int id, std::string name, double x0, double z0,
-                                       double x1, double z1)
+TZqHostDensityArea::TZqHostDensityArea(const TGUID& guid, int id, std::string name, double x0, double z0, double x1,
+                                       double z1)
     : TZqHostPedestrianCounter(guid, id, std::move(name), x0, z0, x1, z1) {
   if (x0 == x1 || z0 == z1) throw EZqError("A pedestrian area needs a width and a depth");
 }

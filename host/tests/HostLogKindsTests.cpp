@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,10 +46,13 @@ class HostLogKinds : public ::testing::Test {
   std::vector<TLogged> LogOnce(TLogExportOptions kinds) {
     std::vector<TLogged> got;
     IZqLogServer* server = host->GetLogServer();
-    server->AddLogCallback(this, [&](double, IZqObject* o, const TLogInstanceIdInformation& info) {
-      got.push_back({o->GetSelf(), info.Kind, info.ClientIndex, info.ClientName,
-                     info.ClientVehicle ? info.ClientVehicle->GetSelf() : nullptr});
-    }, kinds, 100);
+    server->AddLogCallback(
+        this,
+        [&](double, IZqObject* o, const TLogInstanceIdInformation& info) {
+          got.push_back({o->GetSelf(), info.Kind, info.ClientIndex, info.ClientName,
+                         info.ClientVehicle ? info.ClientVehicle->GetSelf() : nullptr});
+        },
+        kinds, 100);
     server->StartLogging({{this, TZqLogMethodKind::Object}});
     host->Step(0.1);
     server->StopLogging({{this, TZqLogMethodKind::Object}});
@@ -65,7 +68,8 @@ TEST_F(HostLogKinds, AnAreaCountsTheCharactersInsideAfterAStep) {
   Walker(1, 1);
   TZqHostCharacter* leaving = Walker(9.5, 3.5);
   Walker(12, 1);  // outside
-  IZqDensityArea& area = *ZqMust(Supports<IZqDensityArea>(static_cast<IZqDBObject*>(world->AddArea("Plaza", 0, 0, 10, 4))));
+  IZqDensityArea& area =
+      *ZqMust(Supports<IZqDensityArea>(static_cast<IZqDBObject*>(world->AddArea("Plaza", 0, 0, 10, 4))));
   host->Step(0.1);
   EXPECT_EQ(area.GetPedestriansNumber(), 2);
   EXPECT_DOUBLE_EQ(area.GetSurface(), 40);
@@ -136,7 +140,7 @@ TEST_F(HostLogKinds, ACounterThatGoesIsAnnounced) {
 TEST_F(HostLogKinds, FootprintsCollideWhenTheyOverlapOrTouch) {
   // Default car bounds: 1.8 m across, from 3.7 m behind to 0.9 m ahead.
   TZqHostCar* a = Car("A", 0, 0);
-  TZqHostCar* ahead = Car("Ahead", 0, 4.55);  // its rear 0.05 m into a's front
+  TZqHostCar* ahead = Car("Ahead", 0, 4.55);   // its rear 0.05 m into a's front
   TZqHostCar* beside = Car("Beside", 1.9, 0);  // 0.1 m to the side
   IZqCollisionObject& test = *ZqMust(Supports<IZqCollisionObject>(static_cast<IZqModelInstance*>(a)));
   IZqModelInstance* aheadI = ahead;
