@@ -243,17 +243,17 @@ void TComboBox::SetItemIndex(int index) {
   if (index < 0 || index >= p_items.GetCount()) index = -1;
   p_itemIndex = index;
   if (index >= 0) p_text = p_items.Get(index);
-  else if (ListOnly()) p_text.clear();
+  else if (IsListStyle()) p_text.clear();
 }
 
 std::string TComboBox::GetText() const {
-  if (ListOnly()) return p_itemIndex >= 0 ? p_items.Get(p_itemIndex) : std::string();
+  if (IsListStyle()) return p_itemIndex >= 0 ? p_items.Get(p_itemIndex) : std::string();
   return p_text;
 }
 
 void TComboBox::SetText(const std::string& text) {
   int index = p_items.IndexOf(text);
-  if (ListOnly()) {
+  if (IsListStyle()) {
     if (index >= 0) SetItemIndex(index);
     return;
   }
@@ -307,7 +307,7 @@ void TComboBox::SelectItem(const std::string& text) {
 }
 
 void TComboBox::SetTextAsUser(const std::string& text) {
-  if (ListOnly()) {
+  if (IsListStyle()) {
     SelectItem(text);
     return;
   }

@@ -237,6 +237,8 @@ class ZQ_API TComboBox : public TWinControl {
   void SetText(const std::string& text) override;
   TComboBoxStyle GetStyle() const { return p_style; }
   void SetStyle(TComboBoxStyle style) { p_style = style; }
+  // A drop-down list or an owner-drawn one: the user picks, never types.
+  bool IsListStyle() const { return p_style != csDropDown && p_style != csSimple; }
   bool GetSorted() const { return p_items.GetSorted(); }
   void SetSorted(bool value) { p_items.SetSorted(value); }
   int GetDropDownCount() const { return p_dropDownCount; }
@@ -287,8 +289,6 @@ class ZQ_API TComboBox : public TWinControl {
   bool p_droppedDown = false;
   TZqCanvas* p_canvas = nullptr;
 
-  // A list the user picks from, without an edit of its own.
-  bool ListOnly() const { return p_style != csDropDown && p_style != csSimple; }
   void ItemsChanged(TListChange change, int index);
   void Pick(int index);
 };
