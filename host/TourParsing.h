@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "ZqCore/ZqStrings.h"
@@ -27,3 +28,12 @@ inline double ParseDouble(const std::string& text, const char* what) {
   return v;
 }
 
+
+// Bytes as lower-case hexadecimal digits, two a byte.
+inline std::string HexText(const void* data, size_t size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < size; ++i) text += {digits[bytes[i] >> 4], digits[bytes[i] & 15]};
+  return text;
+}

@@ -1,5 +1,6 @@
 // The tour's commands that build, show and run the host's world. Headings
 // are in degrees: 0 faces +z, 90 faces +x.
+#include <optional>
 #include <sstream>
 
 #include "TerravoxHost.h"
@@ -431,28 +432,33 @@ void TZqTour::AddWorldCommands() {
          }
          out << "driver " << in.str().substr(in.str().find_first_not_of(" ", 6)) << "\n";
        }});
-  Add({"editor", "editor open EVENT ok|cancel", [this](std::istringstream& in, std::ostream& out) {
+  // Without an answer the editor is shown, for a queued "expect form
+  // FormEventEditor ..." to work on.
+  Add({"editor", "editor open EVENT [ok|cancel]", [this](std::istringstream& in, std::ostream& out) {
          TArgs a(in);
          a.OneOf("open", {"open"});
          const std::string name = a.Word("event name");
-         const bool ok = a.OneOf("ok or cancel", {"cancel", "ok"}) == 1;
+         std::optional<int> answer;
+         if (a.More()) answer = a.OneOf("ok or cancel", {"cancel", "ok"}) == 1 ? mrOk : mrCancel;
          a.Done();
          TZqHostWorld& world = WorldOf(p_host);
          for (const auto& s : world.Scenarios())
            for (const auto& e : s->Events())
              if (e->GetName() == name) {
                int result = 0;
-               p_host.Dispatching([&] { result = world.EditEvent(*e, ok ? mrOk : mrCancel); });
+               p_host.Dispatching([&] { result = world.EditEvent(*e, answer); });
                out << "event editor on " << name << " closed with " << (result == mrOk ? "ok" : "cancel") << "\n";
                return;
              }
          throw EZqError("no event named \"" + name + "\"");
        }});
   Add({"scenario",
-       "scenario add NAME MODEL ROAD LANE | event S E START END | procedure S E NAME HEX | start NAME | stop",
+       "scenario add NAME MODEL ROAD LANE | event S E START END | procedure S E NAME HEX | procedures S E | "
+       "start NAME | stop",
        [this](std::istringstream& in, std::ostream& out) {
          TArgs a(in);
-         const size_t verb = a.OneOf("scenario command", {"add", "event", "procedure", "start", "stop"});
+         const size_t verb =
+             a.OneOf("scenario command", {"add", "event", "procedure", "start", "stop", "procedures"});
          TZqHostWorld& world = WorldOf(p_host);
          if (verb == 4) {
            a.Done();
@@ -481,6 +487,21 @@ void TZqTour::AddWorldCommands() {
            a.Done();
            scenario.AddEvent(world.GUIDs().Next(), event, start, end);
            out << "scenario " << name << " event " << event << " added\n";
+         } else if (verb == 5) {
+           // Each procedure the event carries, as plug-ins stored it.
+           TZqHostScenario& scenario = FindScenario(world, name);
+           const std::string event = a.Word("event name");
+           a.Done();
+           for (const auto& e : scenario.Events())
+             if (e->GetName() == event) {
+               for (const TZqEventProcedure& p : e->Procedures())
+                 out << "procedure " << p.Name << " " << p.Data.size() << (p.Data.empty() ? "" : " ")
+                     << HexText(p.Data.data(), p.Data.size()) << "\n";
+               out << "scenario " << name << " event " << event << " has " << e->Procedures().size()
+                   << " procedure(s)\n";
+               return;
+             }
+           throw EZqError("scenario \"" + name + "\" has no event \"" + event + "\"");
          } else if (verb == 2) {
            TZqHostScenario& scenario = FindScenario(world, name);
            const std::string event = a.Word("event name");
