@@ -63,10 +63,12 @@ std::string Joined(std::initializer_list<const char*> parts) {
 
 TEST_F(HostEventEditor, TheShownEditorIsWorkedOnBetweenItsShowAndCloseEvents) {
   const std::string out = Tour(
-      "expect form FormEventEditor do check CheckBoxArmed; click ButtonOK\n"
+      "expect form FormEventEditor do show ExtensionsPageControl; check CheckBoxArmed; click ButtonOK\n"
       "editor open E1\n"
       "scenario procedures S1 E1\n");
+  // The plug-in's page is the one shown.
   const auto expected = {"EditsEvents 99 E1 ActionsPageControl",
+                         "TPageControl ExtensionsPageControl at 0,0 520x363 page \"Test\" (shown)\n",
                          "form FormEventEditor: CheckBoxArmed checked",
                          "form FormEventEditor: clicked ButtonOK",
                          "EditsEvents 100 1 FormEventEditor",
