@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <utility>
@@ -40,6 +41,7 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   theHost = this;
   ZqHandlerFailed = &TTerravoxHost::HandlerFailed;
   ZqModuleAt = [](const void* code) -> TZqModuleTag { return theHost ? theHost->ModuleOf(code) : nullptr; };
+  ZqModuleFileName = [](TZqModuleTag module) { return static_cast<const TZqLoadedPlugin*>(module)->FileName(); };
   p_dataRootFolder = (std::filesystem::temp_directory_path() / "terravox-data").string();
   std::error_code error;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -89,6 +91,7 @@ TTerravoxHost::~TTerravoxHost() {
   theApplicationServices = nullptr;
   ZqHandlerFailed = nullptr;
   ZqModuleAt = nullptr;
+  ZqModuleFileName = nullptr;
   theHost = nullptr;
 }
 
@@ -279,6 +282,7 @@ double TTerravoxHost::GetUserVariable(int number) {
 
 void TTerravoxHost::SetUserVariable(int number, double value) {
   CheckUserVariable(number);
+  if (!std::isfinite(value)) throw EZqError("A user variable must be a finite number");
   p_userVariables[static_cast<size_t>(number)] = value;
 }
 
@@ -462,6 +466,7 @@ void TTerravoxHost::StepRaising(double dt) {
   if (p_stepDepth == 0) p_retired.clear();
   if (moved) p_logServer->LogFrame(dt);
   PumpMainThread();
+  if (p_project) p_project->World().RaiseCallbackError();
 }
 
 void TTerravoxHost::PumpMainThread() {
