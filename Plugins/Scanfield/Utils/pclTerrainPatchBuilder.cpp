@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "Korvan/ZqProgressDlg.h"
 #include "Transmute/TerrainFastGrid.h"
 #include "ZqCore/ZqScopeExit.h"

@@ -9,7 +9,7 @@
 
 #include "ZqCore/ZqBoundingVolume.h"
 #include "ZqCore/ZqTypes.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "stores/pclCustomPoints.h"
 
 class TZqProgressDlg;

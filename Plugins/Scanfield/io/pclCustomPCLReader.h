@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "model/PointCloudSettings.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudSettings.h"
+#include "core/PointCloudUtils.h"
 #include "ZqCore/ZqBoundingVolume.h"
 #include "stores/pclCustomPoints.h"
 #include "stores/pclPointRecords.h"
-#include "model/pclMessage.h"
+#include "core/pclMessage.h"
 
 class TZqProgressDlg;
 class pclCustomPCLReaderClass;

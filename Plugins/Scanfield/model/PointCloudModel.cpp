@@ -5,9 +5,9 @@
 #include <set>
 #include <sstream>
 
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "Korvan/ZqProgressDlg.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "project/ReadPclDBObject.h"
 #include "project/WritePclDBObject.h"
 #include "ZqCore/ZqBoundingVolume.h"
@@ -20,7 +20,7 @@
 #include "ZqSAX/ReadXMLObject.h"
 #include "regions/pclBoxRegion.h"
 #include "regions/pclCylinderRegion.h"
-#include "model/pclMessage.h"
+#include "core/pclMessage.h"
 #include "regions/pclPlaneRegion.h"
 #include "model/pclPointCloudPositionInitiator.h"
 #include "regions/pclPointCloudSearch.h"

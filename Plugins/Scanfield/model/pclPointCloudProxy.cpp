@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "ZqCore/ZqScopeExit.h"
-#include "model/pclAttributeText.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/pclAttributeText.h"
+#include "core/CPPPluginResIDs.h"
 #include "Korvan/ZqProgressDlg.h"
 #include "project/WriteXMLObject.h"
 #include "ZqCore/ZqGeometry.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "planes/PointsPlane.h"
 #include "ZqCore/ZqBoundingVolume.h"
 #include "ZqCore/ZqLinearTransform.h"
@@ -18,7 +18,7 @@
 #include "io/pclCloudFile.h"
 #include "io/pclCustomPCLReader.h"
 #include "stores/pclCustomPoints.h"
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 #include "stores/pclOctree.h"
 
 class TZqOpenGL;

@@ -6,10 +6,10 @@
 
 #include "ZqCore/ZqStrings.h"
 #include "Utils/pclPositionConverter.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
-#include "model/PointCloudUtils.h"
-#include "model/pclMessage.h"
+#include "core/PointCloudUtils.h"
+#include "core/pclMessage.h"
 #include "pictures/pclConfiguratinFile.h"
 #include "pictures/pclPhoto.h"
 #include "pictures/pclPhotoFilename.h"

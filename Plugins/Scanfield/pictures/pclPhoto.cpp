@@ -12,10 +12,10 @@
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqTexture.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
-#include "model/pclMessage.h"
-#include "model/pclRenderOption.h"
+#include "core/pclMessage.h"
+#include "core/pclRenderOption.h"
 #include "pictures/pclShootingLocation.h"
 #include "project/WriteXMLObject.h"
 

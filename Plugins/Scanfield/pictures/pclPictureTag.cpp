@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "model/CPPPluginResIDs.h"
-#include "model/PointCloudUtils.h"
+#include "core/CPPPluginResIDs.h"
+#include "core/PointCloudUtils.h"
 #include "project/WriteXMLObject.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "model/pclAttributeText.h"
-#include "model/PointCloudSettings.h"
-#include "model/PointCloudUtils.h"
+#include "core/pclAttributeText.h"
+#include "core/PointCloudSettings.h"
+#include "core/PointCloudUtils.h"
 #include "project/WriteXMLObject.h"
 #include "ZqCore/ZqBoundingVolume.h"
 #include "ZqCore/ZqGeometry.h"

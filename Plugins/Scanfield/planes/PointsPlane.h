@@ -9,7 +9,7 @@
 
 #include "ZqCore/ZqLinearTransform.h"
 #include "ZqCore/ZqTypes.h"
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 
 class pclPointCloudProxyClass;
 class PointCloudViewSettingClass;

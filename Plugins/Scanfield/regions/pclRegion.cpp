@@ -4,15 +4,15 @@
 #include <cctype>
 #include <cmath>
 
-#include "model/CPPPluginResIDs.h"
-#include "model/PointCloudSettings.h"
-#include "model/PointCloudUtils.h"
+#include "core/CPPPluginResIDs.h"
+#include "core/PointCloudSettings.h"
+#include "core/PointCloudUtils.h"
 #include "project/WriteXMLObject.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginCore/ZqPclModel.h"
-#include "model/pclRenderOption.h"
+#include "core/pclRenderOption.h"
 
 namespace {
 

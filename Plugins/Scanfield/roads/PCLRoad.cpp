@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
-#include "model/PointCloudSettings.h"
-#include "model/PointCloudUtils.h"
-#include "model/pclAttributeText.h"
+#include "core/PointCloudSettings.h"
+#include "core/PointCloudUtils.h"
+#include "core/pclAttributeText.h"
 #include "model/pclPointCloudProxy.h"
 #include "planes/PointsPlane.h"
 #include "project/WriteXMLObject.h"

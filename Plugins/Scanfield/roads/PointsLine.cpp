@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/PointCloudUtils.h"
-#include "model/pclAttributeText.h"
+#include "core/PointCloudUtils.h"
+#include "core/pclAttributeText.h"
 #include "model/pclPointCloudProxy.h"
 #include "planes/PointsPlane.h"
 #include "project/WriteXMLObject.h"

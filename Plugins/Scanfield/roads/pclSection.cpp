@@ -1,7 +1,7 @@
 #include "roads/pclSection.h"
 
 #include "model/PointCloudModel.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "model/pclPointCloudProxy.h"
 #include "planes/PointsPlane.h"
 #include "project/WriteXMLObject.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "stores/pclOctree.h"
 #include "model/pclPointCloudProxy.h"

@@ -12,9 +12,9 @@
 #include "Vcl/ScriptedDialogs.h"
 #include "ZqPluginControls/ZqResources.h"
 #include "ZqPluginCore/ZqServices.h"
-#include "model/CPPPluginResIDs.h"
-#include "model/PointCloudUtils.h"
-#include "model/pclMessage.h"
+#include "core/CPPPluginResIDs.h"
+#include "core/PointCloudUtils.h"
+#include "core/pclMessage.h"
 #include "ZqCore/ZqStreams.h"
 
 namespace {

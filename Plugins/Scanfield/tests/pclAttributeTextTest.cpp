@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "model/pclAttributeText.h"
+#include "core/pclAttributeText.h"
 #include "model/pclPointCloudProxy.h"
 #include "planes/PointsPlane.h"
 #include "regions/pclBoxRegion.h"

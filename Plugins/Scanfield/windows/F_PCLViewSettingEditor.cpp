@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ZqCore/ZqScopeExit.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "io/pclCustomPCLReader.h"
 #include "io/pclPointCloudExport.h"
 #include "model/PointCloudModel.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "model/pclPointCloudProxy.h"
 #include "windows/PCLFileFormatViewerForm.h"
 

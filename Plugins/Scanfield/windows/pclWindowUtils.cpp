@@ -8,8 +8,8 @@
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
-#include "model/CPPPluginResIDs.h"
-#include "model/PointCloudUtils.h"
+#include "core/CPPPluginResIDs.h"
+#include "core/PointCloudUtils.h"
 #include "pictures/pclShootingLocation.h"
 
 std::string pclText(int aNumber) { return CPPPluginRes.GetString(aNumber); }

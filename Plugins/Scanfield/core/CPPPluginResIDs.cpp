@@ -1,4 +1,4 @@
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 
 UnicodeResClass CPPPluginRes;
 

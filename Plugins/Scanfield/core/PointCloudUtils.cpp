@@ -1,4 +1,4 @@
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 
 #include <array>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "Vcl/ImgList.h"

@@ -1,9 +1,9 @@
-#include "model/pclMessage.h"
+#include "core/pclMessage.h"
 
 #include <algorithm>
 
-#include "model/CPPPluginResIDs.h"
-#include "model/PointCloudUtils.h"
+#include "core/CPPPluginResIDs.h"
+#include "core/PointCloudUtils.h"
 #include "Vcl/Clipbrd.h"
 
 namespace {
