@@ -798,3 +798,7 @@ void pclPointCloudProxyClass::RestoreObject(Owned<pclDBObjectClass>& aChild) {
   }
   pclDBObjectClass::RestoreObject(aChild);
 }
+
+pclPointCloudProxyClass* pclCloudOf(const PointsPlaneClass* aPlane) {
+  return aPlane ? dynamic_cast<pclPointCloudProxyClass*>(aPlane->Parent()) : nullptr;
+}

@@ -215,7 +215,7 @@ void PCLRoadClass::DeleteURPoint(const PCLUserReferencePointClass* aPoint) {
 
 void PCLRoadClass::PopulateLineItem_Search(PCLUserReferencePointClass* aPoint, int aLast, int aStep,
                                            PointsLineClass* aLine) {
-  pclPointCloudProxyClass* cloud = p_PointCloud ? p_PointCloud : aPoint->Plane()->GetPointCloud();
+  pclPointCloudProxyClass* cloud = p_PointCloud ? p_PointCloud : pclCloudOf(aPoint->Plane());
   if (!cloud) return;
   const int first = static_cast<int>(SerialOf(*aPoint));
   PointsPlaneClass* previousPlane = nullptr;
@@ -242,7 +242,7 @@ void PCLRoadClass::PopulateLineItem_Search(PCLUserReferencePointClass* aPoint, i
 
 void PCLRoadClass::PopulateLineItem_ForwardSearch(PCLUserReferencePointClass* aPoint, int aLimit,
                                                   PointsLineClass* aLine) {
-  pclPointCloudProxyClass* cloud = p_PointCloud ? p_PointCloud : aPoint->Plane()->GetPointCloud();
+  pclPointCloudProxyClass* cloud = p_PointCloud ? p_PointCloud : pclCloudOf(aPoint->Plane());
   if (!cloud || !aPoint->Plane()) return;
   const int last = std::min(cloud->GetNumberOfPlanes(), aLimit);
   if (last < static_cast<int>(SerialOf(*aPoint))) return;
@@ -307,7 +307,7 @@ void PCLRoadClass::MakeCenterLine() {
   if (SerialOf(*first) > 1) PopulateLineItem_BackSearch(first, 1, p_CenterLine.get());
   for (int i = 1; i < n; ++i) PopulateLineItem_TwoWaySearch(GetURPoint(i), GetURPoint(i + 1));
   PCLUserReferencePointClass* last = GetURPoint(n);
-  pclPointCloudProxyClass* cloud = p_PointCloud ? p_PointCloud : (last->Plane() ? last->Plane()->GetPointCloud() : nullptr);
+  pclPointCloudProxyClass* cloud = p_PointCloud ? p_PointCloud : pclCloudOf(last->Plane());
   if (cloud && static_cast<int>(SerialOf(*last)) < cloud->GetNumberOfPlanes())
     PopulateLineItem_ForwardSearch(last, cloud->GetNumberOfPlanes(), p_CenterLine.get());
   p_CenterLine->UpdateAllPointX();
