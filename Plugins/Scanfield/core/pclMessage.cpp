@@ -4,7 +4,6 @@
 
 #include "core/CPPPluginResIDs.h"
 #include "core/PointCloudUtils.h"
-#include "Vcl/Clipbrd.h"
 
 namespace {
 constexpr const char* kLineBreak = "\r\n";
@@ -54,9 +53,3 @@ std::string pclMessageClass::GetClipboardText() const {
   for (const pclMessageNodeType& node : p_Nodes) text += kLineBreak + node.Msg;
   return text;
 }
-
-TModalResult pclMessageClass::ShowMessage(TMsgDlgButtons aButtons, const std::string& aConfirmMsg) const {
-  return MessageDlg(GetDialogText(aConfirmMsg), mtInformation, aButtons, 0);
-}
-
-void pclMessageClass::SaveToClipboard() const { Clipboard()->SetAsText(GetClipboardText()); }

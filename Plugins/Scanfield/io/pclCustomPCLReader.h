@@ -163,13 +163,6 @@ class pclCustomPCLReaderClass : public TObject {
 // in every ThinningOutCount + 1. A count of 0 or below selects none.
 bool pclThinningSelects(const pclFileFormatDataType& aFormat, int64_t n);
 
-// The message boxes of the readers (and of what loads clouds): the host's
-// message dialog, unless a handler is set (to gather the boxes instead).
-using pclMessageBoxHandler = std::function<void(pclMsgDlgType aType, const std::string& aText)>;
-void pclSetMessageBoxHandler(pclMessageBoxHandler aHandler);
-// Shows a box with an OK button.
-void pclShowMessageBox(pclMsgDlgType aType, const std::string& aText);
-
 // ---------------------------------------------------------------- registry
 
 // The reader classes in registration order. The text and PCB reader units

@@ -293,9 +293,9 @@ int PointCloudModelClass::LoadPointCloudFromFiles(const std::vector<std::string>
           throw;
         }
         if (!read) {
-          // A missing file: the cloud has shown its error box. A file that
-          // gave no points says why among the messages.
-          if (cloud->FilenameValid()) collect(*cloud, "No points could be read.");
+          // A missing file or one that gave no points says why among the
+          // messages.
+          collect(*cloud, "No points could be read.");
           DeletePointCloud(cloud);
           continue;
         }
@@ -335,14 +335,17 @@ int32_t PointCloudModelClass::infLoadPointCloudFromFiles(const std::vector<std::
   return LoadPointCloudFromFiles(aFiles, pclForwardLoadEvents(std::move(aEventProc)));
 }
 
-void PointCloudModelClass::EnsurePointClouds(TZqProgressDlg* aProgress) {
-  std::string failures;
+std::string PointCloudModelClass::EnsurePointClouds(TZqProgressDlg* aProgress) {
+  std::string failures, missing;
   {
     ProgressRun run(aProgress, LoadingCaption(), static_cast<size_t>(GetNumberOfPointClouds()));
     for (const auto& cloud : *p_PointCloudProxyList) {
       run.FileSection(cloud->GetFilename());
       try {
-        if (!cloud->EnsureRealSubject(aProgress)) cloud->SetViewing(false);
+        if (!cloud->EnsureRealSubject(aProgress)) {
+          cloud->SetViewing(false);
+          for (const std::string& message : cloud->GetErrorMsgs()) missing += message + kLineBreak;
+        }
       } catch (const std::exception& e) {
         // One bad file does not keep the others from being read.
         cloud->SetViewing(false);
@@ -351,6 +354,7 @@ void PointCloudModelClass::EnsurePointClouds(TZqProgressDlg* aProgress) {
     }
   }
   if (!failures.empty()) throw EZqError("Some point cloud files could not be read." + std::string(kLineBreak) + failures);
+  return missing;
 }
 
 bool PointCloudModelClass::RotatePointClouds(double anAngle) {

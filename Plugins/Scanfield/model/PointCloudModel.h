@@ -102,8 +102,9 @@ class PointCloudModelClass : public pclDBObjectClass,
   int LoadPointCloudFromFiles(const std::vector<std::string>& aFiles,
                               const pclLoadLoadPointCloudEventType& aEventProc);
   // Reads every cloud's file (after a project was opened); a cloud whose
-  // file is missing is hidden and kept. aProgress may be nullptr.
-  void EnsurePointClouds(TZqProgressDlg* aProgress);
+  // file is missing is hidden and kept, and said in the answer (one line a
+  // message, empty when every file was there). aProgress may be nullptr.
+  std::string EnsurePointClouds(TZqProgressDlg* aProgress);
   // Turns the editable clouds by anAngle (radians) about the vertical: one
   // about its own centre, several together about their common centre.
   // False when no cloud may be edited.

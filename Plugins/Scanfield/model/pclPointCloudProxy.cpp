@@ -378,7 +378,6 @@ void pclPointCloudProxyClass::AssignReaderResults(const pclCustomPCLReaderClass&
     const std::string message = IntToStr(dropped) + " points of '" + GetFullPathFilename() +
                                 "' could not be stored and were left out.";
     p_ErrorMsg.push_back(message);
-    pclShowMessageBox(pclMsgDlgType::mtWarning, message);
   }
   p_LoadComplete = p_Instance != nullptr && dropped == 0 && aReader.IsComplete();
 }
@@ -393,7 +392,7 @@ bool pclPointCloudProxyClass::EnsureRealSubject(TZqProgressDlg* aProgress) {
   const std::string filename = GetFullPathFilename();
   std::error_code error;
   if (!std::filesystem::is_regular_file(filename, error)) {
-    pclShowMessageBox(pclMsgDlgType::mtError, "Not found point cloud file.\r\n'" + filename + "'");
+    p_ErrorMsg = {"Not found point cloud file.\r\n'" + filename + "'"};
     p_FilenameValid = false;
     return false;
   }

@@ -79,6 +79,7 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
 
   // What the reader collected; i from 1.
   int GetNumberOfErrorMsgs() const { return static_cast<int>(p_ErrorMsg.size()); }
+  const std::vector<std::string>& GetErrorMsgs() const override { return p_ErrorMsg; }
   const std::string& GetErrorMsg(int i) const;
   const std::vector<std::string>& GetComment() const override { return p_Comment; }
 

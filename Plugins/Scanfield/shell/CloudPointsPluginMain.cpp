@@ -417,7 +417,8 @@ void TCloudPointAplugin::NewProjectEvent() {
                         mbYesNo, 0, mbYes) == mrYes;
     if (load) {
       try {
-        model->EnsurePointClouds(services->CreateProgressDialog());
+        const std::string missing = model->EnsurePointClouds(services->CreateProgressDialog());
+        if (!missing.empty()) ShowError(missing);
       } catch (const std::exception& e) {
         // The clouds that could not be read are not viewed; the rest are.
         ShowError(e.what());

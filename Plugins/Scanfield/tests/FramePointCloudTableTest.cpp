@@ -25,6 +25,7 @@
 #include "model/PointCloudModel.h"
 #include "model/pclPointCloudProxy.h"
 #include "windows/F_PointCloudTable.h"
+#include "windows/pclWindowUtils.h"
 
 namespace fs = std::filesystem;
 

@@ -176,12 +176,10 @@ TEST_F(PointCloudModelTest, AMissingFileAmongThreeGivesTwoCloudsWithTheirEventsI
   EXPECT_FALSE(model->GetPointCloud(1)->UseRelativePath());
   EXPECT_EQ(model->GetPointCloud(2)->GetName(), "c.txt");
   EXPECT_EQ(model->GetPointCloud(1)->GetNumberOfPoints(), 9);
-  ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(boxes.Boxes[0].first, pclMsgDlgType::mtError);
-  EXPECT_EQ(boxes.Boxes[0].second, "Not found point cloud file.\r\n'" + missing + "'");
-
-  // Two load events and no message: a missing file is no reader message.
-  ASSERT_EQ(heard.size(), 2u);
+  // No box: the missing file is said once, in the message after the loads.
+  EXPECT_TRUE(boxes.Boxes.empty());
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard[2].Type, pclEventType::_etInfoMessage);
   EXPECT_EQ(heard[0].Type, pclEventType::_etLoadPointCloud);
   EXPECT_EQ(heard[0].Filename, a);
   EXPECT_EQ(heard[0].Node, model->GetPointCloud(1));
@@ -259,9 +257,9 @@ TEST_F(PointCloudModelTest, OpeningAProjectReadsEveryCloudAndHidesThoseWithoutAF
   TZqProgressDlg* dialog = host->CreateProgressDialog();
 
   pclMessageBoxCapture boxes;
-  model->EnsurePointClouds(dialog);
-  ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(boxes.Boxes[0].second, "Not found point cloud file.\r\n'" + (data.Path() / "gone.txt").string() + "'");
+  EXPECT_EQ(model->EnsurePointClouds(dialog),
+            "Not found point cloud file.\r\n'" + (data.Path() / "gone.txt").string() + "'\r\n");
+  EXPECT_TRUE(boxes.Boxes.empty());
   EXPECT_TRUE(there->GetHasInstance());
   EXPECT_TRUE(there->GetViewing());
   EXPECT_FALSE(gone->GetHasInstance());

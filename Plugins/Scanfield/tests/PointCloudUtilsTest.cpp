@@ -15,6 +15,7 @@
 #include "core/CPPPluginResIDs.h"
 #include "core/PointCloudUtils.h"
 #include "core/pclMessage.h"
+#include "windows/pclWindowUtils.h"
 #include "ZqCore/ZqStreams.h"
 
 namespace {
@@ -319,7 +320,7 @@ TEST(pclMessageClass, ShowMessageAsksOneInformationBoxWithTheGivenButtons) {
       d.Result = c.answer;
     });
     TDialogResponderScope scope(&responder);
-    EXPECT_EQ(m.ShowMessage(c.buttons, c.confirm), c.answer) << c.count;
+    EXPECT_EQ(pclShowMessages(m, c.buttons, c.confirm), c.answer) << c.count;
     responder.CheckAllAnswered();
     EXPECT_EQ(seen.Text, expected) << c.count;
     EXPECT_EQ(seen.Type, mtInformation);
@@ -336,7 +337,7 @@ TEST(pclMessageClass, SaveToClipboardPutsEveryMessageThere) {
     expected += "\r\nline " + std::to_string(i);
   }
   Clipboard()->SetAsText("something else");
-  m.SaveToClipboard();
+  pclCopyMessages(m);
   EXPECT_EQ(Clipboard()->GetAsText(), expected);
   Clipboard()->Clear();
 }

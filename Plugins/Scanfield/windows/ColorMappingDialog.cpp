@@ -445,8 +445,8 @@ void TFormColorMappingDialog::ExecuteMapping() {
   for (int i = 1; i <= FrameColorMapping->GetNumberofTags(); ++i)
     mapping->AddEnablePictureTag(FrameColorMapping->GetTag(i));
   if (!mapping->Validate(messages.get())) {
-    messages->SaveToClipboard();
-    if (messages->ShowMessage(mbYesNo, pclText(2406)) == mrNo) return;
+    pclCopyMessages(*messages);
+    if (pclShowMessages(*messages, mbYesNo, pclText(2406)) == mrNo) return;
   }
   mapping->Execute(theApplicationServices ? theApplicationServices->CreateProgressDialog() : nullptr);
   RefreshOpenGL();

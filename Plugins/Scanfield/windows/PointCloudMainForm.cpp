@@ -408,8 +408,8 @@ void TFormPointCloudMain::OpenFilesForConfiguration(const std::vector<std::strin
   Owned<pclMessageClass> messages = Create<pclMessageClass>();
   auto showMessages = [&messages] {
     if (messages->NumberOfMsgs() == 0) return;
-    messages->SaveToClipboard();
-    messages->ShowMessage({mbClose}, "");
+    pclCopyMessages(*messages);
+    pclShowMessages(*messages, {mbClose}, "");
   };
   try {
     const pclConfiguratinReadType read = pclReadConfiguratinFiles(*p_Model, aFiles, *messages);
