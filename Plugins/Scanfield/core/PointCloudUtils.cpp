@@ -163,8 +163,7 @@ char SeparatorToCharacter(pclSeparatorType aValue) {
 
 std::string SeparatorToDescription(pclSeparatorType aValue) {
   auto i = static_cast<size_t>(aValue);
-  std::string text = CPPPluginRes.GetString(1400 + static_cast<int>(i));
-  return text.empty() ? kSeparatorTable.at(i).Description : text;
+  return pclTextOr(1400 + static_cast<int>(i), kSeparatorTable.at(i).Description.c_str());
 }
 
 // ---------------------------------------------------------------- degrees

@@ -15,6 +15,11 @@ std::string pclFormatCount(const std::string& aFormat, int aCount) {
   return aFormat.substr(0, at) + std::to_string(aCount) + aFormat.substr(at + 2);
 }
 
+std::string pclMessageCountText(int aCount) {
+  if (aCount == 1) return pclFormatCount(pclTextOr(3004, "There is %d message."), aCount);
+  return pclFormatCount(pclTextOr(3000, "There are %d messages."), aCount);
+}
+
 void pclMessageClass::Add(pclMsgDlgType aType, const std::string& aMsg) {
   p_Nodes.push_back(pclMessageNodeType{aType, NumberOfMsgs() + 1, aMsg});
 }
@@ -36,7 +41,7 @@ void pclMessageClass::Sort() {
 }
 
 std::string pclMessageClass::GetDialogText(const std::string& aConfirmMsg) const {
-  std::string text = pclFormatCount(CPPPluginRes.GetString(3000), NumberOfMsgs()) + kLineBreak;
+  std::string text = pclMessageCountText(NumberOfMsgs()) + kLineBreak;
   int shown = std::min(NumberOfMsgs(), MaxShownMessages);
   for (int i = 0; i < shown; ++i) text += kLineBreak + p_Nodes[static_cast<size_t>(i)].Msg;
   if (NumberOfMsgs() > MaxShownMessages) {
@@ -49,7 +54,7 @@ std::string pclMessageClass::GetDialogText(const std::string& aConfirmMsg) const
 }
 
 std::string pclMessageClass::GetClipboardText() const {
-  std::string text = pclFormatCount(CPPPluginRes.GetString(3000), NumberOfMsgs()) + kLineBreak;
+  std::string text = pclMessageCountText(NumberOfMsgs()) + kLineBreak;
   for (const pclMessageNodeType& node : p_Nodes) text += kLineBreak + node.Msg;
   return text;
 }

@@ -47,3 +47,5 @@ class pclMessageClass : public TObject {
 // A text of the table with its one "%d" filled in; other text is kept as it
 // stands, so a table line cannot break the formatting.
 std::string pclFormatCount(const std::string& aFormat, int aCount);
+// "There are N messages." (text 3000), or for one its own form (text 3004).
+std::string pclMessageCountText(int aCount);

@@ -36,13 +36,7 @@ namespace {
 
 constexpr const char* kLineBreak = "\r\n";
 
-// A text of the table, or its English form where the table has none.
-std::string TextOr(int aNumber, const char* aEnglish) {
-  std::string text = CPPPluginRes.GetString(aNumber);
-  return text.empty() ? aEnglish : text;
-}
-
-std::string LoadingCaption() { return TextOr(150, "Loading points cloud\xE2\x80\xA6"); }
+std::string LoadingCaption() { return pclTextOr(150, "Loading points cloud\xE2\x80\xA6"); }
 
 TZqProgressDlg* HostProgressDialog() {
   return theApplicationServices ? theApplicationServices->CreateProgressDialog() : nullptr;
@@ -321,7 +315,7 @@ int PointCloudModelClass::LoadPointCloudFromFiles(const std::vector<std::string>
     }
   }
   if (withMessages > 0 && aEventProc) {
-    const std::string text = pclFormatCount(TextOr(3000, "There are %d messages."), withMessages) + kLineBreak +
+    const std::string text = pclMessageCountText(withMessages) + kLineBreak +
                              kLineBreak + collected;
     auto message = Create<pclInfoMessageEventClass>(text);
     aEventProc(message.get());

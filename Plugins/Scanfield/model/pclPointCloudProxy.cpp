@@ -433,9 +433,7 @@ void pclPointCloudProxyClass::LoadPointsFromFileEx(const std::string& aFilename,
     if (dialog) dialog->Finish();
   });
   if (dialog) {
-    std::string caption = CPPPluginRes.GetString(150);
-    if (caption.empty()) caption = "Loading points cloud\xE2\x80\xA6";
-    dialog->Execute(caption, 1, false);
+    dialog->Execute(pclTextOr(150, "Loading points cloud\xE2\x80\xA6"), 1, false);
     dialog->Section(pclMinimizeName(
         aFilename, [dialog](const std::string& aText) { return dialog->GetTextWidth(aText); },
         dialog->GetLabelWidth() - 16));

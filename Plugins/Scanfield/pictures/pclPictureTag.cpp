@@ -29,8 +29,7 @@ void pclPictureTagClass::RestoreAttribute(const std::string& aName, const std::s
 }
 
 std::string pclStreetMapTagClass::GetName() {
-  std::string text = CPPPluginRes.GetString(kStreetMapText);
-  return text.empty() ? "Street Map" : text;
+  return pclTextOr(kStreetMapText, "Street Map");
 }
 
 void pclPictureTagCollectionClass::BeforeDestruction() {

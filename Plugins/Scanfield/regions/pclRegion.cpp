@@ -51,8 +51,7 @@ class RegionDrawingState {
 
 // The name of the n-th region.
 std::string RegionName(int n) {
-  std::string format = CPPPluginRes.GetString(2600);
-  if (format.empty()) format = "Region %d";
+  std::string format = pclTextOr(2600, "Region %d");
   const size_t at = format.find("%d");
   if (at == std::string::npos) return format;
   return format.substr(0, at) + std::to_string(n) + format.substr(at + 2);

@@ -187,8 +187,7 @@ void PCLRoadClass::SetColour(uint32_t aColour) {
 
 std::string PCLRoadClass::GetRoadName() const {
   if (p_RoadInstance) return p_RoadInstance->GetName();
-  const std::string text = CPPPluginRes.GetString(1130);
-  return text.empty() ? "<Undefined>" : text;
+  return pclTextOr(1130, "<Undefined>");
 }
 
 double PCLRoadClass::GetRoadPosition(double aPosition) const {

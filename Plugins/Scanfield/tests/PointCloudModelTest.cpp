@@ -214,7 +214,7 @@ TEST_F(PointCloudModelTest, ReaderMessagesComeOnceAfterEveryLoadEvent) {
   EXPECT_FALSE(events.Events[1].Complete);  // a partial load is never reported whole
   EXPECT_EQ(events.Events[2].Filename, c);
   EXPECT_EQ(events.Events[3].Type, pclEventType::_etInfoMessage);
-  EXPECT_EQ(events.Events[3].Message, "There are 1 messages.\r\n\r\nshort.pcb : " + partial->GetErrorMsg(1) +
+  EXPECT_EQ(events.Events[3].Message, "There is 1 message.\r\n\r\nshort.pcb : " + partial->GetErrorMsg(1) +
                                           "\r\nshort.pcb : " + partial->GetErrorMsg(2) + "\r\n");
 }
 
