@@ -142,7 +142,7 @@ TEST_F(HostLogKinds, FootprintsCollideWhenTheyOverlapOrTouch) {
   TZqHostCar* a = Car("A", 0, 0);
   TZqHostCar* ahead = Car("Ahead", 0, 4.55);   // its rear 0.05 m into a's front
   TZqHostCar* beside = Car("Beside", 1.9, 0);  // 0.1 m to the side
-  IZqCollisionObject& test = *ZqMust(Supports<IZqCollisionObject>(static_cast<IZqModelInstance*>(a)));
+  IZqCollisionObject& test = *ZqMust(Supports<IZqCollisionObject>(&static_cast<IZqModelInstance&>(*a)));
   IZqModelInstance* aheadI = ahead;
   IZqModelInstance* besideI = beside;
   EXPECT_TRUE(test.TestCollision(aheadI, nullptr));
@@ -151,26 +151,26 @@ TEST_F(HostLogKinds, FootprintsCollideWhenTheyOverlapOrTouch) {
   EXPECT_TRUE(test.TestCollision(besideI, nullptr));
   // The excluded object never collides, on either side.
   EXPECT_FALSE(test.TestCollision(aheadI, aheadI));
-  EXPECT_FALSE(test.TestCollision(aheadI, static_cast<IZqModelInstance*>(a)));
+  EXPECT_FALSE(test.TestCollision(aheadI, &static_cast<IZqModelInstance&>(*a)));
   EXPECT_TRUE(test.TestCollision(aheadI, besideI));
-  EXPECT_FALSE(test.TestCollision(static_cast<IZqModelInstance*>(a), nullptr)) << "itself";
+  EXPECT_FALSE(test.TestCollision(&static_cast<IZqModelInstance&>(*a), nullptr)) << "itself";
   // Touching counts; a moving object answers too.
   TZqHostThreeDeeModel* box = world->AddModel("Box", ZqModelKind::Scenery);
   box->SetBounds({-1, 0, -1}, {1, 1, 1});
   TZqHostMovingObject* crate = world->CreateMovingObject(box, false);
   world->List(crate, TZqInstanceList::Moving);
   crate->SetPosition({-1.9, 0, 0});
-  IZqCollisionObject& crateTest = *ZqMust(Supports<IZqCollisionObject>(static_cast<IZqModelInstance*>(crate)));
-  EXPECT_TRUE(crateTest.TestCollision(static_cast<IZqModelInstance*>(a), nullptr));
+  IZqCollisionObject& crateTest = *ZqMust(Supports<IZqCollisionObject>(&static_cast<IZqModelInstance&>(*crate)));
+  EXPECT_TRUE(crateTest.TestCollision(&static_cast<IZqModelInstance&>(*a), nullptr));
   crate->SetPosition({-1.91, 0, 0});
-  EXPECT_FALSE(crateTest.TestCollision(static_cast<IZqModelInstance*>(a), nullptr));
+  EXPECT_FALSE(crateTest.TestCollision(&static_cast<IZqModelInstance&>(*a), nullptr));
 }
 
 TEST_F(HostLogKinds, APedalVehicleKeepsItsTorque) {
   TZqHostCar* bike = Car("Bike", 3, 4);
-  EXPECT_EQ(Supports<IZqPedalVehicle>(static_cast<IZqModelInstance*>(bike)), nullptr);
+  EXPECT_EQ(Supports<IZqPedalVehicle>(&static_cast<IZqModelInstance&>(*bike)), nullptr);
   bike->MakePedalVehicle();
-  IZqPedalVehicle& pedal = *ZqMust(Supports<IZqPedalVehicle>(static_cast<IZqModelInstance*>(bike)));
+  IZqPedalVehicle& pedal = *ZqMust(Supports<IZqPedalVehicle>(&static_cast<IZqModelInstance&>(*bike)));
   pedal.SetPedalTorque(42.5);
   EXPECT_EQ(pedal.GetPedalTorque(), 42.5);
   EXPECT_THROW(pedal.SetPedalTorque(NAN), EZqError);
