@@ -41,7 +41,10 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   ZqHandlerFailed = &TTerravoxHost::HandlerFailed;
   ZqModuleAt = [](const void* code) -> TZqModuleTag { return theHost ? theHost->ModuleOf(code) : nullptr; };
   p_dataRootFolder = (std::filesystem::temp_directory_path() / "terravox-data").string();
-  TZqHostView::InstallBackEndFactory();
+  // Views plug-ins place on their forms show the project's scene too.
+  TZqHostView::InstallBackEndFactory([this](TZqOpenGL* view) {
+    if (p_project) ZqDrawHostScene(*p_project, view);
+  });
   p_view3D = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtMain3D, this);
   p_planView = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtPlan, this);
   p_mainForm->SetOpenGL(p_view3D->GetOpenGL());
@@ -55,6 +58,7 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
     if (p_project) ZqDrawHostScene(*p_project, view);
   });
   p_mainForm->SetWorldSource([this] { return World(); });
+  p_mainForm->SetSelectionCheck([this](IZqPositionedObject* object) { return p_viewInput->Holds(object); });
   theSoundServices = &p_sounds;
   // The log tells where long work began and ended; the percents stay in
   // the progress log.
@@ -78,6 +82,7 @@ TTerravoxHost::~TTerravoxHost() {
   p_project.reset();
   p_mainForm->SetOpenGL(nullptr);
   p_mainForm->SetWorldSource(nullptr);
+  p_mainForm->SetSelectionCheck(nullptr);
   theSoundServices = nullptr;
   p_planView.reset();
   p_view3D.reset();
@@ -454,4 +459,5 @@ void TTerravoxHost::PaintViews() {
   p_view3D->Paint();
   p_planView->Paint();
   PaintEditorForms();
+  TZqHostView::PaintPendingFactoryViews();
 }

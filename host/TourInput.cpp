@@ -8,6 +8,9 @@
 // KEY is a shortcut's text ("F5", "Del", "Shift+Del"). `click at` and
 // `hover at` take the pixel where the scene point shows; `pixel` prints
 // that pixel, `point` the scene point drawn under a pixel in the last paint.
+//
+//   mouse X Y                 the pointer onto pixel (X, Y) of the 3D view
+//   visual N on|off | fog 0|1|2   the 3D view's visual options
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -20,6 +23,7 @@
 #include "Vcl/Menus.h"
 #include "Vcl/ShortCuts.h"
 #include "ViewInput.h"
+#include "Vcl/Controls.h"
 #include "World.h"
 #include "ZqCore/ZqStrings.h"
 
@@ -92,7 +96,7 @@ void DescribeMenu(const TPopupMenu& menu, std::ostream& out) {
 }  // namespace
 
 void ZqAddViewInputCommands(TZqTour& tour, TTerravoxHost& host) {
-  auto input = std::make_shared<TZqHostViewInput>(host);
+  TZqHostViewInput* input = &host.ViewInput();
   tour.Add({"view3d",
             "view3d click X Y [left|right|middle] | click at SX SY SZ [BUTTON] | drag X1 Y1 X2 Y2 [STEPS] | "
             "hover X Y | hover at SX SY SZ | key KEY | popup X Y [ITEM] | move DX DY DZ | turn DEGREES | pixel SX SY SZ | point X Y | selection",
@@ -165,5 +169,31 @@ void ZqAddViewInputCommands(TZqTour& tour, TTerravoxHost& host) {
               } else {
                 throw EZqUsage("unknown view3d command \"" + verb + "\"");
               }
+            }});
+
+  tour.Add({"mouse", "mouse X Y", [input, &host](std::istringstream& in, std::ostream& out) {
+              const std::vector<std::string> w = Words(in);
+              if (w.size() != 2) throw EZqUsage("mouse takes a pixel X Y");
+              input->PointAt(Pixel(w, 0), Pixel(w, 1));
+              const TPoint screen = Mouse->GetCursorPos();
+              const TPoint p = host.View3D().GetOpenGL()->ScreenToClient(screen);
+              out << "mouse at " << p.X << " " << p.Y << " (screen " << screen.X << " " << screen.Y << ")\n";
+            }});
+  tour.Add({"visual", "visual N on|off | fog 0|1|2", [&host](std::istringstream& in, std::ostream& out) {
+              const std::vector<std::string> w = Words(in);
+              if (w.size() != 2) throw EZqUsage("visual takes an option and its state");
+              IZqVisualOptionsRoot* options = host.GetVisualOptions();
+              if (w[0] == "fog") {
+                const int type = ParseInt(w[1], "fog type");
+                if (type < 0 || type > 2) throw EZqUsage("a fog type is 0, 1 or 2");
+                options->SetFogType(type);
+                out << "visual fog " << options->GetFogType() << "\n";
+                return;
+              }
+              const int number = ParseInt(w[0], "option number");
+              if (number < 0) throw EZqUsage("an option number is not negative");
+              if (w[1] != "on" && w[1] != "off") throw EZqUsage("an option is on or off, not \"" + w[1] + "\"");
+              options->SetOption(number, w[1] == "on");
+              out << "visual option " << number << (options->GetOption(number) ? " on" : " off") << "\n";
             }});
 }

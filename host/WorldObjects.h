@@ -153,6 +153,7 @@ class TZqHostModelInstance : public TZqHostDBObject,
   bool IsActive() override { return p_active; }
   void SetActive(bool active) override;
   bool IsDeleted() override { return Deleted(); }
+  bool IsMovable() override { return false; }
   bool IsVisible() override { return p_visible; }
   bool IsScriptable() override { return p_scriptable; }
   void SetRoll(double angle) override;
@@ -234,9 +235,16 @@ class TZqHostModelInstance : public TZqHostDBObject,
 
 class TZqHostMovingObject : public TZqHostModelInstance,
                             public virtual IZqMovingObjectInstance,
-                            public virtual IZqLoggedVehicle {
+                            public virtual IZqLoggedVehicle,
+                            public virtual IZqCameraTarget {
  public:
   using TZqHostModelInstance::TZqHostModelInstance;
+
+  bool IsMovable() override { return true; }
+  std::string GetPicture() override {
+    IZqModelResource* resource = GetResource();
+    return resource ? resource->GetPicture() : std::string();
+  }
 
   void SetRoll(double angle) override { SetRollAngle(angle); }
   void SetPitch(double angle) override { SetPitchAngle(angle); }

@@ -221,9 +221,13 @@ GLPointClass TZqOpenGL::Find3DCoordinatesAtPos(int x, int y, float defaultDepth)
   TZqOpenGLBackEnd* backEnd = BackEnd();
   if (backEnd && x >= 0 && y >= 0 && x < ViewWidth() && y < ViewHeight() && backEnd->ReadDepth(x, y, drawn) && drawn < 1)
     depth = drawn;
+  return UnprojectAt(x, y, depth);
+}
+
+GLPointClass TZqOpenGL::UnprojectAt(int x, int y, double depth) const {
   TZqGLMatrix inverse;
   ZqGLInvert(ZqGLMultiply(GetProjectionMatrix(), GetModelViewMatrix()), inverse);
-  double nx = 2 * (x + 0.5) / ViewWidth() - 1, ny = 1 - 2 * (y + 0.5) / ViewHeight(), nz = 2 * double(depth) - 1;
+  double nx = 2 * (x + 0.5) / ViewWidth() - 1, ny = 1 - 2 * (y + 0.5) / ViewHeight(), nz = 2 * depth - 1;
   auto p = Transform(inverse, nx, ny, nz, 1);
   if (std::fabs(p[3]) < kTiny) return GLPointClass(0, 0, 0, 1);
   return GLPointClass(static_cast<float>(p[0] / p[3]), static_cast<float>(p[1] / p[3]),

@@ -233,6 +233,8 @@ class ZQ_API TZqOpenGL : public TCustomControl {
   // or defaultDepth (1 is the far plane) where nothing was drawn or the
   // depth cannot be read.
   GLPointClass Find3DCoordinatesAtPos(int x, int y, float defaultDepth) const;
+  // The scene point at a pixel's centre and a depth (0 near, 1 far plane).
+  GLPointClass UnprojectAt(int x, int y, double depth) const;
 
   // The scene or camera changed: paint at the next chance.
   void Changed();
