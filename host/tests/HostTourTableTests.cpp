@@ -37,6 +37,14 @@ TEST(HostTourTable, ArgumentErrorsQuoteTheUsage) {
       {"driver gear X", "bad gear \"X\" (usage: driver steering|throttle|"},
       {"driver button press 40", "40"},
       {"editor open Nothing ok", "no event named \"Nothing\""},
+      // Words past what a command takes are refused, not dropped.
+      {"plugins now please", "unexpected \"now\" (usage: plugins)"},
+      {"step 0.1 10 junk", "unexpected \"junk\" (usage: step DT [COUNT])"},
+      {"camera 0 1 2 3 4 5 6", "unexpected \"6\" (usage: camera"},
+      {"scene road straight 100 2 3.5 wide", "unexpected \"wide\" (usage: scene road"},
+      {"switch silent on twice", "unexpected \"twice\" (usage: switch"},
+      {"view3d turn 10 20", "unexpected \"20\" (usage: view3d"},
+      {"project close now", "unexpected \"now\" (usage: project"},
   };
   for (const auto& c : cases) {
     try {
