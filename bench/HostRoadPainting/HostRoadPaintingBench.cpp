@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <numbers>
-#include <vector>
 
+#include "RatioReporter.h"
 #include "SceneDrawing.h"
 #include "TestHost.h"
 
@@ -27,8 +27,6 @@ void Prepare(double length) {
   view->GetCamera()->GetEyePoint()->Set(500, 20, 0.01f);
 }
 
-double g_short = 0, g_long = 0;
-
 void BM_PaintRoad(benchmark::State& state) {
   Prepare(static_cast<double>(state.range(0)));
   for (auto _ : state) Host()->View3D().Paint();
@@ -36,25 +34,14 @@ void BM_PaintRoad(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintRoad)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const double t = run.GetAdjustedRealTime();
-      if (run.benchmark_name() == "BM_PaintRoad/1000") g_short = t;
-      if (run.benchmark_name() == "BM_PaintRoad/100000") g_long = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
+  TBenchRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  if (g_short > 0 && g_long > 0) std::printf("100-km road / 1-km road: %.2f\n", g_long / g_short);
+  const double shortRoad = reporter.Time("BM_PaintRoad/1000"), longRoad = reporter.Time("BM_PaintRoad/100000");
+  if (shortRoad > 0 && longRoad > 0) std::printf("100-km road / 1-km road: %.2f\n", longRoad / shortRoad);
   return 0;
 }
