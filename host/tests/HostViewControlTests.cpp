@@ -114,9 +114,11 @@ TEST_F(HostViewControl, TheWindowsRectanglesAndThePointerOnTheScreen) {
   IZqMainForm& form = host->MainForm();
   TCustomForm* window = ZqMust(form.GetMainWindow());
   EXPECT_TRUE(window->GetVisible());
+  Owned<TForm> other = Create<TForm>(nullptr);
+  other->Show();
+  EXPECT_EQ(Screen->GetActiveForm(), other.get());
   window->SetFocus();
-  EXPECT_EQ(window->FocusedControl() == nullptr || window->Focused() || window->ContainsControl(window->FocusedControl()),
-            true);
+  EXPECT_EQ(Screen->GetActiveForm(), window);
   const TRect outer = form.GetBoundsRect(), inner = form.GetWindow();
   EXPECT_GT(outer.Width(), 0);
   EXPECT_TRUE(inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
