@@ -202,7 +202,8 @@ int TZqHostModelInstance::PurgeModule(TZqModuleTag module) {
 // ------------------------------------------------------------ moving objects
 
 bool TZqHostMovingObject::Answer(const TGUID& iid, void** out) {
-  return AnswerInterface<IZqMovingObjectInstance, IZqLoggedVehicle, IZqCollisionObject>(this, iid, out) ||
+  return AnswerInterface<IZqMovingObjectInstance, IZqLoggedVehicle, IZqCameraTarget, IZqCollisionObject>(this, iid,
+                                                                                                       out) ||
          TZqHostModelInstance::Answer(iid, out);
 }
 

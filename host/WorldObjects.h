@@ -155,6 +155,7 @@ class TZqHostModelInstance : public TZqHostDBObject,
   bool IsActive() override { return p_active; }
   void SetActive(bool active) override;
   bool IsDeleted() override { return Deleted(); }
+  bool IsMovable() override { return false; }
   bool IsVisible() override { return p_visible; }
   bool IsScriptable() override { return p_scriptable; }
   void SetRollAngle(double angle) override;
@@ -237,10 +238,16 @@ class TZqHostModelInstance : public TZqHostDBObject,
 class TZqHostMovingObject : public TZqHostModelInstance,
                             public virtual IZqMovingObjectInstance,
                             public virtual IZqLoggedVehicle,
+                            public virtual IZqCameraTarget,
                             public virtual IZqCollisionObject {
  public:
   using TZqHostModelInstance::TZqHostModelInstance;
 
+  bool IsMovable() override { return true; }
+  std::string GetPicture() override {
+    IZqModelResource* resource = GetResource();
+    return resource ? resource->GetPicture() : std::string();
+  }
   // Footprints: the model's bounds in x–z, turned by the heading.
   bool TestCollision(IZqUnknown* other, IZqUnknown* exclude) override;
 
