@@ -55,12 +55,15 @@ void DrawTerrain(TZqHostTerrain& terrain) {
 }
 
 // A strip along the road from offset a to offset b (right of the centre),
-// between road distances from and to.
+// between road distances from and to. Samples are counted, not summed, so
+// that each one moves on however long the road; the pieces are walked in
+// order from the one at `from`.
 void Strip(TZqHostRoad& road, double a, double b, double from, double to, double lift) {
   glBegin(GL_TRIANGLE_STRIP);
   glNormal3d(0, 1, 0);
-  for (double s = from;; s = std::min(s + kSample, to)) {
-    size_t piece = 0;
+  size_t piece = road.PieceAt(from);
+  for (uint64_t i = 0;; ++i) {
+    const double s = std::min(from + static_cast<double>(i) * kSample, to);
     while (piece + 1 < road.Pieces().size() && road.PieceStart(piece + 1) <= s) ++piece;
     TPoint3D centre;
     double heading = 0;
@@ -88,8 +91,10 @@ void DrawRoad(TZqHostRoad& road) {
       Strip(road, offset - m, offset + m, 0, length, kMarkingLift);
       continue;
     }
-    for (double s = 0; s < length; s += 2 * kDash)
+    for (uint64_t i = 0; static_cast<double>(i) * 2 * kDash < length; ++i) {
+      const double s = static_cast<double>(i) * 2 * kDash;
       Strip(road, offset - m, offset + m, s, std::min(s + kDash, length), kMarkingLift);
+    }
   }
 }
 

@@ -141,6 +141,11 @@ void Road(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   }
   a.Done();
   if (curve && radius == 0) throw EZqUsage("a curve's radius must not be 0");
+  try {
+    TZqHostRoad::CheckSize(length, 1, lanes, 1);
+  } catch (const EZqError& e) {
+    throw EZqUsage(e.what());
+  }
   TZqHostWorld& world = WorldOf(host);
   world.AddRoad(name, {x, 0, z}, DegToRad(heading), {{length, curve ? 1 / radius : 0}}, lanes, width);
   out << "road " << name << " added\n";
