@@ -166,6 +166,8 @@ void Section(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   if (verb == 1) {
     const int index = a.Int("section number");
     a.Done();
+    // The world passes over a section it lacks; the tour says so.
+    if (!world.Section(index)) throw EZqError("No section " + std::to_string(index));
     world.DeleteSection(index);
     out << "section " << index << " deleted\n";
     return;
