@@ -91,7 +91,11 @@ std::string TZqHostProject::DescribeWorld() {
     out << kind << " " << i->GetID() << " \"" << i->GetName() << "\" model \""
         << (resource ? resource->GetName() : std::string("-")) << "\" at " << Num(p.x) << " " << Num(p.y) << " "
         << Num(p.z) << " heading " << Num(RadToDeg(i->GetYaw())) << " pitch " << Num(RadToDeg(i->GetPitch()))
-        << " roll " << Num(RadToDeg(i->GetRoll())) << (i->GetVisible() ? " visible " : " hidden ") << i->GetGUID().ToString() << "\n";
+        << " roll " << Num(RadToDeg(i->GetRoll())) << (i->GetVisible() ? " visible " : " hidden ") << i->GetGUID().ToString();
+    auto* car = dynamic_cast<TZqHostCar*>(i);
+    if (IZqThreeDeeStudio* trailer = car ? car->GetTrailerModel() : nullptr)
+      out << " trailer \"" << trailer->GetName() << "\" heading " << Num(RadToDeg(car->GetTrailerAngle()));
+    out << "\n";
   };
   for (TZqHostModelInstance* i : world.ModelInstances()) line(i, "instance");
   for (TZqHostModelInstance* i : world.RoadsideInstances()) line(i, "roadside");
@@ -183,14 +187,28 @@ void TZqHostProject::Write(std::ostream& out) {
     auto* car = dynamic_cast<TZqHostCar*>(i);
     if (car && car->TrafficLane()) return;
     auto* resource = i->GetResource() ? Supports<IZqDBObject>(i->GetResource()) : nullptr;
-    TRecord r(out, "instance");
-    r << i->GetGUID() << kind << i->GetID() << i->GetName();
-    if (resource)
-      r << resource->GetGUID();
-    else
-      r << "-";
-    r << i->GetPosition() << i->GetYaw() << i->GetPitch() << i->GetRoll() << i->GetVisible()
-      << (car ? car->GetSpeedMetresPerSecond() : 0.0);
+    {
+      TRecord r(out, "instance");
+      r << i->GetGUID() << kind << i->GetID() << i->GetName();
+      if (resource)
+        r << resource->GetGUID();
+      else
+        r << "-";
+      r << i->GetPosition() << i->GetYaw() << i->GetPitch() << i->GetRoll() << i->GetVisible()
+        << (car ? car->GetSpeedMetresPerSecond() : 0.0);
+    }
+    // A trailer goes with its car: its model, identity and angles ("-":
+    // heading as the car).
+    auto* trailerModel = car && car->Trailer() ? Supports<IZqDBObject>(car->GetTrailerModel()) : nullptr;
+    if (trailerModel) {
+      TRecord r(out, "trailer");
+      r << car->GetGUID() << car->Trailer()->GetGUID() << car->Trailer()->GetID() << trailerModel->GetGUID();
+      if (car->TrailerAngleSet())
+        r << car->GetTrailerAngle();
+      else
+        r << "-";
+      r << car->GetTrailerPitchAngle();
+    }
   };
   for (TZqHostModelInstance* i : world.ModelInstances()) instance(i, "model");
   for (TZqHostModelInstance* i : world.RoadsideInstances()) instance(i, "roadside");
@@ -464,6 +482,7 @@ class TZqHostProject::TReader {
   void Intersection(TFields& f);
   void Waypoint(TFields& f);
   void Instance(TFields& f);
+  void Trailer(TFields& f);
   void Custom(TFields& f);
   void Scenario(TFields& f);
   void Event(TFields& f);
@@ -513,6 +532,7 @@ const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] =
     {"intersection", &TReader::Intersection, true},
     {"waypoint", &TReader::Waypoint, true},
     {"instance", &TReader::Instance, true},
+    {"trailer", &TReader::Trailer, true},
     {"custom", &TReader::Custom, true},
     {"scenario", &TReader::Scenario, true},
     {"event", &TReader::Event, true},
@@ -736,6 +756,29 @@ void TZqHostProject::TReader::Instance(TFields& f) {
   instance->SetRoll(roll);
   if (!visible) instance->SetVisible(false);
   Keep("instance", instance);
+}
+
+void TZqHostProject::TReader::Trailer(TFields& f) {
+  auto* car = dynamic_cast<TZqHostCar*>(Known(f, "instance"));
+  if (!car) throw f.Fail("a trailer goes with a car");
+  const TGUID g = f.Guid();
+  const int id = f.Integer();
+  auto* model = Supports<IZqThreeDeeStudio>(Resource(Known(f, "model")));
+  if (!model) throw f.Fail("a trailer needs a 3D model");
+  const bool follows = f.Peek() == "-";
+  double heading = 0;
+  if (follows)
+    f.Skip();
+  else
+    heading = f.Number();
+  const double pitch = f.Number();
+  f.Done();
+  if (car->Trailer()) throw f.Fail("the car has a trailer already");
+  p_world.GUIDs().Preset(g);
+  p_world.SetNextID(id);
+  car->SetTrailerModel(model);
+  if (!follows) car->SetTrailerAngle(heading);
+  car->SetTrailerPitchAngle(pitch);
 }
 
 void TZqHostProject::TReader::Custom(TFields& f) {

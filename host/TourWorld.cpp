@@ -229,12 +229,23 @@ void TerrainCommand(TTerravoxHost& host, TArgs& a, std::ostream& out) {
 }
 
 void Car(TTerravoxHost& host, TArgs& a, std::ostream& out) {
-  a.OneOf("add", {"add"});
+  if (a.OneOf("car command", {"add", "trailer"}) == 1) {
+    const std::string name = a.Word("car name"), model = a.Word("trailer model name or none");
+    a.Done();
+    TZqHostWorld& world = WorldOf(host);
+    TZqHostCar& car = FindCar(world, name);
+    auto* studio = model == "none" ? nullptr : Supports<IZqThreeDeeStudio>(FindModel(world, model));
+    if (model != "none" && !studio) throw EZqError("model \"" + model + "\" is no 3D model");
+    host.Dispatching([&] { car.SetTrailerModel(studio); });
+    out << "car " << name << (studio ? " pulls " + model : std::string(" pulls nothing")) << "\n";
+    return;
+  }
   const std::string name = a.Word("car name");
   const std::string model = a.Word("model name");
   const double x = a.Number("x"), z = a.Number("z"), heading = a.Number("heading");
   const double speed = a.More() ? a.Number("speed") : 0;
   a.Done();
+  TZqHostCar::CheckSpeed(speed);  // before the car is made
   TZqHostWorld& world = WorldOf(host);
   IZqModelResource* resource = FindModel(world, model);
   auto* studio = Supports<IZqThreeDeeStudio>(resource);
@@ -256,20 +267,22 @@ void Traffic(TTerravoxHost& host, TArgs& a, std::ostream& out) {
     TZqHostLane& lane = FindLane(road, a.Int("lane"));
     const double t = a.Number("distance along the lane"), speed = a.Number("speed");
     a.Done();
-    world.AddTrafficVehicle(model, lane, t, speed)->SetName(name);
+    world.AddHostTraffic(name, model, lane, t, speed);
     out << "traffic car " << name << " added\n";
     return;
   }
   a.Done();
-  switch (verb) {
-    case 1: world.StartTraffic(); break;
-    case 2: world.SetTrafficPaused(true); break;
-    case 3: world.SetTrafficPaused(false); break;
-    case 4: world.StopTraffic(); break;
-    case 5: world.ResetTraffic(); break;
-    case 6: world.ClearTraffic(); break;
-    default: world.RefreshTraffic(); break;
-  }
+  host.Dispatching([&] {
+    switch (verb) {
+      case 1: world.StartTraffic(); break;
+      case 2: world.SetTrafficPaused(true); break;
+      case 3: world.SetTrafficPaused(false); break;
+      case 4: world.StopTraffic(); break;
+      case 5: world.ResetTraffic(); break;
+      case 6: world.ClearTraffic(); break;
+      default: world.RefreshTraffic(); break;
+    }
+  });
   out << "traffic " << a.Line().substr(a.Line().find_first_not_of(" ")) << "\n";
 }
 
@@ -511,7 +524,7 @@ void TZqTour::AddWorldCommands() {
   command("intersection", "intersection add NAME X Z RADIUS", &Intersection);
   command("waypoint", "waypoint add X Z RADIUS [COMMAND...]", &Waypoint);
   command("terrain", "terrain NX NZ SPACING HEIGHT", &TerrainCommand);
-  command("car", "car add NAME MODEL X Z HEADING [SPEED]", &Car);
+  command("car", "car add NAME MODEL X Z HEADING [SPEED] | trailer NAME MODEL|none", &Car);
   command("traffic", "traffic add NAME MODEL ROAD LANE T SPEED | start|pause|resume|stop|reset|clear|refresh",
           &Traffic);
   command("instance", "instance add NAME MODEL X Z HEADING | show|hide|delete NAME",
