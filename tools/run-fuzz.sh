@@ -17,6 +17,8 @@ fi
 cmake --build --preset fuzz -j "${TV_JOBS:-$(nproc)}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Settings that targets save go to the run's own folder, not the user's.
+export TV_SETTINGS_DIR="$work/settings"
 failed=0
 splitting="ScanfieldLas ScanfieldPcb ScanfieldTextReader"
 for bin in build/fuzz/bin/fuzz_*; do
