@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "ZqCore/ZqGeometry.h"
+#include "ZqCore/ZqStrings.h"
 
 namespace {
 
@@ -46,9 +47,19 @@ TZqHostRoad::TZqHostRoad(const TGUID& guid, int id, std::string name, const TPoi
   Layout(laneCount);
 }
 
+void TZqHostRoad::CheckSize(double length, size_t pieces, int laneCount, int directionCount) {
+  if (pieces > kMaxPieces) throw EZqError("A road has at most " + std::to_string(kMaxPieces) + " pieces");
+  // A road of two directions has the larger half of its lanes forward.
+  const int64_t perDirection = directionCount == 2 ? (int64_t{laneCount} + 1) / 2 : laneCount;
+  if (perDirection > kMaxLanesPerDirection)
+    throw EZqError("A road has at most " + std::to_string(kMaxLanesPerDirection) + " lanes in each direction");
+  if (length > kMaxLength) throw EZqError("A road cannot be longer than " + FloatToStr(kMaxLength / 1000) + " km");
+}
+
 void TZqHostRoad::Layout(int laneCount) {
   if (p_pieces.empty()) throw EZqError("A road needs at least one piece");
   if (laneCount < 1) throw EZqError("The road needs at least one lane");
+  CheckSize(0, p_pieces.size(), laneCount, p_directions);
   const double halfWidth = p_laneWidth * laneCount / 2;
   p_pieceStarts.clear();
   p_pieceStartPoints.clear();
@@ -70,6 +81,7 @@ void TZqHostRoad::Layout(int laneCount) {
     CentreAt(p_pieceStarts.size() - 1, piece.Length, p, a);
     p_length += piece.Length;
   }
+  CheckSize(p_length, p_pieces.size(), laneCount, p_directions);
   for (auto& lane : p_lanes) p_oldLanes.push_back(std::move(lane));
   p_lanes.clear();
   for (int i = 1; i <= laneCount; ++i) p_lanes.push_back(std::make_unique<TZqHostLane>(*this, i, laneCount));

@@ -117,9 +117,18 @@ class TZqHostRoad final : public TZqHostDBObject, public virtual IZqRoad {
     double Distance, Height;
   };
 
+  // The largest road the host lays out: what a script or a project file asks
+  // beyond is refused before anything is allocated or drawn.
+  static constexpr double kMaxLength = 100000;  // m
+  static constexpr int kMaxLanesPerDirection = 16;
+  static constexpr size_t kMaxPieces = 10000;
+  // Raises EZqError for a road longer, wider or in more pieces than that.
+  static void CheckSize(double length, size_t pieces, int laneCount, int directionCount);
+
   // Raises EZqError for what cannot be laid out: no pieces, a piece not
   // longer than 0, an arc turning more than once round, a road narrower
-  // than nothing or so wide that a lane would turn inside out on a bend.
+  // than nothing or so wide that a lane would turn inside out on a bend,
+  // and what CheckSize refuses.
   TZqHostRoad(const TGUID& guid, int id, std::string name, const TPoint3D& start, double heading,
               std::vector<TPiece> pieces, int laneCount, double laneWidth, int directionCount = 1);
   ~TZqHostRoad() override;

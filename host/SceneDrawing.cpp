@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "HostProject.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqGL/ZqGLText.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kTerrainColour = 0x6b8e4e;
 constexpr uint32_t kRoadColour = 0x5a5a5a;
 constexpr uint32_t kMarkingColour = 0xffffff;
@@ -181,7 +182,7 @@ void DrawDisc(TZqHostTerrain& terrain, const TPoint3D& centre, double radius) {
   glNormal3d(0, 1, 0);
   vertex(centre.x, centre.z);
   for (int i = 0; i <= 48; ++i) {
-    const double a = 2 * kPi * i / 48;
+    const double a = 2 * std::numbers::pi * i / 48;
     vertex(centre.x + radius * std::sin(a), centre.z + radius * std::cos(a));
   }
   glEnd();
@@ -219,11 +220,11 @@ void DrawInstance(TZqHostModelInstance& instance) {
   const TPoint3D p = instance.GetPosition();
   glPushMatrix();
   glTranslated(p.x, p.y, p.z);
-  glRotated(instance.GetYaw() * 180 / kPi, 0, 1, 0);
+  glRotated(RadToDeg(instance.GetYaw()), 0, 1, 0);
   // Characters stand upright whatever their pitch and roll.
   if (!dynamic_cast<TZqHostCharacter*>(&instance)) {
-    glRotated(instance.GetPitch() * 180 / kPi, 1, 0, 0);
-    glRotated(instance.GetRoll() * 180 / kPi, 0, 0, 1);
+    glRotated(RadToDeg(instance.GetPitch()), 1, 0, 0);
+    glRotated(RadToDeg(instance.GetRoll()), 0, 0, 1);
   }
   Colour(colour);
   DrawBox(min, max);

@@ -253,8 +253,9 @@ int TZqTour::Run(std::istream& script, const std::string& scriptName) {
     if (first == std::string::npos || line[first] == '#') continue;
     try {
       Execute(line.substr(first));
-    } catch (const std::exception& e) {
-      p_host.Log() << scriptName << ":" << lineNo << ": " << e.what() << "\n";
+    } catch (...) {
+      // A plug-in may throw what is no exception class: the line is named all the same.
+      p_host.Log() << scriptName << ":" << lineNo << ": " << DescribeCurrentException() << "\n";
       return 1;
     }
   }

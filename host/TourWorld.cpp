@@ -142,6 +142,11 @@ void Road(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   }
   a.Done();
   if (curve && radius == 0) throw EZqUsage("a curve's radius must not be 0");
+  try {
+    TZqHostRoad::CheckSize(length, 1, lanes, 1);
+  } catch (const EZqError& e) {
+    throw EZqUsage(e.what());
+  }
   TZqHostWorld& world = WorldOf(host);
   world.AddRoad(name, {x, 0, z}, DegToRad(heading), {{length, curve ? 1 / radius : 0}}, lanes, width);
   out << "road " << name << " added\n";
@@ -162,6 +167,8 @@ void Section(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   if (verb == 1) {
     const int index = a.Int("section number");
     a.Done();
+    // The world passes over a section it lacks; the tour says so.
+    if (!world.Section(index)) throw EZqError("No section " + std::to_string(index));
     world.DeleteSection(index);
     out << "section " << index << " deleted\n";
     return;

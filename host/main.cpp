@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   // A plug-in that ends the process must not take unprinted lines with it.
   std::cout.setf(std::ios::unitbuf);
   std::string pluginDir, projectFile, outDir = "out", tourFile;
+  bool tourGiven = false;
   int language = 1;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -41,10 +42,11 @@ int main(int argc, char** argv) {
     } else if (!arg.empty() && arg[0] == '-') {
       Fail("unknown option " + arg);
       return Usage();
-    } else if (!tourFile.empty()) {
+    } else if (tourGiven) {
       return Fail("only one tour can run, not " + tourFile + " and " + arg);
     } else {
       tourFile = arg;
+      tourGiven = true;
     }
   }
   if (pluginDir.empty()) {
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
   std::error_code error;
   if (!std::filesystem::is_directory(pluginDir, error))
     return Fail("plug-in folder " + pluginDir + " is not a folder or does not exist");
+  // An empty name is no tour to run, not a run without one.
+  if (tourGiven && tourFile.empty()) return Fail("cannot open tour '': the name is empty");
   if (!tourFile.empty() && std::filesystem::is_directory(tourFile, error))
     return Fail("tour " + tourFile + " is a folder, not a script");
   std::ifstream tour;

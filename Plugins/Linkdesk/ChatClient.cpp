@@ -32,6 +32,8 @@ void TChatClient::Connect(const std::string& host, uint16_t port, const std::str
     p_tcp.Disconnect();
     throw;
   }
+  p_outbox = Create<TChatOutbox>(io, TChatSendLimits());
+  p_outbox->Start();
   p_reader = Create<TClientHandleThread>(this);
   p_reader->Start();
 }
@@ -42,22 +44,14 @@ void TChatClient::Disconnect() {
   if (TIdIOHandler* io = p_tcp.GetIOHandler()) io->Close();
   // Freeing the reader waits for it and drops what it still had queued.
   p_reader.reset();
+  p_outbox.reset();
   p_tcp.Disconnect();
   p_memberList.clear();
   p_driverInf.clear();
   p_closing = false;
 }
 
-bool TChatClient::Send(const std::string& line) {
-  TIdIOHandler* io = p_tcp.GetIOHandler();
-  if (!io || !io->Connected()) return false;
-  try {
-    io->WriteLn(line, TIdTextEncoding::UTF16LE);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
+bool TChatClient::Send(const std::string& line) { return p_outbox && p_outbox->Post(line); }
 
 void TChatClient::HandleLine(const std::string& raw) {
   if (p_closing) return;

@@ -1,12 +1,14 @@
 // A client station's side of the chat: its connection to the host, the
-// reader thread that hands each line to the main thread, and the member
-// list and remote-car table as the host announces them.
+// reader thread that hands each line to the main thread, the outbox whose
+// thread writes the station's lines, and the member list and remote-car
+// table as the host announces them.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ChatOutbox.h"
 #include "ChatProtocol.h"
 #include "Indy/IdTCPClient.h"
 #include "RemoteCars.h"
@@ -55,7 +57,8 @@ class TChatClient {
   void Disconnect();
   // False once the connection closed, whoever closed it.
   bool Connected() const { return p_tcp.Connected(); }
-  // One line to the host; false when it could not be written.
+  // Queues one line for the host (its own thread writes it); false when the
+  // connection is closed or the host has stopped taking lines.
   bool Send(const std::string& line);
 
   const std::vector<std::string>& MemberList() const { return p_memberList; }
@@ -69,6 +72,7 @@ class TChatClient {
   IChatClientView& p_view;
   TIdTCPClient p_tcp;
   Owned<TClientHandleThread> p_reader;
+  Owned<TChatOutbox> p_outbox;
   bool p_closing = false;
   std::vector<std::string> p_memberList;
   std::vector<TDriverInfRec> p_driverInf;

@@ -35,6 +35,17 @@ void TChatHost::Stop() {
   p_members.clear();
   p_players.clear();
   p_driverInf.clear();
+  {
+    // The goodbye lines broadcast just before get their chance; a member
+    // that takes nothing holds the stop up a second at most.
+    std::lock_guard<std::mutex> lock(p_clientsLock);
+    for (auto& client : p_clients) client->Outbox->CloseWhenSent();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (auto& client : p_clients) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      client->Outbox->WaitSent(static_cast<int>(std::max<int64_t>(0, left.count())));
+    }
+  }
   p_server.SetActive(false);
   p_members.clear();
   p_players.clear();
@@ -57,13 +68,7 @@ int TChatHost::OpenConnectionCount() {
 void TChatHost::Broadcast(const std::string& line, bool joinedOnly, bool lastFirst) {
   std::lock_guard<std::mutex> lock(p_clientsLock);
   auto send = [&](TClient& client) {
-    TIdIOHandler* io = client.Context->GetConnection();
-    if ((joinedOnly && !client.Joined) || !io->Connected()) return;
-    try {
-      io->WriteLn(line, TIdTextEncoding::UTF16LE);
-    } catch (const std::exception&) {
-      // Its own thread notices the broken connection and ends it.
-    }
+    if (!joinedOnly || client.Joined) client.Outbox->Post(line);
   };
   if (lastFirst)
     for (auto it = p_clients.rbegin(); it != p_clients.rend(); ++it) send(**it);
@@ -95,6 +100,8 @@ void TChatHost::ServerConnect(TIdContext* context) {
   client->Accepted = client->LastLine = std::chrono::steady_clock::now();
   context->Data = client.get();
   context->GetConnection()->SetDefStringEncoding(TIdTextEncoding::UTF16LE);
+  client->Outbox = Create<TChatOutbox>(context->GetConnection(), p_limits);
+  client->Outbox->Start();
   std::lock_guard<std::mutex> lock(p_clientsLock);
   p_clients.push_back(std::move(client));
 }
@@ -105,11 +112,8 @@ bool TChatHost::JoinMember(TIdContext* context, const std::string& guid, const s
     if (Unstarred(m.Name) == name) return false;
   p_view.HostMemberJoined(name);
   AddMember(name, context, guid);
-  try {
-    context->GetConnection()->WriteLn(InUserLine(MemberNames()), TIdTextEncoding::UTF16LE);
-  } catch (const std::exception&) {
-    // The connection's own thread ends it; the member leaves with it.
-  }
+  // Queued before the member counts as joined: it comes before any relay.
+  static_cast<TClient*>(context->Data)->Outbox->Post(InUserLine(MemberNames()));
   p_view.HostMembersChanged();
   return true;
 }
@@ -151,24 +155,23 @@ void TChatHost::Relay(TClient& sender, const TRelayDecision& decision) {
   std::lock_guard<std::mutex> lock(p_clientsLock);
   for (auto& client : p_clients) {
     if (!client->Joined || (client.get() == &sender && !decision.BackToSender)) continue;
-    TIdIOHandler* io = client->Context->GetConnection();
-    if (!io->Connected()) continue;
-    try {
-      io->WriteLn(decision.Line, TIdTextEncoding::UTF16LE);
-    } catch (const std::exception&) {
-    }
+    client->Outbox->Post(decision.Line);
   }
 }
 
 void TChatHost::ServerDisconnect(TIdContext* context) {
   bool joined = false;
+  std::unique_ptr<TClient> gone;
   {
     std::lock_guard<std::mutex> lock(p_clientsLock);
     auto it = std::find_if(p_clients.begin(), p_clients.end(), [&](const auto& c) { return c->Context == context; });
     if (it == p_clients.end()) return;
     joined = (*it)->Joined;
+    gone = std::move(*it);
     p_clients.erase(it);
   }
+  // Its writer ends at once: the connection is closed.
+  gone.reset();
   context->Data = nullptr;
   if (!joined) return;
   std::lock_guard<std::mutex> lineLock(p_CS);

@@ -2,7 +2,10 @@
 // connection, the open connections (`Clients`), the member table and the
 // relay. Each line of a connection is handled under the line lock (`CS`):
 // its actions run on the main thread, which the connection's thread waits
-// for, and then it is relayed with `Clients` locked.
+// for, and then it is relayed with `Clients` locked. Relays and broadcasts
+// only queue the line in each connection's outbox, whose own thread writes
+// it: a member that stops reading is cut off as a lost connection while
+// the others go on.
 //
 // A connection joins with its first "<Connect>", whose name must not be
 // empty, starred, hold a comma or blank, or be a member's already (the host's
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "ChatOutbox.h"
 #include "ChatProtocol.h"
 #include "Indy/IdTCPServer.h"
 #include "RemoteCars.h"
@@ -60,19 +64,22 @@ class TChatHost {
 
   // The address the server listens on ("" every interface).
   void SetBindIP(const std::string& ip) { p_bindIP = ip; }
+  // For connections accepted from now on.
+  void SetSendLimits(const TChatSendLimits& limits) { p_limits = limits; }
   // Adds the host's own member (myName starred) and listens on the port (0:
   // the system chooses). Raises EIdSocketError with nothing changed.
   void Start(uint16_t port, const std::string& myName, const std::string& myGUID);
-  // Empties the member table, then closes every connection and stops
-  // listening (so no "<Disconnect>" goes out).
+  // Empties the member table, gives each connection up to a second to take
+  // what is queued for it, then closes every connection and stops listening
+  // (so no "<Disconnect>" goes out).
   void Stop();
   bool Active() const { return p_server.GetActive(); }
   uint16_t Port();
 
   int OpenConnectionCount();
-  // Writes the line to every open connection (joined ones only when
+  // Queues the line for every open connection (joined ones only when
   // joinedOnly), in accept order or last accepted first. A connection that
-  // cannot take it is skipped.
+  // cannot take it is skipped. Never waits for a connection.
   void Broadcast(const std::string& line, bool joinedOnly, bool lastFirst = false);
 
   // The member table (main thread).
@@ -87,6 +94,7 @@ class TChatHost {
     std::chrono::steady_clock::time_point Accepted, LastLine;
     std::string Name;  // set when it joined (its thread only)
     bool Joined = false;  // under the Clients lock
+    Owned<TChatOutbox> Outbox;
   };
 
   void ServerConnect(TIdContext* context);
@@ -99,6 +107,7 @@ class TChatHost {
 
   IChatHostView& p_view;
   std::string p_bindIP;
+  TChatSendLimits p_limits;
   bool p_stopping = false;  // main thread
   TIdTCPServer p_server;
   std::mutex p_CS;

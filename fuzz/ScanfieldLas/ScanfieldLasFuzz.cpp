@@ -9,6 +9,7 @@
 
 #include "io/pclLASReader.h"
 #include "pclFuzzRepeat.h"
+#include "pclFuzzStore.h"
 #include "pclTestReaderTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
@@ -29,5 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   // The smallest record is 20 bytes.
   if (reader->PointCount() > 0 && static_cast<size_t>(reader->PointCount()) > size / 20) std::abort();
   if (target.Store && target.Store->GetNumberOfPoints() > reader->PointCount()) std::abort();
+  pclFuzzShowStore(target);
   return 0;
 }

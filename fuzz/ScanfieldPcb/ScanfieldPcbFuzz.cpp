@@ -9,6 +9,7 @@
 
 #include "io/pclPCBReader.h"
 #include "pclFuzzRepeat.h"
+#include "pclFuzzStore.h"
 #include "pclTestReaderTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
@@ -27,5 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   if (static_cast<size_t>(reader->PointCount()) > (size - pclPCB_VertexOffset) / pclPCB_Vertex3fType::Size)
     std::abort();
   if (target.Store && target.Store->GetNumberOfPoints() > reader->PointCount()) std::abort();
+  pclFuzzShowStore(target);
   return 0;
 }

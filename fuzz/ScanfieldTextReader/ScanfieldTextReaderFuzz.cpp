@@ -12,6 +12,7 @@
 
 #include "io/pclCsvPCLReader.h"
 #include "pclFuzzRepeat.h"
+#include "pclFuzzStore.h"
 #include "pclTestReaderTarget.h"
 
 namespace {
@@ -77,5 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     TPoint3S p = target.Store->GetPoint(i);
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) std::abort();
   }
+  pclFuzzShowStore(target);
   return 0;
 }

@@ -21,7 +21,9 @@ using IdSockets::Fail;
 using IdSockets::FailErrno;
 using IdSockets::Where;
 
-TIdBytes Encode(const std::string& text, TIdTextEncoding encoding) {
+}  // namespace
+
+TIdBytes ToBytes(const std::string& text, TIdTextEncoding encoding) {
   switch (encoding) {
     case TIdTextEncoding::UTF16LE: {
       std::u16string units = Utf8ToUtf16(text);
@@ -41,6 +43,8 @@ TIdBytes Encode(const std::string& text, TIdTextEncoding encoding) {
   }
   return TIdBytes(text.begin(), text.end());
 }
+
+namespace {
 
 std::string Decode(std::string_view bytes, TIdTextEncoding encoding) {
   switch (encoding) {
@@ -88,24 +92,40 @@ void TIdIOHandler::Close() {
 void TIdIOHandler::WriteLn(const std::string& text) { WriteLn(text, p_encoding); }
 
 void TIdIOHandler::WriteLn(const std::string& text, TIdTextEncoding encoding) {
-  Write(Encode(text + "\r\n", encoding));
+  Write(ToBytes(text + "\r\n", encoding));
 }
 
 void TIdIOHandler::Write(const TIdBytes& bytes) {
   std::lock_guard lock(p_writeLock);
   if (p_closed) throw EIdConnClosedGracefully("Connection closed gracefully.");
+  const int timeoutMs = p_writeTimeout.load();
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t sent = ::send(p_descriptor, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EPIPE || errno == ECONNRESET) {
-        p_closed = true;
-        throw EIdConnClosedGracefully("Connection closed gracefully.");
-      }
-      FailErrno("Could not write to " + Where(GetPeerIP(), GetPeerPort()), errno);
+    // Sends without blocking and waits for room through poll, so a peer
+    // that stops reading holds the writer up for the timeout at most.
+    ssize_t sent = ::send(p_descriptor, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent >= 0) {
+      done += static_cast<size_t>(sent);
+      continue;
     }
-    done += static_cast<size_t>(sent);
+    if (errno == EINTR) continue;
+    if (errno == EPIPE || errno == ECONNRESET || p_closed) {
+      p_closed = true;
+      throw EIdConnClosedGracefully("Connection closed gracefully.");
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+      FailErrno("Could not write to " + Where(GetPeerIP(), GetPeerPort()), errno);
+    pollfd waiting{p_descriptor, POLLOUT, 0};
+    int ready;
+    do {
+      ready = ::poll(&waiting, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) FailErrno("Could not wait to write to " + Where(GetPeerIP(), GetPeerPort()), errno);
+    if (ready == 0) {
+      const std::string where = "Could not write to " + Where(GetPeerIP(), GetPeerPort());
+      Close();
+      FailErrno(where, ETIMEDOUT);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // A TCP connection's reading and writing: lines in a given text encoding,
-// raw bytes, and a read timeout. Writes of one line or buffer never
-// interleave with another thread's; reading belongs to one thread.
+// raw bytes, a read timeout and a write timeout. Writes of one line or
+// buffer never interleave with another thread's; reading belongs to one
+// thread.
 #pragma once
 
 #include <atomic>
@@ -24,10 +25,14 @@ class ZQ_API EIdReadLineMaxLineLengthExceeded : public EIdException {
   using EIdException::EIdException;
 };
 
+// The text as the encoding puts it on the wire.
+ZQ_API TIdBytes ToBytes(const std::string& text, TIdTextEncoding encoding);
+
 class ZQ_API TIdIOHandler {
  public:
   // Takes the connected socket's descriptor and closes it when freed.
   explicit TIdIOHandler(int descriptor);
+  static constexpr int DefaultWriteTimeout = 10000;
   ~TIdIOHandler();
   TIdIOHandler(const TIdIOHandler&) = delete;
   TIdIOHandler& operator=(const TIdIOHandler&) = delete;
@@ -39,6 +44,11 @@ class ZQ_API TIdIOHandler {
   void SetReadTimeout(int milliseconds) { p_readTimeout = milliseconds; }
   // Whether the last ReadLn returned because the read timeout passed.
   bool ReadLnTimedOut() const { return p_timedOut; }
+  // Milliseconds a write waits while the peer takes nothing; -1 waits for
+  // ever. When it passes, the connection is closed (a line may be half
+  // written) and the write raises EIdSocketError with ETIMEDOUT.
+  int GetWriteTimeout() const { return p_writeTimeout.load(); }
+  void SetWriteTimeout(int milliseconds) { p_writeTimeout = milliseconds; }
 
   // Text (UTF-8 here) and CR LF, encoded, as one write.
   void WriteLn(const std::string& text);
@@ -68,6 +78,7 @@ class ZQ_API TIdIOHandler {
   int p_descriptor;
   TIdTextEncoding p_encoding = TIdTextEncoding::UTF8;
   int p_readTimeout = -1;
+  std::atomic<int> p_writeTimeout{DefaultWriteTimeout};
   bool p_timedOut = false;
   std::atomic<bool> p_closed{false};
   std::string p_input;

@@ -2,34 +2,36 @@
 
 #include <algorithm>
 
-ZqHashTableClass::ZqHashTableClass(int aBucketCount)
-    : p_Buckets(static_cast<size_t>(std::max(aBucketCount, 1))) {}
+ZqHashTableClass::ZqHashTableClass(int aBucketCount) : p_BucketCount(std::max(aBucketCount, 1)) {}
 
 size_t ZqHashTableClass::BucketOf(int64_t aKey) const {
-  return static_cast<uint64_t>(aKey) % p_Buckets.size();
+  return static_cast<uint64_t>(aKey) % static_cast<uint64_t>(p_BucketCount);
 }
 
 void ZqHashTableClass::Add(int64_t aKey, int64_t aValue) {
-  auto& bucket = p_Buckets[BucketOf(aKey)];
-  for (auto& entry : bucket)
-    if (entry.first == aKey) {
-      entry.second = aValue;
+  if (p_Heads.empty()) p_Heads.assign(static_cast<size_t>(p_BucketCount), -1);
+  int32_t& head = p_Heads[BucketOf(aKey)];
+  for (int32_t at = head; at >= 0; at = p_Entries[static_cast<size_t>(at)].Next)
+    if (p_Entries[static_cast<size_t>(at)].Key == aKey) {
+      p_Entries[static_cast<size_t>(at)].Value = aValue;
       return;
     }
-  bucket.emplace_back(aKey, aValue);
-  ++p_Count;
+  // New keys go first in their bucket: lookups of recent keys end soonest.
+  p_Entries.push_back({aKey, aValue, head});
+  head = static_cast<int32_t>(p_Entries.size() - 1);
 }
 
 bool ZqHashTableClass::Find(int64_t aKey, int64_t& aValue) const {
-  for (const auto& entry : p_Buckets[BucketOf(aKey)])
-    if (entry.first == aKey) {
-      aValue = entry.second;
+  if (p_Heads.empty()) return false;
+  for (int32_t at = p_Heads[BucketOf(aKey)]; at >= 0; at = p_Entries[static_cast<size_t>(at)].Next)
+    if (p_Entries[static_cast<size_t>(at)].Key == aKey) {
+      aValue = p_Entries[static_cast<size_t>(at)].Value;
       return true;
     }
   return false;
 }
 
 void ZqHashTableClass::ClearValues() {
-  for (auto& bucket : p_Buckets) bucket.clear();
-  p_Count = 0;
+  std::fill(p_Heads.begin(), p_Heads.end(), -1);
+  p_Entries.clear();
 }

@@ -1,5 +1,6 @@
 // A hash table of integer keys and integer values with a fixed number of
-// buckets, chosen at creation (a prime spreads keys best).
+// buckets, chosen at creation (a prime spreads keys best). The buckets cost
+// one integer each, taken at the first Add.
 #pragma once
 
 #include <cstdint>
@@ -23,15 +24,20 @@ class ZQ_API ZqHashTableClass : public TObject {
   bool Find(const void* aKey, int64_t& aValue) const { return Find(KeyOf(aKey), aValue); }
 
   // Number of keys stored.
-  int GetCount() const { return p_Count; }
-  int GetBucketCount() const { return static_cast<int>(p_Buckets.size()); }
+  int GetCount() const { return static_cast<int>(p_Entries.size()); }
+  int GetBucketCount() const { return p_BucketCount; }
   // Removes every key; the bucket count stays.
   void ClearValues();
 
  private:
+  struct EntryType {
+    int64_t Key, Value;
+    int32_t Next;  // the bucket's next entry, -1 at its end
+  };
   static int64_t KeyOf(const void* p) { return reinterpret_cast<intptr_t>(p); }
   size_t BucketOf(int64_t aKey) const;
 
-  std::vector<std::vector<std::pair<int64_t, int64_t>>> p_Buckets;
-  int p_Count = 0;
+  int p_BucketCount;
+  std::vector<int32_t> p_Heads;  // each bucket's first entry, -1 when empty
+  std::vector<EntryType> p_Entries;
 };

@@ -45,7 +45,23 @@ std::string JoinPath(const std::vector<std::string>& names) {
   return path;
 }
 
-std::string CanonicalPath(std::string_view path) { return AsciiLower(JoinPath(PathNames(path))); }
+// The names joined by '\' in lower case, without a list of names between:
+// every value read or written asks for it.
+std::string CanonicalPath(std::string_view path) {
+  std::string joined;
+  joined.reserve(path.size());
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) {
+      if (!joined.empty()) joined += '\\';
+      joined += path.substr(start, end - start);
+    }
+    start = end + 1;
+  }
+  return AsciiLower(joined);
+}
 
 // Each name becomes letters, digits, '_' and '-' with everything else as %XX
 // (dots, slashes and non-ASCII bytes included); names are joined by '.'.  So
@@ -128,8 +144,11 @@ class RegistryStore {
 
   // With the lock held.
   void EnsureLoaded() {
-    fs::path folder = fs::path(ZqGetSettingsFolder()) / "Registry";
-    if (loaded_ && folder == folder_) return;
+    // Asked at every access: the settings folder is compared as text.
+    std::string root = ZqGetSettingsFolder();
+    if (loaded_ && root == root_) return;
+    fs::path folder = fs::path(root) / "Registry";
+    root_ = std::move(root);
     if (loaded_) FlushDirty();
     keys_.clear();
     damagedFiles_.clear();
@@ -290,6 +309,7 @@ class RegistryStore {
   }
 
   bool loaded_ = false;
+  std::string root_;  // the settings folder folder_ is in
   fs::path folder_;
   std::map<std::string, KeyData> keys_;  // by canonical path
   std::set<std::string> damagedFiles_;   // file names read with problems
@@ -377,7 +397,12 @@ void TZqRegistryKey::WriteValue(const std::string& name, const TZqRegistryValue&
   WithStore([&](RegistryStore& store) {
     KeyData& key = store.Open(path_);
     StoredValue& stored = key.values[AsciiLower(name)];
+    // A value written again as it stands leaves the key's file alone:
+    // settings saved whole on every close cost no disk writes then.
+    const bool same = !stored.name.empty() && stored.value.type == value.type && stored.value.text == value.text &&
+                      stored.value.integer == value.integer && stored.value.bytes == value.bytes;
     if (stored.name.empty()) stored.name = name;
+    if (same) return;
     stored.value = value;
     key.dirty = true;
     store.FlushDirty();

@@ -75,6 +75,7 @@ TEST(HostHardening, BadCommandLinesGiveOneClearLineAndFail) {
       {plugins + out + " " + folder.File("absent.txt"), "cannot open tour " + folder.File("absent.txt") +
                                                             ": No such file or directory"},
       {plugins + out + " --verbose", "unknown option --verbose"},
+      {plugins + out + " ''", "cannot open tour '': the name is empty"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -155,6 +156,51 @@ TEST(HostHardening, AProjectOfOneHugeValueCostsAboutItsSizeToOpen) {
   RecordProperty("peak_mib", static_cast<int>(peak >> 20));
 }
 
+TEST(HostHardening, ProjectsAskingForRoadsTheHostCannotLayOutAreRefusedNamingTheLine) {
+  TZqTempFolder folder;
+  const std::string head = "TerravoxProject\t2\nname\tHuge\n";
+  const std::string road = "road\t{00000000-0000-0000-0000-000000000001}\tR\t0\t0\t0\t0\t";
+  std::string pieces;
+  for (int i = 0; i < 200000; ++i) pieces += "\t0.1\t0";
+  struct TCase {
+    std::string name, record, message;
+  };
+  const std::vector<TCase> cases = {
+      {"long", road + "2\t3.5\t1\t1e16\t0", "A road cannot be longer than 100 km"},
+      {"lanes", road + "2147483647\t3.5\t2\t100\t0", "A road has at most 16 lanes in each direction"},
+      {"pieces", road + "2\t3.5\t1" + pieces, "A road has at most 10000 pieces"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = folder.File(c.name + ".tvp");
+    std::ofstream(file, std::ios::binary) << head << c.record << "\n";
+    const std::string message = "Project file \"" + file + "\" line 3: " + c.message;
+    // Through the executable, in an address space far smaller than what a
+    // lane per claimed lane would take.
+    std::string limit = "ulimit -v 4000000; ";
+#if defined(__SANITIZE_ADDRESS__)
+    limit.clear();  // the sanitizer reserves more than that for itself
+#endif
+    const std::string log = folder.File("run.log");
+    const std::string command = limit + TV_HOST_EXE + std::string(" --plugins ") + folder.Path().string() + " --out " +
+                                folder.Path().string() + " --project " + file + " > " + log + " 2>&1 < /dev/null";
+    const int status = std::system(command.c_str());
+    const std::string output = ReadFile(log);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+    EXPECT_NE(output.find("terravox-host: " + message + "\n"), std::string::npos) << output;
+    // In the host, the project open before stays open.
+    TZqTestHost host;
+    host->NewProject("Kept");
+    try {
+      host->OpenProject(file);
+      ADD_FAILURE() << "opened " << file;
+    } catch (const EZqError& error) {
+      EXPECT_EQ(std::string(error.what()), message);
+    }
+    EXPECT_EQ(host->GetProject()->GetName(), "Kept");
+  }
+}
+
 TEST(HostHardening, SavingAProjectNeverFollowsALinkPlantedBesideIt) {
   TZqTestHost host;
   const std::string victim = host.Folder().File("victim.txt");
@@ -170,6 +216,7 @@ TEST(HostHardening, SavingAProjectNeverFollowsALinkPlantedBesideIt) {
 TEST(HostHardening, AbsurdTourLinesAreRefusedWithAClearError) {
   struct TCase {
     std::string script, message;
+    std::string module = {};  // a test module loaded first
   };
   const std::vector<TCase> cases = {
       {"step 9e12\nstep 9e12\n", "tour:2: The host clock cannot move on by 9000000000000 s"},
@@ -183,10 +230,20 @@ TEST(HostHardening, AbsurdTourLinesAreRefusedWithAClearError) {
       {"project new p\nscene road straight 100\nscene car A 5 -INF\n",
        "tour:3: speed must be a finite number, not \"-INF\""},
       {"camera 0 0 5 0 0 1e999\n", "tour:1: bad camera coordinate \"1e999\""},
+      // Roads the host would never finish laying out or drawing.
+      {"project new p\nroad add R straight 1e16 2 3.5\n",
+       "tour:2: A road cannot be longer than 100 km (usage: road add"},
+      {"project new p\nroad add R straight 100 100000\n",
+       "tour:2: A road has at most 16 lanes in each direction (usage: road add"},
+      // A plug-in's handler throwing what is no exception class.
+      {"project new p\nstep 0.1\n", "tour:2: unknown exception", "ThrowsIntInHandler.so"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.script);
     TZqTestHost host;
+    if (!c.module.empty()) {
+      ASSERT_TRUE(host->LoadPluginModule(std::string(TV_TEST_MODULE_DIR) + "/" + c.module));
+    }
     TZqTour tour(host.Host(), host.Folder().Path().string());
     std::istringstream script(c.script);
     EXPECT_EQ(tour.Run(script, "tour"), 1);

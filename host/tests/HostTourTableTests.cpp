@@ -37,6 +37,7 @@ TEST(HostTourTable, ArgumentErrorsQuoteTheUsage) {
       {"driver gear X", "bad gear \"X\" (usage: driver steering|throttle|"},
       {"driver button press 129", "129"},
       {"editor open Nothing ok", "no event named \"Nothing\""},
+      {"section delete 99", "No section 99"},
       // Words past what a command takes are refused, not dropped.
       {"plugins now please", "unexpected \"now\" (usage: plugins)"},
       {"step 0.1 10 junk", "unexpected \"junk\" (usage: step DT [COUNT])"},

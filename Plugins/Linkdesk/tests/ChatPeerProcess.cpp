@@ -20,7 +20,7 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
-TChatPeerProcess::TChatPeerProcess(unsigned port) {
+TChatPeerProcess::TChatPeerProcess(unsigned port, bool reads) {
   int toChild[2], fromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
   p_pid = fork();
@@ -31,7 +31,8 @@ TChatPeerProcess::TChatPeerProcess(unsigned port) {
     close(toChild[1]);
     close(fromChild[0]);
     std::string portText = std::to_string(port);
-    execlp("python3", "python3", TV_LINKDESK_PEER, portText.c_str(), static_cast<char*>(nullptr));
+    execlp("python3", "python3", TV_LINKDESK_PEER, portText.c_str(), reads ? static_cast<char*>(nullptr) : "--no-read",
+           static_cast<char*>(nullptr));
     _exit(127);
   }
   close(toChild[0]);
@@ -79,6 +80,9 @@ void TChatPeerProcess::Command(const std::string& line) {
 
 void TChatPeerProcess::Send(const std::string& text) { Command("send " + text); }
 void TChatPeerProcess::SendRaw(const std::string& hex) { Command("raw " + hex); }
+void TChatPeerProcess::SendMany(int count, const std::string& text) {
+  Command("many " + std::to_string(count) + " " + text);
+}
 
 void TChatPeerProcess::Close() {
   if (p_in < 0) return;

@@ -17,7 +17,8 @@ bool PythonAvailable();
 class TChatPeerProcess {
  public:
   // Starts the peer against 127.0.0.1:port and waits until it connected.
-  explicit TChatPeerProcess(unsigned port);
+  // One that does not read takes nothing after its small receive buffer.
+  explicit TChatPeerProcess(unsigned port, bool reads = true);
   ~TChatPeerProcess();
   TChatPeerProcess(const TChatPeerProcess&) = delete;
   TChatPeerProcess& operator=(const TChatPeerProcess&) = delete;
@@ -25,6 +26,8 @@ class TChatPeerProcess {
   // One line of UTF-16LE text, as the script encodes it.
   void Send(const std::string& text);
   void SendRaw(const std::string& hex);
+  // count lines at once: text followed by 0 to count - 1.
+  void SendMany(int count, const std::string& text);
   void Close();
 
   // Pumps the main-thread queue until `done` holds for the lines so far or

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "ChatPeerProcess.h"
 #include "Indy/IdTCPServer.h"
@@ -205,4 +207,86 @@ TEST_F(ChatRelayTest, ANicknameWithABlankOrCommaIsRefusedBeforeAnythingIsSent) {
   }
   EXPECT_EQ(responder.GetPendingCount(), 0);
   EXPECT_EQ(accepted, 0);
+}
+
+// A member that joins and then reads nothing, through a small receive
+// buffer: once the host's writes to it have been held up for the write
+// timeout, or its queue would pass the limit, it is cut off as a lost
+// connection. Meanwhile the other members get every line, and the host's
+// Send never waits for it.
+TEST_F(ChatRelayTest, AMemberThatStopsReadingIsCutOffWhileTheOthersGetEveryLine) {
+  struct Case {
+    const char* what;
+    TChatSendLimits limits;
+  };
+  const int lines = 1000;
+  // Lines long enough that what goes to the stuck member passes what the
+  // system buffers on loopback (some MB) and then the queue limit of 1 MiB.
+  const std::string pad(1000, '.');
+  for (const Case& c : {Case{"time-out", {size_t{64} << 20, 2000}}, Case{"queue limit", {size_t{1} << 20, 60000}}}) {
+    SCOPED_TRACE(c.what);
+    base->Host()->SetSendLimits(c.limits);
+    auto alpha = Join("Alpha");
+    auto bravo = Join("Bravo");
+    TChatPeerProcess stuck(port, false);
+    stuck.Send("<Connect>,{00000000-0000-4000-8000-000000000003},Stuck");
+    ASSERT_TRUE(PumpUntil([&] { return Members() == 4; }));
+
+    const std::string fromAlpha = "<Message>,Alpha," + pad + "a", fromBravo = "<Message>,Bravo," + pad + "b",
+                      fromBase = "<Message>,Base," + pad + "h";
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::duration longestSend{}, longestPump{};
+    alpha->SendMany(lines, fromAlpha);
+    bravo->SendMany(lines, fromBravo);
+    for (int i = 0; i < lines; ++i) {
+      base->EdtMessage->SetText(fromBase.substr(std::string("<Message>,Base,").size()) + std::to_string(i));
+      const Clock::time_point before = Clock::now();
+      base->BtnSend->Click();
+      longestSend = std::max(longestSend, Clock::now() - before);
+    }
+    // Every line by the other reader and by the host, in order.
+    auto gotAll = [&](TChatPeerProcess& peer, const std::string& other) {
+      int fromOther = 0, fromHost = 0;
+      for (const std::string& line : peer.Received()) {
+        if (line == other + std::to_string(fromOther))
+          ++fromOther;
+        else if (line == fromBase + std::to_string(fromHost))
+          ++fromHost;
+      }
+      return fromOther == lines && fromHost == lines;
+    };
+    bool cutOff = false;
+    const Clock::time_point deadline = start + std::chrono::milliseconds(c.limits.WriteTimeoutMs + 1000);
+    while (Clock::now() < deadline + std::chrono::seconds(10)) {
+      const Clock::time_point before = Clock::now();
+      CheckSynchronize(20);
+      longestPump = std::max(longestPump, Clock::now() - before);
+      if (Members() == 3 && gotAll(*alpha, fromBravo) && gotAll(*bravo, fromAlpha) && Members() == 3) {
+        cutOff = true;
+        break;
+      }
+    }
+    const Clock::time_point done = Clock::now();
+    EXPECT_TRUE(cutOff);
+    EXPECT_LE(done - start, deadline - start);
+    using std::chrono::milliseconds;
+    auto ms = [](Clock::duration d) { return static_cast<int>(std::chrono::duration_cast<milliseconds>(d).count()); };
+    RecordProperty(std::string(c.what) + " all lines ms", ms(done - start));
+    RecordProperty(std::string(c.what) + " longest send ms", ms(longestSend));
+    RecordProperty(std::string(c.what) + " longest pump ms", ms(longestPump));
+    EXPECT_LT(longestSend, milliseconds(100));
+    // A handler that waited for the stuck member would take the timeout.
+    EXPECT_LT(longestPump, milliseconds(1000));
+
+    // Everybody is told, the member list shows it, and the chat goes on.
+    EXPECT_TRUE(alpha->WaitForLine("got: <Disconnect>,Stuck"));
+    EXPECT_TRUE(bravo->WaitForLine("got: <Disconnect>,Stuck"));
+    EXPECT_EQ(base->MemoMember->GetLines().ToVector(), (std::vector<std::string>{"1:*Base", "2:Alpha", "3:Bravo"}));
+    alpha->Send("<Message>,Alpha,still here");
+    EXPECT_TRUE(bravo->WaitForLine("got: <Message>,Alpha,still here"));
+    alpha->Close();
+    bravo->Close();
+    ASSERT_TRUE(PumpUntil([&] { return Members() == 1; }));
+  }
 }

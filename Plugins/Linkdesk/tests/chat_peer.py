@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """A loopback chat peer speaking UTF-16LE lines ending CR LF, byte for byte.
 
-Usage: chat_peer.py PORT
+Usage: chat_peer.py PORT [--no-read]
 
 Prints "connected" once connected, then "got: LINE" for every line the
 station sends ("bad-ending: LINE" for one not ending CR LF) and "closed" when
-the station closes the connection. Commands on standard input, one a line:
+the station closes the connection; with --no-read it reads nothing, through
+a small receive buffer. Commands on standard input, one a line:
   send TEXT   sends TEXT as one line
+  many N TEXT sends N lines, TEXT followed by 0 to N-1
   raw HEX     sends these bytes as they are
   close       closes the connection and ends
 """
@@ -33,11 +35,9 @@ def reader(sock):
         pending += data
         while True:
             # Lines end at the 16-bit LF unit.
-            end = -1
-            for i in range(0, len(pending) - 1, 2):
-                if pending[i] == 0x0A and pending[i + 1] == 0:
-                    end = i
-                    break
+            end = pending.find(b"\n\x00")
+            while end >= 0 and end % 2:
+                end = pending.find(b"\n\x00", end + 1)
             if end < 0:
                 break
             line, pending = pending[:end], pending[end + 2:]
@@ -49,15 +49,24 @@ def reader(sock):
 
 def main():
     port = int(sys.argv[1])
-    sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+    reads = "--no-read" not in sys.argv[2:]
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    if not reads:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    sock.settimeout(10)
+    sock.connect(("127.0.0.1", port))
     sock.settimeout(None)
     out("connected")
     thread = threading.Thread(target=reader, args=(sock,), daemon=True)
-    thread.start()
+    if reads:
+        thread.start()
     for command in sys.stdin:
         command = command.rstrip("\n")
         if command.startswith("send "):
             sock.sendall((command[5:] + "\r\n").encode("utf-16-le"))
+        elif command.startswith("many "):
+            count, text = command[5:].split(" ", 1)
+            sock.sendall(b"".join((text + str(i) + "\r\n").encode("utf-16-le") for i in range(int(count))))
         elif command.startswith("raw "):
             sock.sendall(bytes.fromhex(command[4:]))
         elif command == "close":
@@ -67,7 +76,8 @@ def main():
     except OSError:
         pass
     sock.close()
-    thread.join(2)
+    if reads:
+        thread.join(2)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -102,6 +103,22 @@ std::string Joined(const std::vector<std::string>& aLines) {
   std::string text;
   for (const std::string& line : aLines) text += "\r\n" + line;
   return text;
+}
+
+// The colour byte of every 16-bit source value. The table of the last
+// load on this thread is kept for the next one with the same colour range:
+// making it costs more than reading a small file.
+const std::vector<uint8_t>& ColorTable(pclLASReaderOptionClass& aOption) {
+  thread_local std::vector<uint8_t> table;
+  thread_local std::array<uint64_t, 2> range{};
+  const std::array<uint64_t, 2> wanted{std::bit_cast<uint64_t>(aOption.ColorStrengthMin()),
+                                       std::bit_cast<uint64_t>(aOption.ColorStrengthMax())};
+  if (table.empty() || range != wanted) {
+    table.resize(65536);
+    for (size_t v = 0; v < table.size(); ++v) table[v] = aOption.ColorByte(static_cast<double>(v));
+    range = wanted;
+  }
+  return table;
 }
 
 }  // namespace
@@ -229,12 +246,9 @@ void pclLASReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
   const RecordRunType run{h.OffsetToPointData, h.PointDataRecordLength,
                           std::min<uint64_t>(check.Readable, MaxPointCount)};
 
-  // Colours through a table made once for the load: the source values are
-  // 16-bit.
+  // Colours through a table of the 16-bit source values.
   const bool byRGB = setData == &pclLASReaderClass::SetDataByRGB;
-  std::vector<uint8_t> colors(65536);
-  for (size_t v = 0; v < colors.size(); ++v) colors[v] = LASOption().ColorByte(static_cast<double>(v));
-  LasDecoderType decode{&h, &p_Centroid, colors.data(), byRGB};
+  LasDecoderType decode{&h, &p_Centroid, ColorTable(LASOption()).data(), byRGB};
 
   // Centre: the middle of the header's extent, or, when the header has no
   // usable extent, no centre and the extent of the records themselves.

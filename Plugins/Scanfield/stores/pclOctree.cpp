@@ -360,12 +360,14 @@ void pclPointCloudClass::DoAddData(pclPointDataType& aValue) {
 namespace {
 
 // Records get a key of KeyLevels octants below the first root: the path one
-// by one insertion would take them down, while the tree is that deep.
-constexpr int KeyLevels = 10;
+// by one insertion would take them down, while the tree is that deep. Every
+// keyed load counts all cells of a level, so leaves as small as the fuzz
+// build's get a shallower key.
+constexpr int KeyLevels = pclOctreeLeafClass::MaxPoints >= 65536 ? 10 : 4;
 constexpr uint32_t KeyCells = 1u << KeyLevels;  // per axis
 // The first KeyFirstLevels octants are counted with the records' decoding;
 // cubes still too full there are counted once more on the rest of the key.
-constexpr int KeyFirstLevels = 5;
+constexpr int KeyFirstLevels = KeyLevels / 2;
 constexpr int KeyRestLevels = KeyLevels - KeyFirstLevels;
 constexpr uint32_t KeyRestCells = 1u << (3 * KeyRestLevels);
 

@@ -95,9 +95,15 @@ class pclOctreeCustomLeafClass : public pclOctreeNodeClass {
   int32_t p_BaseIndex = 0;
 };
 
+// The fuzz build gives leaves a few hundred records, so that inputs small
+// enough to be read a thousand times a second still split them.
+#ifndef PCL_OCTREE_LEAF_POINTS
+#define PCL_OCTREE_LEAF_POINTS 100000
+#endif
+
 class pclOctreeLeafClass : public pclOctreeCustomLeafClass {
  public:
-  static constexpr int MaxPoints = 100000;
+  static constexpr int MaxPoints = PCL_OCTREE_LEAF_POINTS;
 
   pclOctreeLeafClass(const TPoint3D& aCentroid, double aCubeSize)
       : pclOctreeCustomLeafClass(aCentroid, aCubeSize),

@@ -3,7 +3,10 @@
 // a repeat count (uint32), the header's bytes, then a record pattern that
 // is written that many times after the header. With aVary, copy i has the
 // low bytes of i mixed into its first two bytes, so that binary records
-// differ from copy to copy.
+// differ from copy to copy. At most 8 KiB: the fuzz build's octree leaves
+// hold 64 records, and an input of near-equal records, which splits cubes
+// level by level down to the smallest, must stay cheap enough to be read
+// a thousand times a second.
 #pragma once
 
 #include <algorithm>
@@ -11,8 +14,8 @@
 #include <cstring>
 #include <vector>
 
-inline constexpr uint32_t pclFuzzMaxRepeat = 300000;
-inline constexpr size_t pclFuzzMaxExpanded = size_t{48} << 20;
+inline constexpr uint32_t pclFuzzMaxRepeat = 1024;
+inline constexpr size_t pclFuzzMaxExpanded = size_t{8} << 10;
 
 // The bytes the input stands for: itself unless it is a repeat input.
 inline std::vector<uint8_t> pclFuzzExpand(const uint8_t* aData, size_t aSize, bool aVary) {

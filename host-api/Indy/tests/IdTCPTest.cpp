@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -194,4 +195,34 @@ TEST(IdTCPTest, APortInUseCannotBeListenedOn) {
   binding->SetPort(PortOf(*first));
   EXPECT_THROW(second->SetActive(true), EIdSocketError);
   EXPECT_FALSE(second->GetActive());
+}
+
+TEST(IdTCPTest, AWriteToAPeerThatTakesNothingTimesOutAndClosesTheConnection) {
+  // The server's side never reads; the client's writes fill every buffer.
+  std::promise<void> finished;
+  std::shared_future<void> finishedFuture = finished.get_future().share();
+  auto server = LoopbackServer();
+  server->OnExecute = [finishedFuture](TIdContext* context) {
+    finishedFuture.wait();
+    context->GetConnection()->Close();
+  };
+  server->SetActive(true);
+  auto client = ConnectedClient(*server, TIdTextEncoding::UTF8);
+  TIdIOHandler* io = client->GetIOHandler();
+  EXPECT_EQ(io->GetWriteTimeout(), TIdIOHandler::DefaultWriteTimeout);
+  io->SetWriteTimeout(300);
+  const TIdBytes block(1 << 20, 'x');
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    for (int i = 0; i < 1000; ++i) io->Write(block);
+    FAIL() << "a GB went to a peer that reads nothing";
+  } catch (const EIdSocketError& error) {
+    EXPECT_EQ(error.GetLastError(), ETIMEDOUT);
+    EXPECT_EQ(std::string(error.what()),
+              "Could not write to 127.0.0.1:" + std::to_string(PortOf(*server)) + ": Connection timed out");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_FALSE(client->Connected());
+  EXPECT_THROW(io->Write(TIdBytes{'x'}), EIdConnClosedGracefully);
+  finished.set_value();
 }

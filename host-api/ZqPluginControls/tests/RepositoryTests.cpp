@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cmath>
@@ -199,6 +200,32 @@ TEST_F(RepositoryTest, DistinctKeysGetDistinctFiles) {
   NewProcess();
   EXPECT_EQ(TZqRegistryKey("A\\B\\").ReadString("v", ""), "ab");
   EXPECT_EQ(TZqRegistryKey("a.b").ReadString("v", ""), "a.b");
+}
+
+TEST_F(RepositoryTest, AValueWrittenAgainAsItStandsLeavesTheFileAlone) {
+  TZqRegistryKey key("Software\\Same");
+  key.WriteString("s", "text");
+  key.WriteInteger("i", 7);
+  key.WriteFloat("f", 0.25);
+  const fs::path file = key.GetFileName();
+  // Every write replaces the file by a new one, so a new inode tells it.
+  auto inode = [&] {
+    struct stat st{};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  const auto first = inode();
+  key.WriteString("s", "text");
+  key.WriteInteger("i", 7);
+  key.WriteFloat("f", 0.25);
+  EXPECT_EQ(inode(), first);
+  key.WriteString("S", "text");  // names ignore case
+  EXPECT_EQ(inode(), first);
+  key.WriteInteger("s", 7);  // the same text as another type is a change
+  EXPECT_NE(inode(), first);
+  NewProcess();
+  EXPECT_EQ(TZqRegistryKey("Software\\Same").ReadInteger("s", 0), 7);
+  EXPECT_EQ(TZqRegistryKey("Software\\Same").ReadFloat("f", 0), 0.25);
 }
 
 TEST_F(RepositoryTest, AKeyNeedsAName) {

@@ -1,5 +1,5 @@
-// A plug-in whose first time-step handler throws; a second one notes that it
-// still ran.
+// A plug-in whose first time-step handler throws (an int, built with
+// THROWS_INT); a second one notes that it still ran.
 #include "ZqPluginCore/ZqPluginClass.h"
 #include "ZqPluginCore/ZqServices.h"
 
@@ -16,7 +16,11 @@ ZQ_PLUGIN_EXPORT void RegisterZqPlugin(std::string& name, std::string& id, std::
 
 ZQ_PLUGIN_EXPORT void LoadPlugin() {
   IZqApplicationServices* services = theApplicationServices;
+#ifdef THROWS_INT
+  HookEvent<ZqEvent::TimeStep>(services, &owner, [](double) { throw 7; });
+#else
   HookEvent<ZqEvent::TimeStep>(services, &owner, [](double) { throw EZqError("the gauge broke"); });
+#endif
   HookEvent<ZqEvent::TimeStep>(services, &owner, [services](double) { services->LogMessage(0, 0, "next handler ran"); });
 }
 
