@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "Vcl/Dialogs.h"
+#include "ZqCore/ZqFiles.h"
 #include "ZqCore/ZqStrings.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +57,15 @@ std::string CreateUniqueFile(const std::string& aFolder, const std::string& aPre
       throw EZqError("Cannot create a file in \"" + aFolder + "\": " + std::strerror(errno));
   }
   throw EZqError("Cannot find a free file name in \"" + aFolder + "\"");
+}
+
+// A save killed midway leaves its hidden temporary beside the target: those
+// of the folder's recordings whose writer is gone are removed.
+void RemoveLeftoversBeside(const std::string& aFileName) {
+  const fs::path file(aFileName);
+  const std::string extension = file.extension().string();
+  ZqRemoveLeftoverTemporaries(file.has_parent_path() ? file.parent_path() : fs::path("."),
+                              extension.empty() ? file.filename().string() : extension);
 }
 
 std::string ReadMagic(DRReader& aReader) {
@@ -444,6 +454,7 @@ DRSaveResult DRStreamManagerClass::SaveToFile(const std::string& aFileName, DRSt
   }
   p_CurrentBlock = nullptr;
   FreeStream();
+  RemoveLeftoversBeside(aFileName);
   try {
     WriteFile(aFileName, aContainer, p_BlockProxies.GetNumberOfStartBlock(p_TimeOffset));
   } catch (const std::exception& e) {
@@ -461,11 +472,8 @@ DRSaveResult DRStreamManagerClass::SaveToFile(const std::string& aFileName, DRSt
 
 void DRStreamManagerClass::WriteFile(const std::string& aFileName, DRStreamContainerClass& aContainer,
                                      int32_t aFirstBlock) {
-  fs::path target(aFileName);
-  const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-  const std::string part = CreateUniqueFile(folder, "." + target.filename().string() + ".", ".part");
-  try {
-    DRFileStream out(part, DRFileStream::Mode::ReadWrite);
+  // The recording appears whole or not at all; the old one stays until then.
+  ZqWriteFileAtomically(aFileName, [&](TZqFileWriter& out) {
     uint64_t at = 0;
     auto put = [&](const DRWriter& w) {
       out.WriteAt(at, w.Data().data(), w.Size());
@@ -529,19 +537,7 @@ void DRStreamManagerClass::WriteFile(const std::string& aFileName, DRStreamConta
     DRWriter table;
     for (int64_t o : offsets) table.Int64(o);
     out.WriteAt(kOffsetTableStart, table.Data().data(), table.Size());
-    out.Sync();
-  } catch (...) {
-    std::error_code ec;
-    fs::remove(part, ec);
-    throw;
-  }
-  std::error_code ec;
-  fs::rename(part, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(part, ignored);
-    throw EZqError("cannot replace the file: " + ec.message());
-  }
+  });
 }
 
 bool DRStreamManagerClass::LoadFromFile(const std::string& aFileName, DRStreamContainerClass& aContainer) {
@@ -550,6 +546,7 @@ bool DRStreamManagerClass::LoadFromFile(const std::string& aFileName, DRStreamCo
     p_LastMessage = "The file \"" + aFileName + "\" does not exist.";
     return false;
   }
+  RemoveLeftoversBeside(aFileName);
   Close();
   p_CurrentFileName = aFileName;
   p_CurrentFileType = FileType::_ftUserFile;
