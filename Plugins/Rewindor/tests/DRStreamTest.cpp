@@ -861,15 +861,23 @@ TEST(DRStreamSave, NothingRecordedIsNothingToSave) {
   EXPECT_FALSE(fs::exists(folder.File("none.rr")));
 }
 
-TEST(DRStreamSave, AFailedSaveLeavesTheOldFileIntact) {
+// A recording saved once, which the tests save over.
+class DRStreamSavedOnce : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m.SetWorkFolder(folder.Path().string());
+    Record(m, 100);
+    ASSERT_EQ(m.SaveToFile(name, container), DRSaveResult::_srSaved);
+    before = ReadFile(name);
+  }
   TZqTempFolder folder;
   DRStreamManagerClass m;
-  m.SetWorkFolder(folder.Path().string());
-  Record(m, 100);
   DRStreamContainerClass container;
   const std::string name = folder.File("keep.rr");
-  ASSERT_EQ(m.SaveToFile(name, container), DRSaveResult::_srSaved);
-  const std::vector<uint8_t> before = ReadFile(name);
+  std::vector<uint8_t> before;
+};
+
+TEST_F(DRStreamSavedOnce, AFailedSaveLeavesTheOldFileIntact) {
   fs::resize_file(m.CurrentFileName(), 10);
   EXPECT_EQ(m.SaveToFile(name, container), DRSaveResult::_srFailed);
   EXPECT_NE(m.LastMessage().find("fewer bytes"), std::string::npos) << m.LastMessage();
@@ -891,15 +899,7 @@ struct DRStallingSection : DRStreamSection {
   int signal;
 };
 
-TEST(DRStreamSave, ASaveKilledMidwayLeavesTheOldRecordingAndTheNextSaveItsLeftover) {
-  TZqTempFolder folder;
-  DRStreamManagerClass m;
-  m.SetWorkFolder(folder.Path().string());
-  Record(m, 100);
-  DRStreamContainerClass container;
-  const std::string name = folder.File("keep.rr");
-  ASSERT_EQ(m.SaveToFile(name, container), DRSaveResult::_srSaved);
-  const std::vector<uint8_t> before = ReadFile(name);
+TEST_F(DRStreamSavedOnce, ASaveKilledMidwayLeavesTheOldRecordingAndTheNextSaveItsLeftover) {
   auto parts = [&] {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder.Path()))
