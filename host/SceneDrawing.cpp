@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "HostProject.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqGL/ZqGLText.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 
@@ -136,11 +137,11 @@ void DrawInstance(TZqHostModelInstance& instance) {
   const TPoint3D p = instance.GetPosition();
   glPushMatrix();
   glTranslated(p.x, p.y, p.z);
-  glRotated(instance.GetYaw() * 180 / kPi, 0, 1, 0);
+  glRotated(RadToDeg(instance.GetYaw()), 0, 1, 0);
   // Characters stand upright whatever their pitch and roll.
   if (!dynamic_cast<TZqHostCharacter*>(&instance)) {
-    glRotated(instance.GetPitch() * 180 / kPi, 1, 0, 0);
-    glRotated(instance.GetRoll() * 180 / kPi, 0, 0, 1);
+    glRotated(RadToDeg(instance.GetPitch()), 1, 0, 0);
+    glRotated(RadToDeg(instance.GetRoll()), 0, 0, 1);
   }
   Colour(colour);
   DrawBox(min, max);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "ZqCore/ZqGeometry.h"
+
 namespace {
 
 struct Vec3 {
@@ -121,10 +123,10 @@ void GLCameraClass::Spin(int direction, double degrees) {
   double heading = horizontal < kTiny ? 0 : std::atan2(d.x, d.z);
   double elevation = std::atan2(d.y, horizontal);
   if (direction == 0) {
-    heading += degrees * kPi / 180;
+    heading += DegToRad(degrees);
   } else if (direction == 1) {
-    const double limit = 89.5 * kPi / 180;
-    elevation = std::clamp(elevation + degrees * kPi / 180, -limit, limit);
+    const double limit = DegToRad(89.5);
+    elevation = std::clamp(elevation + DegToRad(degrees), -limit, limit);
   } else {
     return;
   }

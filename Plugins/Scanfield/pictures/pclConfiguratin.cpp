@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 #include "Utils/pclPositionConverter.h"
 #include "model/CPPPluginResIDs.h"
@@ -23,7 +24,6 @@ namespace {
                                           pclDBObjectClass::RegisterClass<pclPhotoStreamClass>(),
                                           pclDBObjectClass::RegisterClass<pclPhotoLogClass>(), true);
 
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr int kJapanese = 2;
 
 TPoint3D PointAttribute(const std::string& aName, const std::string& aValue) {
@@ -179,9 +179,9 @@ void pclConfiguratinClass::CreateLocationAndPhotos(const std::vector<std::string
     TPoint3D position = converter->DDtoPosEx(DDPointType{line.Latitude, line.Longitude}, 0);
     position.y += line.Height;
     log->SetPosition(position);
-    log->SetYaw(line.Yaw * kDegToRad);
-    log->SetPitch(line.Pitch * kDegToRad);
-    log->SetRoll(line.Roll * kDegToRad);
+    log->SetYaw(DegToRad(line.Yaw));
+    log->SetPitch(DegToRad(line.Pitch));
+    log->SetRoll(DegToRad(line.Roll));
 
     auto* location = static_cast<pclPictureLocationClass*>(model.Locations().AddNew(pclClassOf<pclPictureLocationClass>()));
     PlaceLocation(*location, *log, FSaveData);

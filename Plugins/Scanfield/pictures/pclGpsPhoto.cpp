@@ -4,6 +4,7 @@
 
 #include "Vcl/Graphics.h"
 #include "Vcl/Jpeg.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
@@ -15,7 +16,6 @@ namespace {
 
 [[maybe_unused]] const bool registered = (pclDBObjectClass::RegisterClass<pclGpsPhotoProxyClass>(), true);
 
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kStandOff = 2;  // metres between the location and the picture
 
 IZqProjectForRoad* OpenProject() { return theApplicationServices ? theApplicationServices->GetProject() : nullptr; }
@@ -118,7 +118,7 @@ TPoint3D pclGpsPhotoProxyClass::GetCentroid() { return Location() ? Location()->
 void pclGpsPhotoProxyClass::Draw(TZqOpenGL*, PointCloudViewSettingClass*) {
   const TPoint3D at = GetCentroid();
   const double direction = Exif().GPSDirection();
-  const double theta = direction * kDegToRad;
+  const double theta = DegToRad(direction);
   glPushMatrix();
   glTranslatef(static_cast<float>(at.x - kStandOff * std::sin(theta)), static_cast<float>(at.y),
                static_cast<float>(at.z - kStandOff * std::cos(theta)));

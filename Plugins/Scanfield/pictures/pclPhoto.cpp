@@ -23,7 +23,6 @@ namespace {
 
 [[maybe_unused]] const bool registered = (pclDBObjectClass::RegisterClass<pclPhotoProxyClass>(), true);
 
-constexpr double kRadToDeg = 57.29577951308232;
 // How far outside the horizontal field a colour is still looked up: 0.05 degrees.
 constexpr double kColorTolerance = 0.0008726646259971648;
 constexpr int kFileNotFoundText = 2900;
@@ -347,8 +346,8 @@ void pclPhotoProxyClass::DoLocationNotify(TObject* aSender) {
   pclCustomPictureProxyClass::DoLocationNotify(aSender);
   if (!p_Frustum) return;
   auto transform = Create<ZqLinearTransformClass>();
-  transform->ApplyRotationX(Pitch() * kRadToDeg);
-  transform->ApplyRotationY(Yaw() * kRadToDeg);
+  transform->ApplyRotationX(RadToDeg(Pitch()));
+  transform->ApplyRotationY(RadToDeg(Yaw()));
   if (pclShootingLocationClass* location = Location()) transform->ApplyTransformation(location->GetCoordinateSystem());
   p_Frustum->SetCoordinateSystem(*transform);
   p_Frustum->SetFOV(FOV());

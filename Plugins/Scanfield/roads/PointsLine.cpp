@@ -30,7 +30,7 @@ const bool registered = [] {
 
 constexpr double kPointSpacing = 10;  // metres between plan and profile points of a built road
 constexpr double kLookBack = 20;      // metres
-constexpr double kLookUp = 10 * 0.017453292519943295;
+constexpr double kLookUp = DegToRad(10);
 
 // A frame whose X runs across the plane and Y down the cloud's z.
 Owned<ZqLinearTransformClass> AcrossFrame(const TPoint3D& aOrigin, const TPoint3D& aNormal) {

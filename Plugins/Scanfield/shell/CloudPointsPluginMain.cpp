@@ -11,6 +11,7 @@
 #include "Vcl/Dialogs.h"
 #include "Vcl/Forms.h"
 #include "ZqCore/ZqFiles.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqScopeExit.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginControls/ZqPaintBox.h"
@@ -546,7 +547,7 @@ void TCloudPointAplugin::FormMainOpenGLMove(TObject*, double aDx, double aDy, do
 }
 
 void TCloudPointAplugin::FormMainOpenGLRotate(TObject*, double aDegrees, bool& aHandled) {
-  if (!p_Model || !p_Model->RotatePointClouds(aDegrees * M_PI / 180)) return;
+  if (!p_Model || !p_Model->RotatePointClouds(DegToRad(aDegrees))) return;
   if (IScanfieldMainWindow* window = GetMainForm()) window->InvalidatePointCloudTable();
   aHandled = true;
 }

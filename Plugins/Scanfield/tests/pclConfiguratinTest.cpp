@@ -14,6 +14,7 @@
 #include "ExifInfoTestFile.h"
 #include "TestHost.h"
 #include "TestTools.h"
+#include "ZqCore/ZqGeometry.h"
 #include "model/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
 #include "model/pclMessage.h"
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
+constexpr double kDeg = DegToRad(1);
 constexpr double kPi = 3.141592653589793;
 
 const char* const kRigCfg =

@@ -2,13 +2,11 @@
 
 #include <cmath>
 
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqScopeExit.h"
 #include "model/CPPPluginResIDs.h"
 
 namespace {
-
-constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 std::string Text(int aNumber, const char* aEnglish) {
   std::string text = CPPPluginRes.GetString(aNumber);
@@ -185,7 +183,7 @@ void TFramePCLViewSettingEditor::DoUpdateEditors(TComponent* aUpdateFrom) {
   SpinEditOffsetX->SetValue(view->CameraOffset().x);
   SpinEditOffsetY->SetValue(view->CameraOffset().y);
   SpinEditOffsetZ->SetValue(view->CameraOffset().z);
-  SpinEditPitch->SetValue(view->CameraPitch() * kDegreesPerRadian);
+  SpinEditPitch->SetValue(RadToDeg(view->CameraPitch()));
   CheckBoxHighPreciseConversions->SetChecked(p_InputSetting && p_InputSetting->HighPreciseConversions());
   CheckBoxShowRegions->SetChecked(view->Regions());
   CheckBoxShowPictureFrustums->SetChecked(view->PictureFrustum());
@@ -226,7 +224,7 @@ void TFramePCLViewSettingEditor::ConectEvents() {
   SpinEditOffsetY->OnChange = [this](TObject*) { OffsetChanged(1, SpinEditOffsetY); };
   SpinEditOffsetZ->OnChange = [this](TObject*) { OffsetChanged(2, SpinEditOffsetZ); };
   SpinEditPitch->OnChange =
-      write([this](PointCloudViewSettingClass& v) { v.SetCameraPitch(SpinEditPitch->GetValue() * kRadiansPerDegree); });
+      write([this](PointCloudViewSettingClass& v) { v.SetCameraPitch(DegToRad(SpinEditPitch->GetValue())); });
   ButtonResetCamera->OnClick = [this](TObject*) { ResetCameraClick(); };
   CheckBoxHighPreciseConversions->OnClick = write([this](PointCloudViewSettingClass&) {
     if (p_InputSetting) p_InputSetting->SetHighPreciseConversions(CheckBoxHighPreciseConversions->GetChecked());

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 
 // ---------------------------------------------------------------- frames
@@ -192,12 +192,11 @@ void SimulationClass::UpdateValues() {
     p_LengthUnit = _Meter;
   }
   if (p_basicTransform->angularUnit != _Radian) {
-    constexpr double toRadian = std::numbers::pi / 180;
     ForEachState(*p_Elements, [&](StateClass& s) {
       GLPointType d = s.GetPointDir();
-      d.x = static_cast<float>(d.x * toRadian);
-      d.y = static_cast<float>(d.y * toRadian);
-      d.z = static_cast<float>(d.z * toRadian);
+      d.x = static_cast<float>(DegToRad(d.x));
+      d.y = static_cast<float>(DegToRad(d.y));
+      d.z = static_cast<float>(DegToRad(d.z));
       s.SetPointDir(d);
     });
     p_basicTransform->angularUnit = _Radian;
