@@ -144,7 +144,7 @@ void TLinkdesk::SetupCamera(TZqOpenGL*, ViewType) {
   IZqMainDriver* driver = mainForm ? mainForm->GetMainDriver() : nullptr;
   MyCar = driver ? driver->GetCar() : nullptr;
 
-  IZqProjectForRoad* project = p_applicationService->GetProject();
+  IZqProjectForRoad* project = ZqOpenProject(p_applicationService);
   std::vector<TDriverInfRec>* cars = p_formChat->DriverInf();
   if (project && cars) {
     TRemoteCarFrame frame;

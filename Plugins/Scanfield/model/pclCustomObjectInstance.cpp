@@ -16,7 +16,6 @@ namespace {
 
 constexpr double kTolerance = 0.000001;
 
-IZqProjectForRoad* OpenProject() { return theApplicationServices ? theApplicationServices->GetProject() : nullptr; }
 
 }  // namespace
 
@@ -30,7 +29,7 @@ void pclCustomObjectInstanceClass::AfterConstruction() {
   pclDBObjectClass::AfterConstruction();
   p_CoordinateSystem = Create<ZqLinearTransformClass>();
   p_csValid = false;
-  if (IZqProjectForRoad* project = OpenProject()) {
+  if (IZqProjectForRoad* project = ZqOpenProject()) {
     p_CoInstance = project->CreateCustomObjectInstance(CoInstanceGroup, TPoint3S{}, TPoint3S{}, false);
     if (p_CoInstance) {
       p_CoInstance->SetName(GUID().ToString());
@@ -52,7 +51,7 @@ void pclCustomObjectInstanceClass::BeforeDestruction() {
   // The host object's callbacks point here. A project other than the one
   // it was made in does not hold it and deletes nothing.
   if (p_CoInstance)
-    if (IZqProjectForRoad* project = OpenProject()) project->DeleteCustomObjectInstance(p_CoInstance);
+    if (IZqProjectForRoad* project = ZqOpenProject()) project->DeleteCustomObjectInstance(p_CoInstance);
   p_CoInstance = nullptr;
 }
 

@@ -315,8 +315,7 @@ void pclPointCloudProxyClass::infAssignCoordinateSystem(IZqPclCustomObjectInstan
 TDoubleVolume pclPointCloudProxyClass::infSetPositionFromGlobalVolume(const TDoubleVolume& aVolume) {
   const TPoint3D h = GetSize(aVolume) * 0.5;
   const TPoint3D c = ::GetCentroid(aVolume);
-  auto converter = Create<pclPositionConverterClass>(theApplicationServices ? theApplicationServices->GetProject()
-                                                                           : nullptr);
+  auto converter = Create<pclPositionConverterClass>(ZqOpenProject());
   const ZqPointType p = converter->DPosToXY(c);
   SetOrigin(c);
   p_FileFormat = DEFAULT_FILE_FORMAT;
@@ -682,7 +681,7 @@ void pclPointCloudProxyClass::infConvertToTerrainPatch(bool aReduction, float an
                                                        const TDoubleRect& aRange, bool aShowProgress) {
   TZqProgressDlg* progress =
       aShowProgress && theApplicationServices ? theApplicationServices->CreateProgressDialog() : nullptr;
-  IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   Convert2TerrainPatch(aReduction, anAccuracy, aCheckRange, aRange, project, progress);
 }
 

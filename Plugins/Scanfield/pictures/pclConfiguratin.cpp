@@ -165,7 +165,7 @@ void pclConfiguratinClass::CreateLocationAndPhotos(const std::vector<std::string
     if (!tags.emplace(tag->GetName(), tag.get()).second)
       throw EZqError("The model has two picture tags named '" + tag->GetName() + "'");
   Owned<pclPositionConverterClass> converter =
-      Create<pclPositionConverterClass>(theApplicationServices ? theApplicationServices->GetProject() : nullptr);
+      Create<pclPositionConverterClass>(ZqOpenProject());
   const double reach = model.Settings().Defaults().LaserReachLength();
 
   for (const std::string& text : aLines) {

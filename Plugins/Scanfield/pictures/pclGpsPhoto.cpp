@@ -18,7 +18,6 @@ namespace {
 
 constexpr double kStandOff = 2;  // metres between the location and the picture
 
-IZqProjectForRoad* OpenProject() { return theApplicationServices ? theApplicationServices->GetProject() : nullptr; }
 
 // aSource shrunk into aBitmap of the size, each pixel the nearest of the source.
 void Shrink(const TBitmap& aSource, int aWidth, int aHeight, TBitmap& aBitmap) {
@@ -43,7 +42,7 @@ void pclGpsPhotoClass::BeforeDestruction() {
 
 IZqTexture* pclGpsPhotoClass::Texture() {
   if (p_Texture) return p_Texture;
-  IZqProjectForRoad* project = OpenProject();
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!project) throw EZqError("A GPS photo's texture needs an open project");
   auto& proxy = dynamic_cast<pclGpsPhotoProxyClass&>(*Proxy());
   TJPEGImage jpeg;

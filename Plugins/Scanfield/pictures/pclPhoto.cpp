@@ -35,7 +35,6 @@ float Distance(const TPoint3S& a, const TPoint3S& b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-IZqProjectForRoad* OpenProject() { return theApplicationServices ? theApplicationServices->GetProject() : nullptr; }
 
 std::string FileNotFoundMessage(const std::string& aFilename) {
   std::string text = CPPPluginRes.GetString(kFileNotFoundText);
@@ -225,7 +224,7 @@ void pclFrustumClass::RenderOpenGL(pclRenderOptionClass* aOption, IZqTexture* aT
     }
     glDisable(GL_LINE_STIPPLE);
     if (aTexture)
-      if (IZqProjectForRoad* project = OpenProject()) {
+      if (IZqProjectForRoad* project = ZqOpenProject()) {
         const TPoint3S vertices[4] = {ToPoint3S(p_FarClip[0]), ToPoint3S(p_FarClip[1]), ToPoint3S(p_FarClip[2]),
                                       ToPoint3S(p_FarClip[3])};
         const TPoint3S normals[4] = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
@@ -457,7 +456,7 @@ void pclPhotoClass::DoStretchDraw(TZqCanvas& aCanvas, const TRect& aRect) {
 
 void pclPhotoClass::MakeTextureObject() {
   if (p_textureObject || int64_t{p_Bitmap.GetWidth()} * p_Bitmap.GetHeight() < 16) return;
-  IZqProjectForRoad* project = OpenProject();
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!project) return;
   IZqTexture* texture = project->CreateEmptyTexture();
   if (!texture) return;

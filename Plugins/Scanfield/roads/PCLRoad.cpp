@@ -103,7 +103,7 @@ void PCLRoadClass::RestoreAttribute(const std::string& aName, const std::string&
     // Bound directly, without re-applying the things.
     const TGUID guid = pclStrToGUID(aValue);
     p_RoadInstance = nullptr;
-    IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+    IZqProjectForRoad* project = ZqOpenProject();
     if (!project) return;
     for (int i = 1; i <= project->GetNumberOfRoads(); ++i)
       if (IZqRoad* road = project->GetRoad(i); road && road->GetGUID() == guid) {

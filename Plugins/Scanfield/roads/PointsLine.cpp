@@ -353,7 +353,7 @@ void PointsLineClass::DrawVirtual2D(IZqPlanCanvas* aPaintBox, uint32_t aColour) 
 }
 
 IZqRoad* PointsLineClass::BuildRoad() {
-  IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   pclPointCloudProxyClass* cloud = GetPointCloud();
   if (!project || !cloud || p_LineItems.empty()) return nullptr;
   CheckPositions();

@@ -383,7 +383,7 @@ void TCloudPointAplugin::ChangeModel(Owned<PointCloudModelClass> aModel) {
 
 void TCloudPointAplugin::NewProjectEvent() {
   IZqApplicationServices* services = Services();
-  IZqProjectForRoad* project = services ? services->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject(services);
   if (!project) return;
   // "Settings" holds an older project's data; "Model" is then left alone.
   std::string key, data = project->GetPluginData(pclPluginDataID, pclLegacyDataKey);
@@ -432,7 +432,7 @@ void TCloudPointAplugin::NewProjectEvent() {
 }
 
 void TCloudPointAplugin::BeforSaveProjectEvent(const std::string& aFileName) {
-  IZqProjectForRoad* project = Services() ? Services()->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!p_Model || !project) return;
   std::string base = std::filesystem::path(aFileName).parent_path().string();
   if (!base.empty() && base.back() != '/') base += '/';
@@ -612,7 +612,7 @@ void TCloudPointAplugin::DefineSection() {
     isNew = true;
   }
   IZqMainForm* mainForm = Services() ? Services()->GetMainForm() : nullptr;
-  IZqProjectForRoad* project = Services() ? Services()->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   IZqSection* edited = nullptr;
   if (mainForm && mainForm->EditSection(section->SectionInstance(), edited, -1, -1)) {
     section->SetSectionInstance(edited);
@@ -706,7 +706,7 @@ void TCloudPointAplugin::PlanViewPaintLayer(TZqPaintBox* aPaintBox, int aLayer) 
   if (!Services() || !Services()->IsPlanView(aPaintBox) || !p_MenuLayerCloudPoint ||
       !p_MenuLayerCloudPoint->GetChecked() || aLayer != 0 || !p_Model)
     return;
-  IZqProjectForRoad* project = Services()->GetProject();
+  IZqProjectForRoad* project = ZqOpenProject();
   if (IZqCoordinateSystemOption* option = project ? project->GetCoordinateSystemOption() : nullptr)
     p_Model->DrawPlan2D(aPaintBox, option);
 }
@@ -902,7 +902,7 @@ void LoadPlugin() {
   Aplugin = Create<TCloudPointAplugin>().release();
   if (IZqApplicationServices* services = theApplicationServices) {
     services->RegisterPluginObject(Aplugin);
-    if (services->GetProject()) Aplugin->NewProjectEvent();
+    if (ZqOpenProject(services)) Aplugin->NewProjectEvent();
   }
   Notify(Listeners(), pclListenerCodeType::_plcPluginLoaded, nullptr);
 }

@@ -223,7 +223,7 @@ void TFramePointCloudTable::SetModel(PointCloudModelClass* aModel) {
   p_Converter.reset();
   InvalidateSelNodes();
   if (p_Model && theApplicationServices)
-    p_Converter = Create<pclPositionConverterClass>(theApplicationServices->GetProject());
+    p_Converter = Create<pclPositionConverterClass>(ZqOpenProject());
 }
 
 void TFramePointCloudTable::ConnectEvents() {

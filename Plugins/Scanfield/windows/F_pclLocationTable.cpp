@@ -148,7 +148,7 @@ void TFramePclLocationTable::UpdateConverter() {
   p_Converter.reset();
   if (p_Collection)
     p_Converter =
-        Create<pclPositionConverterClass>(theApplicationServices ? theApplicationServices->GetProject() : nullptr);
+        Create<pclPositionConverterClass>(ZqOpenProject());
 }
 
 void TFramePclLocationTable::SetCameraOffset(const TPoint3D& aValue) {

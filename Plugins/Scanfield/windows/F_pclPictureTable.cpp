@@ -26,7 +26,6 @@ using T = TFramePclPictureTable;
 bool IsAngleColumn(TColumnIndex aColumn) { return aColumn >= T::colHFov && aColumn <= T::colPitch; }
 bool IsEditableColumn(TColumnIndex aColumn) { return IsAngleColumn(aColumn) || aColumn == T::colTag; }
 
-IZqProjectForRoad* Project() { return theApplicationServices ? theApplicationServices->GetProject() : nullptr; }
 
 }  // namespace
 
@@ -289,7 +288,7 @@ void TFramePclPictureTable::MoveCameraTo(pclCustomPictureProxyClass* aPicture) {
 }
 
 int TFramePclPictureTable::GetEnabledStreetMapCount() {
-  IZqProjectForRoad* project = Project();
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!project) return 0;
   const int count = project->GetStreetMapCellCount();
   int enabled = 0;
@@ -331,7 +330,7 @@ void TFramePclPictureTable::UpdateStreetMaps() {
     if (location && p_Locations->IndexOf(location) > 0 && (!pictures || pictures->GetNumberOfPictures() == 0))
       p_Locations->Delete(location);
   }
-  IZqProjectForRoad* project = Project();
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!project) return;
   pclCustomPictureTagClass* tag = p_Tags->GetStreetMapTag();
   auto converter = Create<pclPositionConverterClass>(project);

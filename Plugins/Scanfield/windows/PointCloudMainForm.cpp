@@ -61,7 +61,6 @@ void Changed3DView() {
 
 bool IsPresentation() { return theApplicationServices && theApplicationServices->IsPresentationMode(); }
 
-IZqProjectForRoad* OpenProject() { return theApplicationServices ? theApplicationServices->GetProject() : nullptr; }
 
 }  // namespace
 
@@ -233,7 +232,7 @@ void TFormPointCloudMain::ConnectEvents() {
       applied = true;
     }
     if (!applied) return;
-    if (IZqProjectForRoad* project = OpenProject()) project->SetModified(true);
+    if (IZqProjectForRoad* project = ZqOpenProject()) project->SetModified(true);
     Changed3DView();
   };
   FrameConfigurationEditor->OnChange = [this](TObject*) {
@@ -286,7 +285,7 @@ void TFormPointCloudMain::UpdateEditors(TComponent* aSource) {
 
 void TFormPointCloudMain::DoUpdateEditors(TComponent* aSource) {
   const bool presentation = IsPresentation();
-  btnOpenFiles->SetEnabled(!presentation && p_Model && OpenProject());
+  btnOpenFiles->SetEnabled(!presentation && p_Model && ZqOpenProject());
   const bool creating = !presentation && p_Model && GetCurrentPointCloud();
   btnNewRoad->SetEnabled(creating);
   btnNewTerrainPatch->SetEnabled(creating);
@@ -340,7 +339,7 @@ void TFormPointCloudMain::DoUpdateEditors(TComponent* aSource) {
     FramePictureTable->UpdateEditors(nullptr);
   }
   if (aSource != FramePclRegionTable) {
-    FramePclRegionTable->SetProject(p_Model ? OpenProject() : nullptr);
+    FramePclRegionTable->SetProject(p_Model ? ZqOpenProject() : nullptr);
     FramePclRegionTable->SetModel(p_Model);
     FramePclRegionTable->UpdateEditors(nullptr);
   }

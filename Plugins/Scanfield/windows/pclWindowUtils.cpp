@@ -31,7 +31,7 @@ TZqFloatSpinEdit* pclMakeSpinEdit(TComponent* aOwner, TWinControl* aParent, cons
 
 bool pclPositioningMethodEnabled(PositioningMethodType aMethod) {
   if (aMethod == _pmLOCAL || aMethod == _pmXY) return true;
-  IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   IZqCoordinateSystemOption* option = project ? project->GetCoordinateSystemOption() : nullptr;
   if (!option) return false;
   return aMethod == _pmTKY ? option->GetTokyoSystem() != nullptr : option->GetGeographicSystem() != nullptr;
