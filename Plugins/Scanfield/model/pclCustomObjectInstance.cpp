@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ZqCore/ZqGeometry.h"
+#include "ZqGL/ZqGLHelpers.h"
 #include "model/PointCloudUtils.h"
 #include "model/pclAttributeText.h"
 #include "project/WriteXMLObject.h"
@@ -219,11 +220,12 @@ void pclCustomObjectInstanceClass::DoCoDraw() {
   GLUquadric* sphere = gluNewQuadric();
   if (!sphere) return;
   const TPoint3S marker = p_CoInstance->GetMarkerPosition();
-  glPushMatrix();
-  glColor3f(0, 1, 1);
-  glTranslated(marker.x, marker.y + p_CoInstance->GetDY(), marker.z);
-  gluSphere(sphere, p_CoInstance->GetRadius(), 20, 20);
-  glPopMatrix();
+  {
+    TZqGLMatrixScope matrix;
+    glColor3f(0, 1, 1);
+    glTranslated(marker.x, marker.y + p_CoInstance->GetDY(), marker.z);
+    gluSphere(sphere, p_CoInstance->GetRadius(), 20, 20);
+  }
   gluDeleteQuadric(sphere);
 }
 

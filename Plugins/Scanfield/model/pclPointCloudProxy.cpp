@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "ZqCore/ZqScopeExit.h"
+#include "ZqGL/ZqGLHelpers.h"
 #include "model/pclAttributeText.h"
 #include "model/CPPPluginResIDs.h"
 #include "Korvan/ZqProgressDlg.h"
@@ -568,8 +569,8 @@ void pclPointCloudProxyClass::ClearPlanes() { p_PlaneList->Clear(); }
 
 void pclPointCloudProxyClass::Draw(TZqOpenGL* aOpenGL, PointCloudViewSettingClass& aViewSetting) {
   if (!p_Instance) return;
-  glPushMatrix();
-  try {
+  {
+    TZqGLMatrixScope matrix;
     TransformOpenGL();
     glScaled(p_PointScale.x, p_PointScale.y, p_PointScale.z);
     glTranslated(p_PointOffset.x, p_PointOffset.y, p_PointOffset.z);
@@ -578,11 +579,7 @@ void pclPointCloudProxyClass::Draw(TZqOpenGL* aOpenGL, PointCloudViewSettingClas
     glGetIntegerv(GL_VIEWPORT, p_ViewPort);
     p_Instance->Draw(aOpenGL, aViewSetting);
     DoInfDraw(aOpenGL);
-  } catch (...) {
-    glPopMatrix();
-    throw;
   }
-  glPopMatrix();
 }
 
 std::array<TDoublePoint, 5> pclPointCloudProxyClass::PlanViewOutline(const ZqLinearTransformClass& aTerrainSystem,

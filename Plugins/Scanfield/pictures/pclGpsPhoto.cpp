@@ -6,6 +6,7 @@
 #include "Vcl/Jpeg.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqGL/ZqGLEntry.h"
+#include "ZqGL/ZqGLHelpers.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqTexture.h"
@@ -118,17 +119,11 @@ void pclGpsPhotoProxyClass::Draw(TZqOpenGL*, PointCloudViewSettingClass*) {
   const TPoint3D at = GetCentroid();
   const double direction = Exif().GPSDirection();
   const double theta = DegToRad(direction);
-  glPushMatrix();
+  TZqGLMatrixScope matrix;
   glTranslatef(static_cast<float>(at.x - kStandOff * std::sin(theta)), static_cast<float>(at.y),
                static_cast<float>(at.z - kStandOff * std::cos(theta)));
   glRotatef(static_cast<float>(direction), 0, 1, 0);
-  try {
-    GetInstance()->Draw();
-  } catch (...) {
-    glPopMatrix();
-    throw;
-  }
-  glPopMatrix();
+  GetInstance()->Draw();
 }
 
 bool pclGpsPhotoProxyClass::DoIsContain(const TPoint3D& aPoint) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "ZqGL/ZqGLHelpers.h"
 #include "model/CPPPluginResIDs.h"
 #include "model/PointCloudSettings.h"
 #include "model/PointCloudUtils.h"
@@ -108,16 +109,12 @@ bool pclCustomRegionClass::IsInside(const TPoint3D& aPoint, double aTolerance) {
 }
 
 void pclCustomRegionClass::RenderOpenGL(pclRenderOptionClass* aOption) {
-  glPushMatrix();
-  try {
+  {
+    TZqGLMatrixScope matrix;
     TransformOpenGL();
     glColor3ub(FSaveData.Color.r, FSaveData.Color.g, FSaveData.Color.b);
     DoRenderOpenGL(aOption);
-  } catch (...) {
-    glPopMatrix();
-    throw;
   }
-  glPopMatrix();
 }
 
 void pclCustomRegionClass::DoCoDraw() {

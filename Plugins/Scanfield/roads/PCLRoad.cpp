@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ZqCore/ZqScopeExit.h"
+#include "ZqGL/ZqGLHelpers.h"
 #include "model/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
 #include "model/PointCloudSettings.h"
@@ -403,8 +405,9 @@ void PCLRoadClass::BuildRoad() {
 void PCLRoadClass::Draw(TZqOpenGL* aOpenGL, const PointCloudViewSettingClass& aViewSetting) {
   if (!p_PointCloud) return;
   glDisable(GL_LIGHTING);
-  glPushMatrix();
-  try {
+  TZqScopeExit lighting([] { glEnable(GL_LIGHTING); });
+  {
+    TZqGLMatrixScope matrix;
     p_PointCloud->TransformOpenGL();
     glColor3ub(static_cast<GLubyte>(p_Colour & 0xFF), static_cast<GLubyte>((p_Colour >> 8) & 0xFF),
                static_cast<GLubyte>((p_Colour >> 16) & 0xFF));
@@ -418,13 +421,7 @@ void PCLRoadClass::Draw(TZqOpenGL* aOpenGL, const PointCloudViewSettingClass& aV
       glVertex3d(p.x, p.y, p.z);
     }
     glEnd();
-  } catch (...) {
-    glPopMatrix();
-    glEnable(GL_LIGHTING);
-    throw;
   }
-  glPopMatrix();
-  glEnable(GL_LIGHTING);
 }
 
 bool PCLRoadClass::PickPoint(int X, int Y, TObject*& aObject, int& aIndex, double& aDistance) {

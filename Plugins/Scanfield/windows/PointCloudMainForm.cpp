@@ -6,6 +6,7 @@
 #include "Vcl/Clipbrd.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
+#include "ZqGL/ZqGLHelpers.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
@@ -614,14 +615,15 @@ void TFormPointCloudMain::RenderHotSpot(TZqOpenGL*) {
   const TPoint3D p = ToPoint3D(cloud->GetPoint(p_HotSpotPointIndex));
   glDisable(GL_CULL_FACE);
   glDisable(GL_LIGHTING);
-  glPushMatrix();
-  cloud->TransformOpenGL();
-  glColor3f(1, 0, 1);
-  glPointSize(static_cast<float>(p_Model->Settings().View().PointSize() + 15));
-  glBegin(GL_POINTS);
-  glVertex3d(p.x, p.y, p.z);
-  glEnd();
-  glPopMatrix();
+  {
+    TZqGLMatrixScope matrix;
+    cloud->TransformOpenGL();
+    glColor3f(1, 0, 1);
+    glPointSize(static_cast<float>(p_Model->Settings().View().PointSize() + 15));
+    glBegin(GL_POINTS);
+    glVertex3d(p.x, p.y, p.z);
+    glEnd();
+  }
   glEnable(GL_CULL_FACE);
   glEnable(GL_LIGHTING);
 }
