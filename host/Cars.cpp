@@ -2,15 +2,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "World.h"
 #include "ZqCore/ZqGeometry.h"
+#include "ZqCore/ZqStrings.h"
 
 namespace {
 
 TPoint3D Forward(double a) { return {std::sin(a), 0, std::cos(a)}; }
 TPoint3D Right(double a) { return {-std::cos(a), 0, std::sin(a)}; }
 TPoint3S Single(const TPoint3D& p) { return ToPoint3S(p); }
+
+// The unit vector along a direction given from outside.
+TPoint3D Unit(const TPoint3D& d, const char* what) {
+  const TPoint3D u = Normalise(d);
+  if (!std::isfinite(u.x) || !std::isfinite(u.y) || !std::isfinite(u.z) || u == ZERO_VECTOR)
+    throw EZqError(std::string("A car's ") + what + " must be a finite vector of some length");
+  return u;
+}
+
+// A heading change in (-pi, pi], so traffic turning through north is no
+// full turn.
+double Turn(double from, double to) { return std::remainder(to - from, 2 * std::numbers::pi); }
+
+constexpr double kMaxSpeed = 1000;  // m/s; beyond it km/h and the speed vector overflow in singles
 
 double ClampInput(double v, double low, double high, const char* what) {
   if (std::isnan(v)) throw EZqError(std::string("The ") + what + " must be a number");
@@ -24,10 +40,12 @@ TZqHostCar::TZqHostCar(TZqHostWorld& world, const TGUID& guid, int id, IZqThreeD
   if (model) p_wheelBase = model->GetVehicleParameters().WheelBase;
   p_rear = p_position - p_wheelBase * Forward(p_yaw);
   p_moving = true;
+  p_log.Initialize();
 }
 
 bool TZqHostCar::Answer(const TGUID& iid, void** out) {
-  return AnswerInterface<IZqCarInstance, IZqVehicleLogs>(this, iid, out) || TZqHostMovingObject::Answer(iid, out);
+  return AnswerInterface<IZqCarInstance, IZqVehicleLogs, IZqCarAutoControl>(this, iid, out) ||
+         TZqHostMovingObject::Answer(iid, out);
 }
 
 
@@ -38,6 +56,7 @@ void TZqHostCar::SetPosition(const TPoint3D& position) {
   if (!Alive()) return;
   p_position = position;
   p_rear = position - p_wheelBase * Forward(p_yaw);
+  PoseTrailer();
 }
 
 void TZqHostCar::SetYawAngle(double angle) {
@@ -45,15 +64,56 @@ void TZqHostCar::SetYawAngle(double angle) {
   if (!Alive()) return;
   p_yaw = angle;
   p_rear = p_position - p_wheelBase * Forward(p_yaw);
+  AlignDirections();
+  PoseTrailer();
+}
+
+void TZqHostCar::SetPitchAngle(double angle) {
+  CheckFinite(angle, "pitch");
+  if (!Alive()) return;
+  p_pitch = angle;
+  AlignDirections();
+}
+
+void TZqHostCar::AlignDirections() {
+  const double c = std::cos(p_pitch);
+  p_direction = {std::sin(p_yaw) * c, -std::sin(p_pitch), std::cos(p_yaw) * c};
+  p_bodyDirection = Single(p_direction);
+}
+
+void TZqHostCar::SetDirectionVector(const TPoint3D& direction) {
+  const TPoint3D u = Unit(direction, "direction");
+  if (Alive()) p_direction = u;
+}
+
+void TZqHostCar::SetBodyDirection(const GLPointType3& direction) {
+  const TPoint3D u = Unit(ToPoint3D(direction), "body direction");
+  if (Alive()) p_bodyDirection = Single(u);
+}
+
+void TZqHostCar::SetAttitudePitch(float pitch) {
+  CheckFinite(pitch, "pitch");
+  if (Alive()) p_attitudePitch = pitch;
+}
+
+void TZqHostCar::SetAttitudeRoll(float roll) {
+  CheckFinite(roll, "roll");
+  if (Alive()) p_attitudeRoll = roll;
+}
+
+void TZqHostCar::CheckSpeed(double speed) {
+  if (!(std::abs(speed) <= kMaxSpeed))
+    throw EZqError("A car's speed must be a number from -1000 to 1000 m/s, not " + FloatToStr(speed));
 }
 
 void TZqHostCar::SetSpeedMS(double speed) {
-  CheckFinite(speed, "speed");
+  CheckSpeed(speed);
   if (Alive()) p_speed = speed;
 }
 
 void TZqHostCar::SetEngineRPM(double rpm) {
   CheckFinite(rpm, "engine speed");
+  if (rpm < 0) throw EZqError("A car's engine speed cannot be negative");
   if (Alive()) p_rpm = rpm;
 }
 
@@ -72,6 +132,56 @@ void TZqHostCar::SetVehicleModel(IZqThreeDeeStudio* model) {
   p_resource = model;
   p_wheelBase = model ? model->GetVehicleParameters().WheelBase : DEFAULT_WHEEL_BASE;
   p_rear = p_position - p_wheelBase * Forward(p_yaw);
+  PoseTrailer();
+}
+
+// ------------------------------------------------------------ trailer
+
+void TZqHostCar::SetTrailerModel(IZqThreeDeeStudio* model) {
+  if (!Alive()) return;
+  if (model && !p_world.Owns(model)) throw EZqError("The trailer's model belongs to another project");
+  if (GetTrailerModel() == model) return;
+  if (TZqHostModelInstance* old = std::exchange(p_trailer, nullptr)) p_world.Remove(old);
+  p_trailerAngleSet = false;
+  p_trailerPitch = 0;
+  if (!model) return;
+  p_trailer = p_world.MakeTrailer(model);
+  PoseTrailer();
+}
+
+IZqThreeDeeStudio* TZqHostCar::GetTrailerModel() {
+  return p_trailer && p_trailer->GetResource() ? Supports<IZqThreeDeeStudio>(p_trailer->GetResource()) : nullptr;
+}
+
+void TZqHostCar::SetTrailerGUID(const TGUID& guid) {
+  if (Alive() && p_trailer) p_trailer->SetGUID(guid);
+}
+
+void TZqHostCar::SetTrailerAngle(double heading) {
+  CheckFinite(heading, "trailer heading");
+  if (!Alive()) return;
+  p_trailerAngle = heading;
+  p_trailerAngleSet = true;
+  PoseTrailer();
+}
+
+void TZqHostCar::SetTrailerPitchAngle(double angle) {
+  CheckFinite(angle, "trailer pitch");
+  if (!Alive()) return;
+  p_trailerPitch = angle;
+  PoseTrailer();
+}
+
+double TZqHostCar::GetTrailerLength() {
+  IZqModelResource* model = p_trailer ? p_trailer->GetResource() : nullptr;
+  return model ? std::max(0.0, -model->GetBoundsMin().z) : 0;
+}
+
+void TZqHostCar::PoseTrailer() {
+  if (!p_trailer || p_trailer->Deleted()) return;
+  p_trailer->SetPosition(p_rear);
+  p_trailer->SetYawAngle(GetTrailerAngle());
+  p_trailer->SetPitchAngle(p_trailerPitch);
 }
 
 // ------------------------------------------------------------ inputs
@@ -165,8 +275,23 @@ void TZqHostCar::SetLaneDirection(const TPoint3D& direction) {
   p_replayLaneDirection = direction;
   p_replayValues = true;
 }
-void TZqHostCar::SetTransmissionState(int state) { p_transmissionState = state; }
-void TZqHostCar::SetWiperStatus(int status) { p_wiperStatus = status; }
+void TZqHostCar::SetLogValues(const VehicleLogInputType& values) {
+  if (Alive()) p_log = values;
+}
+
+void TZqHostCar::SetTransmissionState(uint8_t state) {
+  if (Alive()) p_transmissionState = state;
+}
+
+void TZqHostCar::SetWiperStatus(int status) {
+  if (status < ZqWiper::Off || status > ZqWiper::High)
+    throw EZqError("A car's wipers are 0 (off), 1 (low) or 2 (high), not " + std::to_string(status));
+  if (Alive()) p_wiperStatus = status;
+}
+
+void TZqHostCar::SetSeatBelt(bool fastened) {
+  if (Alive()) p_seatBelt = fastened;
+}
 
 void TZqHostCar::UpdateRoadPosition(const TPoint3D& position, double) { SetPosition(position); }
 
@@ -203,7 +328,8 @@ void TZqHostCar::RemoveBeforeDestroyHandler(const void* owner) {
 }
 
 int TZqHostCar::PurgeModule(TZqModuleTag module) {
-  return TZqHostMovingObject::PurgeModule(module) + ZqPurgeCallback(p_before, p_beforeModule, module) +
+  return TZqHostMovingObject::PurgeModule(module) + (p_trailer ? p_trailer->PurgeModule(module) : 0) +
+         ZqPurgeCallback(p_before, p_beforeModule, module) +
          ZqPurgeCallback(p_override, p_overrideModule, module) + ZqPurgeCallback(p_after, p_afterModule, module) +
          ZqPurgeCallback(p_driveInput, p_driveInputModule, module) + ZqPurgeModule(p_beforeDestroy, module);
 }
@@ -212,7 +338,7 @@ void TZqHostCar::Announce() {
   auto handlers = std::move(p_beforeDestroy);
   p_beforeDestroy.clear();
   for (auto& h : handlers)
-    if (h.callback) h.callback(this);
+    if (h.callback) p_world.Guard("destroy", h.module, [&] { h.callback(this); });
   TZqHostMovingObject::Announce();
 }
 
@@ -228,18 +354,33 @@ void TZqHostCar::DropCallbacks() {
 // ------------------------------------------------------------ the vehicle model
 
 TZqHostCar::TState TZqHostCar::Save() const {
-  return {p_position, p_rear, p_yaw, p_speed, p_rpm, p_travelled, p_acceleration, p_applied};
+  return {p_position, p_rear, p_yaw, p_pitch, p_roll, p_speed, p_rpm, p_travelled, p_applied, p_motion};
 }
 
 void TZqHostCar::Restore(const TState& s) {
   p_position = s.position;
   p_rear = s.rear;
   p_yaw = s.yaw;
+  p_pitch = s.pitch;
+  p_roll = s.roll;
   p_speed = s.speed;
   p_rpm = s.rpm;
   p_travelled = s.travelled;
-  p_acceleration = s.acceleration;
   p_applied = s.applied;
+  p_motion = s.motion;
+  PoseTrailer();
+}
+
+void TZqHostCar::Measure(const TState& before, double dt) {
+  if (!(dt > 0)) return;
+  const double v = p_speed;
+  const double yawRate = Turn(before.yaw, p_yaw) / dt;
+  const double verticalSpeed = (p_position.y - before.position.y) / dt;
+  const TPoint3D angular{yawRate, (p_pitch - before.pitch) / dt, (p_roll - before.roll) / dt};
+  p_motion.linear = {v * yawRate, (verticalSpeed - before.motion.verticalSpeed) / dt, (v - before.speed) / dt};
+  p_motion.angularAcceleration = (angular - before.motion.angularVelocity) / dt;
+  p_motion.angularVelocity = angular;
+  p_motion.verticalSpeed = verticalSpeed;
 }
 
 bool TZqHostCar::Finite() const {
@@ -252,72 +393,74 @@ void TZqHostCar::Model(double dt) {
   const double L = p_wheelBase;
   const double delta = 0.5 * p_applied.steering;
   const double drive = p_engineOn ? 3 * p_applied.throttle * (1 - p_applied.clutch) * DriveDirection() : 0;
-  const double v0 = p_speed;
   double v = p_speed + drive * dt;
   const double fall = 8 * std::max(p_applied.brake, p_input.park) * dt;
   v = v > 0 ? std::max(0.0, v - fall) : std::min(0.0, v + fall);
-  const double yaw0 = p_yaw;
   p_yaw -= v * std::tan(delta) / L * dt;
   p_rear = p_rear + v * dt * Forward(p_yaw);
   p_position = p_rear + L * Forward(p_yaw);
   p_position.y = p_rear.y = p_world.GroundHeight(p_position.x, p_position.z);
   p_speed = v;
   p_rpm = !p_engineOn ? 0 : DriveDirection() == 0 ? 800 : 800 + 100 * std::abs(v);
-  p_acceleration = dt > 0 ? (v - v0) / dt : 0;
-  p_yawRate = dt > 0 ? (p_yaw - yaw0) / dt : 0;
   p_travelled += std::abs(v) * dt;
+  p_replayValues = false;
+  AlignDirections();
+  p_attitudePitch = static_cast<float>(-p_pitch);
+  p_attitudeRoll = static_cast<float>(p_roll);
+}
+
+void TZqHostCar::FillLogValues() {
+  p_log.Distance = p_travelled;
+  p_log.Speed = p_speed;
+  const TPoint3D velocity = p_speed * Normalise(p_direction);
+  p_log.Velocity = {static_cast<float>(velocity.x), static_cast<float>(velocity.y), static_cast<float>(velocity.z), 0};
+  p_log.LinearAcceleration = Single(p_motion.linear);
+  p_log.AngularAcceleration = Single(p_motion.angularAcceleration);
+  p_log.AngularVelocity = Single(p_motion.angularVelocity);
+  p_log.Steering = p_input.steering;
+  p_log.Throttle = p_input.throttle;
+  p_log.Brake = p_input.brake;
+  p_log.Clutch = p_input.clutch;
 }
 
 bool TZqHostCar::PhysicsStep(double dt) {
   if (!Alive()) return true;
   const TState saved = Save();
-  bool ok = true;
   std::string why;
-  try {
-    bool overridePhysics = false;
-    if (p_before) {
-      TZqBeforePhysicsCallback before = p_before;
-      before(this, overridePhysics, dt);
-    }
-    double throttle = p_input.throttle, brake = p_input.brake, steering = p_input.steering, clutch = p_input.clutch;
-    if (p_driveInput && Alive()) {
-      TZqDriveInputCallback driveInput = p_driveInput;
+  bool overridePhysics = false;
+  bool ok = !p_before || p_world.Guard("physics", p_beforeModule, [&, before = p_before] {
+    before(this, overridePhysics, dt);
+  });
+  double throttle = p_input.throttle, brake = p_input.brake, steering = p_input.steering, clutch = p_input.clutch;
+  if (ok && p_driveInput && Alive())
+    ok = p_world.Guard("physics", p_driveInputModule, [&, driveInput = p_driveInput] {
       driveInput(dt, throttle, brake, steering, clutch);
-    }
-    if (!std::isfinite(throttle) || !std::isfinite(brake) || !std::isfinite(steering) || !std::isfinite(clutch)) {
-      ok = false;
-      why = "the drive input gave a value that is not a finite number";
-    } else if (Alive()) {
-      p_applied = {std::clamp(steering, -1.0, 1.0), std::clamp(throttle, 0.0, 1.0), std::clamp(brake, 0.0, 1.0),
-                   std::clamp(clutch, 0.0, 1.0), p_input.park};
-      if (overridePhysics && p_override) {
-        TZqPhysicsOverrideCallback physics = p_override;
-        physics(this, dt);
-      } else {
-        Model(dt);
-      }
-      if (!Finite()) {
-        ok = false;
-        why = "the step left a value that is not a finite number";
-      }
-    }
-  } catch (const EZqError& e) {
+    });
+  if (ok && (!std::isfinite(throttle) || !std::isfinite(brake) || !std::isfinite(steering) || !std::isfinite(clutch))) {
     ok = false;
-    why = e.what();
+    why = "the drive input gave a value that is not a finite number";
+  } else if (ok && Alive()) {
+    p_applied = {std::clamp(steering, -1.0, 1.0), std::clamp(throttle, 0.0, 1.0), std::clamp(brake, 0.0, 1.0),
+                 std::clamp(clutch, 0.0, 1.0), p_input.park};
+    const bool hostModel = !(overridePhysics && p_override);
+    if (hostModel)
+      Model(dt);
+    else
+      ok = p_world.Guard("physics", p_overrideModule, [&, physics = p_override] { physics(this, dt); });
+    if (ok && !Finite()) {
+      ok = false;
+      why = "the step left a value that is not a finite number";
+    } else if (ok && Alive()) {
+      Measure(saved, dt);
+      if (hostModel) FillLogValues();
+    }
   }
   if (!ok) {
     Restore(saved);
-    p_world.Report("car " + p_name + " stays as it was: " + why);
+    p_world.Report("car " + p_name + " stays as it was" + (why.empty() ? std::string() : ": " + why));
   }
-  p_replayValues = false;
-  if (p_after && Alive()) {
-    TZqAfterPhysicsCallback after = p_after;
-    try {
-      after(this, dt);
-    } catch (const EZqError& e) {
-      p_world.Report("car " + p_name + ": after-physics callback failed: " + e.what());
-    }
-  }
+  if (p_after && Alive()) p_world.Guard("physics", p_afterModule, [&, after = p_after] { after(this, dt); });
+  PoseTrailer();
   return ok;
 }
 
@@ -339,26 +482,30 @@ void TZqHostCar::PlaceAt(double t) {
   p_position = frame.Position;
   p_yaw = std::atan2(frame.Direction.x, frame.Direction.z);
   p_rear = p_position - p_wheelBase * frame.Direction;
+  AlignDirections();
+  PoseTrailer();
+}
+
+void TZqHostCar::SetEnabled(bool enabled) {
+  if (Alive()) p_autoControl = enabled;
 }
 
 void TZqHostCar::TrafficStep(double dt) {
-  if (!p_lane || !Alive()) return;
+  if (!p_lane || !Alive() || !p_autoControl) return;
+  const TState before = Save();
   const double length = p_lane->GetLength();
   double t = std::fmod(p_t + p_speed * dt, length);
   if (t < 0) t += length;
   PlaceAt(t);
   p_travelled += std::abs(p_speed) * dt;
   p_rpm = 800 + 100 * std::abs(p_speed);
+  Measure(before, dt);
 }
 
 // ------------------------------------------------------------ logs
 
 TPoint3S TZqHostCar::GetDirection() { return Single(Forward(p_yaw)); }
 TPoint3S TZqHostCar::GetSpeedVector() { return Single(p_speed * Forward(p_yaw)); }
-TPoint3S TZqHostCar::GetLocalAcceleration() {
-  return {0, 0, static_cast<float>(p_acceleration)};
-}
-TPoint3S TZqHostCar::GetRotSpeed() { return {static_cast<float>(p_yawRate), 0, 0}; }
 float TZqHostCar::GetTurningCurvature() {
   return static_cast<float>(std::tan(0.5 * p_applied.steering) / p_wheelBase);
 }
@@ -492,20 +639,30 @@ void TZqHostMainDriver::SetEngineOff() {
   if (TZqHostCar* car = p_world.DrivenCar()) Apply(*car);
 }
 
+namespace {
+constexpr int kButtons = 128;
+void CheckButton(int button) {
+  if (button < 1 || button > kButtons)
+    throw EZqError("Joystick buttons are 1 to " + std::to_string(kButtons) + ", not " + std::to_string(button));
+}
+}  // namespace
+
 void TZqHostMainDriver::PressButton(int button) {
-  if (button < 1 || button > 32) throw EZqError("Joystick buttons are 1 to 32, not " + std::to_string(button));
-  p_buttons |= 1u << (button - 1);
+  CheckButton(button);
+  if (p_buttons.test(static_cast<size_t>(button - 1))) return;
+  p_buttons.set(static_cast<size_t>(button - 1));
   RaiseEvent<ZqEvent::JoystickButtonDown>(&p_world.Services(), button);
 }
 
 void TZqHostMainDriver::ReleaseButton(int button) {
-  if (button < 1 || button > 32) throw EZqError("Joystick buttons are 1 to 32, not " + std::to_string(button));
-  p_buttons &= ~(1u << (button - 1));
+  CheckButton(button);
+  if (!p_buttons.test(static_cast<size_t>(button - 1))) return;
+  p_buttons.reset(static_cast<size_t>(button - 1));
   RaiseEvent<ZqEvent::JoystickButtonUp>(&p_world.Services(), button);
 }
 
 bool TZqHostMainDriver::IsButtonDown(int button) {
-  return button >= 1 && button <= 32 && (p_buttons >> (button - 1)) & 1u;
+  return button >= 1 && button <= kButtons && p_buttons.test(static_cast<size_t>(button - 1));
 }
 
 void TZqHostMainDriver::TakeCar(TZqHostCar& car) {

@@ -13,7 +13,11 @@
 //      v * (sin a, 0, cos a) * dt; the position (the front axle) is L ahead
 //      of it, at the ground's height;
 //   6. RPM = 800 + 100 * |v| in a gear, 800 in N and P, 0 with the engine off;
-//   7. the after-physics callback, always.
+//      the values a replay set go; the direction vectors follow heading and
+//      pitch angle, the attitude pair the angles; the raw record takes the
+//      fields the model knows;
+//   7. the accelerations are measured over the step, whoever moved the car;
+//   8. the after-physics callback, always.
 // A callback that leaves a value that is not finite leaves the car as it
 // was before the step; the world reports it.
 //
@@ -21,11 +25,14 @@
 // at the lane's start when they pass its end.
 #pragma once
 
+#include <bitset>
+
 #include "WorldObjects.h"
 
 class TZqHostCar final : public TZqHostMovingObject,
                          public virtual IZqCarInstance,
-                         public virtual IZqVehicleLogs {
+                         public virtual IZqVehicleLogs,
+                         public virtual IZqCarAutoControl {
  public:
   static constexpr double DEFAULT_WHEEL_BASE = 2.7;
 
@@ -34,6 +41,18 @@ class TZqHostCar final : public TZqHostMovingObject,
   // ---- pose
   void SetPosition(const TPoint3D& position) override;
   void SetYawAngle(double angle) override;
+  void SetPitchAngle(double angle) override;
+  TPoint3D GetDirectionVector() override { return p_direction; }
+  void SetDirectionVector(const TPoint3D& direction) override;
+  GLPointType3 GetBodyDirection() override { return p_bodyDirection; }
+  void SetBodyDirection(const GLPointType3& direction) override;
+  float GetAttitudePitch() override { return p_attitudePitch; }
+  void SetAttitudePitch(float pitch) override;
+  float GetAttitudeRoll() override { return p_attitudeRoll; }
+  void SetAttitudeRoll(float roll) override;
+  TPoint3D GetLinearAcceleration() override { return p_motion.linear; }
+  TPoint3D GetAngularVelocity() override { return p_motion.angularVelocity; }
+  TPoint3D GetAngularAcceleration() override { return p_motion.angularAcceleration; }
   double GetSpeed() override { return p_speed * 3.6; }
   double GetSpeedMetresPerSecond() override { return p_speed; }
   void SetSpeedMS(double speed) override;
@@ -42,7 +61,7 @@ class TZqHostCar final : public TZqHostMovingObject,
   double GetWheelBase() override { return p_wheelBase; }
   TPoint3D GetWheelPosition(int index) override;
   double GetDistanceTravelled() override { return p_travelled; }
-  double GetAcceleration() override { return p_acceleration; }
+  double GetAcceleration() override { return p_motion.linear.z; }
 
   // ---- inputs
   double GetSteering() override { return p_input.steering; }
@@ -75,13 +94,19 @@ class TZqHostCar final : public TZqHostMovingObject,
   void SetControlKind(int kind) override { p_controlKind = kind; }
   int GetControlKind() override { return p_controlKind; }
 
+  VehicleLogInputType GetLogValues() override { return p_log; }
+  void SetLogValues(const VehicleLogInputType& values) override;
   void SetSpeedLimit(double kmh) override;
   void SetLaneNumber(int lane) override;
   void SetLaneWidth(double width) override;
   void SetLaneCurvature(double curvature) override;
   void SetLaneDirection(const TPoint3D& direction) override;
-  void SetTransmissionState(int state) override;
+  uint8_t GetTransmissionState() override { return p_transmissionState; }
+  void SetTransmissionState(uint8_t state) override;
+  int GetWiperStatus() override { return p_wiperStatus; }
   void SetWiperStatus(int status) override;
+  bool GetSeatBelt() override { return p_seatBelt; }
+  void SetSeatBelt(bool fastened) override;
   void UpdateRoadPosition(const TPoint3D& position, double searchRadius) override;
 
   void SetBeforePhysicsCallback(TZqBeforePhysicsCallback callback) override;
@@ -90,6 +115,27 @@ class TZqHostCar final : public TZqHostMovingObject,
   void SetCalculateDriveInput(TZqDriveInputCallback callback) override;
   void AddBeforeDestroyHandler(const void* owner, TZqBeforeDestroyHandler handler) override;
   void RemoveBeforeDestroyHandler(const void* owner) override;
+
+  // ---- trailer (also the logs' angles)
+  void SetTrailerModel(IZqThreeDeeStudio* model) override;
+  IZqThreeDeeStudio* GetTrailerModel() override;
+  IZqModelInstance* GetTrailerInstance() override { return p_trailer; }
+  void SetTrailerGUID(const TGUID& guid) override;
+  TPoint3D GetHitchPosition() override { return p_rear; }
+  double GetTrailerAngle() override { return p_trailerAngleSet ? p_trailerAngle : p_yaw; }
+  void SetTrailerAngle(double heading) override;
+  double GetTrailerPitchAngle() override { return p_trailerPitch; }
+  void SetTrailerPitchAngle(double angle) override;
+  double GetTrailerLength() override;
+  TZqHostModelInstance* Trailer() const { return p_trailer; }
+  // The trailer went on its own.
+  void DropTrailer() { p_trailer = nullptr; }
+  // Whether its heading was set, or follows the car's.
+  bool TrailerAngleSet() const { return p_trailerAngleSet; }
+
+  // ---- IZqCarAutoControl
+  void SetEnabled(bool enabled) override;
+  bool GetEnabled() override { return p_autoControl; }
 
   // ---- IZqVehicleLogs
   std::string GetName() override { return p_name; }
@@ -104,11 +150,11 @@ class TZqHostCar final : public TZqHostMovingObject,
   TPoint3S GetSpeedVector() override;
   double GetSpeedInKmPerHour() override { return GetSpeed(); }
   double GetSpeedInMetresPerSecond() override { return p_speed; }
-  TPoint3S GetLocalAcceleration() override;
+  TPoint3S GetLocalAcceleration() override { return ToPoint3S(p_motion.linear); }
   TPoint3S GetBodyRotSpeed() override { return GetRotSpeed(); }
   TPoint3S GetBodyRotAccel() override { return {}; }
-  TPoint3S GetRotSpeed() override;
-  TPoint3S GetRotAccel() override { return {}; }
+  TPoint3S GetRotSpeed() override { return ToPoint3S(p_motion.angularVelocity); }
+  TPoint3S GetRotAccel() override { return ToPoint3S(p_motion.angularAcceleration); }
   float GetSteeringVelocity() override { return 0; }
   float GetTurningCurvature() override;
   bool IsAutoDriving() override { return IsAutoDriven(); }
@@ -120,10 +166,10 @@ class TZqHostCar final : public TZqHostMovingObject,
   float GetCenterOfGravityHeight() override { return p_cogHeight; }
   float GetCenterOfGravityPosition() override { return p_cogPosition; }
   float GetRollAxisHeight() override { return p_rollAxisHeight; }
-  IZqModelResource* GetTrailer() override { return nullptr; }
-  double GetTrailerAngle() override { return 0; }
-  double GetTrailerPitchAngle() override { return 0; }
-  double GetTrailerWheelbase() override { return 0; }
+  // The trailer's model, for the logs; IZqCarInstance::GetTrailer is the
+  // trailer itself.
+  IZqModelResource* GetTrailer() override { return p_trailer ? p_trailer->GetResource() : nullptr; }
+  double GetTrailerWheelbase() override { return GetTrailerLength(); }
   bool IsInIntersection() override;
   bool IsDrivingForwards() override { return p_speed >= 0; }
   IZqRoad* GetRoad() override;
@@ -176,14 +222,23 @@ class TZqHostCar final : public TZqHostMovingObject,
   void DropCallbacks() override;
   int PurgeModule(TZqModuleTag module) override;
 
+  // What SetSpeedMS takes; raises for anything else.
+  static void CheckSpeed(double speed);
+
  protected:
   bool Answer(const TGUID& iid, void** out) override;
 
  private:
+  // What a step changes of the car's motion, measured over it.
+  struct TMotion {
+    TPoint3D linear, angularVelocity, angularAcceleration;
+    double verticalSpeed = 0;
+  };
   struct TState {
     TPoint3D position, rear;
-    double yaw, speed, rpm, travelled, acceleration;
+    double yaw, pitch, roll, speed, rpm, travelled;
     TInputs applied;
+    TMotion motion;
   };
   TState Save() const;
   void Restore(const TState& s);
@@ -191,6 +246,14 @@ class TZqHostCar final : public TZqHostMovingObject,
   // +1 forward, -1 backward, 0 no drive (neutral, park).
   int DriveDirection() const;
   void Model(double dt);
+  // The accelerations from the state before the step to now.
+  void Measure(const TState& before, double dt);
+  // The trailer to the hitch, facing and pitched as set.
+  void PoseTrailer();
+  // Direction vectors from heading and pitch angle.
+  void AlignDirections();
+  // The raw record's fields the host's model knows.
+  void FillLogValues();
   // Clamped to its range (-1..1 for steering, else 0..1); a gone car keeps
   // what it had.
   void SetInput(TInputs& inputs, double TInputs::*field, double value, const char* what);
@@ -201,8 +264,11 @@ class TZqHostCar final : public TZqHostMovingObject,
   double p_speed = 0;
   double p_rpm = 800;
   double p_travelled = 0;
-  double p_acceleration = 0;
-  double p_yawRate = 0;
+  TMotion p_motion;
+  TPoint3D p_direction{0, 0, 1};
+  GLPointType3 p_bodyDirection{0, 0, 1};
+  float p_attitudePitch = 0, p_attitudeRoll = 0;
+  VehicleLogInputType p_log;
   TInputs p_input, p_applied;
   int p_autoGear = ZqDriverGear::Drive;
   int p_manualGear = 1;
@@ -210,13 +276,20 @@ class TZqHostCar final : public TZqHostMovingObject,
   bool p_engineOn = true;
   bool p_driven = false;
   bool p_trafficFlag = false;
+  bool p_autoControl = true;
   int p_controlKind = 0;
-  int p_transmissionState = 0, p_wiperStatus = 0;
-  // Values a replay set, shown until the physics next runs.
+  uint8_t p_transmissionState = 0;
+  int p_wiperStatus = ZqWiper::Off;
+  bool p_seatBelt = false;
+  // Values a replay set, shown until the host's own model next runs.
   bool p_replayValues = false;
   double p_replaySpeedLimit = 0, p_replayLaneWidth = 0, p_replayLaneCurvature = 0;
   int p_replayLane = 0;
   TPoint3D p_replayLaneDirection;
+
+  TZqHostModelInstance* p_trailer = nullptr;
+  double p_trailerAngle = 0, p_trailerPitch = 0;
+  bool p_trailerAngleSet = false;
 
   TZqHostLane* p_lane = nullptr;
   double p_t = 0, p_startT = 0;
@@ -270,7 +343,7 @@ class TZqHostMainDriver final : public IZqMainDriver, public IZqJoystickInput {
   bool IsEngineOn() override { return p_engineOn; }
   IZqJoystickInput* GetJoystickInput() override { return this; }
 
-  // ---- IZqJoystickInput: buttons 1 to 32
+  // ---- IZqJoystickInput: buttons 1 to 128; 62 and 63 only on a change
   void PressButton(int button) override;
   void ReleaseButton(int button) override;
   bool IsButtonDown(int button) override;
@@ -292,5 +365,5 @@ class TZqHostMainDriver final : public IZqMainDriver, public IZqJoystickInput {
   bool p_inputActive = false;
   bool p_swapped = false;
   bool p_engineOn = true;
-  uint32_t p_buttons = 0;
+  std::bitset<128> p_buttons;
 };

@@ -35,6 +35,8 @@ class TZqHostDBObject : public virtual IZqDBObject {
   const TZqPluginDataStore& PluginData() const { return p_data; }
   bool Deleted() const { return p_deleted; }
   void MarkDeleted() { p_deleted = true; }
+  // A replay gives an object back the identity it was recorded with.
+  void SetGUID(const TGUID& guid) { p_guid = guid; }
   // The host object behind an identity GetSelf gave; nullptr for others.
   static TZqHostDBObject* FromSelf(const void* self) {
     return const_cast<TZqHostDBObject*>(static_cast<const TZqHostDBObject*>(self));

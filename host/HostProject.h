@@ -258,6 +258,7 @@ class TZqHostProject : public IZqProjectForRoad {
   };
   void Write(std::ostream& out);
   void Read(std::istream& in, int version, const std::string& fileName, int& lineNo);
+  class TReader;  // one reader for each kind of record (ProjectFile.cpp)
 
   std::string p_name;
   bool p_modified = false;

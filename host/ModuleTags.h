@@ -2,6 +2,7 @@
 // that the host can take it out before it closes the module.
 #pragma once
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,9 @@ using TZqModuleTag = const void*;
 // Set by the host: the module whose code lies at `code`, else the module
 // being loaded; nullptr for the host's own code.
 inline TZqModuleTag (*ZqModuleAt)(const void* code) = nullptr;
+
+// Set by the host: the file name of a module, for reports.
+inline std::string (*ZqModuleFileName)(TZqModuleTag module) = nullptr;
 
 // Called with __builtin_return_address(0) by a registering entry point, so
 // the registration goes to the module that called it.

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "HostProject.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 
 namespace {
@@ -29,7 +30,6 @@ std::string Escape(std::string_view s) {
 }
 
 std::string Num(double v) { return FloatToStr(v); }
-double Degrees(double radians) { return radians * 180 / 3.14159265358979323846; }
 
 std::string Hex(const uint8_t* data, size_t size) {
   static const char digits[] = "0123456789abcdef";
@@ -90,8 +90,12 @@ std::string TZqHostProject::DescribeWorld() {
     const TPoint3D p = i->GetPosition();
     out << kind << " " << i->GetID() << " \"" << i->GetName() << "\" model \""
         << (resource ? resource->GetName() : std::string("-")) << "\" at " << Num(p.x) << " " << Num(p.y) << " "
-        << Num(p.z) << " heading " << Num(Degrees(i->GetYaw())) << " pitch " << Num(Degrees(i->GetPitch()))
-        << " roll " << Num(Degrees(i->GetRoll())) << (i->GetVisible() ? " visible " : " hidden ") << i->GetGUID().ToString() << "\n";
+        << Num(p.z) << " heading " << Num(RadToDeg(i->GetYaw())) << " pitch " << Num(RadToDeg(i->GetPitch()))
+        << " roll " << Num(RadToDeg(i->GetRoll())) << (i->GetVisible() ? " visible " : " hidden ") << i->GetGUID().ToString();
+    auto* car = dynamic_cast<TZqHostCar*>(i);
+    if (IZqThreeDeeStudio* trailer = car ? car->GetTrailerModel() : nullptr)
+      out << " trailer \"" << trailer->GetName() << "\" heading " << Num(RadToDeg(car->GetTrailerAngle()));
+    out << "\n";
   };
   for (TZqHostModelInstance* i : world.ModelInstances()) line(i, "instance");
   for (TZqHostModelInstance* i : world.RoadsideInstances()) line(i, "roadside");
@@ -183,14 +187,28 @@ void TZqHostProject::Write(std::ostream& out) {
     auto* car = dynamic_cast<TZqHostCar*>(i);
     if (car && car->TrafficLane()) return;
     auto* resource = i->GetResource() ? Supports<IZqDBObject>(i->GetResource()) : nullptr;
-    TRecord r(out, "instance");
-    r << i->GetGUID() << kind << i->GetID() << i->GetName();
-    if (resource)
-      r << resource->GetGUID();
-    else
-      r << "-";
-    r << i->GetPosition() << i->GetYaw() << i->GetPitch() << i->GetRoll() << i->GetVisible()
-      << (car ? car->GetSpeedMetresPerSecond() : 0.0);
+    {
+      TRecord r(out, "instance");
+      r << i->GetGUID() << kind << i->GetID() << i->GetName();
+      if (resource)
+        r << resource->GetGUID();
+      else
+        r << "-";
+      r << i->GetPosition() << i->GetYaw() << i->GetPitch() << i->GetRoll() << i->GetVisible()
+        << (car ? car->GetSpeedMetresPerSecond() : 0.0);
+    }
+    // A trailer goes with its car: its model, identity and angles ("-":
+    // heading as the car).
+    auto* trailerModel = car && car->Trailer() ? Supports<IZqDBObject>(car->GetTrailerModel()) : nullptr;
+    if (trailerModel) {
+      TRecord r(out, "trailer");
+      r << car->GetGUID() << car->Trailer()->GetGUID() << car->Trailer()->GetID() << trailerModel->GetGUID();
+      if (car->TrailerAngleSet())
+        r << car->GetTrailerAngle();
+      else
+        r << "-";
+      r << car->GetTrailerPitchAngle();
+    }
   };
   for (TZqHostModelInstance* i : world.ModelInstances()) instance(i, "model");
   for (TZqHostModelInstance* i : world.RoadsideInstances()) instance(i, "roadside");
@@ -316,424 +334,598 @@ int HexDigit(char c) {
 
 }  // namespace
 
-void TZqHostProject::Read(std::istream& in, int version, const std::string& fileName, int& lineNo) {
-  auto fail = [&](const std::string& why) {
-    return EZqError("Project file \"" + fileName + "\" line " + std::to_string(lineNo) + ": " + why);
-  };
-  TZqHostWorld& world = *p_world;
-  std::map<std::string, TZqHostDBObject*> objects;  // "kind:{GUID}"
-  std::map<std::string, TZqHostCustomObjectInstance*> customs;
-  std::string line;
-  std::vector<std::string> f;
-  size_t at = 0;  // the next field to take
-  auto text = [&]() -> const std::string& {
-    if (at >= f.size()) throw fail("missing field");
-    return f[at++];
-  };
-  auto number = [&]() {
-    const std::string& t = text();
-    double v = 0;
-    if (!TryStrToFloat(t, v) || !std::isfinite(v)) throw fail("bad number \"" + t + "\"");
-    return v;
-  };
-  auto integer = [&]() {
-    const std::string& t = text();
-    int32_t v = 0;
-    if (!TryStrToInt(t, v)) throw fail("bad number \"" + t + "\"");
-    return v;
-  };
-  auto flag = [&]() {
-    const std::string& t = text();
-    if (t != "0" && t != "1") throw fail("bad flag \"" + t + "\"");
-    return t == "1";
-  };
-  auto point = [&]() {
-    TPoint3D p;
-    p.x = number();
-    p.y = number();
-    p.z = number();
-    return p;
-  };
-  auto guid = [&]() {
-    const std::string& t = text();
-    try {
-      return TGUID::Parse(t);
-    } catch (const std::exception&) {
-      throw fail("bad GUID \"" + t + "\"");
-    }
-  };
-  auto preset = [&]() { world.GUIDs().Preset(guid()); };
-  auto known = [&](const std::string& kind) -> TZqHostDBObject* {
-    const std::string& t = text();
-    if (kind == "model" && t == "-") return nullptr;
-    auto it = objects.find(kind + ":" + t);
-    if (it == objects.end()) throw fail("unknown " + kind + " " + t);
-    return it->second;
-  };
-  auto hex = [&](const std::string& t) {
-    if (t.size() % 2) throw fail("bad hex data");
-    std::string bytes(t.size() / 2, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      int hi = HexDigit(t[2 * i]), lo = HexDigit(t[2 * i + 1]);
-      if (hi < 0 || lo < 0) throw fail("bad hex data");
-      bytes[i] = static_cast<char>(hi * 16 + lo);
-    }
-    return bytes;
-  };
-  auto done = [&] {
-    if (at != f.size()) throw fail("too many fields");
-  };
-  auto keep = [&](const char* kind, TZqHostDBObject* object) {
-    objects[std::string(kind) + ":" + object->GetGUID().ToString()] = object;
-  };
-  auto resource = [&](TZqHostDBObject* object) { return dynamic_cast<IZqModelResource*>(object); };
-  int nextID = world.NextID();
+namespace {
 
-  while (std::getline(in, line)) {
-    ++lineNo;
-    if (line.empty()) continue;
-    const size_t firstTab = line.find('\t');
-    const std::string record = line.substr(0, firstTab);
-    if (record == "data") {
-      // The value is the line's last field: unescaped where it stands and
-      // moved into the store.
-      size_t starts[4];
-      size_t from = firstTab;
-      for (size_t& s : starts) {
-        if (from == std::string::npos) throw fail("missing field");
-        s = from + 1;
-        from = line.find('\t', s);
+using TFail = std::function<EZqError(std::string)>;
+
+// The fields of one record line, unescaped and taken in order after the
+// record's name; what is missing or malformed fails naming file and line.
+class TFields {
+ public:
+  // Splits the whole line; with aWhole, only that many fields and the rest of
+  // the line as one last value, unescaped where it stands so that a huge value
+  // is never copied.
+  TFields(std::string& line, const TFail& fail, size_t aWhole = 0) : p_fail(fail) {
+    if (aWhole) {
+      size_t start = 0;
+      for (size_t i = 0; i < aWhole; ++i) {
+        const size_t tab = line.find('\t', start);
+        if (tab == std::string::npos) throw fail("missing field");
+        p_fields.push_back(line.substr(start, tab - start));
+        start = tab + 1;
       }
-      if (from != std::string::npos) throw fail("too many fields");
-      f.clear();
-      at = 0;
-      for (int i = 0; i < 3; ++i) {
-        std::string field = line.substr(starts[i], starts[i + 1] - 1 - starts[i]);
-        field.resize(UnescapeInPlace(field, 0, field.size(), fail));
-        f.push_back(std::move(field));
-      }
-      const std::string path = text();
-      int32_t id = 0;
-      if (!TryStrToInt(f[1], id)) throw fail("bad data id \"" + f[1] + "\"");
-      ++at;
-      const std::string key = text();
-      line.resize(UnescapeInPlace(line, starts[3], line.size(), fail));
-      line.erase(0, starts[3]);
-      if (path == "project") {
-        p_data.Set(id, key, std::move(line));
-      } else if (version < 2) {
-        throw fail("unknown object \"" + path + "\"");
-      } else if (auto c = customs.find(path); c != customs.end()) {
-        c->second->SetPluginData(id, key, line);
-      } else if (auto o = objects.find(path); o != objects.end()) {
-        o->second->SetPluginData(id, key, line);
-      } else {
-        throw fail("unknown object \"" + path + "\"");
-      }
+      if (line.find('\t', start) != std::string::npos) throw fail("too many fields");
+      for (std::string& field : p_fields) field.resize(UnescapeInPlace(field, 0, field.size(), fail));
+      line.resize(UnescapeInPlace(line, start, line.size(), fail));
+      line.erase(0, start);
+      p_value = std::move(line);
       line = std::string();
-      continue;
+      return;
     }
-    f.clear();
-    at = 1;
     for (size_t start = 0;;) {
       const size_t tab = line.find('\t', start);
       std::string field = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
       field.resize(UnescapeInPlace(field, 0, field.size(), fail));
-      f.push_back(std::move(field));
+      p_fields.push_back(std::move(field));
       if (tab == std::string::npos) break;
       start = tab + 1;
     }
-    // What the world refuses is told with the line that asked for it.
+  }
+
+  EZqError Fail(const std::string& why) const { return p_fail(why); }
+  bool More() const { return p_at < p_fields.size(); }
+  // Fields in the line, the record's name among them.
+  size_t Count() const { return p_fields.size(); }
+  size_t Left() const { return p_fields.size() - p_at; }
+  const std::string& Peek() const {
+    static const std::string none;
+    return More() ? p_fields[p_at] : none;
+  }
+  void Skip(size_t n = 1) { p_at += n; }
+  const std::string& Text() {
+    if (!More()) throw Fail("missing field");
+    return p_fields[p_at++];
+  }
+  // The rest of the fields, as they stand.
+  std::vector<std::string> Rest() {
+    std::vector<std::string> rest(p_fields.begin() + static_cast<std::ptrdiff_t>(p_at), p_fields.end());
+    p_at = p_fields.size();
+    return rest;
+  }
+  // The last value of a line split with aWhole.
+  std::string& Value() { return p_value; }
+  double Number() {
+    const std::string& t = Text();
+    double v = 0;
+    if (!TryStrToFloat(t, v) || !std::isfinite(v)) throw Fail("bad number \"" + t + "\"");
+    return v;
+  }
+  int Integer() {
+    const std::string& t = Text();
+    int32_t v = 0;
+    if (!TryStrToInt(t, v)) throw Fail("bad number \"" + t + "\"");
+    return v;
+  }
+  bool Flag() {
+    const std::string& t = Text();
+    if (t != "0" && t != "1") throw Fail("bad flag \"" + t + "\"");
+    return t == "1";
+  }
+  TPoint3D Point() {
+    TPoint3D p;
+    p.x = Number();
+    p.y = Number();
+    p.z = Number();
+    return p;
+  }
+  TGUID Guid() {
+    const std::string& t = Text();
     try {
-      if (record == "name") {
-        p_name = text();
-      } else if (version < 2) {
-        throw fail("unknown record");
-      } else if (record == "world") {
-        const TGUID base = guid();
-        const double next = number();
-        if (next < 1 || next > 4294967295.0 || next != std::floor(next)) throw fail("bad GUID count");
-        nextID = integer();
-        const std::string& side = text();
-        if (side != "right" && side != "left") throw fail("bad driving side \"" + side + "\"");
-        world.GUIDs().Restore(base, static_cast<uint32_t>(next));
-        world.SetDrivingSideRight(side == "right");
-      } else if (record == "model") {
-        const TGUID g = guid();
-        const std::string kind = text();
-        const std::string name = text();
-        const std::string colour = text();
-        static const std::pair<const char*, int> kinds[] = {{"car", ZqModelKind::Car},
-                                                            {"truck", ZqModelKind::Truck},
-                                                            {"signal", ZqModelKind::Signal},
-                                                            {"object", ZqModelKind::Scenery}};
-        uint32_t rgb = 0;
-        if (colour.size() != 6 || !std::all_of(colour.begin(), colour.end(), [](char c) { return HexDigit(c) >= 0; }))
-          throw fail("bad colour \"" + colour + "\"");
-        for (char c : colour) rgb = rgb * 16 + static_cast<uint32_t>(HexDigit(c));
-        const TPoint3D min = point(), max = point();
-        done();
-        world.GUIDs().Preset(g);
-        if (kind == "character") {
-          TZqHostQuakeIII* m = world.AddQuakeIII(name);
-          m->SetBounds(min, max);
-          m->SetColour(rgb);
-          keep("model", m);
-        } else {
-          const auto k = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& p) { return kind == p.first; });
-          if (k == std::end(kinds)) throw fail("bad model kind \"" + kind + "\"");
-          TZqHostThreeDeeModel* m = world.AddModel(name, k->second);
-          m->SetBounds(min, max);
-          m->SetColour(rgb);
-          keep("model", m);
-        }
-      } else if (record == "road") {
-        preset();
-        const std::string name = text();
-        const TPoint3D start = point();
-        const double heading = number();
-        const int lanes = integer();
-        const double width = number();
-        const int directions = integer();
-        std::vector<TZqHostRoad::TPiece> pieces;
-        while (at < f.size()) {
-          const double length = number();
-          pieces.push_back({length, number()});
-        }
-        try {
-          keep("road", world.AddRoad(name, start, heading, std::move(pieces), lanes, width, directions));
-        } catch (const EZqError& e) {
-          throw fail(e.what());
-        }
-      } else if (record == "section") {
-        preset();
-        const std::string name = text();
-        const int left = integer(), right = integer();
-        const double width = number();
-        const bool sidewalks = flag();
-        done();
-        TZqHostSection* section = world.AddSection(name);
-        section->SetName(name);
-        section->SetLanes(left, right, width, sidewalks);
-        keep("section", section);
-      } else if (record == "plan") {
-        auto* road = dynamic_cast<TZqHostRoad*>(known("road"));
-        const bool committed = flag();
-        if (road->GetNumberOfPlanPoints() > 0) throw fail("a second plan for the road");
-        while (at < f.size()) {
-          const double x = number(), y = number();
-          IZqRoadPlanPoint* p = road->AddPlanPoint(x, y, flag());
-          p->SetCurveLength(number());
-          p->SetCurveRadius(number());
-        }
-        if (committed && !road->CommitPlan(true)) throw fail("a committed plan needs two points");
-      } else if (record == "profile") {
-        auto* road = dynamic_cast<TZqHostRoad*>(known("road"));
-        if ((f.size() - at) % 10 != 0) throw fail("a profile point has ten values");
-        auto& points = road->EditedProfile().Points();
-        points.clear();
-        while (at < f.size()) {
-          ZqRoadProfilePointType p;
-          for (double& v : p.Values) v = number();
-          road->EditedProfile().InsertPoint(p);
-        }
-        road->EditedProfile().Update();
-      } else if (record == "basesection") {
-        auto* road = dynamic_cast<TZqHostRoad*>(known("road"));
-        auto* section = dynamic_cast<TZqHostSection*>(known("section"));
-        done();
-        road->SetBaseSection(section);
-      } else if (record == "thing") {
-        const TGUID g = guid();
-        auto* road = dynamic_cast<TZqHostRoad*>(known("road"));
-        const double distance = number();
-        TZqHostSection* section = nullptr;
-        if (at < f.size() && f[at] == "-")
-          ++at;
-        else
-          section = dynamic_cast<TZqHostSection*>(known("section"));
-        done();
-        keep("thing", road->AddThing(g, distance, section));
-      } else if (record == "intersection") {
-        preset();
-        const std::string name = text();
-        const TPoint3D centre = point();
-        const double radius = number();
-        done();
-        keep("intersection", world.AddIntersection(name, centre, radius));
-      } else if (record == "waypoint") {
-        preset();
-        const TPoint3D position = point();
-        const double radius = number();
-        std::vector<std::string> commands(f.begin() + static_cast<std::ptrdiff_t>(at), f.end());
-        at = f.size();
-        keep("waypoint", world.AddWaypoint(position, radius, std::move(commands)));
-      } else if (record == "instance") {
-        const TGUID g = guid();
-        const std::string kind = text();
-        const int id = integer();
-        const std::string name = text();
-        IZqModelResource* model = resource(known("model"));
-        const TPoint3D position = point();
-        const double yaw = number(), pitch = number(), roll = number();
-        const bool visible = flag();
-        const double speed = number();
-        done();
-        world.GUIDs().Preset(g);
-        world.SetNextID(id);
-        TZqHostModelInstance* instance = nullptr;
-        try {
-          if (kind == "model" || kind == "roadside") {
-            instance = world.AddModelInstance(model, position, kind == "roadside");
-          } else if (kind == "car") {
-            TZqHostCar* car = world.CreateCar(model, position, yaw);
-            car->SetSpeedMS(speed);
-            instance = car;
-          } else if (kind == "moving") {
-            instance = world.CreateMovingObject(model, false);
-            world.List(instance, TZqInstanceList::Moving);
-          } else if (kind == "character") {
-            auto* md3 = model ? Supports<IZqQuakeIII>(model) : nullptr;
-            if (!md3) throw EZqError("a character needs a character model");
-            instance = world.CreateCharacter(md3, nullptr);
-            world.List(instance, TZqInstanceList::Character);
-          } else {
-            throw EZqError("bad instance kind \"" + kind + "\"");
-          }
-          instance->SetName(name);
-          instance->SetPosition(position);
-          instance->SetYawAngle(yaw);
-          instance->SetPitch(pitch);
-          instance->SetRoll(roll);
-          if (!visible) instance->SetVisible(false);
-        } catch (const EZqError& e) {
-          throw fail(e.what());
-        }
-        keep("instance", instance);
-      } else if (record == "custom") {
-        const TGUID g = guid();
-        const std::string className = text();
-        const std::string name = text();
-        TPoint3S position, angles;
-        position.x = static_cast<float>(number());
-        position.y = static_cast<float>(number());
-        position.z = static_cast<float>(number());
-        angles.x = static_cast<float>(number());
-        angles.y = static_cast<float>(number());
-        angles.z = static_cast<float>(number());
-        const bool visible = flag();
-        done();
-        p_customObjects.Create(className, position, {}, true);
-        TZqHostCustomObjectInstance* c = p_customObjects.Get(p_customObjects.Count() - 1);
-        c->SetGUID(g);
-        c->SetName(name);
-        c->SetYawAngle(angles.x);
-        c->SetPitchAngle(angles.y);
-        c->SetRollAngle(angles.z);
-        c->SetVisible(visible);
-        customs["custom:" + g.ToString()] = c;
-      } else if (record == "scenario") {
-        preset();
-        TZqHostScenario* scenario = world.AddScenario(text());
-        if (at < f.size()) {
-          const TGUID g = guid();
-          const int id = integer();
-          IZqModelResource* model = resource(known("model"));
-          const TPoint3D position = point();
-          const double yaw = number();
-          done();
-          world.GUIDs().Preset(g);
-          world.SetNextID(id);
-          TZqHostCar* car = world.CreateCar(model, position, yaw);
-          car->SetName(scenario->GetName());
-          scenario->SetCar(car);
-        }
-        keep("scenario", scenario);
-      } else if (record == "event") {
-        const TGUID g = guid();
-        auto* scenario = dynamic_cast<TZqHostScenario*>(known("scenario"));
-        const std::string name = text();
-        const double start = number(), end = number();
-        done();
-        keep("event", scenario->AddEvent(g, name, start, end));
-      } else if (record == "procedure") {
-        auto* event = dynamic_cast<TZqHostEvent*>(known("event"));
-        const std::string name = text();
-        const std::string bytes = hex(text());
-        done();
-        event->AddProcedure(name, bytes.data(), static_cast<int>(bytes.size()));
-      } else if (record == "context") {
-        preset();
-        const std::string name = text();
-        done();
-        keep("context", world.AddContext(name));
-      } else if (record == "currentcontext") {
-        const int index = integer();
-        done();
-        if (index < 0 || index > static_cast<int>(world.Contexts().size())) throw fail("no context " + f[1]);
-        world.SetCurrentContext(index);
-      } else if (record == "weather") {
-        TZqHostWeather& w = world.Weather();
-        w.SetRain(flag());
-        w.SetHeaviness(number());
-        w.SetFlakeSize(static_cast<float>(number()));
-        w.SetNoiseSize(static_cast<float>(number()));
-        w.SetThickness(static_cast<float>(number()));
-        w.SetDrawSnowParicles(flag());
-        w.SetUseSnowTexture(flag());
-        const int wiper = integer();
-        done();
-        if (wiper < 0 || wiper > 255) throw fail("bad wiper status");
-        w.SetWiperStatus(static_cast<uint8_t>(wiper));
-      } else if (record == "sun") {
-        p_sun.useDateTime = flag();
-        p_sun.changeWithTime = flag();
-        p_sun.useComputerTime = flag();
-        p_sun.dateTime = number();
-        done();
-      } else if (record == "terrain") {
-        const int nx = integer(), nz = integer();
-        const double sx = number(), sz = number();
-        done();
-        try {
-          p_terrain.SetGrid(nx, nz, sx, sz);
-        } catch (const EZqError& e) {
-          throw fail(e.what());
-        }
-      } else if (record == "heights") {
-        int32_t nx = 0, nz = 0;
-        p_terrain.GetGridSize(nx, nz);
-        const int j = integer();
-        if (j < 1 || j > nz || f.size() != static_cast<size_t>(nx) + 2) throw fail("heights outside the terrain grid");
-        for (int i = 1; i <= nx; ++i) p_terrain.SetNodeHeight(i, j, number());
-      } else if (record == "coordinates") {
-        const double x = number(), z = number();
-        p_csOption.SetWorldOffset(x, z);
-        if (at < f.size() && f[at] == "-") {
-          at += 2;
-          p_csOption.ClearGeographicSystem();
-        } else {
-          const int datum = integer();
-          p_csOption.SetGeographicSystem(static_cast<TZqGeodeticDatum>(datum), integer());
-        }
-        if (text() == "-") {
-          p_csOption.ClearTokyoSystem();
-        } else {
-          --at;
-          p_csOption.SetTokyoSystem(integer());
-        }
-        done();
-      } else if (record == "stream") {
-        const std::string name = text();
-        p_streams[name] = hex(text());
-        done();
-      } else {
-        throw fail("unknown record");
-      }
-    } catch (const EZqError& e) {
-      if (std::string_view(e.what()).starts_with("Project file \"")) throw;
-      throw fail(e.what());
+      return TGUID::Parse(t);
+    } catch (const std::exception&) {
+      throw Fail("bad GUID \"" + t + "\"");
     }
   }
-  world.SetNextID(nextID);
+  std::string HexBytes() {
+    const std::string& t = Text();
+    if (t.size() % 2) throw Fail("bad hex data");
+    std::string bytes(t.size() / 2, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      int hi = HexDigit(t[2 * i]), lo = HexDigit(t[2 * i + 1]);
+      if (hi < 0 || lo < 0) throw Fail("bad hex data");
+      bytes[i] = static_cast<char>(hi * 16 + lo);
+    }
+    return bytes;
+  }
+  void Done() const {
+    if (More()) throw Fail("too many fields");
+  }
+
+ private:
+  const TFail& p_fail;
+  std::vector<std::string> p_fields;
+  std::string p_value;
+  size_t p_at = 1;  // after the record's name
+};
+
+}  // namespace
+
+// Reads the records of a project into it, one reader for each kind of record.
+class TZqHostProject::TReader {
+ public:
+  TReader(TZqHostProject& project, int version)
+      : p_project(project), p_world(*project.p_world), p_version(version), p_nextID(p_world.NextID()) {}
+
+  void Record(std::string& line, const TFail& fail);
+  void Finish() { p_world.SetNextID(p_nextID); }
+
+ private:
+  using TRead = void (TReader::*)(TFields&);
+  struct TRecordKind {
+    std::string_view name;
+    TRead read;
+    bool sinceVersion2;  // unknown to version 1 files
+    size_t whole = 0;    // fields before a last value taken whole
+  };
+  static const TRecordKind kRecords[];
+
+  void Name(TFields& f) { p_project.p_name = f.Text(); }
+  void Data(TFields& f);
+  void World(TFields& f);
+  void Model(TFields& f);
+  void Road(TFields& f);
+  void Section(TFields& f);
+  void Plan(TFields& f);
+  void Profile(TFields& f);
+  void BaseSection(TFields& f);
+  void Thing(TFields& f);
+  void Intersection(TFields& f);
+  void Waypoint(TFields& f);
+  void Instance(TFields& f);
+  void Trailer(TFields& f);
+  void Custom(TFields& f);
+  void Scenario(TFields& f);
+  void Event(TFields& f);
+  void Procedure(TFields& f);
+  void Context(TFields& f);
+  void CurrentContext(TFields& f);
+  void Weather(TFields& f);
+  void Sun(TFields& f);
+  void Terrain(TFields& f);
+  void Heights(TFields& f);
+  void Coordinates(TFields& f);
+  void Stream(TFields& f);
+
+  void Preset(TFields& f) { p_world.GUIDs().Preset(f.Guid()); }
+  // An object an earlier record made, by kind and GUID; "-" is no model.
+  TZqHostDBObject* Known(TFields& f, const std::string& kind) {
+    const std::string& t = f.Text();
+    if (kind == "model" && t == "-") return nullptr;
+    auto it = p_objects.find(kind + ":" + t);
+    if (it == p_objects.end()) throw f.Fail("unknown " + kind + " " + t);
+    return it->second;
+  }
+  void Keep(const char* kind, TZqHostDBObject* object) {
+    p_objects[std::string(kind) + ":" + object->GetGUID().ToString()] = object;
+  }
+  static IZqModelResource* Resource(TZqHostDBObject* object) { return dynamic_cast<IZqModelResource*>(object); }
+
+  TZqHostProject& p_project;
+  TZqHostWorld& p_world;
+  const int p_version;
+  std::map<std::string, TZqHostDBObject*> p_objects;  // "kind:{GUID}"
+  std::map<std::string, TZqHostCustomObjectInstance*> p_customs;
+  int p_nextID;
+};
+
+const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] = {
+    {"name", &TReader::Name, false},
+    {"data", &TReader::Data, false, 4},
+    {"world", &TReader::World, true},
+    {"model", &TReader::Model, true},
+    {"road", &TReader::Road, true},
+    {"section", &TReader::Section, true},
+    {"plan", &TReader::Plan, true},
+    {"profile", &TReader::Profile, true},
+    {"basesection", &TReader::BaseSection, true},
+    {"thing", &TReader::Thing, true},
+    {"intersection", &TReader::Intersection, true},
+    {"waypoint", &TReader::Waypoint, true},
+    {"instance", &TReader::Instance, true},
+    {"trailer", &TReader::Trailer, true},
+    {"custom", &TReader::Custom, true},
+    {"scenario", &TReader::Scenario, true},
+    {"event", &TReader::Event, true},
+    {"procedure", &TReader::Procedure, true},
+    {"context", &TReader::Context, true},
+    {"currentcontext", &TReader::CurrentContext, true},
+    {"weather", &TReader::Weather, true},
+    {"sun", &TReader::Sun, true},
+    {"terrain", &TReader::Terrain, true},
+    {"heights", &TReader::Heights, true},
+    {"coordinates", &TReader::Coordinates, true},
+    {"stream", &TReader::Stream, true},
+};
+
+void TZqHostProject::TReader::Record(std::string& line, const TFail& fail) {
+  const std::string_view name = std::string_view(line).substr(0, line.find('\t'));
+  const TRecordKind* kind = nullptr;
+  for (const TRecordKind& k : kRecords)
+    if (k.name == name) kind = &k;
+  if (!kind || (kind->sinceVersion2 && p_version < 2)) throw fail("unknown record");
+  TFields f(line, fail, kind->whole);
+  // What the world refuses is told with the line that asked for it.
+  try {
+    (this->*kind->read)(f);
+  } catch (const EZqError& e) {
+    if (std::string_view(e.what()).starts_with("Project file \"")) throw;
+    throw fail(e.what());
+  }
+}
+
+void TZqHostProject::TReader::Data(TFields& f) {
+  // The value is moved into the store, never copied.
+  const std::string path = f.Text();
+  int32_t id = 0;
+  if (!TryStrToInt(f.Peek(), id)) throw f.Fail("bad data id \"" + f.Peek() + "\"");
+  f.Skip();
+  const std::string key = f.Text();
+  std::string& value = f.Value();
+  if (path == "project") {
+    p_project.p_data.Set(id, key, std::move(value));
+  } else if (p_version < 2) {
+    throw f.Fail("unknown object \"" + path + "\"");
+  } else if (auto c = p_customs.find(path); c != p_customs.end()) {
+    c->second->SetPluginData(id, key, value);
+  } else if (auto o = p_objects.find(path); o != p_objects.end()) {
+    o->second->SetPluginData(id, key, value);
+  } else {
+    throw f.Fail("unknown object \"" + path + "\"");
+  }
+}
+
+void TZqHostProject::TReader::World(TFields& f) {
+  const TGUID base = f.Guid();
+  const double next = f.Number();
+  if (next < 1 || next > 4294967295.0 || next != std::floor(next)) throw f.Fail("bad GUID count");
+  p_nextID = f.Integer();
+  const std::string& side = f.Text();
+  if (side != "right" && side != "left") throw f.Fail("bad driving side \"" + side + "\"");
+  p_world.GUIDs().Restore(base, static_cast<uint32_t>(next));
+  p_world.SetDrivingSideRight(side == "right");
+}
+
+void TZqHostProject::TReader::Model(TFields& f) {
+  const TGUID g = f.Guid();
+  const std::string kind = f.Text();
+  const std::string name = f.Text();
+  const std::string colour = f.Text();
+  static const std::pair<const char*, int> kinds[] = {{"car", ZqModelKind::Car},
+                                                      {"truck", ZqModelKind::Truck},
+                                                      {"signal", ZqModelKind::Signal},
+                                                      {"object", ZqModelKind::Scenery}};
+  uint32_t rgb = 0;
+  if (colour.size() != 6 || !std::all_of(colour.begin(), colour.end(), [](char c) { return HexDigit(c) >= 0; }))
+    throw f.Fail("bad colour \"" + colour + "\"");
+  for (char c : colour) rgb = rgb * 16 + static_cast<uint32_t>(HexDigit(c));
+  const TPoint3D min = f.Point(), max = f.Point();
+  f.Done();
+  p_world.GUIDs().Preset(g);
+  if (kind == "character") {
+    TZqHostQuakeIII* m = p_world.AddQuakeIII(name);
+    m->SetBounds(min, max);
+    m->SetColour(rgb);
+    Keep("model", m);
+  } else {
+    const auto k =
+        std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& entry) { return kind == entry.first; });
+    if (k == std::end(kinds)) throw f.Fail("bad model kind \"" + kind + "\"");
+    TZqHostThreeDeeModel* m = p_world.AddModel(name, k->second);
+    m->SetBounds(min, max);
+    m->SetColour(rgb);
+    Keep("model", m);
+  }
+}
+
+void TZqHostProject::TReader::Road(TFields& f) {
+  Preset(f);
+  const std::string name = f.Text();
+  const TPoint3D start = f.Point();
+  const double heading = f.Number();
+  const int lanes = f.Integer();
+  const double width = f.Number();
+  const int directions = f.Integer();
+  std::vector<TZqHostRoad::TPiece> pieces;
+  while (f.More()) {
+    const double length = f.Number();
+    pieces.push_back({length, f.Number()});
+  }
+  Keep("road", p_world.AddRoad(name, start, heading, std::move(pieces), lanes, width, directions));
+}
+
+void TZqHostProject::TReader::Section(TFields& f) {
+  Preset(f);
+  const std::string name = f.Text();
+  const int left = f.Integer(), right = f.Integer();
+  const double width = f.Number();
+  const bool sidewalks = f.Flag();
+  f.Done();
+  TZqHostSection* section = p_world.AddSection(name);
+  section->SetName(name);
+  section->SetLanes(left, right, width, sidewalks);
+  Keep("section", section);
+}
+
+void TZqHostProject::TReader::Plan(TFields& f) {
+  auto* road = dynamic_cast<TZqHostRoad*>(Known(f, "road"));
+  const bool committed = f.Flag();
+  if (road->GetNumberOfPlanPoints() > 0) throw f.Fail("a second plan for the road");
+  while (f.More()) {
+    const double x = f.Number(), y = f.Number();
+    IZqRoadPlanPoint* point = road->AddPlanPoint(x, y, f.Flag());
+    point->SetCurveLength(f.Number());
+    point->SetCurveRadius(f.Number());
+  }
+  if (committed && !road->CommitPlan(true)) throw f.Fail("a committed plan needs two points");
+}
+
+void TZqHostProject::TReader::Profile(TFields& f) {
+  auto* road = dynamic_cast<TZqHostRoad*>(Known(f, "road"));
+  if (f.Left() % 10 != 0) throw f.Fail("a profile point has ten values");
+  auto& points = road->EditedProfile().Points();
+  points.clear();
+  while (f.More()) {
+    ZqRoadProfilePointType point;
+    for (double& v : point.Values) v = f.Number();
+    road->EditedProfile().InsertPoint(point);
+  }
+  road->EditedProfile().Update();
+}
+
+void TZqHostProject::TReader::BaseSection(TFields& f) {
+  auto* road = dynamic_cast<TZqHostRoad*>(Known(f, "road"));
+  auto* section = dynamic_cast<TZqHostSection*>(Known(f, "section"));
+  f.Done();
+  road->SetBaseSection(section);
+}
+
+void TZqHostProject::TReader::Thing(TFields& f) {
+  const TGUID g = f.Guid();
+  auto* road = dynamic_cast<TZqHostRoad*>(Known(f, "road"));
+  const double distance = f.Number();
+  TZqHostSection* section = nullptr;
+  if (f.Peek() == "-" && f.More())
+    f.Skip();
+  else
+    section = dynamic_cast<TZqHostSection*>(Known(f, "section"));
+  f.Done();
+  Keep("thing", road->AddThing(g, distance, section));
+}
+
+void TZqHostProject::TReader::Intersection(TFields& f) {
+  Preset(f);
+  const std::string name = f.Text();
+  const TPoint3D centre = f.Point();
+  const double radius = f.Number();
+  f.Done();
+  Keep("intersection", p_world.AddIntersection(name, centre, radius));
+}
+
+void TZqHostProject::TReader::Waypoint(TFields& f) {
+  Preset(f);
+  const TPoint3D position = f.Point();
+  const double radius = f.Number();
+  Keep("waypoint", p_world.AddWaypoint(position, radius, f.Rest()));
+}
+
+void TZqHostProject::TReader::Instance(TFields& f) {
+  const TGUID g = f.Guid();
+  const std::string kind = f.Text();
+  const int id = f.Integer();
+  const std::string name = f.Text();
+  IZqModelResource* model = Resource(Known(f, "model"));
+  const TPoint3D position = f.Point();
+  const double yaw = f.Number(), pitch = f.Number(), roll = f.Number();
+  const bool visible = f.Flag();
+  const double speed = f.Number();
+  f.Done();
+  p_world.GUIDs().Preset(g);
+  p_world.SetNextID(id);
+  TZqHostModelInstance* instance = nullptr;
+  if (kind == "model" || kind == "roadside") {
+    instance = p_world.AddModelInstance(model, position, kind == "roadside");
+  } else if (kind == "car") {
+    TZqHostCar* car = p_world.CreateCar(model, position, yaw);
+    car->SetSpeedMS(speed);
+    instance = car;
+  } else if (kind == "moving") {
+    instance = p_world.CreateMovingObject(model, false);
+    p_world.List(instance, TZqInstanceList::Moving);
+  } else if (kind == "character") {
+    auto* md3 = model ? Supports<IZqQuakeIII>(model) : nullptr;
+    if (!md3) throw EZqError("a character needs a character model");
+    instance = p_world.CreateCharacter(md3, nullptr);
+    p_world.List(instance, TZqInstanceList::Character);
+  } else {
+    throw EZqError("bad instance kind \"" + kind + "\"");
+  }
+  instance->SetName(name);
+  instance->SetPosition(position);
+  instance->SetYawAngle(yaw);
+  instance->SetPitch(pitch);
+  instance->SetRoll(roll);
+  if (!visible) instance->SetVisible(false);
+  Keep("instance", instance);
+}
+
+void TZqHostProject::TReader::Trailer(TFields& f) {
+  auto* car = dynamic_cast<TZqHostCar*>(Known(f, "instance"));
+  if (!car) throw f.Fail("a trailer goes with a car");
+  const TGUID g = f.Guid();
+  const int id = f.Integer();
+  auto* model = Supports<IZqThreeDeeStudio>(Resource(Known(f, "model")));
+  if (!model) throw f.Fail("a trailer needs a 3D model");
+  const bool follows = f.Peek() == "-";
+  double heading = 0;
+  if (follows)
+    f.Skip();
+  else
+    heading = f.Number();
+  const double pitch = f.Number();
+  f.Done();
+  if (car->Trailer()) throw f.Fail("the car has a trailer already");
+  p_world.GUIDs().Preset(g);
+  p_world.SetNextID(id);
+  car->SetTrailerModel(model);
+  if (!follows) car->SetTrailerAngle(heading);
+  car->SetTrailerPitchAngle(pitch);
+}
+
+void TZqHostProject::TReader::Custom(TFields& f) {
+  const TGUID g = f.Guid();
+  const std::string className = f.Text();
+  const std::string name = f.Text();
+  TPoint3S position, angles;
+  for (float* v : {&position.x, &position.y, &position.z, &angles.x, &angles.y, &angles.z})
+    *v = static_cast<float>(f.Number());
+  const bool visible = f.Flag();
+  f.Done();
+  p_project.p_customObjects.Create(className, position, {}, true);
+  TZqHostCustomObjectInstance* c = p_project.p_customObjects.Get(p_project.p_customObjects.Count() - 1);
+  c->SetGUID(g);
+  c->SetName(name);
+  c->SetYawAngle(angles.x);
+  c->SetPitchAngle(angles.y);
+  c->SetRollAngle(angles.z);
+  c->SetVisible(visible);
+  p_customs["custom:" + g.ToString()] = c;
+}
+
+void TZqHostProject::TReader::Scenario(TFields& f) {
+  Preset(f);
+  TZqHostScenario* scenario = p_world.AddScenario(f.Text());
+  if (f.More()) {
+    const TGUID g = f.Guid();
+    const int id = f.Integer();
+    IZqModelResource* model = Resource(Known(f, "model"));
+    const TPoint3D position = f.Point();
+    const double yaw = f.Number();
+    f.Done();
+    p_world.GUIDs().Preset(g);
+    p_world.SetNextID(id);
+    TZqHostCar* car = p_world.CreateCar(model, position, yaw);
+    car->SetName(scenario->GetName());
+    scenario->SetCar(car);
+  }
+  Keep("scenario", scenario);
+}
+
+void TZqHostProject::TReader::Event(TFields& f) {
+  const TGUID g = f.Guid();
+  auto* scenario = dynamic_cast<TZqHostScenario*>(Known(f, "scenario"));
+  const std::string name = f.Text();
+  const double start = f.Number(), end = f.Number();
+  f.Done();
+  Keep("event", scenario->AddEvent(g, name, start, end));
+}
+
+void TZqHostProject::TReader::Procedure(TFields& f) {
+  auto* event = dynamic_cast<TZqHostEvent*>(Known(f, "event"));
+  const std::string name = f.Text();
+  const std::string bytes = f.HexBytes();
+  f.Done();
+  event->AddProcedure(name, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void TZqHostProject::TReader::Context(TFields& f) {
+  Preset(f);
+  const std::string name = f.Text();
+  f.Done();
+  Keep("context", p_world.AddContext(name));
+}
+
+void TZqHostProject::TReader::CurrentContext(TFields& f) {
+  const std::string text = f.Peek();
+  const int index = f.Integer();
+  f.Done();
+  if (index < 0 || index > static_cast<int>(p_world.Contexts().size())) throw f.Fail("no context " + text);
+  p_world.SetCurrentContext(index);
+}
+
+void TZqHostProject::TReader::Weather(TFields& f) {
+  TZqHostWeather& w = p_world.Weather();
+  w.SetRain(f.Flag());
+  w.SetHeaviness(f.Number());
+  w.SetFlakeSize(static_cast<float>(f.Number()));
+  w.SetNoiseSize(static_cast<float>(f.Number()));
+  w.SetThickness(static_cast<float>(f.Number()));
+  w.SetDrawSnowParicles(f.Flag());
+  w.SetUseSnowTexture(f.Flag());
+  const int wiper = f.Integer();
+  f.Done();
+  if (wiper < 0 || wiper > 255) throw f.Fail("bad wiper status");
+  w.SetWiperStatus(static_cast<uint8_t>(wiper));
+}
+
+void TZqHostProject::TReader::Sun(TFields& f) {
+  TSun& sun = p_project.p_sun;
+  sun.useDateTime = f.Flag();
+  sun.changeWithTime = f.Flag();
+  sun.useComputerTime = f.Flag();
+  sun.dateTime = f.Number();
+  f.Done();
+}
+
+void TZqHostProject::TReader::Terrain(TFields& f) {
+  const int nx = f.Integer(), nz = f.Integer();
+  const double sx = f.Number(), sz = f.Number();
+  f.Done();
+  p_project.p_terrain.SetGrid(nx, nz, sx, sz);
+}
+
+void TZqHostProject::TReader::Heights(TFields& f) {
+  int32_t nx = 0, nz = 0;
+  p_project.p_terrain.GetGridSize(nx, nz);
+  const int j = f.Integer();
+  if (j < 1 || j > nz || f.Count() != static_cast<size_t>(nx) + 2) throw f.Fail("heights outside the terrain grid");
+  for (int i = 1; i <= nx; ++i) p_project.p_terrain.SetNodeHeight(i, j, f.Number());
+}
+
+void TZqHostProject::TReader::Coordinates(TFields& f) {
+  TZqHostCoordinateSystemOption& cs = p_project.p_csOption;
+  const double x = f.Number(), z = f.Number();
+  cs.SetWorldOffset(x, z);
+  if (f.More() && f.Peek() == "-") {
+    f.Skip(2);
+    cs.ClearGeographicSystem();
+  } else {
+    const int datum = f.Integer();
+    cs.SetGeographicSystem(static_cast<TZqGeodeticDatum>(datum), f.Integer());
+  }
+  if (f.Peek() == "-" && f.More()) {
+    f.Skip();
+    cs.ClearTokyoSystem();
+  } else {
+    cs.SetTokyoSystem(f.Integer());
+  }
+  f.Done();
+}
+
+void TZqHostProject::TReader::Stream(TFields& f) {
+  const std::string name = f.Text();
+  p_project.p_streams[name] = f.HexBytes();
+  f.Done();
+}
+
+void TZqHostProject::Read(std::istream& in, int version, const std::string& fileName, int& lineNo) {
+  const TFail fail = [&](const std::string& why) {
+    return EZqError("Project file \"" + fileName + "\" line " + std::to_string(lineNo) + ": " + why);
+  };
+  TReader reader(*this, version);
+  std::string line;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (!line.empty()) reader.Record(line, fail);
+  }
+  reader.Finish();
 }

@@ -80,9 +80,7 @@ TZqHostCar* TZqHostScene::AddCar(const std::string& name, double distance, doubl
     throw EZqError("A car must stand on the road, 0 to " + FloatToStr(road.GetLength()) + " m along it");
   if (!std::isfinite(speed)) throw EZqError("A car's speed must be a number");
   TZqHostLane& onLane = *road.Lane(lane);
-  TZqHostCar* car = World().AddTrafficVehicle(nullptr, onLane, onLane.GetLaneParameter(distance), speed);
-  car->SetName(name);
-  return car;
+  return World().AddHostTraffic(name, nullptr, onLane, onLane.GetLaneParameter(distance), speed);
 }
 
 bool TZqHostScene::RemoveCar(const std::string& name) {

@@ -170,6 +170,8 @@ void ZqDrawHostScene(TZqHostProject& project, TZqOpenGL* view) {
   for (TZqHostModelInstance* i : world.ModelInstances()) DrawInstance(*i);
   for (TZqHostModelInstance* i : world.RoadsideInstances()) DrawInstance(*i);
   for (TZqHostMovingObject* m : world.Movers()) DrawInstance(*m);
+  for (TZqHostCar* car : world.Cars())
+    if (car->Trailer()) DrawInstance(*car->Trailer());
   glDisable(GL_LIGHTING);
   for (const auto& text : project.TextInstances()) {
     const TPoint3S p = text->GetPosition();

@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <utility>
@@ -40,6 +41,7 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   theHost = this;
   ZqHandlerFailed = &TTerravoxHost::HandlerFailed;
   ZqModuleAt = [](const void* code) -> TZqModuleTag { return theHost ? theHost->ModuleOf(code) : nullptr; };
+  ZqModuleFileName = [](TZqModuleTag module) { return static_cast<const TZqLoadedPlugin*>(module)->FileName(); };
   p_dataRootFolder = (std::filesystem::temp_directory_path() / "terravox-data").string();
   TZqHostView::InstallBackEndFactory();
   p_view3D = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtMain3D, this);
@@ -86,6 +88,7 @@ TTerravoxHost::~TTerravoxHost() {
   theApplicationServices = nullptr;
   ZqHandlerFailed = nullptr;
   ZqModuleAt = nullptr;
+  ZqModuleFileName = nullptr;
   theHost = nullptr;
 }
 
@@ -260,6 +263,7 @@ double TTerravoxHost::GetUserVariable(int number) {
 
 void TTerravoxHost::SetUserVariable(int number, double value) {
   CheckUserVariable(number);
+  if (!std::isfinite(value)) throw EZqError("A user variable must be a finite number");
   p_userVariables[static_cast<size_t>(number)] = value;
 }
 
@@ -443,6 +447,7 @@ void TTerravoxHost::StepRaising(double dt) {
   if (p_stepDepth == 0) p_retired.clear();
   if (moved) p_logServer->LogFrame(dt);
   PumpMainThread();
+  if (p_project) p_project->World().RaiseCallbackError();
 }
 
 void TTerravoxHost::PumpMainThread() {

@@ -20,12 +20,6 @@
 
 namespace {
 
-std::string RestOfLine(std::istringstream& in) {
-  std::string rest;
-  std::getline(in >> std::ws, rest);
-  return rest;
-}
-
 // One typed argument of `event N`, parsed by the handler's signature.
 class TEventArguments {
  public:
@@ -123,24 +117,21 @@ TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
   AddPointCloudCommands();
   // Commands kept in files of their own join the table here.
   for (const char* name : {"chatpeer", "form"}) {
-    Add({name, std::string(name) + " ... (host/TourChatPeer.h)", [this, name](std::istringstream& in, std::ostream& out) {
-           TourChatPeerCommand(name, RestOfLine(in), out, p_outFolder);
-         }});
+    Add(name, std::string(name) + " ... (host/TourChatPeer.h)", [this, name](TArgs& a, std::ostream& out) {
+      TourChatPeerCommand(name, a.Rest(), out, p_outFolder);
+    });
   }
   ZqAddViewInputCommands(*this, p_host);
-  Add({"help", "help", [this](std::istringstream&, std::ostream& out) {
-         for (const TZqTourCommand& c : p_commands) out << c.usage << "\n";
-       }});
+  Add("help", "help", std::bind_front(&TZqTour::Help, this));
 }
 
 void ZqStopTourTrace();
 
 TZqTour::~TZqTour() { ZqStopTourTrace(); }
 
-void TZqTour::Expect(std::istringstream& in) {
-  std::string kind;
-  in >> kind;
-  std::string rest = RestOfLine(in);
+void TZqTour::Expect(TArgs& a, std::ostream&) {
+  const std::string kind = a.Take();
+  std::string rest = a.Rest();
   if (kind == "cancel") {
     static const std::pair<const char*, TZqDialogKind> kinds[] = {
         {"message", TZqDialogKind::Message}, {"form", TZqDialogKind::ModalForm}, {"open", TZqDialogKind::OpenFile},
@@ -155,14 +146,14 @@ void TZqTour::Expect(std::istringstream& in) {
   if (kind == "open") {
     // [filter N] FILE [; FILE ...]: the files chosen, under that filter.
     int filterIndex = 0;
-    std::istringstream words(rest);
-    std::string first, number;
-    words >> first;
-    if (first == "filter") {
-      words >> number;
+    std::istringstream line(rest);
+    TArgs words(line);
+    if (words.Peek() == "filter") {
+      words.Take();
+      const std::string number = words.Take();
       filterIndex = ParseInt(number, "filter index");
       if (filterIndex < 1) throw EZqError("a filter index counts from 1, not " + number);
-      rest = RestOfLine(words);
+      rest = words.Rest();
     }
     std::vector<std::string> files;
     for (size_t start = 0; start <= rest.size();) {
@@ -273,6 +264,13 @@ void TZqTour::Add(TZqTourCommand command) {
   p_commands.push_back(std::move(command));
 }
 
+void TZqTour::Add(std::string name, std::string usage, std::function<void(TArgs& args, std::ostream& out)> action) {
+  Add({std::move(name), std::move(usage), [action = std::move(action)](std::istringstream& in, std::ostream& out) {
+         TArgs args(in);
+         action(args, out);
+       }});
+}
+
 const TZqTourCommand* TZqTour::Find(const std::string& name) const {
   for (const TZqTourCommand& c : p_commands)
     if (c.name == name) return &c;
@@ -292,248 +290,275 @@ void TZqTour::Execute(const std::string& line) {
   }
 }
 
+void TZqTour::Echo(TArgs& a, std::ostream& out) { out << a.Rest() << "\n"; }
+
+void TZqTour::ListPlugins(TArgs& a, std::ostream& out) {
+  a.Done();
+  for (const auto& p : p_host.Plugins())
+    out << "plug-in " << std::filesystem::path(p->fileName).filename().string() << ": name \"" << p->name
+        << "\" id \"" << (p->userPlugin ? std::string("-") : p->id) << "\" version \"" << p->version
+        << "\" vendor \"" << p->vendor << "\"" << (p->loaded ? "" : " (not loaded)") << "\n";
+}
+
+void TZqTour::Objects(TArgs& a, std::ostream& out) {
+  const std::string iidText = a.Take();
+  a.Done();
+  TGUID iid;
+  try {
+    iid = TGUID::Parse(iidText);
+  } catch (const std::exception&) {
+    throw EZqError("bad interface id \"" + iidText + "\"");
+  }
+  auto objects = p_host.GetObjectsSupporting(iid);
+  out << "objects supporting " << iid.ToString() << ": " << objects.size() << "\n";
+  for (IZqUnknown* o : objects) {
+    const TZqLoadedPlugin* owner = p_host.OwnerOf(o);
+    out << "  object of " << (owner ? owner->name : std::string("the host")) << "\n";
+  }
+}
+
+void TZqTour::ProjectCommand(TArgs& a, std::ostream& out) {
+  const std::string verb = a.Take();
+  if (verb == "close") {
+    a.Done();
+    p_host.CloseProject();
+    out << "project closed\n";
+    return;
+  }
+  // A name or file may hold blanks.
+  const std::string arg = a.Rest();
+  if (verb == "new") {
+    p_host.NewProject(arg);
+    out << "project \"" << arg << "\" created\n";
+  } else if (verb == "save") {
+    p_host.SaveProject(OutPath(arg));
+    out << "project saved as " << arg << "\n";
+  } else if (verb == "open") {
+    p_host.OpenProject(OutPath(arg));
+    out << "project \"" << p_host.GetProject()->GetName() << "\" opened from " << arg << "\n";
+  } else {
+    throw EZqError("unknown project command \"" + verb + "\"");
+  }
+}
+
+void TZqTour::Data(TArgs& a, std::ostream& out) {
+  std::string verb = a.Take();
+  IZqProjectForRoad* project = p_host.GetProject();
+  if (!project) throw EZqError("no project is open");
+  // On the project, or on one of its objects named by kind and name.
+  IZqPersistentObject* target = project;
+  std::string prefix;
+  if (verb != "set" && verb != "get") {
+    const std::string name = a.Take();
+    target = FindPersistent(verb, name);
+    prefix = " " + verb + " " + name;
+    verb = a.Take();
+  }
+  const std::string idText = a.Take(), key = a.Take();
+  int id = ParseInt(idText, "data id");
+  if (verb == "set") {
+    target->SetPluginData(id, key, a.Rest());
+  } else if (verb == "get") {
+    a.Done();
+    out << "data" << prefix << " " << id << " " << key << " = \"" << target->GetPluginData(id, key) << "\"\n";
+  } else {
+    throw EZqUsage("unknown data command \"" + verb + "\"");
+  }
+}
+
+void TZqTour::Event(TArgs& a, std::ostream& out) {
+  const std::string n = a.Take();
+  int event = ParseInt(n, "event number");
+  if (event < 0 || event > 255) throw EZqError("event number out of range");
+  // The handler's signature says how many words it takes.
+  std::vector<std::string> words;
+  while (a.More()) words.push_back(a.Take());
+  size_t count = 0;
+  p_host.Dispatching([&] {
+    for (const TZqEventHandler& h : p_host.GetEventHandlers(static_cast<PluginEventType>(event))) {
+      if (h.live && !*h.live) continue;
+      TEventArguments args(words, p_host);
+      const bool called = CallTyped<>(h, args) || CallTyped<int>(h, args) || CallTyped<double>(h, args) ||
+                          CallTyped<bool>(h, args) || CallTyped<const std::string&>(h, args) ||
+                          CallTyped<IZqCarInstance*>(h, args) || CallTyped<IZqScenarioClass*>(h, args) ||
+                          CallTyped<IZqScenarioClass*, int32_t>(h, args);
+      if (!called) throw EZqError("event " + n + ": its handlers take arguments the tour cannot give");
+      ++count;
+    }
+  });
+  out << "event " << event << " reached " << count << " handler(s)\n";
+}
+
+void TZqTour::StepCommand(TArgs& a, std::ostream& out) {
+  const std::string dtText = a.Take(), countText = a.Take();
+  a.Done();
+  double dt = ParseDouble(dtText, "time step");
+  int count = countText.empty() ? 1 : ParseInt(countText, "step count");
+  if (count < 0) throw EZqError("step count must not be negative, not " + countText);
+  for (int i = 0; i < count; ++i) p_host.Step(dt);
+  out << "clock at " << p_host.Now() << " s\n";
+}
+
+void TZqTour::Camera(TArgs& a, std::ostream& out) {
+  if (a.Peek() == "plan") {
+    a.Take();
+    // The plan view: straight down on (CX, CZ), M metres per pixel.
+    double p[3];
+    for (double& x : p) x = ParseDouble(a.Take(), "plan view value");
+    // [EYE]: where the camera stands, EYE metres above that point, for
+    // what judges detail by the distance to the eye; the picture stays.
+    const std::string eyeText = a.Take();
+    a.Done();
+    if (p[2] <= 0) throw EZqUsage("metres per pixel must be above 0");
+    TZqOpenGL* plan = p_host.PlanView().GetOpenGL();
+    plan->SetPlanScale(p[2]);
+    plan->GetCamera()->GetViewPoint()->SetIt(1, static_cast<float>(p[0]));
+    plan->GetCamera()->GetViewPoint()->SetIt(3, static_cast<float>(p[1]));
+    if (!eyeText.empty()) {
+      const float eye = static_cast<float>(ParseDouble(eyeText, "eye height"));
+      GLPointClass* at = plan->GetCamera()->GetEyePoint();
+      at->SetIt(1, static_cast<float>(p[0]));
+      at->SetIt(2, plan->GetCamera()->ViewPoint().Y() + eye);
+      at->SetIt(3, static_cast<float>(p[1]));
+    }
+    plan->Changed();
+    out << "plan view centred at " << p[0] << " " << p[1] << ", " << p[2] << " m per pixel\n";
+    return;
+  }
+  double v[6];
+  for (double& x : v) x = ParseDouble(a.Take(), "camera coordinate");
+  a.Done();
+  GLCameraClass* camera = p_host.View3D().GetOpenGL()->GetCamera();
+  for (int i = 0; i < 3; ++i) {
+    camera->GetEyePoint()->SetIt(i + 1, static_cast<float>(v[i]));
+    camera->GetViewPoint()->SetIt(i + 1, static_cast<float>(v[i + 3]));
+  }
+  p_host.View3D().GetOpenGL()->Changed();
+  out << "camera at " << v[0] << " " << v[1] << " " << v[2] << " looking at " << v[3] << " " << v[4] << " " << v[5]
+      << "\n";
+}
+
+void TZqTour::Paint(TArgs& a, std::ostream& out) {
+  a.Done();
+  p_host.PaintViews();
+  out << "views painted\n";
+}
+
+void TZqTour::Snapshot(TArgs& a, std::ostream& out) {
+  const std::string view = a.Take();
+  const std::string file = a.Rest();  // a name may hold blanks
+  if ((view != "3d" && view != "plan") || file.empty()) throw EZqError("snapshot takes 3d or plan, then a file name");
+  (view == "3d" ? p_host.View3D() : p_host.PlanView()).SnapshotPNG(OutPath(file));
+  out << view << " view written to " << file << "\n";
+}
+
+void TZqTour::Click(TArgs& a, std::ostream& out) {
+  const std::string caption = a.Rest();
+  TControl* button = nullptr;
+  for (TZqHostRibbonTab* tab : p_host.MainForm().Tabs())
+    for (int g = 0; g < tab->GetGroupCount() && !button; ++g)
+      if (TWinControl* panel = tab->GetGroup(g)->GetControl()) button = FindCaption(panel, caption);
+  if (!button) throw EZqError("no ribbon button \"" + caption + "\"");
+  // As the user clicks: a hidden, disabled or modal-blocked button refuses;
+  // an action-driven one runs its action. A modal form it opens is
+  // answered by the tour's responder.
+  p_host.Dispatching([&] { button->Click(); });
+  out << "clicked \"" << caption << "\"\n";
+}
+
+void TZqTour::SceneCommand(TArgs& a, std::ostream& out) {
+  const std::string verb = a.Take();
+  TZqHostScene& scene = p_host.Scene();
+  std::vector<std::string> args;
+  while (a.More()) args.push_back(a.Take());
+  auto arg = [&](size_t i, const char* what) -> const std::string& {
+    if (i >= args.size()) throw EZqError(std::string("scene ") + verb + ": missing " + what);
+    return args[i];
+  };
+  // Words past the last that the form takes.
+  auto most = [&](size_t count) {
+    if (args.size() > count) throw EZqUsage("unexpected \"" + args[count] + "\"");
+  };
+  if (verb == "road") {
+    const std::string& shape = arg(0, "straight or curve");
+    if (shape != "straight" && shape != "curve") throw EZqError("scene road takes straight or curve");
+    bool curve = shape == "curve";
+    double length = ParseDouble(arg(1, "length"), "road length");
+    double radius = curve ? ParseDouble(arg(2, "radius"), "road radius") : 0;
+    size_t next = curve ? 3 : 2;
+    most(next + 2);
+    int lanes = args.size() > next ? ParseInt(args[next], "lane count") : 2;
+    double width = args.size() > next + 1 ? ParseDouble(args[next + 1], "lane width") : 3.5;
+    scene.SetRoad(length, radius, lanes, width);
+    out << "road " << shape << ", " << length << " m, " << lanes << " lane(s) of " << width << " m\n";
+  } else if (verb == "car") {
+    const std::string& name = arg(0, "name");
+    double distance = ParseDouble(arg(1, "distance"), "distance along the road");
+    double speed = ParseDouble(arg(2, "speed"), "speed");
+    most(4);
+    int lane = args.size() > 3 ? ParseInt(args[3], "lane") : 1;
+    scene.AddCar(name, distance, speed, lane);
+    out << "car " << name << " added\n";
+  } else if (verb == "drive") {
+    const std::string& name = arg(0, "car name or none");
+    most(1);
+    TZqHostCar* car = name == "none" ? nullptr : scene.FindCar(name);
+    if (name != "none" && !car) throw EZqError("no car named \"" + name + "\"");
+    scene.SetDrivenCar(car);
+    out << (car ? "driving " + name : std::string("nobody drives")) << "\n";
+  } else if (verb == "show") {
+    most(0);
+    out << scene.Describe();
+  } else {
+    throw EZqError("unknown scene command \"" + verb + "\"");
+  }
+}
+
+void TZqTour::Ribbon(TArgs& a, std::ostream& out) {
+  a.Done();
+  out << p_host.MainForm().DescribeRibbon();
+}
+
+void TZqTour::LogServer(TArgs& a, std::ostream& out) {
+  a.Done();
+  out << p_host.LogServer().Describe();
+}
+
+void TZqTour::Unload(TArgs& a, std::ostream& out) {
+  a.Done();
+  p_host.UnloadAllPlugins();
+  out << "plug-ins unloaded\n";
+}
+
+void TZqTour::Help(TArgs& a, std::ostream& out) {
+  a.Done();
+  for (const TZqTourCommand& c : p_commands) out << c.usage << "\n";
+}
+
 void TZqTour::AddBuiltInCommands() {
-  Add({"echo", "echo TEXT", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    out << RestOfLine(in) << "\n";
-  }});
-  Add({"plugins", "plugins", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    for (const auto& p : p_host.Plugins())
-      out << "plug-in " << std::filesystem::path(p->fileName).filename().string() << ": name \"" << p->name
-          << "\" id \"" << (p->userPlugin ? std::string("-") : p->id) << "\" version \"" << p->version
-          << "\" vendor \"" << p->vendor << "\"" << (p->loaded ? "" : " (not loaded)") << "\n";
-  }});
-  Add({"objects", "objects {IID}", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    std::string iidText;
-    in >> iidText;
-    TGUID iid;
-    try {
-      iid = TGUID::Parse(iidText);
-    } catch (const std::exception&) {
-      throw EZqError("bad interface id \"" + iidText + "\"");
-    }
-    auto objects = p_host.GetObjectsSupporting(iid);
-    out << "objects supporting " << iid.ToString() << ": " << objects.size() << "\n";
-    for (IZqUnknown* o : objects) {
-      const TZqLoadedPlugin* owner = p_host.OwnerOf(o);
-      out << "  object of " << (owner ? owner->name : std::string("the host")) << "\n";
-    }
-  }});
-  Add({"project", "project new NAME | save FILE | open FILE | close", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    std::string verb;
-    in >> verb;
-    std::string arg = RestOfLine(in);
-    if (verb == "new") {
-      p_host.NewProject(arg);
-      out << "project \"" << arg << "\" created\n";
-    } else if (verb == "save") {
-      p_host.SaveProject(OutPath(arg));
-      out << "project saved as " << arg << "\n";
-    } else if (verb == "open") {
-      p_host.OpenProject(OutPath(arg));
-      out << "project \"" << p_host.GetProject()->GetName() << "\" opened from " << arg << "\n";
-    } else if (verb == "close") {
-      p_host.CloseProject();
-      out << "project closed\n";
-    } else {
-      throw EZqError("unknown project command \"" + verb + "\"");
-    }
-  }});
-  Add({"data", "data [KIND NAME] set ID KEY VALUE | get ID KEY", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    std::string verb, idText, key;
-    in >> verb;
-    IZqProjectForRoad* project = p_host.GetProject();
-    if (!project) throw EZqError("no project is open");
-    // On the project, or on one of its objects named by kind and name.
-    IZqPersistentObject* target = project;
-    std::string prefix;
-    if (verb != "set" && verb != "get") {
-      std::string name;
-      in >> name;
-      target = FindPersistent(verb, name);
-      prefix = " " + verb + " " + name;
-      in >> verb;
-    }
-    in >> idText >> key;
-    int id = ParseInt(idText, "data id");
-    if (verb == "set") {
-      target->SetPluginData(id, key, RestOfLine(in));
-    } else if (verb == "get") {
-      out << "data" << prefix << " " << id << " " << key << " = \"" << target->GetPluginData(id, key) << "\"\n";
-    } else {
-      throw EZqUsage("unknown data command \"" + verb + "\"");
-    }
-  }});
-  Add({"event", "event N ARG...", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    std::string n;
-    in >> n;
-    int event = ParseInt(n, "event number");
-    if (event < 0 || event > 255) throw EZqError("event number out of range");
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    size_t count = 0;
-    p_host.Dispatching([&] {
-      for (const TZqEventHandler& h : p_host.GetEventHandlers(static_cast<PluginEventType>(event))) {
-        if (h.live && !*h.live) continue;
-        TEventArguments args(words, p_host);
-        const bool called = CallTyped<>(h, args) || CallTyped<int>(h, args) || CallTyped<double>(h, args) ||
-                            CallTyped<bool>(h, args) || CallTyped<const std::string&>(h, args) ||
-                            CallTyped<IZqCarInstance*>(h, args) || CallTyped<IZqScenarioClass*>(h, args) ||
-                            CallTyped<IZqScenarioClass*, int32_t>(h, args);
-        if (!called) throw EZqError("event " + n + ": its handlers take arguments the tour cannot give");
-        ++count;
-      }
-    });
-    out << "event " << event << " reached " << count << " handler(s)\n";
-  }});
-  Add({"step", "step DT [COUNT]", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    std::string dtText, countText;
-    in >> dtText >> countText;
-    double dt = ParseDouble(dtText, "time step");
-    int count = countText.empty() ? 1 : ParseInt(countText, "step count");
-    if (count < 0) throw EZqError("step count must not be negative, not " + countText);
-    for (int i = 0; i < count; ++i) p_host.Step(dt);
-    out << "clock at " << p_host.Now() << " s\n";
-  }});
-  Add({"camera", "camera EX EY EZ LX LY LZ | plan CX CZ M [EYE]", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    std::string first;
-    in >> first;
-    if (first == "plan") {
-      // The plan view: straight down on (CX, CZ), M metres per pixel.
-      double p[3];
-      for (double& x : p) {
-        std::string t;
-        in >> t;
-        x = ParseDouble(t, "plan view value");
-      }
-      if (p[2] <= 0) throw EZqUsage("metres per pixel must be above 0");
-      TZqOpenGL* plan = p_host.PlanView().GetOpenGL();
-      plan->SetPlanScale(p[2]);
-      plan->GetCamera()->GetViewPoint()->SetIt(1, static_cast<float>(p[0]));
-      plan->GetCamera()->GetViewPoint()->SetIt(3, static_cast<float>(p[1]));
-      // [EYE]: where the camera stands, EYE metres above that point, for
-      // what judges detail by the distance to the eye; the picture stays.
-      if (std::string t; in >> t) {
-        const float eye = static_cast<float>(ParseDouble(t, "eye height"));
-        GLPointClass* at = plan->GetCamera()->GetEyePoint();
-        at->SetIt(1, static_cast<float>(p[0]));
-        at->SetIt(2, plan->GetCamera()->ViewPoint().Y() + eye);
-        at->SetIt(3, static_cast<float>(p[1]));
-      }
-      plan->Changed();
-      out << "plan view centred at " << p[0] << " " << p[1] << ", " << p[2] << " m per pixel\n";
-      return;
-    }
-    double v[6];
-    for (size_t i = 0; i < 6; ++i) {
-      std::string t;
-      if (i == 0)
-        t = first;
-      else
-        in >> t;
-      v[i] = ParseDouble(t, "camera coordinate");
-    }
-    GLCameraClass* camera = p_host.View3D().GetOpenGL()->GetCamera();
-    for (int i = 0; i < 3; ++i) {
-      camera->GetEyePoint()->SetIt(i + 1, static_cast<float>(v[i]));
-      camera->GetViewPoint()->SetIt(i + 1, static_cast<float>(v[i + 3]));
-    }
-    p_host.View3D().GetOpenGL()->Changed();
-    out << "camera at " << v[0] << " " << v[1] << " " << v[2] << " looking at " << v[3] << " " << v[4] << " "
-        << v[5] << "\n";
-  }});
-  Add({"paint", "paint", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    p_host.PaintViews();
-    out << "views painted\n";
-  }});
-  Add({"snapshot", "snapshot 3d|plan FILE", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    std::string view;
-    in >> view;
-    const std::string file = RestOfLine(in);  // a name may hold blanks
-    if ((view != "3d" && view != "plan") || file.empty())
-      throw EZqError("snapshot takes 3d or plan, then a file name");
-    (view == "3d" ? p_host.View3D() : p_host.PlanView()).SnapshotPNG(OutPath(file));
-    out << view << " view written to " << file << "\n";
-  }});
-  Add({"click", "click CAPTION", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    std::string caption = RestOfLine(in);
-    TControl* button = nullptr;
-    for (TZqHostRibbonTab* tab : p_host.MainForm().Tabs())
-      for (int g = 0; g < tab->GetGroupCount() && !button; ++g)
-        if (TWinControl* panel = tab->GetGroup(g)->GetControl()) button = FindCaption(panel, caption);
-    if (!button) throw EZqError("no ribbon button \"" + caption + "\"");
-    // As the user clicks: a hidden, disabled or modal-blocked button refuses;
-    // an action-driven one runs its action. A modal form it opens is
-    // answered by the tour's responder.
-    p_host.Dispatching([&] { button->Click(); });
-    out << "clicked \"" << caption << "\"\n";
-  }});
-  Add({"scene", "scene road straight LENGTH [LANES [WIDTH]] | road curve LENGTH RADIUS [LANES [WIDTH]] | car NAME DISTANCE SPEED [LANE] | drive NAME|none | show", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    std::string verb;
-    in >> verb;
-    TZqHostScene& scene = p_host.Scene();
-    std::vector<std::string> args;
-    for (std::string a; in >> a;) args.push_back(a);
-    auto arg = [&](size_t i, const char* what) -> const std::string& {
-      if (i >= args.size()) throw EZqError(std::string("scene ") + verb + ": missing " + what);
-      return args[i];
-    };
-    if (verb == "road") {
-      const std::string& shape = arg(0, "straight or curve");
-      if (shape != "straight" && shape != "curve") throw EZqError("scene road takes straight or curve");
-      bool curve = shape == "curve";
-      double length = ParseDouble(arg(1, "length"), "road length");
-      double radius = curve ? ParseDouble(arg(2, "radius"), "road radius") : 0;
-      size_t next = curve ? 3 : 2;
-      int lanes = args.size() > next ? ParseInt(args[next], "lane count") : 2;
-      double width = args.size() > next + 1 ? ParseDouble(args[next + 1], "lane width") : 3.5;
-      scene.SetRoad(length, radius, lanes, width);
-      out << "road " << shape << ", " << length << " m, " << lanes << " lane(s) of " << width << " m\n";
-    } else if (verb == "car") {
-      const std::string& name = arg(0, "name");
-      double distance = ParseDouble(arg(1, "distance"), "distance along the road");
-      double speed = ParseDouble(arg(2, "speed"), "speed");
-      int lane = args.size() > 3 ? ParseInt(args[3], "lane") : 1;
-      scene.AddCar(name, distance, speed, lane);
-      out << "car " << name << " added\n";
-    } else if (verb == "drive") {
-      const std::string& name = arg(0, "car name or none");
-      TZqHostCar* car = name == "none" ? nullptr : scene.FindCar(name);
-      if (name != "none" && !car) throw EZqError("no car named \"" + name + "\"");
-      scene.SetDrivenCar(car);
-      out << (car ? "driving " + name : std::string("nobody drives")) << "\n";
-    } else if (verb == "show") {
-      out << scene.Describe();
-    } else {
-      throw EZqError("unknown scene command \"" + verb + "\"");
-    }
-  }});
-  Add({"ribbon", "ribbon", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    out << p_host.MainForm().DescribeRibbon();
-  }});
-  Add({"logserver", "logserver", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    out << p_host.LogServer().Describe();
-  }});
-  Add({"expect", "expect message TEXT = RESULT | form NAME = RESULT | form NAME click CONTROL | form NAME do STEP; STEP ... | open [filter N] FILE [; FILE ...] | save FILE | cancel KIND", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    Expect(in);
-  }});
-  Add({"unload", "unload", [this]([[maybe_unused]] std::istringstream& in,
-                                                     [[maybe_unused]] std::ostream& out) {
-    p_host.UnloadAllPlugins();
-    out << "plug-ins unloaded\n";
-  }});
+  auto command = [this](const char* name, const char* usage, void (TZqTour::*action)(TArgs&, std::ostream&)) {
+    Add(name, usage, std::bind_front(action, this));
+  };
+  command("echo", "echo TEXT", &TZqTour::Echo);
+  command("plugins", "plugins", &TZqTour::ListPlugins);
+  command("objects", "objects {IID}", &TZqTour::Objects);
+  command("project", "project new NAME | save FILE | open FILE | close", &TZqTour::ProjectCommand);
+  command("data", "data [KIND NAME] set ID KEY VALUE | get ID KEY", &TZqTour::Data);
+  command("event", "event N ARG...", &TZqTour::Event);
+  command("step", "step DT [COUNT]", &TZqTour::StepCommand);
+  command("camera", "camera EX EY EZ LX LY LZ | plan CX CZ M [EYE]", &TZqTour::Camera);
+  command("paint", "paint", &TZqTour::Paint);
+  command("snapshot", "snapshot 3d|plan FILE", &TZqTour::Snapshot);
+  command("click", "click CAPTION", &TZqTour::Click);
+  command("scene",
+          "scene road straight LENGTH [LANES [WIDTH]] | road curve LENGTH RADIUS [LANES [WIDTH]] | car NAME DISTANCE "
+          "SPEED [LANE] | drive NAME|none | show",
+          &TZqTour::SceneCommand);
+  command("ribbon", "ribbon", &TZqTour::Ribbon);
+  command("logserver", "logserver", &TZqTour::LogServer);
+  command("expect",
+          "expect message TEXT = RESULT | form NAME = RESULT | form NAME click CONTROL | form NAME do STEP; STEP ... | "
+          "open [filter N] FILE [; FILE ...] | save FILE | cancel KIND",
+          &TZqTour::Expect);
+  command("unload", "unload", &TZqTour::Unload);
 }

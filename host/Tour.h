@@ -1,7 +1,9 @@
 // The scripted tour: a line-based script that drives the stand-in host as a
 // user would, printing what happens. Each command is an entry of a table
-// (name, usage line, action); `help` prints the usages and an argument error
-// quotes the command's. Blank lines and lines starting with # are skipped.
+// (name, usage line, action), a named function reading its words through
+// TArgs (TourParsing.h); `help` prints the usages and an argument error, a
+// word left over among them, quotes the command's. Blank lines and lines
+// starting with # are skipped.
 //
 //   echo, plugins, objects, project, data, event, step, camera, paint,
 //   snapshot, click, scene, ribbon, logserver, expect, unload (Tour.cpp);
@@ -27,6 +29,7 @@
 #include <functional>
 #include <vector>
 
+#include "TourParsing.h"
 #include "ZqPluginCore/ZqBase.h"
 
 class TTerravoxHost;
@@ -41,12 +44,6 @@ struct TZqTourCommand {
   std::function<void(std::istringstream& in, std::ostream& out)> action;
 };
 
-// An argument the command cannot take; the tour adds the command's usage.
-class EZqUsage : public EZqError {
- public:
-  using EZqError::EZqError;
-};
-
 class TZqTour {
  public:
   TZqTour(TTerravoxHost& host, std::string outFolder);
@@ -58,12 +55,31 @@ class TZqTour {
   void Execute(const std::string& line);
   // Adds a command to the table (commands kept in files of their own).
   void Add(TZqTourCommand command);
+  // Adds a command that reads its words through TArgs.
+  void Add(std::string name, std::string usage, std::function<void(TArgs& args, std::ostream& out)> action);
   const std::vector<TZqTourCommand>& Commands() const { return p_commands; }
 
  private:
   std::string OutPath(const std::string& name) const;
 
-  void Expect(std::istringstream& in);
+  // The built-in commands, one function each.
+  void Echo(TArgs& a, std::ostream& out);
+  void ListPlugins(TArgs& a, std::ostream& out);
+  void Objects(TArgs& a, std::ostream& out);
+  void ProjectCommand(TArgs& a, std::ostream& out);
+  void Data(TArgs& a, std::ostream& out);
+  void Event(TArgs& a, std::ostream& out);
+  void StepCommand(TArgs& a, std::ostream& out);
+  void Camera(TArgs& a, std::ostream& out);
+  void Paint(TArgs& a, std::ostream& out);
+  void Snapshot(TArgs& a, std::ostream& out);
+  void Click(TArgs& a, std::ostream& out);
+  void SceneCommand(TArgs& a, std::ostream& out);
+  void Ribbon(TArgs& a, std::ostream& out);
+  void LogServer(TArgs& a, std::ostream& out);
+  void Expect(TArgs& a, std::ostream& out);
+  void Unload(TArgs& a, std::ostream& out);
+  void Help(TArgs& a, std::ostream& out);
   void AddBuiltInCommands();
   // The commands that build and run the host's world (TourWorld.cpp).
   void AddWorldCommands();

@@ -25,22 +25,9 @@
 
 namespace {
 
-std::vector<std::string> Words(std::istringstream& in) {
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
+int Pixel(TArgs& a) { return ParseInt(a.Word("pixel"), "pixel"); }
 
-const std::string& Arg(const std::vector<std::string>& words, size_t i, const char* what) {
-  if (i >= words.size()) throw EZqUsage(std::string("missing ") + what);
-  return words[i];
-}
-
-int Pixel(const std::vector<std::string>& words, size_t i) { return ParseInt(Arg(words, i, "pixel"), "pixel"); }
-
-double Number(const std::vector<std::string>& words, size_t i, const char* what) {
-  return ParseDouble(Arg(words, i, what), what);
-}
+double Number(TArgs& a, const char* what) { return ParseDouble(a.Word(what), what); }
 
 TMouseButton ButtonOf(const std::string& name) {
   if (name == "left") return mbLeft;
@@ -58,22 +45,16 @@ void PixelOf(TTerravoxHost& host, double x, double y, double z, int& px, int& py
   py = static_cast<int>(std::floor(wy));
 }
 
-// X Y, or `at SX SY SZ`: the pixel where that scene point shows. Answers
-// how many words it took.
-size_t PositionOf(TTerravoxHost& host, const std::vector<std::string>& words, int& x, int& y) {
-  if (!words.empty() && words[0] == "at") {
-    PixelOf(host, Number(words, 1, "scene x"), Number(words, 2, "scene y"), Number(words, 3, "scene z"), x, y);
-    return 4;
+// X Y, or `at SX SY SZ`: the pixel where that scene point shows.
+void PositionOf(TTerravoxHost& host, TArgs& a, int& x, int& y) {
+  if (a.Peek() == "at") {
+    a.Take();
+    const double sx = Number(a, "scene x"), sy = Number(a, "scene y"), sz = Number(a, "scene z");
+    PixelOf(host, sx, sy, sz, x, y);
+    return;
   }
-  x = Pixel(words, 0);
-  y = Pixel(words, 1);
-  return 2;
-}
-
-std::string Rest(const std::vector<std::string>& words, size_t from) {
-  std::string text;
-  for (size_t i = from; i < words.size(); ++i) text += (i > from ? " " : "") + words[i];
-  return text;
+  x = Pixel(a);
+  y = Pixel(a);
 }
 
 void DescribeMenu(const TPopupMenu& menu, std::ostream& out) {
@@ -89,81 +70,103 @@ void DescribeMenu(const TPopupMenu& menu, std::ostream& out) {
   }
 }
 
+void View3DCommand(TTerravoxHost& host, TZqHostViewInput& input, TArgs& a, std::ostream& out) {
+  const std::string verb = a.Take();
+  if (verb == "click") {
+    int x = 0, y = 0;
+    PositionOf(host, a, x, y);
+    const TMouseButton button = a.More() ? ButtonOf(a.Take()) : mbLeft;
+    a.Done();
+    input.Click(x, y, button);
+    out << "3d click at " << x << " " << y;
+    if (button == mbLeft) out << ": " << input.LastSelection();
+    out << "\n";
+  } else if (verb == "drag") {
+    std::string words[4];
+    int p[4];
+    for (size_t i = 0; i < 4; ++i) {
+      words[i] = a.Peek();
+      p[i] = Pixel(a);
+    }
+    const int steps = a.More() ? ParseInt(a.Take(), "step count") : 4;
+    a.Done();
+    if (steps < 1) throw EZqUsage("a drag takes at least 1 step");
+    input.Drag(p[0], p[1], p[2], p[3], steps);
+    out << "3d drag from " << words[0] << " " << words[1] << " to " << words[2] << " " << words[3] << "\n";
+  } else if (verb == "hover") {
+    int x = 0, y = 0;
+    PositionOf(host, a, x, y);
+    a.Done();
+    input.Hover(x, y);
+    out << "3d hover at " << x << " " << y << "\n";
+  } else if (verb == "key") {
+    const std::string name = a.Word("key");
+    a.Done();
+    const TShortCut shortCut = TextToShortCut(name);
+    if (!shortCut) throw EZqUsage("no key \"" + name + "\"");
+    TShiftState shift;
+    if (shortCut & scShift) shift.Include(ssShift);
+    if (shortCut & scCtrl) shift.Include(ssCtrl);
+    if (shortCut & scAlt) shift.Include(ssAlt);
+    const uint16_t key = shortCut & ~(scShift | scCtrl | scAlt);
+    const bool used = input.PressKey(key, shift);
+    out << "key " << ShortCutToText(shortCut) << ": "
+        << (used                               ? std::string("used by a plug-in")
+            : input.LastKeyAction().empty() ? std::string("passed to the host")
+                                               : "the host " + input.LastKeyAction())
+        << "\n";
+  } else if (verb == "popup") {
+    const int x = Pixel(a), y = Pixel(a);
+    // The caption as words joined by one blank.
+    std::string caption;
+    while (a.More()) caption += (caption.empty() ? "" : " ") + a.Take();
+    TPopupMenu* menu = input.OpenPopup(x, y);
+    if (!menu) throw EZqError("the host has no 3D-view popup menu");
+    if (caption.empty()) {
+      DescribeMenu(*menu, out);
+      return;
+    }
+    TMenuItem* item = menu->GetItems()->Find(caption);
+    if (!item) throw EZqError("no popup item \"" + caption + "\"");
+    host.Dispatching([&] { item->Click(); });
+    out << "clicked popup item \"" << caption << "\"\n";
+  } else if (verb == "move") {
+    const double dx = Number(a, "dx"), dy = Number(a, "dy"), dz = Number(a, "dz");
+    a.Done();
+    const bool handled = input.MoveView(dx, dy, dz);
+    out << "3d move: " << (handled ? "handled by a plug-in" : "the camera moved") << "\n";
+  } else if (verb == "turn") {
+    const double angle = Number(a, "angle");
+    a.Done();
+    const bool handled = input.TurnView(angle);
+    out << "3d turn: " << (handled ? "handled by a plug-in" : "the camera turned") << "\n";
+  } else if (verb == "pixel") {
+    const double sx = Number(a, "scene x"), sy = Number(a, "scene y"), sz = Number(a, "scene z");
+    a.Done();
+    int x = 0, y = 0;
+    PixelOf(host, sx, sy, sz, x, y);
+    out << "pixel " << x << " " << y << "\n";
+  } else if (verb == "point") {
+    const int x = Pixel(a), y = Pixel(a);
+    a.Done();
+    const GLPointClass p = host.View3D().GetOpenGL()->Find3DCoordinatesAtPos(x, y, 1.0f);
+    out << "point " << FormatFloat("0.###", p.X()) << " " << FormatFloat("0.###", p.Y()) << " "
+        << FormatFloat("0.###", p.Z()) << "\n";
+  } else if (verb == "selection") {
+    a.Done();
+    TZqHostModelInstance* selected = input.Selected();
+    out << "selection: " << (selected ? selected->GetName() : std::string("nothing")) << "\n";
+  } else {
+    throw EZqUsage("unknown view3d command \"" + verb + "\"");
+  }
+}
+
 }  // namespace
 
 void ZqAddViewInputCommands(TZqTour& tour, TTerravoxHost& host) {
   auto input = std::make_shared<TZqHostViewInput>(host);
-  tour.Add({"view3d",
-            "view3d click X Y [left|right|middle] | click at SX SY SZ [BUTTON] | drag X1 Y1 X2 Y2 [STEPS] | "
-            "hover X Y | hover at SX SY SZ | key KEY | popup X Y [ITEM] | move DX DY DZ | turn DEGREES | pixel SX SY SZ | point X Y | selection",
-            [input, &host](std::istringstream& in, std::ostream& out) {
-              std::string verb;
-              in >> verb;
-              const std::vector<std::string> w = Words(in);
-              if (verb == "click") {
-                int x = 0, y = 0;
-                const size_t used = PositionOf(host, w, x, y);
-                const TMouseButton button = w.size() > used ? ButtonOf(w[used]) : mbLeft;
-                input->Click(x, y, button);
-                out << "3d click at " << x << " " << y;
-                if (button == mbLeft) out << ": " << input->LastSelection();
-                out << "\n";
-              } else if (verb == "drag") {
-                const int steps = w.size() > 4 ? ParseInt(w[4], "step count") : 4;
-                if (steps < 1) throw EZqUsage("a drag takes at least 1 step");
-                input->Drag(Pixel(w, 0), Pixel(w, 1), Pixel(w, 2), Pixel(w, 3), steps);
-                out << "3d drag from " << w[0] << " " << w[1] << " to " << w[2] << " " << w[3] << "\n";
-              } else if (verb == "hover") {
-                int x = 0, y = 0;
-                PositionOf(host, w, x, y);
-                input->Hover(x, y);
-                out << "3d hover at " << x << " " << y << "\n";
-              } else if (verb == "key") {
-                const std::string name = Arg(w, 0, "key");
-                const TShortCut shortCut = TextToShortCut(name);
-                if (!shortCut) throw EZqUsage("no key \"" + name + "\"");
-                TShiftState shift;
-                if (shortCut & scShift) shift.Include(ssShift);
-                if (shortCut & scCtrl) shift.Include(ssCtrl);
-                if (shortCut & scAlt) shift.Include(ssAlt);
-                const uint16_t key = shortCut & ~(scShift | scCtrl | scAlt);
-                const bool used = input->PressKey(key, shift);
-                out << "key " << ShortCutToText(shortCut) << ": "
-                    << (used ? std::string("used by a plug-in")
-                             : input->LastKeyAction().empty() ? std::string("passed to the host")
-                                                              : "the host " + input->LastKeyAction())
-                    << "\n";
-              } else if (verb == "popup") {
-                TPopupMenu* menu = input->OpenPopup(Pixel(w, 0), Pixel(w, 1));
-                if (!menu) throw EZqError("the host has no 3D-view popup menu");
-                if (w.size() <= 2) {
-                  DescribeMenu(*menu, out);
-                  return;
-                }
-                const std::string caption = Rest(w, 2);
-                TMenuItem* item = menu->GetItems()->Find(caption);
-                if (!item) throw EZqError("no popup item \"" + caption + "\"");
-                host.Dispatching([&] { item->Click(); });
-                out << "clicked popup item \"" << caption << "\"\n";
-              } else if (verb == "move") {
-                const bool handled = input->MoveView(Number(w, 0, "dx"), Number(w, 1, "dy"), Number(w, 2, "dz"));
-                out << "3d move: " << (handled ? "handled by a plug-in" : "the camera moved") << "\n";
-              } else if (verb == "turn") {
-                const bool handled = input->TurnView(Number(w, 0, "angle"));
-                out << "3d turn: " << (handled ? "handled by a plug-in" : "the camera turned") << "\n";
-              } else if (verb == "pixel") {
-                int x = 0, y = 0;
-                PixelOf(host, Number(w, 0, "scene x"), Number(w, 1, "scene y"), Number(w, 2, "scene z"), x, y);
-                out << "pixel " << x << " " << y << "\n";
-              } else if (verb == "point") {
-                const GLPointClass p = host.View3D().GetOpenGL()->Find3DCoordinatesAtPos(Pixel(w, 0), Pixel(w, 1), 1.0f);
-                out << "point " << FormatFloat("0.###", p.X()) << " " << FormatFloat("0.###", p.Y()) << " "
-                    << FormatFloat("0.###", p.Z()) << "\n";
-              } else if (verb == "selection") {
-                TZqHostModelInstance* selected = input->Selected();
-                out << "selection: " << (selected ? selected->GetName() : std::string("nothing")) << "\n";
-              } else {
-                throw EZqUsage("unknown view3d command \"" + verb + "\"");
-              }
-            }});
+  tour.Add("view3d",
+           "view3d click X Y [left|right|middle] | click at SX SY SZ [BUTTON] | drag X1 Y1 X2 Y2 [STEPS] | "
+           "hover X Y | hover at SX SY SZ | key KEY | popup X Y [ITEM] | move DX DY DZ | turn DEGREES | pixel SX SY SZ | point X Y | selection",
+           [input, &host](TArgs& a, std::ostream& out) { View3DCommand(host, *input, a, out); });
 }

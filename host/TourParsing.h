@@ -1,8 +1,12 @@
-// Numbers as the tour reads them, shared by its command files.
+// Words and numbers as the tour reads them, shared by its command files.
 #pragma once
 
+#include <cctype>
 #include <cmath>
+#include <initializer_list>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginCore/ZqBase.h"
@@ -27,3 +31,83 @@ inline double ParseDouble(const std::string& text, const char* what) {
   return v;
 }
 
+
+// An argument the command cannot take; the tour adds the command's usage.
+class EZqUsage : public EZqError {
+ public:
+  using EZqError::EZqError;
+};
+
+// The words of a command line after the command, taken in order; what is
+// missing, malformed or left over is an EZqUsage, which the tour quotes with
+// the command's usage.
+class TArgs {
+ public:
+  explicit TArgs(std::istringstream& in) {
+    const std::streampos at = in.tellg();
+    p_line = at < 0 ? std::string() : in.str().substr(static_cast<size_t>(at));
+    for (size_t i = 0; i < p_line.size();) {
+      if (std::isspace(static_cast<unsigned char>(p_line[i]))) {
+        ++i;
+        continue;
+      }
+      size_t end = i;
+      while (end < p_line.size() && !std::isspace(static_cast<unsigned char>(p_line[end]))) ++end;
+      p_starts.push_back(i);
+      p_words.push_back(p_line.substr(i, end - i));
+      i = end;
+    }
+  }
+  bool More() const { return p_at < p_words.size(); }
+  const std::string& Peek() const {
+    static const std::string none;
+    return More() ? p_words[p_at] : none;
+  }
+  const std::string& Word(const char* what) {
+    if (!More()) throw EZqUsage(std::string("missing ") + what);
+    return p_words[p_at++];
+  }
+  // The next word, or "" when there is none (for commands whose own
+  // message names what is missing).
+  std::string Take() { return More() ? p_words[p_at++] : std::string(); }
+  // The rest of the line as written, blanks inside kept: a name or a text.
+  std::string Rest() {
+    if (!More()) return {};
+    const size_t from = p_starts[p_at];
+    p_at = p_words.size();
+    return p_line.substr(from);
+  }
+  // The line after the command, as written.
+  const std::string& Line() const { return p_line; }
+  double Number(const char* what) { return Parsed(what, ParseDouble); }
+  int Int(const char* what) { return Parsed(what, ParseInt); }
+  // One of the words listed; its index.
+  size_t OneOf(const char* what, std::initializer_list<const char*> choices) {
+    const std::string& w = Word(what);
+    size_t i = 0;
+    for (const char* c : choices) {
+      if (w == c) return i;
+      ++i;
+    }
+    throw EZqUsage("bad " + std::string(what) + " \"" + w + "\"");
+  }
+  void Done() const {
+    if (More()) throw EZqUsage("unexpected \"" + p_words[p_at] + "\"");
+  }
+
+ private:
+  template <class T>
+  T Parsed(const char* what, T (*parse)(const std::string&, const char*)) {
+    const std::string& w = Word(what);
+    try {
+      return parse(w, what);
+    } catch (const EZqError& e) {
+      throw EZqUsage(e.what());
+    }
+  }
+
+  std::string p_line;
+  std::vector<std::string> p_words;
+  std::vector<size_t> p_starts;  // where each word starts in p_line
+  size_t p_at = 0;
+};

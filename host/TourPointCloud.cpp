@@ -24,16 +24,11 @@
 #include "HostEditorForms.h"
 #include "Sections.h"
 #include "Tour.h"
+#include "TourParsing.h"
 #include "ZqCore/ZqStreams.h"
 #include "ZqPluginCore/ZqPclModel.h"
 
 namespace {
-
-std::string Rest(std::istringstream& in) {
-  std::string rest;
-  std::getline(in >> std::ws, rest);
-  return rest;
-}
 
 bool OnOff(const std::string& word, const char* what) {
   if (word == "on") return true;
@@ -58,153 +53,157 @@ std::string ReadWhole(const std::string& file) {
 }  // namespace
 
 void TZqTour::AddPointCloudCommands() {
-  Add({"pointcloud", "pointcloud load FILE... | show", [this](std::istringstream& in, std::ostream& out) {
-         std::string verb;
-         in >> verb;
-         if (verb == "load") {
-           std::vector<std::string> files;
-           for (std::string f; in >> f;) files.push_back(OutPath(f));
-           if (files.empty()) throw EZqUsage("pointcloud load takes one or more files");
-           IZqPointsCloudModel* model = PointCloudModel(p_host);
-           int loaded = 0;
-           p_host.Dispatching([&] {
-             loaded = model->infLoadPointCloudFromFiles(files, [&](IZqPclEvent* event) {
-               if (event->GetTypeOfEvent() == pclEventType::_etInfoMessage) out << "point-cloud messages\n";
-             });
-           });
-           out << "loaded " << loaded << " point cloud(s)\n";
-         } else if (verb == "show") {
-           IZqPointsCloudModel* model = PointCloudModel(p_host);
-           // Later kinds of the model's contents are appended to this list.
-           std::vector<std::string> counts{std::to_string(model->infGetNumberOfNodes()) + " cloud(s)",
-                                           std::to_string(model->infGetNumberOfRegions()) + " region(s)",
-                                           std::to_string(model->infGetNumberOfLocations()) + " location(s)",
-                                           std::to_string(model->infGetNumberOfPictureProxies()) + " picture(s)"};
-           if (auto* contents = Supports<IZqPclModelContents>(model)) {
-             counts.push_back(std::to_string(contents->infGetNumberOfTags()) + " tag(s)");
-             counts.push_back(std::to_string(contents->infGetNumberOfConfigurations()) + " configuration(s)");
-             counts.push_back(std::to_string(contents->infGetNumberOfRoads()) + " road(s)");
-             counts.push_back(std::to_string(contents->infGetNumberOfSections()) + " section(s)");
-           }
-           std::string line = "model: ";
-           for (size_t i = 0; i < counts.size(); ++i) line += (i ? ", " : "") + counts[i];
-           out << line << "\n";
-         } else {
-           throw EZqUsage("unknown pointcloud command \"" + verb + "\"");
-         }
-       }});
+  Add("pointcloud", "pointcloud load FILE... | show", [this](TArgs& a, std::ostream& out) {
+    const std::string verb = a.Take();
+    if (verb == "load") {
+      std::vector<std::string> files;
+      while (a.More()) files.push_back(OutPath(a.Take()));
+      if (files.empty()) throw EZqUsage("pointcloud load takes one or more files");
+      IZqPointsCloudModel* model = PointCloudModel(p_host);
+      int loaded = 0;
+      p_host.Dispatching([&] {
+        loaded = model->infLoadPointCloudFromFiles(files, [&](IZqPclEvent* event) {
+          if (event->GetTypeOfEvent() == pclEventType::_etInfoMessage) out << "point-cloud messages\n";
+        });
+      });
+      out << "loaded " << loaded << " point cloud(s)\n";
+    } else if (verb == "show") {
+      a.Done();
+      IZqPointsCloudModel* model = PointCloudModel(p_host);
+      // Later kinds of the model's contents are appended to this list.
+      std::vector<std::string> counts{std::to_string(model->infGetNumberOfNodes()) + " cloud(s)",
+                                      std::to_string(model->infGetNumberOfRegions()) + " region(s)",
+                                      std::to_string(model->infGetNumberOfLocations()) + " location(s)",
+                                      std::to_string(model->infGetNumberOfPictureProxies()) + " picture(s)"};
+      if (auto* contents = Supports<IZqPclModelContents>(model)) {
+        counts.push_back(std::to_string(contents->infGetNumberOfTags()) + " tag(s)");
+        counts.push_back(std::to_string(contents->infGetNumberOfConfigurations()) + " configuration(s)");
+        counts.push_back(std::to_string(contents->infGetNumberOfRoads()) + " road(s)");
+        counts.push_back(std::to_string(contents->infGetNumberOfSections()) + " section(s)");
+      }
+      std::string line = "model: ";
+      for (size_t i = 0; i < counts.size(); ++i) line += (i ? ", " : "") + counts[i];
+      out << line << "\n";
+    } else {
+      throw EZqUsage("unknown pointcloud command \"" + verb + "\"");
+    }
+  });
 
-  Add({"planview", "planview open | close | layers | layer CAPTION on|off | snapshot FILE",
-       [this](std::istringstream& in, std::ostream& out) {
-         std::string verb;
-         in >> verb;
-         if (verb == "open") {
-           p_host.OpenPlanViewForm();
-           out << "plan view opened\n";
-           return;
-         }
-         if (verb == "close") {
-           p_host.ClosePlanViewForm();
-           out << "plan view closed\n";
-           return;
-         }
-         TZqHostPlanViewForm* form = p_host.PlanViewForm();
-         if (!form) throw EZqError("the plan view is not open");
-         if (verb == "layers") {
-           for (const auto& item : form->LayerItems())
-             out << "layer " << item->GetName() << " \"" << item->GetCaption() << "\""
-                 << (item->GetChecked() ? " [x]" : " [ ]") << "\n";
-         } else if (verb == "layer") {
-           std::string rest = Rest(in);
-           size_t blank = rest.find_last_of(' ');
-           if (blank == std::string::npos) throw EZqUsage("planview layer takes a caption, then on or off");
-           const std::string caption = rest.substr(0, blank);
-           const bool on = OnOff(rest.substr(blank + 1), "planview layer");
-           TZqHostPlanViewLayerItem* item = form->FindLayerItem(caption);
-           if (!item) throw EZqError("the plan view has no layer \"" + caption + "\"");
-           item->SetChecked(on);
-           out << "layer \"" << caption << "\" " << (on ? "checked" : "unchecked") << "\n";
-         } else if (verb == "snapshot") {
-           const std::string file = Rest(in);
-           form->PaintBoxPlan->SaveToFile(OutPath(file));
-           out << "plan view form written to " << file << "\n";
-         } else {
-           throw EZqUsage("unknown planview command \"" + verb + "\"");
-         }
-       }});
+  Add("planview", "planview open | close | layers | layer CAPTION on|off | snapshot FILE",
+      [this](TArgs& a, std::ostream& out) {
+        const std::string verb = a.Take();
+        if (verb == "open") {
+          a.Done();
+          p_host.OpenPlanViewForm();
+          out << "plan view opened\n";
+          return;
+        }
+        if (verb == "close") {
+          a.Done();
+          p_host.ClosePlanViewForm();
+          out << "plan view closed\n";
+          return;
+        }
+        TZqHostPlanViewForm* form = p_host.PlanViewForm();
+        if (!form) throw EZqError("the plan view is not open");
+        if (verb == "layers") {
+          a.Done();
+          for (const auto& item : form->LayerItems())
+            out << "layer " << item->GetName() << " \"" << item->GetCaption() << "\""
+                << (item->GetChecked() ? " [x]" : " [ ]") << "\n";
+        } else if (verb == "layer") {
+          std::string rest = a.Rest();
+          size_t blank = rest.find_last_of(' ');
+          if (blank == std::string::npos) throw EZqUsage("planview layer takes a caption, then on or off");
+          const std::string caption = rest.substr(0, blank);
+          const bool on = OnOff(rest.substr(blank + 1), "planview layer");
+          TZqHostPlanViewLayerItem* item = form->FindLayerItem(caption);
+          if (!item) throw EZqError("the plan view has no layer \"" + caption + "\"");
+          item->SetChecked(on);
+          out << "layer \"" << caption << "\" " << (on ? "checked" : "unchecked") << "\n";
+        } else if (verb == "snapshot") {
+          const std::string file = a.Rest();
+          form->PaintBoxPlan->SaveToFile(OutPath(file));
+          out << "plan view form written to " << file << "\n";
+        } else {
+          throw EZqUsage("unknown planview command \"" + verb + "\"");
+        }
+      });
 
-  Add({"profileeditor", "profileeditor open ROAD | close | repaints", [this](std::istringstream& in, std::ostream& out) {
-         std::string verb;
-         in >> verb;
-         if (verb == "close") {
-           p_host.CloseVerticalCurveEditor();
-           out << "profile editor closed\n";
-           return;
-         }
-         if (verb == "repaints") {
-           TZqHostVerticalCurveEditor* editor = p_host.VerticalCurveEditor();
-           if (!editor) throw EZqError("the profile editor is not open");
-           out << "PaintBoxVC repainted " << editor->PaintBoxVC->GetInvalidateCount() << " time(s)\n";
-           return;
-         }
-         if (verb != "open") throw EZqUsage("unknown profileeditor command \"" + verb + "\"");
-         const std::string name = Rest(in);
-         IZqRoad* road = nullptr;
-         if (TZqHostWorld* world = p_host.World())
-           for (const auto& r : world->Roads())
-             if (r->GetName() == name) road = &*r;
-         if (!road) throw EZqError("no road named \"" + name + "\"");
-         p_host.OpenVerticalCurveEditor(road);
-         out << "profile editor opened on road " << name << "\n";
-       }});
+  Add("profileeditor", "profileeditor open ROAD | close | repaints", [this](TArgs& a, std::ostream& out) {
+    const std::string verb = a.Take();
+    if (verb == "close") {
+      a.Done();
+      p_host.CloseVerticalCurveEditor();
+      out << "profile editor closed\n";
+      return;
+    }
+    if (verb == "repaints") {
+      a.Done();
+      TZqHostVerticalCurveEditor* editor = p_host.VerticalCurveEditor();
+      if (!editor) throw EZqError("the profile editor is not open");
+      out << "PaintBoxVC repainted " << editor->PaintBoxVC->GetInvalidateCount() << " time(s)\n";
+      return;
+    }
+    if (verb != "open") throw EZqUsage("unknown profileeditor command \"" + verb + "\"");
+    const std::string name = a.Rest();
+    IZqRoad* road = nullptr;
+    if (TZqHostWorld* world = p_host.World())
+      for (const auto& r : world->Roads())
+        if (r->GetName() == name) road = &*r;
+    if (!road) throw EZqError("no road named \"" + name + "\"");
+    p_host.OpenVerticalCurveEditor(road);
+    out << "profile editor opened on road " << name << "\n";
+  });
 
-  Add({"sectioneditor", "sectioneditor open NAME|none | close", [this](std::istringstream& in, std::ostream& out) {
-         std::string verb;
-         in >> verb;
-         if (verb == "close") {
-           p_host.CloseSectionEditor();
-           out << "section editor closed\n";
-           return;
-         }
-         if (verb != "open") throw EZqUsage("unknown sectioneditor command \"" + verb + "\"");
-         const std::string name = Rest(in);
-         IZqSection* section = nullptr;
-         if (name != "none") {
-           if (TZqHostWorld* world = p_host.World())
-             for (TZqHostSection* s : world->Sections())
-               if (s->GetName() == name) section = s;
-           if (!section) throw EZqError("no section named \"" + name + "\"");
-         }
-         p_host.OpenSectionEditor(section);
-         out << "section editor opened " << (section ? "on section " + name : std::string("without a section")) << "\n";
-       }});
+  Add("sectioneditor", "sectioneditor open NAME|none | close", [this](TArgs& a, std::ostream& out) {
+    const std::string verb = a.Take();
+    if (verb == "close") {
+      a.Done();
+      p_host.CloseSectionEditor();
+      out << "section editor closed\n";
+      return;
+    }
+    if (verb != "open") throw EZqUsage("unknown sectioneditor command \"" + verb + "\"");
+    const std::string name = a.Rest();
+    IZqSection* section = nullptr;
+    if (name != "none") {
+      if (TZqHostWorld* world = p_host.World())
+        for (TZqHostSection* s : world->Sections())
+          if (s->GetName() == name) section = s;
+      if (!section) throw EZqError("no section named \"" + name + "\"");
+    }
+    p_host.OpenSectionEditor(section);
+    out << "section editor opened " << (section ? "on section " + name : std::string("without a section")) << "\n";
+  });
 
-  Add({"select", "select", [this](std::istringstream&, std::ostream& out) {
-         const int hits = p_host.Select3D();
-         if (hits < 0)
-           out << "selection pass skipped\n";
-         else
-           out << "selection pass: " << hits << " hit(s)\n";
-       }});
+  Add("select", "select", [this](TArgs& a, std::ostream& out) {
+    a.Done();
+    const int hits = p_host.Select3D();
+    if (hits < 0)
+      out << "selection pass skipped\n";
+    else
+      out << "selection pass: " << hits << " hit(s)\n";
+  });
 
-  Add({"switch", "switch silent|presentation on|off", [this](std::istringstream& in, std::ostream& out) {
-         std::string which, state;
-         in >> which >> state;
-         const bool on = OnOff(state, "switch");
-         if (which == "silent")
-           p_host.SetSilentMode(on);
-         else if (which == "presentation")
-           p_host.SetPresentationMode(on);
-         else
-           throw EZqUsage("switch takes silent or presentation");
-         out << which << " mode " << (on ? "on" : "off") << "\n";
-       }});
+  Add("switch", "switch silent|presentation on|off", [this](TArgs& a, std::ostream& out) {
+    const std::string which = a.Take(), state = a.Take();
+    a.Done();
+    const bool on = OnOff(state, "switch");
+    if (which == "silent")
+      p_host.SetSilentMode(on);
+    else if (which == "presentation")
+      p_host.SetPresentationMode(on);
+    else
+      throw EZqUsage("switch takes silent or presentation");
+    out << which << " mode " << (on ? "on" : "off") << "\n";
+  });
 
-  Add({"compare", "compare FILE FILE", [this](std::istringstream& in, std::ostream& out) {
-         std::string a, b;
-         in >> a >> b;
-         if (a.empty() || b.empty()) throw EZqUsage("compare takes two files");
-         if (ReadWhole(OutPath(a)) != ReadWhole(OutPath(b))) throw EZqError(a + " and " + b + " differ");
-         out << a << " and " << b << " are byte-equal\n";
-       }});
+  Add("compare", "compare FILE FILE", [this](TArgs& args, std::ostream& out) {
+    const std::string a = args.Take(), b = args.Take();
+    if (a.empty() || b.empty()) throw EZqUsage("compare takes two files");
+    args.Done();
+    if (ReadWhole(OutPath(a)) != ReadWhole(OutPath(b))) throw EZqError(a + " and " + b + " differ");
+    out << a << " and " << b << " are byte-equal\n";
+  });
 }

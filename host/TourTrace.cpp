@@ -94,14 +94,13 @@ void Trace(PluginEventType event, const std::vector<std::any>& args) {
 }  // namespace
 
 void TZqTour::AddTraceCommand() {
-  Add({"trace", "trace on|off", [this](std::istringstream& in, std::ostream& out) {
-         std::string verb, more;
-         in >> verb >> more;
-         if ((verb != "on" && verb != "off") || !more.empty()) throw EZqUsage("trace takes on or off");
-         theTrace = verb == "on" ? &p_host.Log() : nullptr;
-         ZqEventRaised = verb == "on" ? &Trace : nullptr;
-         out << "trace " << verb << "\n";
-       }});
+  Add("trace", "trace on|off", [this](TArgs& a, std::ostream& out) {
+    const std::string verb = a.Take();
+    if ((verb != "on" && verb != "off") || a.More()) throw EZqUsage("trace takes on or off");
+    theTrace = verb == "on" ? &p_host.Log() : nullptr;
+    ZqEventRaised = verb == "on" ? &Trace : nullptr;
+    out << "trace " << verb << "\n";
+  });
 }
 
 void ZqStopTourTrace() {

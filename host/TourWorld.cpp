@@ -1,66 +1,14 @@
 // The tour's commands that build, show and run the host's world. Headings
 // are in degrees: 0 faces +z, 90 faces +x.
+#include <functional>
 #include <sstream>
 
 #include "TerravoxHost.h"
 #include "Tour.h"
 #include "TourParsing.h"
+#include "ZqCore/ZqGeometry.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-double Radians(double degrees) { return degrees * kPi / 180; }
-
-// The words of a command line, taken in order; what is missing or malformed
-// is an EZqUsage, which the tour quotes with the command's usage.
-class TArgs {
- public:
-  explicit TArgs(std::istringstream& in) {
-    for (std::string w; in >> w;) p_words.push_back(w);
-  }
-  bool More() const { return p_at < p_words.size(); }
-  const std::string& Peek() const {
-    static const std::string none;
-    return More() ? p_words[p_at] : none;
-  }
-  const std::string& Word(const char* what) {
-    if (!More()) throw EZqUsage(std::string("missing ") + what);
-    return p_words[p_at++];
-  }
-  double Number(const char* what) {
-    const std::string& w = Word(what);
-    try {
-      return ParseDouble(w, what);
-    } catch (const EZqError& e) {
-      throw EZqUsage(e.what());
-    }
-  }
-  int Int(const char* what) {
-    const std::string& w = Word(what);
-    try {
-      return ParseInt(w, what);
-    } catch (const EZqError& e) {
-      throw EZqUsage(e.what());
-    }
-  }
-  // One of the words listed; its index.
-  size_t OneOf(const char* what, std::initializer_list<const char*> choices) {
-    const std::string& w = Word(what);
-    size_t i = 0;
-    for (const char* c : choices) {
-      if (w == c) return i;
-      ++i;
-    }
-    throw EZqUsage("bad " + std::string(what) + " \"" + w + "\"");
-  }
-  void Done() const {
-    if (More()) throw EZqUsage("unexpected \"" + p_words[p_at] + "\"");
-  }
-
- private:
-  std::vector<std::string> p_words;
-  size_t p_at = 0;
-};
 
 TZqHostWorld& WorldOf(TTerravoxHost& host) {
   if (!host.World()) throw EZqError("no project is open");
@@ -122,439 +70,472 @@ std::string HexBytes(const std::string& text) {
   return bytes;
 }
 
+// The commands, one function each.
+
+void Model(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  a.OneOf("add", {"add"});
+  const std::string name = a.Word("model name");
+  const size_t kind = a.OneOf("model kind", {"car", "truck", "signal", "object", "character"});
+  const double l = a.Number("length"), w = a.Number("width"), h = a.Number("height");
+  const uint32_t colour = ParseColour(a.Word("colour"));
+  const double front = a.More() ? a.Number("front overhang") : l / 2;
+  a.Done();
+  if (l <= 0 || w <= 0 || h <= 0) throw EZqUsage("a model's length, width and height must be above 0");
+  TZqHostWorld& world = WorldOf(host);
+  const TPoint3D min{-w / 2, 0, front - l}, max{w / 2, h, front};
+  static const int kinds[] = {ZqModelKind::Car, ZqModelKind::Truck, ZqModelKind::Signal, ZqModelKind::Scenery};
+  if (kind == 4) {
+    TZqHostQuakeIII* m = world.AddQuakeIII(name);
+    m->SetBounds(min, max);
+    m->SetColour(colour);
+  } else {
+    TZqHostThreeDeeModel* m = world.AddModel(name, kinds[kind]);
+    m->SetBounds(min, max);
+    m->SetColour(colour);
+  }
+  out << "model " << name << " added\n";
+}
+
+void Road(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const size_t verb = a.OneOf("road command", {"add", "delete", "merge", "show"});
+  if (verb == 3) {
+    a.Done();
+    int n = 0;
+    for (const auto& road : WorldOf(host).Roads()) {
+      out << "road " << ++n << " \"" << road->GetName() << "\" length " << FloatToStr(road->GetLength())
+          << " plan " << road->GetNumberOfPlanPoints() << " profile " << road->GetProfile()->GetNumberOfPoints()
+          << " base \"" << (road->GetBaseSection() ? road->GetBaseSection()->GetName() : "") << "\"\n";
+      for (TZqHostRoadThing* thing : road->Things())
+        out << "  thing at " << FloatToStr(thing->GetDistance()) << " section \""
+            << (thing->GetSection() ? thing->GetSection()->GetName() : "") << "\"\n";
+    }
+    return;
+  }
+  if (verb == 1) {
+    const int index = a.Int("road number");
+    a.Done();
+    WorldOf(host).DeleteRoad(index);
+    out << "road " << index << " deleted\n";
+    return;
+  }
+  if (verb == 2) {
+    const int into = a.Int("road number"), other = a.Int("road number");
+    a.Done();
+    WorldOf(host).MergeRoads(into, other);
+    out << "road " << other << " merged into road " << into << "\n";
+    return;
+  }
+  const std::string name = a.Word("road name");
+  const bool curve = a.OneOf("straight or curve", {"straight", "curve"}) == 1;
+  const double length = a.Number("road length");
+  const double radius = curve ? a.Number("road radius") : 0;
+  int lanes = 2;
+  double width = 3.5, x = 0, z = 0, heading = 90;
+  if (a.More() && a.Peek() != "at") lanes = a.Int("lane count");
+  if (a.More() && a.Peek() != "at") width = a.Number("lane width");
+  if (a.More()) {
+    a.OneOf("at", {"at"});
+    x = a.Number("x");
+    z = a.Number("z");
+    heading = a.Number("heading");
+  }
+  a.Done();
+  if (curve && radius == 0) throw EZqUsage("a curve's radius must not be 0");
+  TZqHostWorld& world = WorldOf(host);
+  world.AddRoad(name, {x, 0, z}, DegToRad(heading), {{length, curve ? 1 / radius : 0}}, lanes, width);
+  out << "road " << name << " added\n";
+}
+
+void Section(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const size_t verb = a.OneOf("section command", {"add", "delete", "exchange", "show"});
+  TZqHostWorld& world = WorldOf(host);
+  if (verb == 3) {
+    a.Done();
+    int n = 0;
+    for (TZqHostSection* section : world.Sections())
+      out << "section " << ++n << " \"" << section->GetName() << "\" lanes " << section->GetLeftLaneCount() << " "
+          << section->GetRightLaneCount() << " width " << FloatToStr(section->GetLaneWidth())
+          << (section->GetHasSidewalks() ? " sidewalks" : "") << "\n";
+    return;
+  }
+  if (verb == 1) {
+    const int index = a.Int("section number");
+    a.Done();
+    world.DeleteSection(index);
+    out << "section " << index << " deleted\n";
+    return;
+  }
+  if (verb == 2) {
+    const int from = a.Int("section number"), to = a.Int("section number");
+    a.Done();
+    world.ExchangeSection(from, to);
+    out << "section " << from << " exchanged\n";
+    return;
+  }
+  const std::string name = a.Word("section name");
+  int left = 1, right = 1;
+  double width = 3.5;
+  bool sidewalks = false;
+  if (a.More()) {
+    left = a.Int("left lane count");
+    right = a.Int("right lane count");
+  }
+  if (a.More()) width = a.Number("lane width");
+  if (a.More()) {
+    a.OneOf("sidewalks", {"sidewalks"});
+    sidewalks = true;
+  }
+  a.Done();
+  if (left < 0 || right < 0) throw EZqUsage("a section's lane counts must not be below 0");
+  if (!(width > 0)) throw EZqUsage("a section's lane width must be above 0");
+  TZqHostSection* section = world.AddSection(name);
+  section->SetLanes(left, right, width, sidewalks);
+  out << "section " << name << " added\n";
+}
+
+void Intersection(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  a.OneOf("add", {"add"});
+  const std::string name = a.Word("intersection name");
+  const double x = a.Number("x"), z = a.Number("z"), radius = a.Number("radius");
+  a.Done();
+  WorldOf(host).AddIntersection(name, {x, 0, z}, radius);
+  out << "intersection " << name << " added\n";
+}
+
+void Waypoint(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  a.OneOf("add", {"add"});
+  const double x = a.Number("x"), z = a.Number("z"), radius = a.Number("radius");
+  std::vector<std::string> commands;
+  while (a.More()) commands.push_back(a.Word("command"));
+  TZqHostWorld& world = WorldOf(host);
+  world.AddWaypoint({x, world.GroundHeight(x, z), z}, radius, std::move(commands));
+  out << "waypoint added\n";
+}
+
+void TerrainCommand(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const int nx = a.Int("node count across"), nz = a.Int("node count along");
+  const double spacing = a.Number("spacing"), height = a.Number("height");
+  a.Done();
+  if (!host.Project()) throw EZqError("no project is open");
+  host.Project()->Terrain().SetGrid(nx, nz, spacing, spacing, height);
+  out << "terrain " << nx << " x " << nz << " nodes, " << spacing << " m apart\n";
+}
+
+void Car(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  if (a.OneOf("car command", {"add", "trailer"}) == 1) {
+    const std::string name = a.Word("car name"), model = a.Word("trailer model name or none");
+    a.Done();
+    TZqHostWorld& world = WorldOf(host);
+    TZqHostCar& car = FindCar(world, name);
+    auto* studio = model == "none" ? nullptr : Supports<IZqThreeDeeStudio>(FindModel(world, model));
+    if (model != "none" && !studio) throw EZqError("model \"" + model + "\" is no 3D model");
+    host.Dispatching([&] { car.SetTrailerModel(studio); });
+    out << "car " << name << (studio ? " pulls " + model : std::string(" pulls nothing")) << "\n";
+    return;
+  }
+  const std::string name = a.Word("car name");
+  const std::string model = a.Word("model name");
+  const double x = a.Number("x"), z = a.Number("z"), heading = a.Number("heading");
+  const double speed = a.More() ? a.Number("speed") : 0;
+  a.Done();
+  TZqHostCar::CheckSpeed(speed);  // before the car is made
+  TZqHostWorld& world = WorldOf(host);
+  IZqModelResource* resource = FindModel(world, model);
+  auto* studio = Supports<IZqThreeDeeStudio>(resource);
+  if (!studio || !IsVehicleKind(studio->GetKind())) throw EZqError("model \"" + model + "\" is no vehicle");
+  TZqHostCar* car = world.CreateCar(resource, {x, world.GroundHeight(x, z), z}, DegToRad(heading));
+  car->SetName(name);
+  car->SetSpeedMS(speed);
+  out << "car " << name << " added\n";
+}
+
+void Traffic(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const size_t verb =
+      a.OneOf("traffic command", {"add", "start", "pause", "resume", "stop", "reset", "clear", "refresh"});
+  TZqHostWorld& world = WorldOf(host);
+  if (verb == 0) {
+    const std::string name = a.Word("car name");
+    IZqModelResource* model = FindModel(world, a.Word("model name"));
+    TZqHostRoad& road = FindRoad(world, a.Word("road name"));
+    TZqHostLane& lane = FindLane(road, a.Int("lane"));
+    const double t = a.Number("distance along the lane"), speed = a.Number("speed");
+    a.Done();
+    world.AddHostTraffic(name, model, lane, t, speed);
+    out << "traffic car " << name << " added\n";
+    return;
+  }
+  a.Done();
+  host.Dispatching([&] {
+    switch (verb) {
+      case 1: world.StartTraffic(); break;
+      case 2: world.SetTrafficPaused(true); break;
+      case 3: world.SetTrafficPaused(false); break;
+      case 4: world.StopTraffic(); break;
+      case 5: world.ResetTraffic(); break;
+      case 6: world.ClearTraffic(); break;
+      default: world.RefreshTraffic(); break;
+    }
+  });
+  out << "traffic " << a.Line().substr(a.Line().find_first_not_of(" ")) << "\n";
+}
+
+void Simulation(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const size_t verb = a.OneOf("simulation command", {"start", "stop", "pause", "resume", "reset"});
+  a.Done();
+  TZqHostWorld& world = WorldOf(host);
+  host.Dispatching([&] {
+    switch (verb) {
+      case 0: world.StartSimulation(); break;
+      case 1: world.StopSimulation(); break;
+      case 2: world.PauseSimulation(); break;
+      case 3: world.ResumeSimulation(); break;
+      default: world.ResetSimulation(); break;
+    }
+  });
+  static const char* const done[] = {"started", "stopped", "paused", "resumed", "reset"};
+  out << "simulation " << done[verb] << "\n";
+}
+
+void Drive(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const std::string name = a.Word("car name or none");
+  a.Done();
+  TZqHostWorld& world = WorldOf(host);
+  TZqHostCar* car = name == "none" ? nullptr : &FindCar(world, name);
+  host.Dispatching([&] { car ? world.StartDrive(*car) : world.EndDrive(); });
+  out << (car ? "driving " + name : std::string("nobody drives")) << "\n";
+}
+
+void Driver(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const size_t what =
+      a.OneOf("driver control", {"steering", "throttle", "brake", "clutch", "parkbrake", "gear", "engine", "button"});
+  TZqHostMainDriver& driver = WorldOf(host).Driver();
+  std::ostringstream said;
+  if (what < 5) {
+    const double v = a.Number("value");
+    a.Done();
+    void (TZqHostMainDriver::*set[])(double) = {&TZqHostMainDriver::SetSteering, &TZqHostMainDriver::SetThrottle,
+                                                &TZqHostMainDriver::SetBrake, &TZqHostMainDriver::SetClutch,
+                                                &TZqHostMainDriver::SetParkBrake};
+    (driver.*set[what])(v);
+  } else if (what == 5) {
+    const size_t gear = a.OneOf("gear", {"P", "R", "N", "D", "1", "2", "3", "4", "5"});
+    a.Done();
+    static const int automatic[] = {ZqDriverGear::Park, ZqDriverGear::Reverse, ZqDriverGear::Neutral,
+                                    ZqDriverGear::Drive};
+    if (gear < 4)
+      driver.SetAutoGearBoxStatus(automatic[gear]);
+    else
+      driver.SetManualGear(static_cast<int>(gear) - 3);
+  } else if (what == 6) {
+    const bool on = a.OneOf("on or off", {"off", "on"}) == 1;
+    a.Done();
+    on ? driver.SetEngineOn() : driver.SetEngineOff();
+  } else {
+    const bool press = a.OneOf("press or release", {"release", "press"}) == 1;
+    const int button = a.Int("button");
+    a.Done();
+    press ? driver.PressButton(button) : driver.ReleaseButton(button);
+  }
+  out << "driver " << a.Line().substr(a.Line().find_first_not_of(" ")) << "\n";
+}
+
+void Editor(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  a.OneOf("open", {"open"});
+  const std::string name = a.Word("event name");
+  const bool ok = a.OneOf("ok or cancel", {"cancel", "ok"}) == 1;
+  a.Done();
+  TZqHostWorld& world = WorldOf(host);
+  for (const auto& s : world.Scenarios())
+    for (const auto& e : s->Events())
+      if (e->GetName() == name) {
+        int result = 0;
+        host.Dispatching([&] { result = world.EditEvent(*e, ok ? mrOk : mrCancel); });
+        out << "event editor on " << name << " closed with " << (result == mrOk ? "ok" : "cancel") << "\n";
+        return;
+      }
+  throw EZqError("no event named \"" + name + "\"");
+}
+
+void Scenario(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const size_t verb = a.OneOf("scenario command", {"add", "event", "procedure", "start", "stop"});
+  TZqHostWorld& world = WorldOf(host);
+  if (verb == 4) {
+    a.Done();
+    host.Dispatching([&] { world.StopScenario(); });
+    out << "scenario stopped\n";
+    return;
+  }
+  const std::string name = a.Word("scenario name");
+  if (verb == 0) {
+    IZqModelResource* model = FindModel(world, a.Word("model name"));
+    TZqHostRoad& road = FindRoad(world, a.Word("road name"));
+    TZqHostLane& lane = FindLane(road, a.Int("lane"));
+    a.Done();
+    TZqHostScenario* scenario = world.AddScenario(name);
+    // Its car stands at the start of its lane, driven by nobody yet.
+    TZqHostCar* car = world.CreateCar(model, {}, 0);
+    car->SetTraffic(&lane, 0, 0);
+    car->SetTraffic(nullptr, 0, 0);
+    car->SetName(name);
+    scenario->SetCar(car);
+    out << "scenario " << name << " added\n";
+  } else if (verb == 1) {
+    TZqHostScenario& scenario = FindScenario(world, name);
+    const std::string event = a.Word("event name");
+    const double start = a.Number("start time"), end = a.Number("end time");
+    a.Done();
+    scenario.AddEvent(world.GUIDs().Next(), event, start, end);
+    out << "scenario " << name << " event " << event << " added\n";
+  } else if (verb == 2) {
+    TZqHostScenario& scenario = FindScenario(world, name);
+    const std::string event = a.Word("event name");
+    const std::string procedure = a.Word("procedure name");
+    const std::string bytes = HexBytes(a.Word("hex data"));
+    a.Done();
+    for (const auto& e : scenario.Events())
+      if (e->GetName() == event) {
+        e->AddProcedure(procedure, bytes.data(), static_cast<int>(bytes.size()));
+        out << "scenario " << name << " event " << event << " procedure " << procedure << " added\n";
+        return;
+      }
+    throw EZqError("scenario \"" + name + "\" has no event \"" + event + "\"");
+  } else {
+    a.Done();
+    TZqHostScenario& scenario = FindScenario(world, name);
+    host.Dispatching([&] { world.StartScenario(scenario); });
+    out << "scenario " << name << " started\n";
+  }
+}
+
+void Context(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const size_t verb = a.OneOf("context command", {"add", "set"});
+  TZqHostWorld& world = WorldOf(host);
+  if (verb == 0) {
+    const std::string name = a.Word("context name");
+    a.Done();
+    world.AddContext(name);
+    out << "context " << name << " added\n";
+  } else {
+    const int n = a.Int("context number");
+    a.Done();
+    host.Dispatching([&] { world.SetCurrentContext(n); });
+    out << "context " << n << " set\n";
+  }
+}
+
+void Weather(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const size_t field = a.OneOf("weather field", {"rain", "heaviness", "flakesize", "noisesize", "thickness"});
+  TZqHostWeather& w = WorldOf(host).Weather();
+  if (field == 0) {
+    const bool on = a.OneOf("on or off", {"off", "on"}) == 1;
+    a.Done();
+    w.SetRain(on);
+    out << "weather rain " << (on ? "on" : "off") << "\n";
+    return;
+  }
+  const double v = a.Number("value");
+  a.Done();
+  switch (field) {
+    case 1: w.SetHeaviness(v); break;
+    case 2: w.SetFlakeSize(static_cast<float>(v)); break;
+    case 3: w.SetNoiseSize(static_cast<float>(v)); break;
+    default: w.SetThickness(static_cast<float>(v)); break;
+  }
+  out << "weather set\n";
+}
+
+void Custom(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  a.OneOf("add", {"add"});
+  const std::string className = a.Word("class name"), name = a.Word("name");
+  const double x = a.Number("x"), y = a.Number("y"), z = a.Number("z");
+  const bool keep = a.OneOf("keep or nokeep", {"nokeep", "keep"}) == 1;
+  a.Done();
+  if (!host.Project()) throw EZqError("no project is open");
+  IZqCustomObjectInstance* c = host.Project()->CreateCustomObjectInstance(
+      className, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, {}, keep);
+  c->SetName(name);
+  out << "custom object " << name << " added\n";
+}
+
+void WorldCommand(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  a.Done();
+  if (!host.Project()) throw EZqError("no project is open");
+  out << host.Project()->DescribeWorld();
+}
+
+// An instance, moving object or character placed by its model.
+void Placed(const std::string& k, TTerravoxHost& host, TArgs& a, std::ostream& out) {
+    const size_t verb = k == "instance" ? a.OneOf("instance command", {"add", "show", "hide", "delete"})
+                                      : a.OneOf("add", {"add"});
+  TZqHostWorld& world = WorldOf(host);
+  const std::string name = a.Word("name");
+  if (verb > 0) {
+    a.Done();
+    TZqHostModelInstance* instance = FindInstance(world, name);
+    if (verb == 3)
+      world.Remove(instance);
+    else
+      instance->SetVisible(verb == 1);
+    out << k << " " << name << (verb == 1 ? " shown" : verb == 2 ? " hidden" : " deleted") << "\n";
+    return;
+  }
+  IZqModelResource* model = FindModel(world, a.Word("model name"));
+  const double x = a.Number("x"), z = a.Number("z"), heading = a.Number("heading");
+  a.Done();
+  const TPoint3D at{x, world.GroundHeight(x, z), z};
+  TZqHostModelInstance* instance = nullptr;
+  if (k == "instance") {
+    instance = world.AddModelInstance(model, at);
+  } else if (k == "moving") {
+    instance = world.CreateMovingObject(model, false);
+    world.List(instance, TZqInstanceList::Moving);
+  } else {
+    auto* md3 = Supports<IZqQuakeIII>(model);
+    if (!md3) throw EZqError("a character needs a character model");
+    instance = world.CreateCharacter(md3, nullptr);
+    world.List(instance, TZqInstanceList::Character);
+  }
+  instance->SetName(name);
+  instance->SetPosition(at);
+  instance->SetYawAngle(DegToRad(heading));
+  out << k << " " << name << " added\n";
+}
+
 }  // namespace
 
 void TZqTour::AddWorldCommands() {
-  Add({"model", "model add NAME car|truck|signal|object|character L W H RRGGBB [FRONT]",
-       [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         a.OneOf("add", {"add"});
-         const std::string name = a.Word("model name");
-         const size_t kind = a.OneOf("model kind", {"car", "truck", "signal", "object", "character"});
-         const double l = a.Number("length"), w = a.Number("width"), h = a.Number("height");
-         const uint32_t colour = ParseColour(a.Word("colour"));
-         const double front = a.More() ? a.Number("front overhang") : l / 2;
-         a.Done();
-         if (l <= 0 || w <= 0 || h <= 0) throw EZqUsage("a model's length, width and height must be above 0");
-         TZqHostWorld& world = WorldOf(p_host);
-         const TPoint3D min{-w / 2, 0, front - l}, max{w / 2, h, front};
-         static const int kinds[] = {ZqModelKind::Car, ZqModelKind::Truck, ZqModelKind::Signal, ZqModelKind::Scenery};
-         if (kind == 4) {
-           TZqHostQuakeIII* m = world.AddQuakeIII(name);
-           m->SetBounds(min, max);
-           m->SetColour(colour);
-         } else {
-           TZqHostThreeDeeModel* m = world.AddModel(name, kinds[kind]);
-           m->SetBounds(min, max);
-           m->SetColour(colour);
-         }
-         out << "model " << name << " added\n";
-       }});
-  Add({"road",
-       "road add NAME straight LEN [LANES [WIDTH]] [at X Z HEADING] | add NAME curve LEN RADIUS [LANES [WIDTH]] "
-       "[at X Z HEADING] | delete N | merge INTO OTHER | show",
-       [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         const size_t verb = a.OneOf("road command", {"add", "delete", "merge", "show"});
-         if (verb == 3) {
-           a.Done();
-           int n = 0;
-           for (const auto& road : WorldOf(p_host).Roads()) {
-             out << "road " << ++n << " \"" << road->GetName() << "\" length " << FloatToStr(road->GetLength())
-                 << " plan " << road->GetNumberOfPlanPoints() << " profile " << road->GetProfile()->GetNumberOfPoints()
-                 << " base \"" << (road->GetBaseSection() ? road->GetBaseSection()->GetName() : "") << "\"\n";
-             for (TZqHostRoadThing* thing : road->Things())
-               out << "  thing at " << FloatToStr(thing->GetDistance()) << " section \""
-                   << (thing->GetSection() ? thing->GetSection()->GetName() : "") << "\"\n";
-           }
-           return;
-         }
-         if (verb == 1) {
-           const int index = a.Int("road number");
-           a.Done();
-           WorldOf(p_host).DeleteRoad(index);
-           out << "road " << index << " deleted\n";
-           return;
-         }
-         if (verb == 2) {
-           const int into = a.Int("road number"), other = a.Int("road number");
-           a.Done();
-           WorldOf(p_host).MergeRoads(into, other);
-           out << "road " << other << " merged into road " << into << "\n";
-           return;
-         }
-         const std::string name = a.Word("road name");
-         const bool curve = a.OneOf("straight or curve", {"straight", "curve"}) == 1;
-         const double length = a.Number("road length");
-         const double radius = curve ? a.Number("road radius") : 0;
-         int lanes = 2;
-         double width = 3.5, x = 0, z = 0, heading = 90;
-         if (a.More() && a.Peek() != "at") lanes = a.Int("lane count");
-         if (a.More() && a.Peek() != "at") width = a.Number("lane width");
-         if (a.More()) {
-           a.OneOf("at", {"at"});
-           x = a.Number("x");
-           z = a.Number("z");
-           heading = a.Number("heading");
-         }
-         a.Done();
-         if (curve && radius == 0) throw EZqUsage("a curve's radius must not be 0");
-         TZqHostWorld& world = WorldOf(p_host);
-         world.AddRoad(name, {x, 0, z}, Radians(heading), {{length, curve ? 1 / radius : 0}}, lanes, width);
-         out << "road " << name << " added\n";
-       }});
-  Add({"section", "section add NAME [LEFT RIGHT [WIDTH [sidewalks]]] | delete N | exchange OLD NEW|0 | show",
-       [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         const size_t verb = a.OneOf("section command", {"add", "delete", "exchange", "show"});
-         TZqHostWorld& world = WorldOf(p_host);
-         if (verb == 3) {
-           a.Done();
-           int n = 0;
-           for (TZqHostSection* section : world.Sections())
-             out << "section " << ++n << " \"" << section->GetName() << "\" lanes " << section->GetLeftLaneCount() << " "
-                 << section->GetRightLaneCount() << " width " << FloatToStr(section->GetLaneWidth())
-                 << (section->GetHasSidewalks() ? " sidewalks" : "") << "\n";
-           return;
-         }
-         if (verb == 1) {
-           const int index = a.Int("section number");
-           a.Done();
-           world.DeleteSection(index);
-           out << "section " << index << " deleted\n";
-           return;
-         }
-         if (verb == 2) {
-           const int from = a.Int("section number"), to = a.Int("section number");
-           a.Done();
-           world.ExchangeSection(from, to);
-           out << "section " << from << " exchanged\n";
-           return;
-         }
-         const std::string name = a.Word("section name");
-         int left = 1, right = 1;
-         double width = 3.5;
-         bool sidewalks = false;
-         if (a.More()) {
-           left = a.Int("left lane count");
-           right = a.Int("right lane count");
-         }
-         if (a.More()) width = a.Number("lane width");
-         if (a.More()) {
-           a.OneOf("sidewalks", {"sidewalks"});
-           sidewalks = true;
-         }
-         a.Done();
-         if (left < 0 || right < 0) throw EZqUsage("a section's lane counts must not be below 0");
-         if (!(width > 0)) throw EZqUsage("a section's lane width must be above 0");
-         TZqHostSection* section = world.AddSection(name);
-         section->SetLanes(left, right, width, sidewalks);
-         out << "section " << name << " added\n";
-       }});
-  Add({"intersection", "intersection add NAME X Z RADIUS", [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         a.OneOf("add", {"add"});
-         const std::string name = a.Word("intersection name");
-         const double x = a.Number("x"), z = a.Number("z"), radius = a.Number("radius");
-         a.Done();
-         WorldOf(p_host).AddIntersection(name, {x, 0, z}, radius);
-         out << "intersection " << name << " added\n";
-       }});
-  Add({"waypoint", "waypoint add X Z RADIUS [COMMAND...]", [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         a.OneOf("add", {"add"});
-         const double x = a.Number("x"), z = a.Number("z"), radius = a.Number("radius");
-         std::vector<std::string> commands;
-         while (a.More()) commands.push_back(a.Word("command"));
-         TZqHostWorld& world = WorldOf(p_host);
-         world.AddWaypoint({x, world.GroundHeight(x, z), z}, radius, std::move(commands));
-         out << "waypoint added\n";
-       }});
-  Add({"terrain", "terrain NX NZ SPACING HEIGHT", [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         const int nx = a.Int("node count across"), nz = a.Int("node count along");
-         const double spacing = a.Number("spacing"), height = a.Number("height");
-         a.Done();
-         if (!p_host.Project()) throw EZqError("no project is open");
-         p_host.Project()->Terrain().SetGrid(nx, nz, spacing, spacing, height);
-         out << "terrain " << nx << " x " << nz << " nodes, " << spacing << " m apart\n";
-       }});
-  Add({"car", "car add NAME MODEL X Z HEADING [SPEED]", [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         a.OneOf("add", {"add"});
-         const std::string name = a.Word("car name");
-         const std::string model = a.Word("model name");
-         const double x = a.Number("x"), z = a.Number("z"), heading = a.Number("heading");
-         const double speed = a.More() ? a.Number("speed") : 0;
-         a.Done();
-         TZqHostWorld& world = WorldOf(p_host);
-         IZqModelResource* resource = FindModel(world, model);
-         auto* studio = Supports<IZqThreeDeeStudio>(resource);
-         if (!studio || !IsVehicleKind(studio->GetKind())) throw EZqError("model \"" + model + "\" is no vehicle");
-         TZqHostCar* car = world.CreateCar(resource, {x, world.GroundHeight(x, z), z}, Radians(heading));
-         car->SetName(name);
-         car->SetSpeedMS(speed);
-         out << "car " << name << " added\n";
-       }});
-  Add({"traffic", "traffic add NAME MODEL ROAD LANE T SPEED | start|pause|resume|stop|reset|clear|refresh",
-       [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         const size_t verb =
-             a.OneOf("traffic command", {"add", "start", "pause", "resume", "stop", "reset", "clear", "refresh"});
-         TZqHostWorld& world = WorldOf(p_host);
-         if (verb == 0) {
-           const std::string name = a.Word("car name");
-           IZqModelResource* model = FindModel(world, a.Word("model name"));
-           TZqHostRoad& road = FindRoad(world, a.Word("road name"));
-           TZqHostLane& lane = FindLane(road, a.Int("lane"));
-           const double t = a.Number("distance along the lane"), speed = a.Number("speed");
-           a.Done();
-           world.AddTrafficVehicle(model, lane, t, speed)->SetName(name);
-           out << "traffic car " << name << " added\n";
-           return;
-         }
-         a.Done();
-         switch (verb) {
-           case 1: world.StartTraffic(); break;
-           case 2: world.SetTrafficPaused(true); break;
-           case 3: world.SetTrafficPaused(false); break;
-           case 4: world.StopTraffic(); break;
-           case 5: world.ResetTraffic(); break;
-           case 6: world.ClearTraffic(); break;
-           default: world.RefreshTraffic(); break;
-         }
-         out << "traffic " << in.str().substr(in.str().find_first_not_of(" ", 7)) << "\n";
-       }});
-  auto placed = [this](const char* kind) {
-    return [this, kind](std::istringstream& in, std::ostream& out) {
-      TArgs a(in);
-      const std::string k = kind;
-      const size_t verb = k == "instance" ? a.OneOf("instance command", {"add", "show", "hide", "delete"})
-                                          : a.OneOf("add", {"add"});
-      TZqHostWorld& world = WorldOf(p_host);
-      const std::string name = a.Word("name");
-      if (verb > 0) {
-        a.Done();
-        TZqHostModelInstance* instance = FindInstance(world, name);
-        if (verb == 3)
-          world.Remove(instance);
-        else
-          instance->SetVisible(verb == 1);
-        out << k << " " << name << (verb == 1 ? " shown" : verb == 2 ? " hidden" : " deleted") << "\n";
-        return;
-      }
-      IZqModelResource* model = FindModel(world, a.Word("model name"));
-      const double x = a.Number("x"), z = a.Number("z"), heading = a.Number("heading");
-      a.Done();
-      const TPoint3D at{x, world.GroundHeight(x, z), z};
-      TZqHostModelInstance* instance = nullptr;
-      if (k == "instance") {
-        instance = world.AddModelInstance(model, at);
-      } else if (k == "moving") {
-        instance = world.CreateMovingObject(model, false);
-        world.List(instance, TZqInstanceList::Moving);
-      } else {
-        auto* md3 = Supports<IZqQuakeIII>(model);
-        if (!md3) throw EZqError("a character needs a character model");
-        instance = world.CreateCharacter(md3, nullptr);
-        world.List(instance, TZqInstanceList::Character);
-      }
-      instance->SetName(name);
-      instance->SetPosition(at);
-      instance->SetYawAngle(Radians(heading));
-      out << k << " " << name << " added\n";
-    };
+  auto command = [this](const char* name, const char* usage, auto action) {
+    Add(name, usage, [this, action](TArgs& a, std::ostream& out) { action(p_host, a, out); });
   };
-  Add({"instance", "instance add NAME MODEL X Z HEADING | show|hide|delete NAME", placed("instance")});
-  Add({"moving", "moving add NAME MODEL X Z HEADING", placed("moving")});
-  Add({"character", "character add NAME MODEL X Z HEADING", placed("character")});
-  Add({"simulation", "simulation start|stop|pause|resume|reset", [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         const size_t verb = a.OneOf("simulation command", {"start", "stop", "pause", "resume", "reset"});
-         a.Done();
-         TZqHostWorld& world = WorldOf(p_host);
-         p_host.Dispatching([&] {
-           switch (verb) {
-             case 0: world.StartSimulation(); break;
-             case 1: world.StopSimulation(); break;
-             case 2: world.PauseSimulation(); break;
-             case 3: world.ResumeSimulation(); break;
-             default: world.ResetSimulation(); break;
-           }
-         });
-         static const char* const done[] = {"started", "stopped", "paused", "resumed", "reset"};
-         out << "simulation " << done[verb] << "\n";
-       }});
-  Add({"drive", "drive NAME|none", [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         const std::string name = a.Word("car name or none");
-         a.Done();
-         TZqHostWorld& world = WorldOf(p_host);
-         TZqHostCar* car = name == "none" ? nullptr : &FindCar(world, name);
-         p_host.Dispatching([&] { car ? world.StartDrive(*car) : world.EndDrive(); });
-         out << (car ? "driving " + name : std::string("nobody drives")) << "\n";
-       }});
-  Add({"driver",
-       "driver steering|throttle|brake|clutch|parkbrake V | gear P|R|N|D|1..5 | engine on|off | button "
-       "press|release N",
-       [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         const size_t what =
-             a.OneOf("driver control", {"steering", "throttle", "brake", "clutch", "parkbrake", "gear", "engine", "button"});
-         TZqHostMainDriver& driver = WorldOf(p_host).Driver();
-         std::ostringstream said;
-         if (what < 5) {
-           const double v = a.Number("value");
-           a.Done();
-           void (TZqHostMainDriver::*set[])(double) = {&TZqHostMainDriver::SetSteering, &TZqHostMainDriver::SetThrottle,
-                                                       &TZqHostMainDriver::SetBrake, &TZqHostMainDriver::SetClutch,
-                                                       &TZqHostMainDriver::SetParkBrake};
-           (driver.*set[what])(v);
-         } else if (what == 5) {
-           const size_t gear = a.OneOf("gear", {"P", "R", "N", "D", "1", "2", "3", "4", "5"});
-           a.Done();
-           static const int automatic[] = {ZqDriverGear::Park, ZqDriverGear::Reverse, ZqDriverGear::Neutral,
-                                           ZqDriverGear::Drive};
-           if (gear < 4)
-             driver.SetAutoGearBoxStatus(automatic[gear]);
-           else
-             driver.SetManualGear(static_cast<int>(gear) - 3);
-         } else if (what == 6) {
-           const bool on = a.OneOf("on or off", {"off", "on"}) == 1;
-           a.Done();
-           on ? driver.SetEngineOn() : driver.SetEngineOff();
-         } else {
-           const bool press = a.OneOf("press or release", {"release", "press"}) == 1;
-           const int button = a.Int("button");
-           a.Done();
-           press ? driver.PressButton(button) : driver.ReleaseButton(button);
-         }
-         out << "driver " << in.str().substr(in.str().find_first_not_of(" ", 6)) << "\n";
-       }});
-  Add({"editor", "editor open EVENT ok|cancel", [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         a.OneOf("open", {"open"});
-         const std::string name = a.Word("event name");
-         const bool ok = a.OneOf("ok or cancel", {"cancel", "ok"}) == 1;
-         a.Done();
-         TZqHostWorld& world = WorldOf(p_host);
-         for (const auto& s : world.Scenarios())
-           for (const auto& e : s->Events())
-             if (e->GetName() == name) {
-               int result = 0;
-               p_host.Dispatching([&] { result = world.EditEvent(*e, ok ? mrOk : mrCancel); });
-               out << "event editor on " << name << " closed with " << (result == mrOk ? "ok" : "cancel") << "\n";
-               return;
-             }
-         throw EZqError("no event named \"" + name + "\"");
-       }});
-  Add({"scenario",
-       "scenario add NAME MODEL ROAD LANE | event S E START END | procedure S E NAME HEX | start NAME | stop",
-       [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         const size_t verb = a.OneOf("scenario command", {"add", "event", "procedure", "start", "stop"});
-         TZqHostWorld& world = WorldOf(p_host);
-         if (verb == 4) {
-           a.Done();
-           p_host.Dispatching([&] { world.StopScenario(); });
-           out << "scenario stopped\n";
-           return;
-         }
-         const std::string name = a.Word("scenario name");
-         if (verb == 0) {
-           IZqModelResource* model = FindModel(world, a.Word("model name"));
-           TZqHostRoad& road = FindRoad(world, a.Word("road name"));
-           TZqHostLane& lane = FindLane(road, a.Int("lane"));
-           a.Done();
-           TZqHostScenario* scenario = world.AddScenario(name);
-           // Its car stands at the start of its lane, driven by nobody yet.
-           TZqHostCar* car = world.CreateCar(model, {}, 0);
-           car->SetTraffic(&lane, 0, 0);
-           car->SetTraffic(nullptr, 0, 0);
-           car->SetName(name);
-           scenario->SetCar(car);
-           out << "scenario " << name << " added\n";
-         } else if (verb == 1) {
-           TZqHostScenario& scenario = FindScenario(world, name);
-           const std::string event = a.Word("event name");
-           const double start = a.Number("start time"), end = a.Number("end time");
-           a.Done();
-           scenario.AddEvent(world.GUIDs().Next(), event, start, end);
-           out << "scenario " << name << " event " << event << " added\n";
-         } else if (verb == 2) {
-           TZqHostScenario& scenario = FindScenario(world, name);
-           const std::string event = a.Word("event name");
-           const std::string procedure = a.Word("procedure name");
-           const std::string bytes = HexBytes(a.Word("hex data"));
-           a.Done();
-           for (const auto& e : scenario.Events())
-             if (e->GetName() == event) {
-               e->AddProcedure(procedure, bytes.data(), static_cast<int>(bytes.size()));
-               out << "scenario " << name << " event " << event << " procedure " << procedure << " added\n";
-               return;
-             }
-           throw EZqError("scenario \"" + name + "\" has no event \"" + event + "\"");
-         } else {
-           a.Done();
-           TZqHostScenario& scenario = FindScenario(world, name);
-           p_host.Dispatching([&] { world.StartScenario(scenario); });
-           out << "scenario " << name << " started\n";
-         }
-       }});
-  Add({"context", "context add NAME | set N", [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         const size_t verb = a.OneOf("context command", {"add", "set"});
-         TZqHostWorld& world = WorldOf(p_host);
-         if (verb == 0) {
-           const std::string name = a.Word("context name");
-           a.Done();
-           world.AddContext(name);
-           out << "context " << name << " added\n";
-         } else {
-           const int n = a.Int("context number");
-           a.Done();
-           p_host.Dispatching([&] { world.SetCurrentContext(n); });
-           out << "context " << n << " set\n";
-         }
-       }});
-  Add({"weather", "weather rain|heaviness|flakesize|noisesize|thickness VALUE",
-       [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         const size_t field = a.OneOf("weather field", {"rain", "heaviness", "flakesize", "noisesize", "thickness"});
-         TZqHostWeather& w = WorldOf(p_host).Weather();
-         if (field == 0) {
-           const bool on = a.OneOf("on or off", {"off", "on"}) == 1;
-           a.Done();
-           w.SetRain(on);
-           out << "weather rain " << (on ? "on" : "off") << "\n";
-           return;
-         }
-         const double v = a.Number("value");
-         a.Done();
-         switch (field) {
-           case 1: w.SetHeaviness(v); break;
-           case 2: w.SetFlakeSize(static_cast<float>(v)); break;
-           case 3: w.SetNoiseSize(static_cast<float>(v)); break;
-           default: w.SetThickness(static_cast<float>(v)); break;
-         }
-         out << "weather set\n";
-       }});
-  Add({"custom", "custom add CLASS NAME X Y Z keep|nokeep", [this](std::istringstream& in, std::ostream& out) {
-         TArgs a(in);
-         a.OneOf("add", {"add"});
-         const std::string className = a.Word("class name"), name = a.Word("name");
-         const double x = a.Number("x"), y = a.Number("y"), z = a.Number("z");
-         const bool keep = a.OneOf("keep or nokeep", {"nokeep", "keep"}) == 1;
-         a.Done();
-         if (!p_host.Project()) throw EZqError("no project is open");
-         IZqCustomObjectInstance* c = p_host.Project()->CreateCustomObjectInstance(
-             className, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, {}, keep);
-         c->SetName(name);
-         out << "custom object " << name << " added\n";
-       }});
-  Add({"world", "world", [this](std::istringstream& in, std::ostream& out) {
-         TArgs(in).Done();
-         if (!p_host.Project()) throw EZqError("no project is open");
-         out << p_host.Project()->DescribeWorld();
-       }});
+  command("model", "model add NAME car|truck|signal|object|character L W H RRGGBB [FRONT]", &Model);
+  command("road",
+          "road add NAME straight LEN [LANES [WIDTH]] [at X Z HEADING] | add NAME curve LEN RADIUS [LANES [WIDTH]] "
+          "[at X Z HEADING] | delete N | merge INTO OTHER | show",
+          &Road);
+  command("section", "section add NAME [LEFT RIGHT [WIDTH [sidewalks]]] | delete N | exchange OLD NEW|0 | show",
+          &Section);
+  command("intersection", "intersection add NAME X Z RADIUS", &Intersection);
+  command("waypoint", "waypoint add X Z RADIUS [COMMAND...]", &Waypoint);
+  command("terrain", "terrain NX NZ SPACING HEIGHT", &TerrainCommand);
+  command("car", "car add NAME MODEL X Z HEADING [SPEED] | trailer NAME MODEL|none", &Car);
+  command("traffic", "traffic add NAME MODEL ROAD LANE T SPEED | start|pause|resume|stop|reset|clear|refresh",
+          &Traffic);
+  command("instance", "instance add NAME MODEL X Z HEADING | show|hide|delete NAME",
+          std::bind_front(&Placed, "instance"));
+  command("moving", "moving add NAME MODEL X Z HEADING", std::bind_front(&Placed, "moving"));
+  command("character", "character add NAME MODEL X Z HEADING", std::bind_front(&Placed, "character"));
+  command("simulation", "simulation start|stop|pause|resume|reset", &Simulation);
+  command("drive", "drive NAME|none", &Drive);
+  command("driver",
+          "driver steering|throttle|brake|clutch|parkbrake V | gear P|R|N|D|1..5 | engine on|off | button "
+          "press|release N",
+          &Driver);
+  command("editor", "editor open EVENT ok|cancel", &Editor);
+  command("scenario",
+          "scenario add NAME MODEL ROAD LANE | event S E START END | procedure S E NAME HEX | start NAME | stop",
+          &Scenario);
+  command("context", "context add NAME | set N", &Context);
+  command("weather", "weather rain|heaviness|flakesize|noisesize|thickness VALUE", &Weather);
+  command("custom", "custom add CLASS NAME X Y Z keep|nokeep", &Custom);
+  command("world", "world", &WorldCommand);
 }

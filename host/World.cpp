@@ -34,6 +34,17 @@ TZqHostWorld::~TZqHostWorld() = default;
 
 void TZqHostWorld::Report(const std::string& text) { p_report << "world: " << text << "\n"; }
 
+void TZqHostWorld::CallbackFailed(const char* kind, TZqModuleTag module) {
+  p_report << kind << " callback of " << (module && ZqModuleFileName ? ZqModuleFileName(module) : std::string("the host"))
+           << " failed: " << DescribeCurrentException() << std::endl;
+  if (!p_callbackError) p_callbackError = std::current_exception();
+}
+
+void TZqHostWorld::RaiseCallbackError() {
+  if (p_workDepth > 0 || p_closing || !p_callbackError) return;
+  std::rethrow_exception(std::exchange(p_callbackError, nullptr));
+}
+
 // ------------------------------------------------------------ resources
 
 TZqHostThreeDeeModel* TZqHostWorld::AddModel(const std::string& name, int kind) {
@@ -83,7 +94,7 @@ void TZqHostWorld::MergeResources(TZqHostThreeDeeModel* replaced, TZqHostThreeDe
 // ------------------------------------------------------------ instances
 
 void TZqHostWorld::StatusChanged(TZqHostModelInstance& instance, int kind) {
-  if (instance.List() == TZqInstanceList::None) return;
+  if (instance.List() == TZqInstanceList::None || instance.List() == TZqInstanceList::Trailer) return;
   Raise<ZqEvent::ModelStatusChange>(kind, static_cast<IZqModelResourceInstance*>(&instance),
                                     static_cast<IZqModelStatus*>(&instance));
 }
@@ -106,7 +117,8 @@ void TZqHostWorld::List(TZqHostModelInstance* instance, TZqInstanceList list) {
       p_movers.push_back(static_cast<TZqHostMovingObject*>(instance));
       break;
     case TZqInstanceList::Moving: p_movers.push_back(static_cast<TZqHostMovingObject*>(instance)); break;
-    case TZqInstanceList::None: break;
+    case TZqInstanceList::None:
+    case TZqInstanceList::Trailer: break;
   }
   StatusChanged(*instance, 0);
 }
@@ -146,13 +158,27 @@ TZqHostCar* TZqHostWorld::CreateCar(IZqModelResource* model, const TPoint3D& pos
   return car;
 }
 
+TZqHostModelInstance* TZqHostWorld::MakeTrailer(IZqThreeDeeStudio* model) {
+  auto* trailer = Make<TZqHostModelInstance>(*this, p_guids.Next(), p_nextID++, model);
+  trailer->SetList(TZqInstanceList::Trailer);
+  return trailer;
+}
+
 TZqHostCar* TZqHostWorld::AddTrafficVehicle(IZqModelResource* model, TZqHostLane& lane, double t, double speed) {
-  if (!std::isfinite(speed)) throw EZqError("A car's speed must be a number");
+  TZqHostCar::CheckSpeed(speed);
   if (!(t >= 0 && t <= lane.GetLength()))
     throw EZqError("A traffic vehicle must stand on its lane, 0 to " + std::to_string(lane.GetLength()) + " m along");
   TZqHostCar* car = CreateCar(model, {}, 0);
   car->SetTraffic(&lane, t, speed);
   car->SetTrafficFlag(true);
+  return car;
+}
+
+TZqHostCar* TZqHostWorld::AddHostTraffic(const std::string& name, IZqModelResource* model, TZqHostLane& lane,
+                                          double t, double speed) {
+  TZqHostCar* car = AddTrafficVehicle(model, lane, t, speed);
+  car->SetName(name);
+  p_hostTraffic.push_back({name, model, lane.Road().GetGUID(), lane.GetIndex(), t, speed, car});
   return car;
 }
 
@@ -181,11 +207,20 @@ void TZqHostWorld::Unlist(TZqHostModelInstance* instance) {
 }
 
 void TZqHostWorld::Remove(TZqHostModelInstance* instance) {
+  Working([&] { RemoveNow(instance); });
+}
+
+void TZqHostWorld::RemoveNow(TZqHostModelInstance* instance) {
   if (!instance || instance->Deleted()) return;
   const bool known = std::any_of(p_objects.begin(), p_objects.end(),
                                  [&](const auto& o) { return o.get() == static_cast<TZqHostDBObject*>(instance); });
   if (!known) return;
+  // A car's trailer goes first.
+  if (auto* car = dynamic_cast<TZqHostCar*>(instance); car && car->Trailer()) RemoveNow(car->Trailer());
+  for (TZqHostCar* car : p_cars)
+    if (car->Trailer() == instance) car->DropTrailer();
   const bool listed = instance->List() != TZqInstanceList::None;
+  std::erase_if(p_hostTraffic, [&](const TTrafficDefinition& d) { return d.car == instance; });
   Unlist(instance);
   instance->MarkDeleted();
   if (p_driven && static_cast<TZqHostModelInstance*>(p_driven) == instance) EndDrive(true);
@@ -467,12 +502,40 @@ void TZqHostWorld::ClearTraffic() {
   std::vector<TZqHostCar*> traffic;
   for (TZqHostCar* car : p_cars)
     if (car->TrafficLane()) traffic.push_back(car);
-  for (TZqHostCar* car : traffic) Remove(car);
+  // The host's own traffic is kept where it went.
+  for (TTrafficDefinition& d : p_hostTraffic)
+    if (d.car && d.car->TrafficLane()) {
+      TZqHostLane* lane = d.car->TrafficLane();
+      d.road = lane->Road().GetGUID();
+      d.lane = lane->GetIndex();
+      d.t = d.car->TrafficT();
+      d.speed = d.car->GetSpeedMetresPerSecond();
+      d.car = nullptr;
+    }
+  Working([&] {
+    for (TZqHostCar* car : traffic) RemoveNow(car);
+  });
 }
 
 void TZqHostWorld::RefreshTraffic() {
   for (TZqHostCar* car : p_cars)
     if (car->TrafficLane()) car->PlaceAt(car->TrafficT());
+  p_trafficToReturn = std::any_of(p_hostTraffic.begin(), p_hostTraffic.end(),
+                                  [](const TTrafficDefinition& d) { return !d.car; });
+}
+
+void TZqHostWorld::ReturnTraffic() {
+  if (!p_trafficToReturn || p_services.GetSimulationSwitch(1)) return;
+  p_trafficToReturn = false;
+  for (TTrafficDefinition& d : p_hostTraffic) {
+    if (d.car) continue;
+    auto road = std::find_if(p_roads.begin(), p_roads.end(), [&](const auto& r) { return r->GetGUID() == d.road; });
+    TZqHostLane* lane = road == p_roads.end() ? nullptr : (*road)->Lane(d.lane);
+    if (!lane || (d.model && !Owns(d.model))) continue;  // its road or model went meanwhile
+    d.car = AddTrafficVehicle(d.model, *lane, std::min(d.t, lane->GetLength()), d.speed);
+    d.car->SetName(d.name);
+  }
+  std::erase_if(p_hostTraffic, [](const TTrafficDefinition& d) { return !d.car; });
 }
 
 void TZqHostWorld::ResetTraffic() {
@@ -635,13 +698,21 @@ void TZqHostWorld::MoveCars(double dt) {
 
 bool TZqHostWorld::Step(double dt) {
   if (!p_running || p_paused) {
+    ReturnTraffic();
     Raise<ZqEvent::TimeStep>(dt);
     return false;
   }
+  // The host raises what a callback threw once it logged the frame.
+  ++p_workDepth;
+  struct TDone {
+    int& depth;
+    ~TDone() { --depth; }
+  } done{p_workDepth};
   if (theHelmdeck && p_driven) theHelmdeck->ManageDriver(&p_driver);
   Raise<ZqEvent::NonTransientMove>(dt);
   Raise<ZqEvent::TransientWorldBeforeMove>(dt);
   MoveCars(dt);
+  ReturnTraffic();
   PassWaypoints();
   Raise<ZqEvent::TransientMove>(dt);
   for (TZqHostModelInstance* instance : Snapshot(p_all)) instance->CallMove(dt);
@@ -659,7 +730,8 @@ void TZqHostWorld::Close() {
   p_closing = true;
   StopScenario();
   EndDrive(true);
-  for (TZqHostModelInstance* instance : Snapshot(p_all)) Remove(instance);
+  for (TZqHostModelInstance* instance : Snapshot(p_all)) RemoveNow(instance);
+  p_callbackError = nullptr;  // reported; a closing project raises nothing
 }
 
 int TZqHostWorld::PurgeModule(TZqModuleTag module) {

@@ -13,8 +13,15 @@
 // project's close) leaves every list first, then is announced: 56 if it was
 // driven, 82, its destroy callbacks. It gets no more callbacks, answers
 // IsDeleted true and stays allocated until the world goes.
+//
+// Callbacks of world objects are guarded as event handlers are: one that
+// throws is reported ("move callback of FILE failed: TEXT") and the others,
+// the step and the removal go on; the first failure is raised once the
+// world's outermost work is done (after a step: once the host logged the
+// frame and pumped its thread; never while the project closes).
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -53,6 +60,20 @@ class TZqHostWorld {
   IZqApplicationServices& Services() { return p_services; }
   // Told to the host's log: callbacks that failed, values refused.
   void Report(const std::string& text);
+  // Runs a callback a module set on a world object; kind names it in the
+  // report ("move", "physics", "destroy"). False when it threw.
+  template <class F>
+  bool Guard(const char* kind, TZqModuleTag module, F&& call) {
+    try {
+      call();
+      return true;
+    } catch (...) {
+      CallbackFailed(kind, module);
+      return false;
+    }
+  }
+  // Raises the first callback failure kept, outside the world's work.
+  void RaiseCallbackError();
 
   // ---- resources
   TZqHostThreeDeeModel* AddModel(const std::string& name, int kind = ZqModelKind::Car);
@@ -78,7 +99,13 @@ class TZqHostWorld {
   // deleted instance raises.
   void List(TZqHostModelInstance* instance, TZqInstanceList list);
   TZqHostCar* CreateCar(IZqModelResource* model, const TPoint3D& position, double yaw);
+  // A car's trailer: an instance of the model in no list.
+  TZqHostModelInstance* MakeTrailer(IZqThreeDeeStudio* model);
   TZqHostCar* AddTrafficVehicle(IZqModelResource* model, TZqHostLane& lane, double t, double speed);
+  // Traffic the host makes itself (the tour, the scene): kept as a
+  // definition, so the car comes back after ClearTraffic (see RefreshTraffic).
+  TZqHostCar* AddHostTraffic(const std::string& name, IZqModelResource* model, TZqHostLane& lane, double t,
+                             double speed);
   // Takes an instance out of the world as the header says; nothing for one
   // already gone or not of this world.
   void Remove(TZqHostModelInstance* instance);
@@ -165,7 +192,12 @@ class TZqHostWorld {
   void SetTrafficPaused(bool paused);
   bool TrafficPaused() const { return p_trafficPaused; }
   TSpeedButton* TrafficButton() const { return p_trafficButton.get(); }
+  // Every traffic car goes (82, destroy callbacks).
   void ClearTraffic();
+  // Traffic cars back on their lanes; the first step after it with switch 1
+  // (no host traffic) off makes the host's own traffic that ClearTraffic
+  // took again: new cars of the same names, at the lane place and speed
+  // each had when it went. Cars plug-ins added never come back.
   void RefreshTraffic();
   void ResetTraffic();
   bool ResetFlag() const { return p_resetting; }
@@ -218,7 +250,23 @@ class TZqHostWorld {
     p_objects.push_back(std::move(object));
     return raw;
   }
+  void CallbackFailed(const char* kind, TZqModuleTag module);
+  // Work that runs callbacks; the outermost raises their first failure.
+  template <class F>
+  void Working(F&& work) {
+    ++p_workDepth;
+    try {
+      work();
+    } catch (...) {
+      --p_workDepth;
+      throw;
+    }
+    --p_workDepth;
+    RaiseCallbackError();
+  }
   void Unlist(TZqHostModelInstance* instance);
+  void ReturnTraffic();
+  void RemoveNow(TZqHostModelInstance* instance);
   void MoveCars(double dt);
   void PassWaypoints();
   void RunScenarioEvents();
@@ -248,6 +296,17 @@ class TZqHostWorld {
   int p_sectionsMade = 0;
   std::vector<std::unique_ptr<TZqHostIntersection>> p_intersections;
   std::vector<TZqHostWaypoint*> p_waypoints;
+  // The host's own traffic; car is nullptr while it is gone.
+  struct TTrafficDefinition {
+    std::string name;
+    IZqModelResource* model;
+    TGUID road;
+    int lane;
+    double t, speed;
+    TZqHostCar* car;
+  };
+  std::vector<TTrafficDefinition> p_hostTraffic;
+  bool p_trafficToReturn = false;
   std::vector<std::unique_ptr<TZqHostScenario>> p_scenarios;
   std::vector<std::unique_ptr<TZqHostContext>> p_contexts;
   TZqHostWeather p_weather;
@@ -263,6 +322,8 @@ class TZqHostWorld {
   bool p_trafficPaused = false;
   bool p_resetting = false;
   bool p_closing = false;
+  int p_workDepth = 0;
+  std::exception_ptr p_callbackError;
   Owned<TSpeedButton> p_trafficButton;
   TZqHostScenario* p_scenario = nullptr;
   double p_scenarioTime = 0;

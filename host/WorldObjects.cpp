@@ -121,12 +121,12 @@ void TZqHostModelInstance::SetActive(bool active) {
   p_world.StatusChanged(*this, 3);
 }
 
-void TZqHostModelInstance::SetRoll(double angle) {
+void TZqHostModelInstance::SetRollAngle(double angle) {
   CheckFinite(angle, "roll");
   if (Alive()) p_roll = angle;
 }
 
-void TZqHostModelInstance::SetPitch(double angle) {
+void TZqHostModelInstance::SetPitchAngle(double angle) {
   CheckFinite(angle, "pitch");
   if (Alive()) p_pitch = angle;
 }
@@ -178,14 +178,14 @@ void TZqHostModelInstance::Delete(bool) { p_world.Remove(this); }
 void TZqHostModelInstance::CallMove(double dt) {
   if (!Alive() || !p_move) return;
   TZqMoveCallback move = p_move;  // it may clear or replace itself
-  move(dt, this);
+  p_world.Guard("move", p_moveModule, [&] { move(dt, this); });
 }
 
 void TZqHostModelInstance::Announce() {
   auto callbacks = std::move(p_destroy);
   p_destroy.clear();
   for (auto& d : callbacks)
-    if (d.callback) d.callback(this);
+    if (d.callback) p_world.Guard("destroy", d.module, [&] { d.callback(this); });
 }
 
 void TZqHostModelInstance::DropCallbacks() {
@@ -202,16 +202,6 @@ int TZqHostModelInstance::PurgeModule(TZqModuleTag module) {
 bool TZqHostMovingObject::Answer(const TGUID& iid, void** out) {
   return AnswerInterface<IZqMovingObjectInstance, IZqLoggedVehicle>(this, iid, out) ||
          TZqHostModelInstance::Answer(iid, out);
-}
-
-void TZqHostMovingObject::SetRollAngle(double angle) {
-  CheckFinite(angle, "roll");
-  if (Alive()) p_roll = angle;
-}
-
-void TZqHostMovingObject::SetPitchAngle(double angle) {
-  CheckFinite(angle, "pitch");
-  if (Alive()) p_pitch = angle;
 }
 
 void TZqHostMovingObject::SetCustomID(int id) {

@@ -117,7 +117,8 @@ class TZqHostMovements final : public IZqMovements {
 };
 
 // What the world's instances share. Kinds of list an instance stands in.
-enum class TZqInstanceList { None, Model, Roadside, Moving, Character, Car };
+// A trailer stands in none, but is announced as it goes.
+enum class TZqInstanceList { None, Model, Roadside, Moving, Character, Car, Trailer };
 
 class TZqHostModelInstance : public TZqHostDBObject,
                              public virtual IZqModelInstance,
@@ -155,8 +156,8 @@ class TZqHostModelInstance : public TZqHostDBObject,
   bool IsDeleted() override { return Deleted(); }
   bool IsVisible() override { return p_visible; }
   bool IsScriptable() override { return p_scriptable; }
-  void SetRoll(double angle) override;
-  void SetPitch(double angle) override;
+  void SetRollAngle(double angle) override;
+  void SetPitchAngle(double angle) override;
   void SetElevation(double elevation) override;
   double GetElevation() override { return p_elevation; }
   void SetMoving(bool moving) override;
@@ -238,12 +239,8 @@ class TZqHostMovingObject : public TZqHostModelInstance,
  public:
   using TZqHostModelInstance::TZqHostModelInstance;
 
-  void SetRoll(double angle) override { SetRollAngle(angle); }
-  void SetPitch(double angle) override { SetPitchAngle(angle); }
   double GetRollAngle() override { return p_roll; }
-  void SetRollAngle(double angle) override;
   double GetPitchAngle() override { return p_pitch; }
-  void SetPitchAngle(double angle) override;
   int GetCustomID() override { return p_customID; }
   void SetCustomID(int id) override;
   bool HasBodyDynamics() override { return p_bodyDynamics; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the whole suite, then again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short bounded run of every fuzz target.
+# Builds and runs the whole suite, builds the Release configuration, runs the
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then a
+# short bounded run of every fuzz target.
 # TV_JOBS sets how many compile and test jobs run at once (default: one a
 # processor).
 set -euo pipefail
@@ -16,6 +17,10 @@ bash tools/check-layout.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
 ctest --test-dir build/default --output-on-failure -j "$jobs" "${retry[@]}"
+
+# The packager's Release build (-O3, warnings as errors): built, not run again.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j "$jobs"
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"

@@ -18,13 +18,28 @@
 
 struct IZqModelInstance;
 
-// Light bits of a moving object.
+// Light bits of a moving object, bit 0 first: a signal's lamps (main,
+// straight, right and left arrows, each red, yellow, green), then the
+// blinkers, the brake light, the high beam and the head light (low beam).
+// Light states are not stored; code names the bits.
 namespace ZqLight {
-constexpr uint32_t Head = 0x0001;
-constexpr uint32_t HighBeam = 0x0002;
-constexpr uint32_t LeftBlinker = 0x1000;
-constexpr uint32_t RightBlinker = 0x2000;
-constexpr uint32_t Brake = 0x4000;
+constexpr uint32_t MainRed = 1u << 0;
+constexpr uint32_t MainYellow = 1u << 1;
+constexpr uint32_t MainGreen = 1u << 2;
+constexpr uint32_t StraightRed = 1u << 3;
+constexpr uint32_t StraightYellow = 1u << 4;
+constexpr uint32_t StraightGreen = 1u << 5;
+constexpr uint32_t RightRed = 1u << 6;
+constexpr uint32_t RightYellow = 1u << 7;
+constexpr uint32_t RightGreen = 1u << 8;
+constexpr uint32_t LeftRed = 1u << 9;
+constexpr uint32_t LeftYellow = 1u << 10;
+constexpr uint32_t LeftGreen = 1u << 11;
+constexpr uint32_t LeftBlinker = 1u << 12;
+constexpr uint32_t RightBlinker = 1u << 13;
+constexpr uint32_t Brake = 1u << 14;
+constexpr uint32_t HighBeam = 1u << 15;
+constexpr uint32_t Head = 1u << 16;
 }  // namespace ZqLight
 
 // Anything with a place in the scene.
@@ -86,8 +101,11 @@ struct ZQ_API IZqModelInstance : virtual IZqInstance, virtual IZqModelResourceIn
   virtual bool IsScriptable() = 0;
 
   void SetDirection(double yaw) { SetYawAngle(yaw); }
-  virtual void SetRoll(double angle) = 0;
-  virtual void SetPitch(double angle) = 0;
+  // The angles that pose its model, radians.
+  void SetRoll(double angle) { SetRollAngle(angle); }
+  void SetPitch(double angle) { SetPitchAngle(angle); }
+  virtual void SetRollAngle(double angle) = 0;
+  virtual void SetPitchAngle(double angle) = 0;
   // Height above the ground, metres.
   virtual void SetElevation(double elevation) = 0;
   virtual double GetElevation() = 0;
@@ -114,11 +132,7 @@ struct ZQ_API IZqModelInstance : virtual IZqInstance, virtual IZqModelResourceIn
 struct ZQ_API IZqMovingObjectInstance : virtual IZqModelInstance {
   static constexpr TGUID IID = TGUID::Parse("{D6C3A0E8-4F1B-4A72-8E59-B2F7C4D1E096}");
   virtual double GetRollAngle() = 0;
-  virtual void SetRollAngle(double angle) = 0;
   virtual double GetPitchAngle() = 0;
-  virtual void SetPitchAngle(double angle) = 0;
-  void SetRoll(double angle) override { SetRollAngle(angle); }
-  void SetPitch(double angle) override { SetPitchAngle(angle); }
   double GetDirection() { return GetYawAngle(); }
   virtual int GetCustomID() = 0;
   virtual void SetCustomID(int id) = 0;

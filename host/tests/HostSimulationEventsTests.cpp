@@ -195,7 +195,7 @@ TEST_F(HostSimulationEvents, JoystickContextsEditorWaypointsAndStatuses) {
   joystick->PressButton(3);
   EXPECT_TRUE(joystick->IsButtonDown(3));
   joystick->ReleaseButton(3);
-  EXPECT_THROW(joystick->PressButton(33), EZqError);
+  EXPECT_THROW(joystick->PressButton(129), EZqError);
   World().AddContext("Day");
   World().AddContext("Night");
   Form().SetCurrentContext(2);

@@ -29,14 +29,22 @@ TEST(HostTourTable, ArgumentErrorsQuoteTheUsage) {
       {"model add Red boat 4 1.5 1.5 ff0000", "bad model kind \"boat\" (usage: model add"},
       {"road add Main straight", "missing road length (usage: road add NAME straight LEN"},
       {"road add Main curve 50 0", "a curve's radius must not be 0 (usage: road add"},
-      {"car add Ego Red 1 2", "missing heading (usage: car add NAME MODEL X Z HEADING [SPEED])"},
+      {"car add Ego Red 1 2", "missing heading (usage: car add NAME MODEL X Z HEADING [SPEED] | trailer NAME"},
       {"car add Ego Red 1 2 nan", "heading must be a finite number, not \"nan\" (usage: car add"},
       {"simulation jump", "bad simulation command \"jump\" (usage: simulation start|stop|pause|resume|reset)"},
       {"world now", "unexpected \"now\" (usage: world)"},
       {"car add Ego Nobody 1 2 3", "no model named \"Nobody\""},
       {"driver gear X", "bad gear \"X\" (usage: driver steering|throttle|"},
-      {"driver button press 40", "40"},
+      {"driver button press 129", "129"},
       {"editor open Nothing ok", "no event named \"Nothing\""},
+      // Words past what a command takes are refused, not dropped.
+      {"plugins now please", "unexpected \"now\" (usage: plugins)"},
+      {"step 0.1 10 junk", "unexpected \"junk\" (usage: step DT [COUNT])"},
+      {"camera 0 1 2 3 4 5 6", "unexpected \"6\" (usage: camera"},
+      {"scene road straight 100 2 3.5 wide", "unexpected \"wide\" (usage: scene road"},
+      {"switch silent on twice", "unexpected \"twice\" (usage: switch"},
+      {"view3d turn 10 20", "unexpected \"20\" (usage: view3d"},
+      {"project close now", "unexpected \"now\" (usage: project"},
   };
   for (const auto& c : cases) {
     try {

@@ -175,14 +175,16 @@ TEST_F(HostVehicleModel, ACallbackGivingNoNumberLeavesTheCarAsItWas) {
   EXPECT_NE(host.LogText().find("stays as it was: the drive input gave a value that is not a finite number"),
             std::string::npos);
 
-  // An override callback that tries to set no number is refused there.
+  // An override callback that tries to set no number is refused there; the
+  // step goes on and then raises what the callback met.
   car->SetCalculateDriveInput(nullptr);
   car->SetBeforePhysicsCallback([](IZqCarInstance*, bool& o, double) { o = true; });
   car->SetPhysicsOverrideCallback([](IZqCarInstance* c, double) {
     c->SetSpeedMS(99);
     c->SetPosition({kNaN, 0, 0});
   });
-  Steps(1);
+  EXPECT_THROW(Steps(1), EZqError);
+  EXPECT_EQ(afterCalls, 2);
   EXPECT_EQ(car->GetPosition(), before);
   EXPECT_EQ(car->GetSpeedMS(), speed);  // the part already set is undone
 }

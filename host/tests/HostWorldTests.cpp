@@ -51,7 +51,7 @@ TEST_F(HostWorld, ProjectListsCountFromOneAndAnswerNothingOutOfRange) {
   EXPECT_EQ(project->GetModelInstance(1), placed);
   EXPECT_EQ(project->GetCharacterInstance(1), character);
   EXPECT_EQ(ZqMust(project->GetScenario(1))->GetName(), "Morning");
-  EXPECT_EQ(project->GetContext(1)->GetName(), "Summer");
+  EXPECT_EQ(ZqMust(project->GetContext(1))->GetName(), "Summer");
   IZqCustomObjectInstance* lot = project->CreateCustomObjectInstance("Lot", {}, {}, true);
   EXPECT_EQ(project->GetCustomObject(0), lot);  // custom objects count from 0
   EXPECT_EQ(project->GetCustomObject(1), nullptr);

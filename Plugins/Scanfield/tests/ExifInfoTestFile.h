@@ -163,18 +163,25 @@ inline TBytes TestJpeg(int aWidth, int aHeight) {
   return jpeg.Data();
 }
 
-// The JPEG without its JFIF APP0, and with aSegments after its SOI.
+// The JPEG without its JFIF APP0, and with aSegments after its SOI. Gathered
+// as text and made into bytes in one pass: growing the byte vector piece by
+// piece sets off GCC 12's array-bounds false positive at -O3.
 inline TBytes WithSegments(const TBytes& aJpeg, const std::vector<TBytes>& aSegments, bool aKeepApp0 = false) {
-  size_t rest = 2;
-  TBytes out{0xFF, 0xD8};
+  size_t rest = 2, app0End = 2;
   if (aJpeg[2] == 0xFF && aJpeg[3] == 0xE0) {
-    const size_t app0End = 4 + (size_t(aJpeg[4]) << 8 | aJpeg[5]);
-    if (aKeepApp0) out.insert(out.end(), aJpeg.begin() + 2, aJpeg.begin() + long(app0End));
+    app0End = 4 + (size_t(aJpeg[4]) << 8 | aJpeg[5]);
     rest = app0End;
   }
-  for (const TBytes& s : aSegments) out.insert(out.end(), s.begin(), s.end());
-  out.insert(out.end(), aJpeg.begin() + long(rest), aJpeg.end());
-  return out;
+  const auto kept = aJpeg.begin() + (aKeepApp0 ? long(app0End) : 2);
+  size_t size = 2 + size_t(kept - aJpeg.begin() - 2) + (aJpeg.size() - rest);
+  for (const TBytes& s : aSegments) size += s.size();
+  std::string bytes;
+  bytes.reserve(size);
+  bytes += "\xFF\xD8";
+  bytes.append(aJpeg.begin() + 2, kept);
+  for (const TBytes& s : aSegments) bytes.append(s.begin(), s.end());
+  bytes.append(aJpeg.begin() + long(rest), aJpeg.end());
+  return TBytes(bytes.begin(), bytes.end());
 }
 
 inline void WriteBytes(const std::string& aFile, const TBytes& aBytes) {
