@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "TestHost.h"
 
 namespace {
@@ -36,8 +37,6 @@ void Populate() {
 void RunSteps() {
   for (int i = 0; i < kSteps; ++i) Host()->Step(kStep);
 }
-
-double g_unlogged = 0, g_logged = 0;
 
 void BM_StepsUnlogged(benchmark::State& state) {
   for (auto _ : state) {
@@ -77,27 +76,14 @@ void BM_StepsEveryCarLogged(benchmark::State& state) {
 }
 BENCHMARK(BM_StepsEveryCarLogged)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the ratio.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const double t = run.GetAdjustedRealTime();
-      if (run.benchmark_name() == "BM_StepsUnlogged") g_unlogged = t;
-      if (run.benchmark_name() == "BM_StepsEveryCarLogged") g_logged = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
+  TBenchRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  if (g_unlogged > 0 && g_logged > 0)
-    std::printf("every car logged / unlogged: %.2f\n", g_logged / g_unlogged);
+  const double unlogged = reporter.Time("BM_StepsUnlogged"), logged = reporter.Time("BM_StepsEveryCarLogged");
+  if (unlogged > 0 && logged > 0) std::printf("every car logged / unlogged: %.2f\n", logged / unlogged);
   return 0;
 }

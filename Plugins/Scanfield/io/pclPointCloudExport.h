@@ -8,7 +8,7 @@
 #include "ZqCore/ZqFiles.h"
 #include "ZqCore/ZqTypes.h"
 #include "io/pclCloudFile.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 
 class TZqProgressDlg;
 

@@ -4,8 +4,8 @@
 
 #include "ZqCore/ZqGeometry.h"
 #include "ZqGL/ZqGLHelpers.h"
-#include "model/PointCloudUtils.h"
-#include "model/pclAttributeText.h"
+#include "core/PointCloudUtils.h"
+#include "core/pclAttributeText.h"
 #include "project/WriteXMLObject.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"

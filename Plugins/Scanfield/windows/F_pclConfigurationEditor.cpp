@@ -7,7 +7,7 @@
 #include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/ZqEditLinks.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "windows/pclWindowUtils.h"
 
 namespace {
