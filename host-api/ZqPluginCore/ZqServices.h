@@ -317,6 +317,12 @@ constexpr int ZQ_APP_STATE_DRIVING = 5;
 extern ZQ_API IZqUnknown* ApplicationServices;
 extern ZQ_API IZqApplicationServices* theApplicationServices;
 
+// The project open in the host: nullptr when none is open, or when there
+// are no services to ask (before the host hands them over, after it quits).
+inline IZqProjectForRoad* ZqOpenProject(IZqApplicationServices* services = theApplicationServices) {
+  return services ? services->GetProject() : nullptr;
+}
+
 // -------------------------------------------------- typed event helpers
 
 template <PluginEventType E>
