@@ -7,6 +7,7 @@
 #include <locale>
 #include <sstream>
 #include <ostream>
+#include <set>
 
 #include "HostProject.h"
 #include "ZqCore/ZqGeometry.h"
@@ -496,7 +497,14 @@ class TZqHostProject::TReader {
   void Coordinates(TFields& f);
   void Stream(TFields& f);
 
-  void Preset(TFields& f) { p_world.GUIDs().Preset(f.Guid()); }
+  // The GUID of an object the record makes; a file naming two objects by
+  // one GUID is refused at the second.
+  TGUID NewGuid(TFields& f) {
+    const TGUID g = f.Guid();
+    if (!p_guids.insert(g.ToString()).second) throw f.Fail("a second object with GUID " + g.ToString());
+    return g;
+  }
+  void Preset(TFields& f) { p_world.GUIDs().Preset(NewGuid(f)); }
   // An object an earlier record made, by kind and GUID; "-" is no model.
   TZqHostDBObject* Known(TFields& f, const std::string& kind) {
     const std::string& t = f.Text();
@@ -514,6 +522,7 @@ class TZqHostProject::TReader {
   TZqHostWorld& p_world;
   const int p_version;
   std::map<std::string, TZqHostDBObject*> p_objects;  // "kind:{GUID}"
+  std::set<std::string> p_guids;
   std::map<std::string, TZqHostCustomObjectInstance*> p_customs;
   int p_nextID;
 };
@@ -596,7 +605,7 @@ void TZqHostProject::TReader::World(TFields& f) {
 }
 
 void TZqHostProject::TReader::Model(TFields& f) {
-  const TGUID g = f.Guid();
+  const TGUID g = NewGuid(f);
   const std::string kind = f.Text();
   const std::string name = f.Text();
   const std::string colour = f.Text();
@@ -690,7 +699,7 @@ void TZqHostProject::TReader::BaseSection(TFields& f) {
 }
 
 void TZqHostProject::TReader::Thing(TFields& f) {
-  const TGUID g = f.Guid();
+  const TGUID g = NewGuid(f);
   auto* road = dynamic_cast<TZqHostRoad*>(Known(f, "road"));
   const double distance = f.Number();
   TZqHostSection* section = nullptr;
@@ -719,7 +728,7 @@ void TZqHostProject::TReader::Waypoint(TFields& f) {
 }
 
 void TZqHostProject::TReader::Instance(TFields& f) {
-  const TGUID g = f.Guid();
+  const TGUID g = NewGuid(f);
   const std::string kind = f.Text();
   const int id = f.Integer();
   const std::string name = f.Text();
@@ -761,7 +770,7 @@ void TZqHostProject::TReader::Instance(TFields& f) {
 void TZqHostProject::TReader::Trailer(TFields& f) {
   auto* car = dynamic_cast<TZqHostCar*>(Known(f, "instance"));
   if (!car) throw f.Fail("a trailer goes with a car");
-  const TGUID g = f.Guid();
+  const TGUID g = NewGuid(f);
   const int id = f.Integer();
   auto* model = Supports<IZqThreeDeeStudio>(Resource(Known(f, "model")));
   if (!model) throw f.Fail("a trailer needs a 3D model");
@@ -782,7 +791,7 @@ void TZqHostProject::TReader::Trailer(TFields& f) {
 }
 
 void TZqHostProject::TReader::Custom(TFields& f) {
-  const TGUID g = f.Guid();
+  const TGUID g = NewGuid(f);
   const std::string className = f.Text();
   const std::string name = f.Text();
   TPoint3S position, angles;
@@ -805,7 +814,7 @@ void TZqHostProject::TReader::Scenario(TFields& f) {
   Preset(f);
   TZqHostScenario* scenario = p_world.AddScenario(f.Text());
   if (f.More()) {
-    const TGUID g = f.Guid();
+    const TGUID g = NewGuid(f);
     const int id = f.Integer();
     IZqModelResource* model = Resource(Known(f, "model"));
     const TPoint3D position = f.Point();
@@ -821,7 +830,7 @@ void TZqHostProject::TReader::Scenario(TFields& f) {
 }
 
 void TZqHostProject::TReader::Event(TFields& f) {
-  const TGUID g = f.Guid();
+  const TGUID g = NewGuid(f);
   auto* scenario = dynamic_cast<TZqHostScenario*>(Known(f, "scenario"));
   const std::string name = f.Text();
   const double start = f.Number(), end = f.Number();
@@ -925,6 +934,7 @@ void TZqHostProject::Read(std::istream& in, int version, const std::string& file
   std::string line;
   while (std::getline(in, line)) {
     ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // written elsewhere with CR LF
     if (!line.empty()) reader.Record(line, fail);
   }
   reader.Finish();

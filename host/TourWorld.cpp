@@ -1,5 +1,6 @@
 // The tour's commands that build, show and run the host's world. Headings
 // are in degrees: 0 faces +z, 90 faces +x.
+#include <cmath>
 #include <functional>
 #include <sstream>
 
@@ -447,12 +448,17 @@ void Weather(TTerravoxHost& host, TArgs& a, std::ostream& out) {
 void Custom(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   a.OneOf("add", {"add"});
   const std::string className = a.Word("class name"), name = a.Word("name");
-  const double x = a.Number("x"), y = a.Number("y"), z = a.Number("z");
+  // A custom object keeps singles: a number must still be one once narrowed.
+  auto single = [&](const char* what) {
+    const float v = static_cast<float>(a.Number(what));
+    if (!std::isfinite(v)) throw EZqUsage(std::string(what) + " is too large for a single");
+    return v;
+  };
+  const float x = single("x"), y = single("y"), z = single("z");
   const bool keep = a.OneOf("keep or nokeep", {"nokeep", "keep"}) == 1;
   a.Done();
   if (!host.Project()) throw EZqError("no project is open");
-  IZqCustomObjectInstance* c = host.Project()->CreateCustomObjectInstance(
-      className, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, {}, keep);
+  IZqCustomObjectInstance* c = host.Project()->CreateCustomObjectInstance(className, {x, y, z}, {}, keep);
   c->SetName(name);
   out << "custom object " << name << " added\n";
 }

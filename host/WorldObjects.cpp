@@ -107,6 +107,30 @@ uint8_t TZqHostModelInstance::GetSignalState(int head) {
   return it == p_signals.end() ? 0 : it->second;
 }
 
+uint32_t TZqHostModelInstance::GetSignalLightSet() {
+  // Each head's red, yellow and green lamps give three bits, in this order.
+  static const struct {
+    int head;
+    uint32_t red, yellow, green;
+  } heads[] = {{0, ZqLight::MainRed, ZqLight::MainYellow, ZqLight::MainGreen},
+               {2, ZqLight::StraightRed, ZqLight::StraightYellow, ZqLight::StraightGreen},
+               {3, ZqLight::RightRed, ZqLight::RightYellow, ZqLight::RightGreen},
+               {1, ZqLight::LeftRed, ZqLight::LeftYellow, ZqLight::LeftGreen}};
+  uint32_t set = 0;
+  for (const auto& h : heads) {
+    const uint8_t lamps = GetSignalState(h.head);
+    if (lamps & ZqSignalLamp::Red) set |= h.red;
+    if (lamps & ZqSignalLamp::Yellow) set |= h.yellow;
+    if (lamps & ZqSignalLamp::Green) set |= h.green;
+  }
+  return set;
+}
+
+double TZqHostModelInstance::GetHeight() {
+  if (!p_resource) return 2;
+  return std::abs(p_resource->GetBoundsMax().y - p_resource->GetBoundsMin().y);
+}
+
 void TZqHostModelInstance::SetSignalLamps(int head, uint8_t lamps) {
   if (Alive() && head >= 0) p_signals[head] = lamps;
 }

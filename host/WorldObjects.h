@@ -148,7 +148,10 @@ class TZqHostModelInstance : public TZqHostDBObject,
   void ResourceChanged() override { ++p_changes; }
   void NotifyChanged() override { ++p_changes; }
   IZqMovements* GetMovements() override { return &p_movements; }
+  using IZqModelInstance::GetSignalState;
   uint8_t GetSignalState(int head) override;
+  uint32_t GetSignalLightSet() override;
+  double GetHeight() override;
   void SetSignalLamps(int head, uint8_t lamps) override;
   void AddSignalLamps(int head, uint8_t lamps) override;
   bool IsActive() override { return p_active; }

@@ -42,6 +42,13 @@ constexpr uint32_t HighBeam = 1u << 15;
 constexpr uint32_t Head = 1u << 16;
 }  // namespace ZqLight
 
+// The lamps of a signal head's state byte.
+namespace ZqSignalLamp {
+constexpr uint8_t Green = 1;
+constexpr uint8_t Yellow = 4;
+constexpr uint8_t Red = 16;
+}  // namespace ZqSignalLamp
+
 // Anything with a place in the scene.
 struct ZQ_API IZqPositionedObject : virtual IZqUnknown {
   static constexpr TGUID IID = TGUID::Parse("{9B30B73D-9668-4429-9E51-C82A7F776071}");
@@ -87,8 +94,12 @@ struct ZQ_API IZqModelInstance : virtual IZqInstance, virtual IZqModelResourceIn
   virtual void NotifyChanged() = 0;
   virtual IZqMovements* GetMovements() = 0;
 
-  // Signal lamps: one state byte per signal head, from 0.
+  // Signal lamps: one state byte per signal head, from 0 (ZqSignalLamp).
   virtual uint8_t GetSignalState(int head) = 0;
+  // The whole signal as ZqLight's signal bits: head 0 the main lamps, head
+  // 2 the straight arrow, head 3 the right one, head 1 the left one.
+  virtual uint32_t GetSignalLightSet() = 0;
+  uint32_t GetSignalState() { return GetSignalLightSet(); }
   virtual void SetSignalLamps(int head, uint8_t lamps) = 0;
   virtual void AddSignalLamps(int head, uint8_t lamps) = 0;
 
@@ -106,6 +117,8 @@ struct ZQ_API IZqModelInstance : virtual IZqInstance, virtual IZqModelResourceIn
   void SetPitch(double angle) { SetPitchAngle(angle); }
   virtual void SetRollAngle(double angle) = 0;
   virtual void SetPitchAngle(double angle) = 0;
+  // Its model's box height; 2 m without a model.
+  virtual double GetHeight() = 0;
   // Height above the ground, metres.
   virtual void SetElevation(double elevation) = 0;
   virtual double GetElevation() = 0;

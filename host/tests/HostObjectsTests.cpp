@@ -1,0 +1,136 @@
+// What recorded and simulated objects need of the world's instances: a
+// signal's whole light set, heights, and kept objects that always reopen.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "TestHost.h"
+#include "Tour.h"
+
+namespace {
+
+std::string ReadFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class HostObjects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tour.Execute("project new Kept");
+    world = ZqMust(host->World());
+  }
+  // The first line of the file that starts with the text, from 1.
+  static int LineOf(const std::string& text, const std::string& start) {
+    std::istringstream in(text);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n)
+      if (line.starts_with(start)) return n;
+    return 0;
+  }
+  TZqTestHost host;
+  TZqTour tour{host.Host(), host.Folder().Path().string()};
+  TZqHostWorld* world = nullptr;
+};
+
+// ------------------------------------------------------------ signals
+
+using HostSignals = HostObjects;
+
+TEST_F(HostSignals, TheHeadsLampsMakeOneLightSet) {
+  TZqHostThreeDeeModel* model = world->AddModel("Signal", ZqModelKind::Signal);
+  IZqModelInstance& signal = *world->AddModelInstance(model, {});
+  EXPECT_EQ(signal.GetSignalState(), 0u);
+  signal.SetSignalLamps(0, ZqSignalLamp::Red);
+  signal.SetSignalLamps(1, ZqSignalLamp::Green);
+  EXPECT_EQ(signal.GetSignalState(), 0x801u);
+  EXPECT_EQ(signal.GetSignalLightSet(), ZqLight::MainRed | ZqLight::LeftGreen);
+  EXPECT_EQ(signal.GetSignalState(1), ZqSignalLamp::Green);  // a head's byte as it was
+  signal.SetSignalLamps(0, 0);
+  signal.SetSignalLamps(1, 0);
+  signal.SetSignalLamps(2, ZqSignalLamp::Yellow);
+  EXPECT_EQ(signal.GetSignalState(), 0x010u);
+  signal.SetSignalLamps(3, ZqSignalLamp::Red | ZqSignalLamp::Green);
+  EXPECT_EQ(signal.GetSignalState(), ZqLight::StraightYellow | ZqLight::RightRed | ZqLight::RightGreen);
+}
+
+TEST_F(HostSignals, AnInstanceIsAsHighAsItsModelsBox) {
+  tour.Execute("model add Tall object 1 1 1.8 808080");
+  tour.Execute("instance add Post Tall 0 0 0");
+  EXPECT_DOUBLE_EQ(ZqMust(world->ModelInstances().at(0))->GetHeight(), 1.8);
+  EXPECT_EQ(world->AddModelInstance(nullptr, {})->GetHeight(), 2);
+}
+
+// ------------------------------------------------------------ kept objects
+
+using HostObjectsKept = HostObjects;
+
+TEST_F(HostObjectsKept, AKeptCustomObjectTakesOnlyFiniteNumbers) {
+  const std::string file = host.Folder().File("kept.tvp");
+  tour.Execute("custom add C N 1 2 3 keep");
+  try {
+    tour.Execute("custom add C Far 1e300 0 0 keep");
+    ADD_FAILURE() << "accepted";
+  } catch (const EZqError& e) {
+    EXPECT_NE(std::string(e.what()).find("x is too large for a single"), std::string::npos) << e.what();
+  }
+  TZqHostCustomObjectInstance* c = ZqMust(host->Project()->CustomObjects().Find("N"));
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  EXPECT_THROW(c->SetYawAngle(kInf), EZqError);
+  EXPECT_THROW(c->SetDY(std::numeric_limits<double>::quiet_NaN()), EZqError);
+  EXPECT_THROW(c->SetPosition({0, std::numeric_limits<float>::infinity(), 0}), EZqError);
+  EXPECT_THROW(host->Project()->CreateCustomObjectInstance("C", {}, {0, 0, static_cast<float>(kInf)}, true),
+               EZqError);
+  host->SaveProject(file);
+  host->OpenProject(file);
+  EXPECT_NE(host->Project()->CustomObjects().Find("N"), nullptr);
+}
+
+TEST_F(HostObjectsKept, AFileNamingTwoObjectsByOneGUIDIsRefusedAtTheSecond) {
+  tour.Execute("model add Red car 4 1.5 1.5 ff0000");
+  tour.Execute("instance add A Red 0 0 0");
+  tour.Execute("instance add B Red 5 0 0");
+  const std::string file = host.Folder().File("twice.tvp");
+  host->SaveProject(file);
+  std::string text = ReadFile(file);
+  const std::string guidA = world->ModelInstances()[0]->GetGUID().ToString();
+  const std::string guidB = world->ModelInstances()[1]->GetGUID().ToString();
+  const int second = LineOf(text, "instance\t" + guidB);
+  ASSERT_GT(second, 0);
+  text.replace(text.find("instance\t" + guidB), 9 + guidB.size(), "instance\t" + guidA);
+  std::ofstream(file, std::ios::binary) << text;
+  try {
+    host->OpenProject(file);
+    ADD_FAILURE() << "opened";
+  } catch (const EZqError& e) {
+    EXPECT_NE(std::string(e.what()).find("line " + std::to_string(second) + ": a second object with GUID " + guidA),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+TEST_F(HostObjectsKept, ACopyWithCarriageReturnsOpensAsTheFile) {
+  tour.Execute("model add Red car 4 1.5 1.5 ff0000");
+  tour.Execute("model add Box object 2 2 2 00ff00 0");
+  tour.Execute("road add Main straight 100 2 3.5");
+  tour.Execute("car add Ego Red 20 1.75 90");
+  tour.Execute("car trailer Ego Box");
+  tour.Execute("instance add A Box 3 4 10");
+  const std::string file = host.Folder().File("lf.tvp"), crlf = host.Folder().File("crlf.tvp");
+  host->SaveProject(file);
+  const std::string listed = host->Project()->DescribeWorld();
+  std::string text = ReadFile(file), copy;
+  for (char ch : text) copy += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  std::ofstream(crlf, std::ios::binary) << copy;
+  host->OpenProject(crlf);
+  EXPECT_EQ(host->Project()->DescribeWorld(), listed);
+  host->SaveProject(crlf);
+  EXPECT_EQ(ReadFile(crlf).find('\r'), std::string::npos);  // written with LF alone
+}
+
+}  // namespace
