@@ -12,13 +12,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class HostObjects : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -97,7 +90,7 @@ TEST_F(HostObjectsKept, AFileNamingTwoObjectsByOneGUIDIsRefusedAtTheSecond) {
   tour.Execute("instance add B Red 5 0 0");
   const std::string file = host.Folder().File("twice.tvp");
   host->SaveProject(file);
-  std::string text = ReadFile(file);
+  std::string text = ZqReadFileBytes(file);
   const std::string guidA = world->ModelInstances()[0]->GetGUID().ToString();
   const std::string guidB = world->ModelInstances()[1]->GetGUID().ToString();
   const int second = LineOf(text, "instance\t" + guidB);
@@ -124,13 +117,13 @@ TEST_F(HostObjectsKept, ACopyWithCarriageReturnsOpensAsTheFile) {
   const std::string file = host.Folder().File("lf.tvp"), crlf = host.Folder().File("crlf.tvp");
   host->SaveProject(file);
   const std::string listed = host->Project()->DescribeWorld();
-  std::string text = ReadFile(file), copy;
+  std::string text = ZqReadFileBytes(file), copy;
   for (char ch : text) copy += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   std::ofstream(crlf, std::ios::binary) << copy;
   host->OpenProject(crlf);
   EXPECT_EQ(host->Project()->DescribeWorld(), listed);
   host->SaveProject(crlf);
-  EXPECT_EQ(ReadFile(crlf).find('\r'), std::string::npos);  // written with LF alone
+  EXPECT_EQ(ZqReadFileBytes(crlf).find('\r'), std::string::npos);  // written with LF alone
 }
 
 }  // namespace
