@@ -122,14 +122,15 @@ void TZqHostProject::Write(std::ostream& out) {
   auto model = [&](TZqHostResourceOf<IZqThreeDeeStudio>* m, const char* kind) {
     char colour[8];
     std::snprintf(colour, sizeof colour, "%06x", m->Colour() & 0xFFFFFFu);
-    TRecord(out, "model") << m->GetGUID() << kind << m->GetName() << colour << m->GetBoundsMin() << m->GetBoundsMax();
+    TRecord(out, "model") << m->GetGUID() << kind << m->GetName() << colour << m->GetBoundsMin() << m->GetBoundsMax()
+                          << static_cast<int>(m->GetModelGroup());
   };
   for (TZqHostThreeDeeModel* m : world.Models()) model(m, KindWord(m->GetKind()));
   for (TZqHostQuakeIII* m : world.QuakeIIIs()) {
     char colour[8];
     std::snprintf(colour, sizeof colour, "%06x", m->Colour() & 0xFFFFFFu);
     TRecord(out, "model") << m->GetGUID() << "character" << m->GetName() << colour << m->GetBoundsMin()
-                          << m->GetBoundsMax();
+                          << m->GetBoundsMax() << static_cast<int>(m->GetModelGroup());
   }
   for (TZqHostSection* section : world.Sections())
     TRecord(out, "section") << section->GetGUID() << section->GetName() << section->GetLeftLaneCount()
@@ -618,12 +619,14 @@ void TZqHostProject::TReader::Model(TFields& f) {
     throw f.Fail("bad colour \"" + colour + "\"");
   for (char c : colour) rgb = rgb * 16 + static_cast<uint32_t>(HexDigit(c));
   const TPoint3D min = f.Point(), max = f.Point();
+  const int group = f.More() ? f.Integer() : -1;  // older files: the kind's group
   f.Done();
   p_world.GUIDs().Preset(g);
   if (kind == "character") {
     TZqHostQuakeIII* m = p_world.AddQuakeIII(name);
     m->SetBounds(min, max);
     m->SetColour(rgb);
+    if (group >= 0) m->SetModelGroup(group);
     Keep("model", m);
   } else {
     const auto k =
@@ -632,6 +635,7 @@ void TZqHostProject::TReader::Model(TFields& f) {
     TZqHostThreeDeeModel* m = p_world.AddModel(name, k->second);
     m->SetBounds(min, max);
     m->SetColour(rgb);
+    if (group >= 0) m->SetModelGroup(group);
     Keep("model", m);
   }
 }

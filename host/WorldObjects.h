@@ -36,7 +36,8 @@ class TZqHostResourceOf : public TZqHostDBObject, public virtual I, public virtu
   TPoint3D GetBoundsMin() override { return p_min; }
   TPoint3D GetBoundsMax() override { return p_max; }
   std::string GetPicture() override { return p_picture; }
-  std::string GetModelGroup() override { return p_group; }
+  uint8_t GetModelGroup() override { return p_group; }
+  uint32_t GetPhysicsOptions() override { return IsVehicleKind(p_kind) ? ZqPhysicsOption::BodyDynamics : 0; }
   int GetTextureCount() override { return static_cast<int>(p_textures.size()); }
   IZqTexture* GetTexture(int number) override {
     if (number < 1 || number > GetTextureCount()) return nullptr;
@@ -56,7 +57,11 @@ class TZqHostResourceOf : public TZqHostDBObject, public virtual I, public virtu
   // The colour the views draw it in, 0xRRGGBB.
   uint32_t Colour() const { return p_colour; }
   void SetColour(uint32_t colour) { p_colour = colour; }
-  void SetModelGroup(std::string group) { p_group = std::move(group); }
+  // 0 to 22; others raise.
+  void SetModelGroup(int group) {
+    if (group < 0 || group >= ZQ_MODEL_GROUP_COUNT) throw EZqError("No model group " + std::to_string(group));
+    p_group = static_cast<uint8_t>(group);
+  }
   void SetExcluded(bool excluded) { p_excluded = excluded; }
 
  protected:
@@ -69,7 +74,8 @@ class TZqHostResourceOf : public TZqHostDBObject, public virtual I, public virtu
   int p_kind;
   std::string p_name;
   TPoint3D p_min{-0.9, 0, -3.7}, p_max{0.9, 1.5, 0.9};
-  std::string p_picture, p_group;
+  std::string p_picture;
+  uint8_t p_group = IsVehicleKind(p_kind) ? ZqModelGroup::Vehicle : ZqModelGroup::Unknown;
   uint32_t p_colour = 0x808080;
   bool p_excluded = false;
   std::vector<Owned<TZqHostTexture>> p_textures;

@@ -126,4 +126,50 @@ TEST_F(HostObjectsKept, ACopyWithCarriageReturnsOpensAsTheFile) {
   EXPECT_EQ(ZqReadFileBytes(crlf).find('\r'), std::string::npos);  // written with LF alone
 }
 
+// ------------------------------------------------------------ model groups
+
+using HostModelGroups = HostObjects;
+
+TEST_F(HostModelGroups, VehiclesAreGroupTwoAndASetGroupIsKept) {
+  tour.Execute("model add Red car 4 1.5 1.5 ff0000");
+  tour.Execute("model add Lorry truck 8 2.5 3 0000ff");
+  tour.Execute("model add Crate object 1 1 1 808080");
+  tour.Execute("model add Bridge object 20 8 3 404040 10 group Structure");
+  tour.Execute("model add Walker character 0.5 0.5 1.8 00ff00 group Character");
+  const auto& models = world->Models();
+  ASSERT_EQ(models.size(), 4u);
+  const struct {
+    uint8_t group;
+    uint32_t physics;
+  } expected[] = {{2, ZqPhysicsOption::BodyDynamics}, {2, ZqPhysicsOption::BodyDynamics}, {0, 0}, {10, 0}};
+  for (size_t i = 0; i < models.size(); ++i) {
+    EXPECT_EQ(models[i]->GetModelGroup(), expected[i].group) << models[i]->GetName();
+    EXPECT_EQ(models[i]->GetPhysicsOptions(), expected[i].physics) << models[i]->GetName();
+  }
+  EXPECT_EQ(models[3]->GetBoundsMax().z, 10);  // the front overhang still read before the group
+  EXPECT_EQ(world->QuakeIIIs().at(0)->GetModelGroup(), 15);
+  EXPECT_THROW(tour.Execute("model add Odd object 1 1 1 808080 group Spaceship"), EZqError);
+  EXPECT_THROW(models[2]->SetModelGroup(23), EZqError);
+
+  const std::string file = host.Folder().File("groups.tvp");
+  host->SaveProject(file);
+  host->OpenProject(file);
+  world = ZqMust(host->World());
+  ASSERT_EQ(world->Models().size(), 4u);
+  EXPECT_EQ(world->Models()[3]->GetModelGroup(), ZqModelGroup::Structure);
+  EXPECT_EQ(world->Models()[0]->GetModelGroup(), ZqModelGroup::Vehicle);
+  EXPECT_EQ(world->QuakeIIIs().at(0)->GetModelGroup(), 15);
+
+  // A file written before groups were kept gives each model its kind's.
+  std::string text = ZqReadFileBytes(file), old;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    old += (line.starts_with("model\t") ? line.substr(0, line.rfind('\t')) : line) + "\n";
+  std::ofstream(file, std::ios::binary) << old;
+  host->OpenProject(file);
+  world = ZqMust(host->World());
+  EXPECT_EQ(world->Models()[1]->GetModelGroup(), ZqModelGroup::Vehicle);
+  EXPECT_EQ(world->Models()[3]->GetModelGroup(), ZqModelGroup::Unknown);
+}
+
 }  // namespace
