@@ -189,3 +189,9 @@ EXPORT int32_t ASWSSim_CalibrationCalls() {
   std::lock_guard guard(wheel.lock);
   return wheel.calibrationCalls;
 }
+// Puts the wheel at rest at that angle (degrees).
+EXPORT void ASWSSim_SetAngle(float angle) {
+  std::lock_guard guard(wheel.lock);
+  wheel.angle = angle;
+  wheel.velocity = 0;
+}

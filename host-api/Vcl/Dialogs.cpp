@@ -35,6 +35,7 @@ TModalResult ShowMessageBox(TZqDialog& dialog) {
   if (dialog.Buttons.Empty()) dialog.Buttons = {mbOK};
   if (dialog.DefaultResult == mrNone) dialog.DefaultResult = DefaultResultOf(dialog.Buttons);
   AskDialogResponder(dialog);
+  if (dialog.TimeOut > 0 && dialog.Result == mrNone) return mrNone;
   for (TMsgDlgBtn b : kButtons)
     if (dialog.Buttons.Contains(b) && ModalResultOfButton(b) == dialog.Result) return dialog.Result;
   throw EZqError("The answer " + ModalResultText(dialog.Result) + " is no button of the " +
@@ -132,6 +133,13 @@ TModalResult TaskMessageDlg(const std::string& title, const std::string& message
 }
 
 void ShowMessage(const std::string& message) { MessageDlg(message, mtCustom, {mbOK}, 0); }
+
+TModalResult ZqMessageDlgTimeOut(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons,
+                                 int helpContext, int timeOutSeconds) {
+  TZqDialog dialog = MessageRequest(message, type, buttons, helpContext);
+  dialog.TimeOut = timeOutSeconds;
+  return ShowMessageBox(dialog);
+}
 
 // ---------------------------------------------------------------- file dialogs
 

@@ -42,6 +42,8 @@ struct ZQ_API TZqDialog {
   // The result of the button that Enter would press.
   TModalResult DefaultResult = mrNone;
   int HelpContext = 0;
+  // Seconds after which a message box closes by itself; 0: it waits.
+  int TimeOut = 0;
   std::optional<TPoint> Position;
   TCustomForm* Form = nullptr;
   // File dialogs: "Text files (*.txt)|*.txt|All|*.*", 1-based filter index.
@@ -108,6 +110,11 @@ ZQ_API TModalResult MessageDlgPos(const std::string& message, TMsgDlgType type,
 ZQ_API TModalResult TaskMessageDlg(const std::string& title, const std::string& message,
                                    TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
 ZQ_API void ShowMessage(const std::string& message);
+// A message box that closes by itself after timeOutSeconds: the chosen
+// button's result, or mrNone when the responder let it time out (answered
+// mrNone).
+ZQ_API TModalResult ZqMessageDlgTimeOut(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons,
+                                        int helpContext, int timeOutSeconds);
 
 enum TOpenOption {
   ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate,

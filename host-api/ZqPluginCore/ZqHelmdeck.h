@@ -7,6 +7,33 @@
 
 #include "ZqPluginCore/ZqBase.h"
 
+// The values a rig's controls produce, as the host's driver takes them.
+enum NerevoSimKeyStateType : int32_t { nerevo_KEY_OFF = 0, nerevo_KEY_ACC = 1, nerevo_KEY_ON = 2, nerevo_KEY_START = 3 };
+// Bits of NerevoSimLightStatusSet.
+enum NerevoSimLightStatus : uint8_t {
+  nerevo_LIGHT_PANEL = 0,
+  nerevo_LIGHT_LOW_BEAM = 1,
+  nerevo_LIGHT_HIGH_BEAM = 2,
+  nerevo_LIGHT_RIGHT_WINKER = 3,
+  nerevo_LIGHT_LEFT_WINKER = 4
+};
+using NerevoSimLightStatusSet = uint8_t;
+constexpr NerevoSimLightStatusSet LightBit(NerevoSimLightStatus light) {
+  return static_cast<NerevoSimLightStatusSet>(1u << light);
+}
+enum WiperStatusType : uint8_t { wiper_OFF = 0, wiper_LO = 1, wiper_HI = 2 };
+enum NerevoSimAutoGearBoxStatus : int32_t {
+  nerevo_GEAR_P = 2,
+  nerevo_GEAR_R = 4,
+  nerevo_GEAR_N = 8,
+  nerevo_GEAR_D = 16,
+  nerevo_GEAR_2 = 32,
+  nerevo_GEAR_L = 64
+};
+// 0 none, 1 to 5, 6 neutral, 7 reverse.
+enum NerevoSimManualGear : int32_t { nerevo_MANUAL_NONE = 0, nerevo_MANUAL_N = 6, nerevo_MANUAL_R = 7 };
+enum TTransmissionType : int32_t { ttAutomatic = 0, ttManual = 2 };
+
 struct IZqMainDriver;
 class TZqOpenGL;
 

@@ -8,15 +8,6 @@
 
 namespace {
 
-void SleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-int64_t CounterNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
-
-constexpr int64_t CounterFrequency() {
-  using period = std::chrono::steady_clock::period;
-  return period::den / period::num;
-}
-
 // Release waits out status 6, checking every 50 ms, at most 1000 times.
 void WaitWhileReleasing(ISteeringWheelClass& wheel) {
   for (int i = 0; i < 1000 && wheel.GetStatus() == 6; ++i) SleepMs(50);
@@ -27,7 +18,7 @@ void WaitWhileReleasing(ISteeringWheelClass& wheel) {
 // ------------------------------------------------------------ NEREVO_ASWS
 
 ActiveSteeringWheel_NEREVO_ASWS_Class::ActiveSteeringWheel_NEREVO_ASWS_Class()
-    : frequency(CounterFrequency()) {}
+    : frequency(PerformanceFrequency()) {}
 
 void ActiveSteeringWheel_NEREVO_ASWS_Class::LoadDlls() {
   if (!libraryHandle) libraryHandle = LoadDeviceLibrary(DLL_NAME);
@@ -146,9 +137,9 @@ void ActiveSteeringWheel_NEREVO_ASWS_Class::SetCalibration() {
 
 bool ActiveSteeringWheel_NEREVO_ASWS_Class::SetActive() {
   if (!expASWS_SetActiveTorque) return false;
-  int64_t start = CounterNow();
+  int64_t start = PerformanceCounter();
   while (GetStatus() != 7) {
-    if (static_cast<double>(CounterNow() - start) / static_cast<double>(frequency) > p_limits.readySeconds) {
+    if (static_cast<double>(PerformanceCounter() - start) / static_cast<double>(frequency) > p_limits.readySeconds) {
       LogDeviceProblem(std::string(DLL_NAME) + " never got ready for active torque");
       break;
     }

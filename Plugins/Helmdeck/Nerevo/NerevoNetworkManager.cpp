@@ -42,10 +42,6 @@ constexpr const char* kSection = "Helmdeck";
 constexpr uint8_t kCabinPowerOn = 8;  // DIGIT bit 3
 constexpr int32_t kPlatformRunning = 3;
 
-int64_t SteadyNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
-
-void SleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
 // The address datagrams from the cabin must come from; empty when the name
 // does not resolve.
 std::string ResolveAddress(const std::string& host) {
@@ -137,8 +133,8 @@ void FinalizeNerevoNetworkUnit() {
 // ------------------------------------------------------------ the link
 
 NerevoNetworkManagerClass::NerevoNetworkManagerClass()
-    : p_frequency(std::chrono::steady_clock::period::den / std::chrono::steady_clock::period::num),
-      p_counter(SteadyNow) {
+    : p_frequency(PerformanceFrequency()),
+      p_counter(PerformanceCounter) {
   const TPlatformLimits& l = PLATFORM_LIMITS;
   p_rollFilter = Create<AccelerationFilterClass>(l.Max_Roll_Acc, l.Max_Roll_Vel, l.Min_Roll, l.Max_Roll);
   p_pitchFilter = Create<AccelerationFilterClass>(l.Max_Pitch_Acc, l.Max_Pitch_Vel, l.Min_Pitch, l.Max_Pitch);
@@ -163,7 +159,7 @@ NerevoNetworkManagerClass::NerevoNetworkManagerClass()
 NerevoNetworkManagerClass::~NerevoNetworkManagerClass() { DisconnectNetwork(false); }
 
 void NerevoNetworkManagerClass::SetCounter(std::function<int64_t()> counter) {
-  p_counter = counter ? std::move(counter) : std::function<int64_t()>(SteadyNow);
+  p_counter = counter ? std::move(counter) : std::function<int64_t()>(PerformanceCounter);
 }
 
 bool NerevoNetworkManagerClass::GetActive() const {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "HelmdeckUtils.h"
 #include "Windows/ZqDeviceLibrary.h"
 #include "Vcl/Dialogs.h"
 
@@ -11,10 +12,6 @@ TSENSOWheelThread* SENSOWheelInterface = nullptr;
 bool SENSOWheel_GameController = false;
 
 namespace {
-
-int64_t CounterNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
-
-void SleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 constexpr uint16_t kRunning = 0x10 | 0x4;
 constexpr uint16_t kEnabled = 0x10 | 0x2;
@@ -217,7 +214,7 @@ void TSENSOWheelThread::Pause() {
 void TSENSOWheelThread::EndPause() { isPause = false; }
 
 void TSENSOWheelThread::Calibrate() {
-  posRefStartTime = CounterNow();
+  posRefStartTime = PerformanceCounter();
   isPositionReferencing = true;
 }
 
@@ -247,7 +244,7 @@ void TSENSOWheelThread::Run() {
     if (isActiveSENSOWheel && DLLHandle) {
       bool referencing = isPositionReferencing;
       if (referencing) {
-        double elapsed = static_cast<double>(CounterNow() - posRefStartTime) * frequencyInv;
+        double elapsed = static_cast<double>(PerformanceCounter() - posRefStartTime) * frequencyInv;
         if (Shows(kReferenced) || elapsed > kReferencingLimit) {
           isPositionReferencing = false;
           referencing = false;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "Vcl/Strings.h"
 #include "ZqPluginControls/Environment.h"
@@ -60,3 +61,5 @@ std::string GetLastAvailableCOMPort() {
   if (!ports || ports->GetCount() == 0) return {};
   return ports->Get(ports->GetCount() - 1);
 }
+
+void SleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }

@@ -2,10 +2,22 @@
 // serial ports the machine has.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 class TStringList;
+
+// The performance counter: steady-clock ticks, PerformanceFrequency() of
+// them a second.
+inline int64_t PerformanceCounter() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+constexpr int64_t PerformanceFrequency() {
+  using period = std::chrono::steady_clock::period;
+  return period::den / period::num;
+}
+// The device code's plain sleep (the worker threads sleep through TZqThread).
+void SleepMs(int milliseconds);
 
 enum KivraType : int { _Kivra_Vessa_Auto = 0, _Kivra_Vessa_Manual, _Kivra_Pryn_ASWS, _Kivra_Pryn_TRW };
 

@@ -109,6 +109,25 @@ TEST_F(DialogsTest, MessagePositionCaptionAndDefaultReachTheResponder) {
   EXPECT_EQ(seen.DefaultResult, mrYes);
 }
 
+TEST_F(DialogsTest, ATimeOutBoxShowsItsTimeAndMayCloseByItself) {
+  int timeOut = -1;
+  responder.Expect(TZqDialogKind::Message, "wheel", [&](TZqDialog& d) {
+    timeOut = d.TimeOut;
+    d.Result = mrOk;
+  });
+  responder.Expect(TZqDialogKind::Message, "wheel", [](TZqDialog& d) { d.Result = mrNone; });
+  responder.Expect(TZqDialogKind::Message, "plain", [&](TZqDialog& d) {
+    timeOut = d.TimeOut;
+    d.Result = mrNone;
+  });
+  EXPECT_EQ(ZqMessageDlgTimeOut("The wheel starts.", mtInformation, {mbOK}, 0, 10), mrOk);
+  EXPECT_EQ(timeOut, 10);
+  EXPECT_EQ(ZqMessageDlgTimeOut("The wheel starts.", mtInformation, {mbOK}, 0, 10), mrNone);
+  // A box that waits must be answered with one of its buttons.
+  EXPECT_THROW(MessageDlg("A plain box.", mtInformation, {mbOK}, 0), EZqError);
+  EXPECT_EQ(timeOut, 0);
+}
+
 TEST_F(DialogsTest, FileDialogsTakeTheChosenFilesAndFilter) {
   TOpenDialog open(nullptr);
   open.SetFilter("Layser Data(*.las)|*.las|Configuration(*.cfg)|*.cfg");
