@@ -199,6 +199,10 @@ void TZqHostProject::Write(std::ostream& out) {
       r << i->GetPosition() << i->GetYaw() << i->GetPitch() << i->GetRoll() << i->GetVisible()
         << (car ? car->GetSpeedMetresPerSecond() : 0.0);
     }
+    // A character's look and animations.
+    if (auto* person = dynamic_cast<TZqHostCharacter*>(i))
+      TRecord(out, "character") << i->GetGUID() << person->GetSkin() << person->GetScale() << person->GetWidth()
+                                << person->GetCurrentTake() << person->GetLegAnimation() << person->GetTorsoAnimation();
     // A trailer goes with its car: its model, identity and angles ("-":
     // heading as the car).
     auto* trailerModel = car && car->Trailer() ? Supports<IZqDBObject>(car->GetTrailerModel()) : nullptr;
@@ -485,6 +489,7 @@ class TZqHostProject::TReader {
   void Waypoint(TFields& f);
   void Instance(TFields& f);
   void Trailer(TFields& f);
+  void Character(TFields& f);
   void Custom(TFields& f);
   void Scenario(TFields& f);
   void Event(TFields& f);
@@ -543,6 +548,7 @@ const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] =
     {"waypoint", &TReader::Waypoint, true},
     {"instance", &TReader::Instance, true},
     {"trailer", &TReader::Trailer, true},
+    {"character", &TReader::Character, true},
     {"custom", &TReader::Custom, true},
     {"scenario", &TReader::Scenario, true},
     {"event", &TReader::Event, true},
@@ -757,7 +763,7 @@ void TZqHostProject::TReader::Instance(TFields& f) {
   } else if (kind == "character") {
     auto* md3 = model ? Supports<IZqQuakeIII>(model) : nullptr;
     if (!md3) throw EZqError("a character needs a character model");
-    instance = p_world.CreateCharacter(md3, nullptr);
+    instance = p_world.CreateCharacter(md3, nullptr, false);
     p_world.List(instance, TZqInstanceList::Character);
   } else {
     throw EZqError("bad instance kind \"" + kind + "\"");
@@ -792,6 +798,20 @@ void TZqHostProject::TReader::Trailer(TFields& f) {
   car->SetTrailerModel(model);
   if (!follows) car->SetTrailerAngle(heading);
   car->SetTrailerPitchAngle(pitch);
+}
+
+void TZqHostProject::TReader::Character(TFields& f) {
+  auto* person = dynamic_cast<TZqHostCharacter*>(Known(f, "instance"));
+  if (!person) throw f.Fail("not a character");
+  const std::string skin = f.Text();
+  const double scale = f.Number(), width = f.Number();
+  const int take = f.Integer(), leg = f.Integer(), torso = f.Integer();
+  f.Done();
+  person->SetSkin(skin);
+  person->SetScale(scale);
+  person->SetWidth(width);
+  person->SetCurrentTake(take);
+  person->SetAnimations(leg, torso);
 }
 
 void TZqHostProject::TReader::Custom(TFields& f) {

@@ -177,16 +177,34 @@ struct ZQ_API IZqMovingObjectInstance : virtual IZqModelInstance {
   virtual bool IsPluginDriven() = 0;
 };
 
+// A character's animations are numbers: MD3 0 to 5 move both halves, 6 to
+// 12 the torso, 13 to 24 the legs; -1 is none.
+constexpr int ZQ_NO_ANIMATION = -1;
+
 struct ZQ_API IZqCharacterInstance : virtual IZqMovingObjectInstance {
   static constexpr TGUID IID = TGUID::Parse("{41F8B2C6-9E0D-4735-A4B1-C6D2E8F03A59}");
   // Exactly one of the two is set.
   virtual IZqQuakeIII* GetQuakeIII() = 0;
+  IZqQuakeIII* GetQuakeIIIModel() { return GetQuakeIII(); }
   virtual IZqFBXScene* GetFBXScene() = 0;
-  virtual double GetSpeed() = 0;  // m/s
-  virtual void SetSpeed(double speed) = 0;
-  virtual std::string GetLegsAnimation() = 0;
-  virtual std::string GetTorsoAnimation() = 0;
-  virtual void SetAnimations(const std::string& legs, const std::string& torso) = 0;
+  virtual double GetSpeed() = 0;  // km/h
+  virtual void SetSpeed(double kmh) = 0;
+  virtual int GetLegAnimation() = 0;
+  virtual int GetTorsoAnimation() = 0;
+  // Numbers from -1 to 24; others raise.
+  virtual void SetAnimations(int leg, int torso) = 0;
+  virtual std::string GetSkin() = 0;
+  virtual void SetSkin(const std::string& skin) = 0;
+  virtual double GetScale() = 0;
+  virtual void SetScale(double scale) = 0;
+  virtual double GetWidth() = 0;
+  virtual void SetWidth(double width) = 0;
+  virtual int GetCurrentTake() = 0;
+  virtual void SetCurrentTake(int take) = 0;
+  // FBX: true, and the animation starts, when the scene has one of the name.
+  virtual bool PlayNamedAnimation(const std::string& name) = 0;
+  virtual void SetFBXAnimationType(int type) = 0;
+  virtual void StartFBXAnimation() = 0;
   virtual bool GetAutonomous() = 0;
   virtual void SetAutonomous(bool autonomous) = 0;
 };

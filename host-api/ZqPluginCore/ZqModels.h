@@ -83,14 +83,26 @@ struct ZQ_API IZqThreeDeeStudio : virtual IZqModelResource {
 struct ZQ_API IZqQuakeIII : virtual IZqModelResource {
   static constexpr TGUID IID = TGUID::Parse("{AB4E0B26-65F8-4731-9389-4459C0912469}");
   std::string GetModelName() { return GetName(); }
-  virtual double GetSpeed() = 0;           // walking speed, m/s
-  virtual double GetAnimationSpeed() = 0;  // frames per second
+  virtual double GetSpeed() = 0;  // walking speed, m/s
+  virtual void SetSpeed(double speed) = 0;
+  // Below 0 unless the leg animation moves the legs (or both halves) and
+  // the torso one the torso (or both): MD3 0 to 5 both, 6 to 12 torso, 13 to
+  // 24 legs.
+  virtual int CheckAnimations(int leg, int torso) = 0;
+  virtual int GetDefaultLegAnimation() = 0;    // 22, standing
+  virtual int GetDefaultTorsoAnimation() = 0;  // 11, standing
+  // The animation last set on one of its characters; -1 before.
+  virtual int GetCurrentAnimation() = 0;
+  // Frames per second of an animation (0 to 24).
+  virtual double GetAnimationSpeed(int animation) = 0;
+  virtual void SetAnimationSpeed(int animation, double framesPerSecond) = 0;
 };
 
 // An FBX character scene.
 struct ZQ_API IZqFBXScene : virtual IZqModelResource {
   static constexpr TGUID IID = TGUID::Parse("{2F9A6D13-8C4B-4E07-A1D5-6B3E9C0F7A24}");
   virtual double GetSpeed() = 0;
+  virtual void SetSpeed(double speed) = 0;
 };
 
 // Marks a resource the host keeps out of recordings and exports.

@@ -172,4 +172,100 @@ TEST_F(HostModelGroups, VehiclesAreGroupTwoAndASetGroupIsKept) {
   EXPECT_EQ(world->Models()[3]->GetModelGroup(), ZqModelGroup::Unknown);
 }
 
+// ------------------------------------------------------------ characters
+
+class HostCharacters : public HostObjects {
+ protected:
+  void SetUp() override {
+    HostObjects::SetUp();
+    walker = world->AddQuakeIII("Walker");
+    walker->SetBounds({-0.25, 0, -0.25}, {0.25, 1.8, 0.25});
+  }
+  IZqCharacterInstance* Add(bool transient) {
+    IZqProjectForRoad* project = host->GetProject();
+    IZqCharacterInstance* c = ZqMust(project->CreateCharacterInstance(walker, transient));
+    project->AddCharacterInstance(c);
+    return c;
+  }
+  TZqHostQuakeIII* walker = nullptr;
+};
+
+TEST_F(HostCharacters, AnimationsAreNumbersTheModelChecks) {
+  IZqCharacterInstance* c = Add(false);
+  EXPECT_EQ(c->GetLegAnimation(), walker->GetDefaultLegAnimation());
+  EXPECT_EQ(walker->GetDefaultLegAnimation(), 22);
+  EXPECT_EQ(walker->GetDefaultTorsoAnimation(), 11);
+  c->SetAnimations(14, 11);
+  EXPECT_EQ(c->GetLegAnimation(), 14);
+  EXPECT_EQ(c->GetTorsoAnimation(), 11);
+  EXPECT_EQ(walker->GetCurrentAnimation(), 14);
+  IZqLoggedCharacter& logged = *ZqMust(Supports<IZqLoggedCharacter>(c));
+  EXPECT_EQ(logged.GetLegsAnimation(), 14);
+  EXPECT_EQ(logged.GetTorsoAnimation(), 11);
+  EXPECT_EQ(logged.GetBodyModel(), static_cast<IZqModelResource*>(walker));
+  EXPECT_EQ(logged.GetAnimatedModel(), nullptr);
+  EXPECT_THROW(c->SetAnimations(25, 11), EZqError);
+  EXPECT_EQ(c->GetLegAnimation(), 14);
+  const struct {
+    int leg, torso;
+    bool valid;
+  } cases[] = {{14, 11, true}, {3, 3, true}, {11, 14, false}, {25, 6, false}, {-1, 11, false}, {24, 12, true}};
+  for (const auto& k : cases)
+    EXPECT_EQ(walker->CheckAnimations(k.leg, k.torso) >= 0, k.valid) << k.leg << "/" << k.torso;
+  walker->SetAnimationSpeed(14, 24);
+  EXPECT_EQ(walker->GetAnimationSpeed(14), 24);
+  EXPECT_EQ(walker->GetAnimationSpeed(13), 15);
+  EXPECT_EQ(c->GetQuakeIIIModel(), static_cast<IZqQuakeIII*>(walker));
+}
+
+TEST_F(HostCharacters, SpeedIsKmPerHourAndHeightTheModelsBox) {
+  IZqCharacterInstance* c = Add(false);
+  c->SetSpeed(36);
+  EXPECT_EQ(c->GetSpeed(), 36);
+  EXPECT_DOUBLE_EQ(c->GetHeight(), 1.8);
+  EXPECT_THROW(c->SetScale(0), EZqError);
+  EXPECT_THROW(c->SetWidth(-1), EZqError);
+}
+
+TEST_F(HostCharacters, AnFBXCharacterPlaysOnlyAnimationsItsSceneHas) {
+  TZqHostFBXScene* scene = world->AddFBXScene("Dancer");
+  scene->AddAnimation("Idle");
+  scene->AddAnimation("Wave");
+  IZqCharacterInstance* c = ZqMust(host->GetProject()->CreateFBXCharacterInstance(scene, true));
+  IZqLoggedCharacter& logged = *ZqMust(Supports<IZqLoggedCharacter>(c));
+  EXPECT_EQ(logged.GetAnimationIndex(), -1);
+  EXPECT_FALSE(c->PlayNamedAnimation("Jump"));
+  EXPECT_TRUE(c->PlayNamedAnimation("Wave"));
+  EXPECT_EQ(logged.GetAnimationIndex(), 1);
+  EXPECT_EQ(logged.GetAnimationName(), "Wave");
+  c->SetFBXAnimationType(0);
+  c->StartFBXAnimation();
+  EXPECT_EQ(logged.GetAnimationName(), "Idle");
+  EXPECT_EQ(logged.GetBodyModel(), nullptr);
+}
+
+TEST_F(HostCharacters, APlainCharacterIsKeptWithItsLookATransientOneIsNot) {
+  IZqCharacterInstance* kept = Add(false);
+  kept->SetName("Kept");
+  kept->SetSkin("red");
+  kept->SetScale(1.5);
+  kept->SetWidth(0.6);
+  kept->SetCurrentTake(2);
+  kept->SetAnimations(14, 11);
+  Add(true)->SetName("Passing");
+  const std::string file = host.Folder().File("people.tvp");
+  host->SaveProject(file);
+  host->OpenProject(file);
+  world = ZqMust(host->World());
+  ASSERT_EQ(world->Characters().size(), 1u);
+  TZqHostCharacter& c = *world->Characters()[0];
+  EXPECT_EQ(c.GetName(), "Kept");
+  EXPECT_EQ(c.GetSkin(), "red");
+  EXPECT_EQ(c.GetScale(), 1.5);
+  EXPECT_EQ(c.GetWidth(), 0.6);
+  EXPECT_EQ(c.GetCurrentTake(), 2);
+  EXPECT_EQ(c.GetLegAnimation(), 14);
+  EXPECT_EQ(c.GetTorsoAnimation(), 11);
+}
+
 }  // namespace
