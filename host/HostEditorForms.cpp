@@ -115,6 +115,52 @@ void TZqHostSectionEditor::PaintLayers(IZqApplicationServices* services) {
   RaiseEvent<ZqEvent::SectionLayerPaint>(services, PaintBox, p_section, 0, 0);
 }
 
+// ---------------------------------------------------------------- event editor
+
+TZqHostEventEditor::TZqHostEventEditor(TComponent* owner, IZqEvent* event) : TForm(owner), p_event(event) {
+  SetName("FormEventEditor");
+  SetCaption("Event editor");
+  SetBounds(0, 0, 520, 420);
+  TPanel* buttons = MakePanel(this, "PanelButtons");
+  buttons->SetAlign(alBottom);
+  buttons->SetHeight(36);
+  ActionsPageControl = CreateComponent<TPageControl>(this);
+  ActionsPageControl->SetName("ActionsPageControl");
+  ActionsPageControl->SetParent(this);
+  ActionsPageControl->SetAlign(alClient);
+  TTabSheet* page = CreateComponent<TTabSheet>(this);
+  page->SetName("TabSheetExtensions");
+  page->SetCaption("Extensions");
+  page->SetPageControl(ActionsPageControl);
+  TPanel* panel = CreateComponent<TPanel>(this);
+  panel->SetName("PanelExtensions");
+  panel->SetParent(page);
+  panel->SetAlign(alClient);
+  ExtensionsPageControl = CreateComponent<TPageControl>(this);
+  ExtensionsPageControl->SetName("ExtensionsPageControl");
+  ExtensionsPageControl->SetParent(panel);
+  ExtensionsPageControl->SetAlign(alClient);
+  auto button = [&](const char* name, const char* caption, TModalResult result, int left) {
+    TButton* b = CreateComponent<TButton>(this);
+    b->SetName(name);
+    b->SetCaption(caption);
+    b->SetParent(buttons);
+    b->SetBounds(left, 6, 75, 25);
+    b->SetModalResult(result);
+    return b;
+  };
+  ButtonOK = button("ButtonOK", "OK", mrOk, 350);
+  ButtonOK->SetDefault(true);
+  ButtonCancel = button("ButtonCancel", "Cancel", mrCancel, 435);
+  ButtonCancel->SetCancel(true);
+  ActionsPageControl->SetActivePage(page);
+}
+
+void TZqHostEventEditor::ShowFirstExtensionPage() {
+  if (!ExtensionsPageControl->GetActivePage() && ExtensionsPageControl->GetPageCount() > 0)
+    ExtensionsPageControl->SetActivePageIndex(0);
+}
+
 // ---------------------------------------------------------------- dockable forms
 
 TZqHostDockableForm::TZqHostDockableForm(TComponent* owner, TZqSingleDockPanel* dockPanel)

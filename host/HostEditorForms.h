@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "Vcl/Buttons.h"
+#include "Vcl/ComCtrls.h"
 #include "Vcl/ExtCtrls.h"
 #include "Vcl/Forms.h"
+#include "Vcl/StdCtrls.h"
 #include "ZqPluginControls/ZqPaintBox.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
 
 class TZqSingleDockPanel;
+struct IZqEvent;
 struct IZqRoad;
 struct IZqSection;
 
@@ -96,6 +99,25 @@ class TZqHostSectionEditor final : public TForm {
 
  private:
   IZqSection* p_section;
+};
+
+// The scenario event editor: the actions page control holds a page whose
+// panel holds "ExtensionsPageControl", where plug-ins add their pages;
+// "ButtonOK" closes it with mrOk, "ButtonCancel" with mrCancel.
+class TZqHostEventEditor final : public TForm {
+ public:
+  TZqHostEventEditor(TComponent* owner, IZqEvent* event);
+  IZqEvent* GetEvent() const { return p_event; }
+  // After the plug-ins added their pages: the first is shown, as a page
+  // control shows its first tab, unless one already is.
+  void ShowFirstExtensionPage();
+  TPageControl* ActionsPageControl;
+  TPageControl* ExtensionsPageControl;
+  TButton* ButtonOK;
+  TButton* ButtonCancel;
+
+ private:
+  IZqEvent* p_event;
 };
 
 // A form holding one plug-in frame, docked or free. Closing frees it (after

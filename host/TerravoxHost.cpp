@@ -43,6 +43,9 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   ZqModuleAt = [](const void* code) -> TZqModuleTag { return theHost ? theHost->ModuleOf(code) : nullptr; };
   ZqModuleFileName = [](TZqModuleTag module) { return static_cast<const TZqLoadedPlugin*>(module)->FileName(); };
   p_dataRootFolder = (std::filesystem::temp_directory_path() / "terravox-data").string();
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  p_hostFolder = error ? std::filesystem::current_path().string() : exe.parent_path().string();
   TZqHostView::InstallBackEndFactory();
   p_view3D = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtMain3D, this);
   p_planView = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtPlan, this);
@@ -118,6 +121,22 @@ void TTerravoxHost::ShowHelp(int topic) { p_log << "help: topic " << topic << "\
 void TTerravoxHost::SetSettingsFolder(const std::string& folder) {
   ZqSetSettingsFolder(folder);
   ZqReloadSettings();
+}
+
+void TTerravoxHost::SetHostFolder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error || !std::filesystem::is_directory(folder))
+    throw EZqError("Cannot make the host folder \"" + folder + "\": " +
+                   (error ? error.message() : std::string("it is no folder")));
+  p_hostFolder = folder;
+}
+
+void TTerravoxHost::UseOutputFolder(const std::string& outFolder) {
+  const std::filesystem::path out = std::filesystem::absolute(outFolder);
+  SetDataRootFolder((out / "data").string());
+  SetSettingsFolder((out / "settings").string());
+  SetHostFolder((out / "host").string());
 }
 
 void TTerravoxHost::SetLanguage(int language) {

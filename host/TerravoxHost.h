@@ -57,6 +57,8 @@ class TTerravoxHost : public IZqApplicationServices {
   IZqLogServer* GetLogServer() override { return p_logServer.get(); }
   void LogMessage(int kind, int level, const std::string& text) override;
   std::string GetDataRootFolder() override { return p_dataRootFolder; }
+  // The executable's folder until SetHostFolder.
+  std::string GetHostFolder() override { return p_hostFolder; }
   // One dialog, made on first use and kept by the host.
   TZqProgressDlg* CreateProgressDialog() override;
   void ShowHelp(int topic) override;
@@ -92,6 +94,11 @@ class TTerravoxHost : public IZqApplicationServices {
   // ---- host settings
   void SetLanguage(int language);
   void SetDataRootFolder(std::string folder) { p_dataRootFolder = std::move(folder); }
+  // Made when missing; EZqError when it cannot be.
+  void SetHostFolder(const std::string& folder);
+  // The run's folders under one output folder: data root "data", settings
+  // "settings" and the host folder "host", as terravox-host keeps them.
+  void UseOutputFolder(const std::string& outFolder);
   // Where the settings store and the registry repositories are kept.
   void SetSettingsFolder(const std::string& folder);
 
@@ -223,6 +230,7 @@ class TTerravoxHost : public IZqApplicationServices {
   Owned<TZqHostSectionEditor> p_sectionEditor;
   int p_language = 1;
   std::string p_dataRootFolder;
+  std::string p_hostFolder;
   std::unique_ptr<TZqHostProject> p_project;
   std::string p_projectFileName;
   std::vector<std::unique_ptr<TZqLoadedPlugin>> p_plugins;

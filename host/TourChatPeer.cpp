@@ -158,6 +158,10 @@ void ShowControl(TControl& control, std::ostream& out) {
   if (auto* button = dynamic_cast<TSpeedButton*>(&control)) out << (button->GetDown() ? " down" : " up");
   if (auto* bar = dynamic_cast<TTrackBar*>(&control))
     out << " position " << bar->GetPosition() << " of " << bar->GetMin() << ".." << bar->GetMax();
+  if (auto* pages = dynamic_cast<TPageControl*>(&control))
+    for (int i = 0; i < pages->GetPageCount(); ++i)
+      out << " page \"" << pages->GetPage(i)->GetCaption() << "\""
+          << (pages->GetPage(i) == pages->GetActivePage() ? " (shown)" : "");
   out << (control.GetEnabled() ? "" : " (disabled)") << "\n";
 }
 

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -111,3 +112,12 @@ class TArgs {
   std::vector<size_t> p_starts;  // where each word starts in p_line
   size_t p_at = 0;
 };
+
+// Bytes as lower-case hexadecimal digits, two a byte.
+inline std::string HexText(const void* data, size_t size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < size; ++i) text += {digits[bytes[i] >> 4], digits[bytes[i] & 15]};
+  return text;
+}

@@ -1,10 +1,12 @@
 // The tour's trace: each event raised, as `event N Name(args)`.
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 
 #include "EventNames.h"
 #include "TerravoxHost.h"
 #include "Tour.h"
+#include "TourParsing.h"
 #include "ZqPluginCore/ZqScenario.h"
 
 namespace {
@@ -30,13 +32,6 @@ std::string Interface(I* object) {
   if (!object) return "none";
   auto* db = Supports<IZqDBObject>(object);
   return db ? ObjectWord(TZqHostDBObject::FromSelf(db->GetSelf())) : "object";
-}
-
-std::string Hex(const void* data, int size) {
-  std::ostringstream out;
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  for (int i = 0; i < size; ++i) out << std::hex << std::setw(2) << std::setfill('0') << int{bytes[i]};
-  return out.str();
 }
 
 std::string Describe(const std::any& a) {
@@ -82,7 +77,7 @@ void Trace(PluginEventType event, const std::vector<std::any>& args) {
     const auto* data = std::any_cast<const void*>(&args[i]);
     const auto* size = i + 1 < args.size() ? std::any_cast<int>(&args[i + 1]) : nullptr;
     if (data && size) {
-      out << Hex(*data, *size) << ", " << *size;
+      out << HexText(*data, static_cast<size_t>(std::max(*size, 0))) << ", " << *size;
       ++i;
     } else {
       out << Describe(args[i]);

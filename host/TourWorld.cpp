@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "TerravoxHost.h"
@@ -353,25 +354,34 @@ void Driver(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   out << "driver " << a.Line().substr(a.Line().find_first_not_of(" ")) << "\n";
 }
 
+// Without an answer the editor is shown, for a queued "expect form
+// FormEventEditor ..." to work on.
 void Editor(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   a.OneOf("open", {"open"});
   const std::string name = a.Word("event name");
-  const bool ok = a.OneOf("ok or cancel", {"cancel", "ok"}) == 1;
+  std::optional<int> answer;
+  if (a.More()) answer = a.OneOf("ok or cancel", {"cancel", "ok"}) == 1 ? mrOk : mrCancel;
   a.Done();
   TZqHostWorld& world = WorldOf(host);
   for (const auto& s : world.Scenarios())
     for (const auto& e : s->Events())
       if (e->GetName() == name) {
         int result = 0;
-        host.Dispatching([&] { result = world.EditEvent(*e, ok ? mrOk : mrCancel); });
+        host.Dispatching([&] { result = world.EditEvent(*e, answer); });
         out << "event editor on " << name << " closed with " << (result == mrOk ? "ok" : "cancel") << "\n";
         return;
       }
   throw EZqError("no event named \"" + name + "\"");
 }
 
+TZqHostEvent& FindEvent(TZqHostScenario& scenario, const std::string& name) {
+  for (const auto& e : scenario.Events())
+    if (e->GetName() == name) return *e;
+  throw EZqError("scenario \"" + scenario.GetName() + "\" has no event \"" + name + "\"");
+}
+
 void Scenario(TTerravoxHost& host, TArgs& a, std::ostream& out) {
-  const size_t verb = a.OneOf("scenario command", {"add", "event", "procedure", "start", "stop"});
+  const size_t verb = a.OneOf("scenario command", {"add", "event", "procedure", "start", "stop", "procedures"});
   TZqHostWorld& world = WorldOf(host);
   if (verb == 4) {
     a.Done();
@@ -406,13 +416,18 @@ void Scenario(TTerravoxHost& host, TArgs& a, std::ostream& out) {
     const std::string procedure = a.Word("procedure name");
     const std::string bytes = HexBytes(a.Word("hex data"));
     a.Done();
-    for (const auto& e : scenario.Events())
-      if (e->GetName() == event) {
-        e->AddProcedure(procedure, bytes.data(), static_cast<int>(bytes.size()));
-        out << "scenario " << name << " event " << event << " procedure " << procedure << " added\n";
-        return;
-      }
-    throw EZqError("scenario \"" + name + "\" has no event \"" + event + "\"");
+    FindEvent(scenario, event).AddProcedure(procedure, bytes.data(), static_cast<int>(bytes.size()));
+    out << "scenario " << name << " event " << event << " procedure " << procedure << " added\n";
+  } else if (verb == 5) {
+    // Each procedure the event carries, as plug-ins stored it.
+    TZqHostScenario& scenario = FindScenario(world, name);
+    const std::string event = a.Word("event name");
+    a.Done();
+    const TZqHostEvent& e = FindEvent(scenario, event);
+    for (const TZqEventProcedure& p : e.Procedures())
+      out << "procedure " << p.Name << " " << p.Data.size() << (p.Data.empty() ? "" : " ")
+          << HexText(p.Data.data(), p.Data.size()) << "\n";
+    out << "scenario " << name << " event " << event << " has " << e.Procedures().size() << " procedure(s)\n";
   } else {
     a.Done();
     TZqHostScenario& scenario = FindScenario(world, name);
@@ -549,9 +564,10 @@ void TZqTour::AddWorldCommands() {
           "driver steering|throttle|brake|clutch|parkbrake V | gear P|R|N|D|1..5 | engine on|off | button "
           "press|release N",
           &Driver);
-  command("editor", "editor open EVENT ok|cancel", &Editor);
+  command("editor", "editor open EVENT [ok|cancel]", &Editor);
   command("scenario",
-          "scenario add NAME MODEL ROAD LANE | event S E START END | procedure S E NAME HEX | start NAME | stop",
+          "scenario add NAME MODEL ROAD LANE | event S E START END | procedure S E NAME HEX | procedures S E | "
+          "start NAME | stop",
           &Scenario);
   command("context", "context add NAME | set N", &Context);
   command("weather", "weather rain|heaviness|flakesize|noisesize|thickness VALUE", &Weather);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "HostEditorForms.h"
 #include "Terrain.h"
 #include "Vcl/ComCtrls.h"
 #include "Vcl/ExtCtrls.h"
@@ -645,25 +646,24 @@ void TZqHostWorld::SetCurrentContext(int index) {
                                       : static_cast<IZqContext*>(nullptr));
 }
 
-int TZqHostWorld::EditEvent(TZqHostEvent& event, int modalResult) {
-  // The host's editor: its actions page control holds a page whose panel
-  // holds the page control plug-ins add their pages to.
-  Owned<TForm> form = Create<TForm>(nullptr);
-  form->SetName("FormEventEditor");
-  TPageControl* actions = CreateComponent<TPageControl>(form.get());
-  actions->SetName("ActionsPageControl");
-  actions->SetParent(form.get());
-  TTabSheet* page = CreateComponent<TTabSheet>(form.get());
-  page->SetPageControl(actions);
-  TPanel* panel = CreateComponent<TPanel>(form.get());
-  panel->SetParent(page);
-  TPageControl* extensions = CreateComponent<TPageControl>(form.get());
-  extensions->SetName("ExtensionsPageControl");
-  extensions->SetParent(panel);
-  Raise<ZqEvent::EventEditorShow>(static_cast<IZqEvent*>(&event), actions);
-  form->SetModalResult(modalResult);
+int TZqHostWorld::EditEvent(TZqHostEvent& event, std::optional<int> answer) {
+  Owned<TZqHostEventEditor> form = Create<TZqHostEventEditor>(nullptr, &event);
+  Raise<ZqEvent::EventEditorShow>(static_cast<IZqEvent*>(&event), form->ActionsPageControl);
+  form->ShowFirstExtensionPage();
+  if (answer) {
+    form->SetModalResult(*answer);
+  } else {
+    try {
+      form->ShowModal();
+    } catch (...) {
+      // The plug-ins' pages go with the form: they are told it closed.
+      form->SetModalResult(mrCancel);
+      Raise<ZqEvent::EventEditorClose>(static_cast<TCustomForm*>(form.get()));
+      throw;
+    }
+  }
   Raise<ZqEvent::EventEditorClose>(static_cast<TCustomForm*>(form.get()));
-  return modalResult;
+  return form->GetModalResult();
 }
 
 // ------------------------------------------------------------ simulation

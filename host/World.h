@@ -24,6 +24,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -217,9 +218,11 @@ class TZqHostWorld {
   void SetCurrentContext(int index);
   int CurrentContext() const { return p_context; }
   TZqHostWeather& Weather() { return p_weather; }
-  // Opens the event editor on an event: 99 with its actions page control,
-  // then closes it with the result: 100 with the form. Returns the result.
-  int EditEvent(TZqHostEvent& event, int modalResult);
+  // Opens the event editor on an event: 99 with its actions page control;
+  // shows it modally for the dialog responder to work on, or closes it at
+  // once with `answer` when one is given; then 100 with the closed form.
+  // Returns its modal result. A responder that fails closes it as Cancel.
+  int EditEvent(TZqHostEvent& event, std::optional<int> answer = std::nullopt);
 
   // ---- simulation
   void StartSimulation();

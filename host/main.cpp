@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(outDir);
     TTerravoxHost host(std::cout);
     host.SetLanguage(language);
-    host.SetDataRootFolder((std::filesystem::absolute(outDir) / "data").string());
-    host.SetSettingsFolder((std::filesystem::absolute(outDir) / "settings").string());
+    host.UseOutputFolder(outDir);
     int loaded = host.LoadPluginFolder(pluginDir);
     std::cout << loaded << " plug-in(s) loaded from " << pluginDir << "\n";
     if (!projectFile.empty()) host.OpenProject(projectFile);

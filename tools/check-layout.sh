@@ -5,7 +5,12 @@
 #    or shell/ (and tests) include a Vcl form or control header; a small
 #    plug-in with its units side by side is all shell and is not checked;
 #  - a unit of io/ includes nothing of model/ but the model's vocabulary
-#    (the plain types and settings the readers are told about).
+#    (the plain types and settings the readers are told about);
+#  - dialog and clipboard headers count as form headers in a plug-in that
+#    has a windows/ or shell/ folder for its forms;
+#  - Scanfield's vocabulary (core/) includes nothing of its plug-in outside
+#    core/ but the XML writer, and its lower folders (core/, io/, stores/,
+#    regions/, planes/, Utils/) include neither the model nor its clouds.
 # Usage: tools/check-layout.sh [plug-in folder...]  (default: Plugins/*)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +18,10 @@ cd "$(dirname "$0")/.."
 controls='Vcl/(ActnList|Buttons|CheckLst|ComCtrls|Controls|ExtCtrls|Forms|Menus|StdCtrls)\.h'
 controls+='|ZqPluginControls/(AdvGlowButton|ColorButton|VirtualTrees|ZqEditLinkEditors|ZqEditLinks|ZqPaintBox|ZqSpinEdits)\.h'
 vocabulary='model/(PointCloudSettings|PointCloudUtils|pclMessage|pclTypes)\.h'
+# The floor and the aggregate of a plug-in laid out around a model.
+dialogs='Vcl/(Clipbrd|Dialogs)\.h'
+floor_allows='core/.*|project/WriteXMLObject\.h'
+aggregate='model/(PointCloudModel|pclPointCloudProxy|pclPointCloudProxyList|pclEvent)\.h'
 
 if (($#)); then folders=("$@"); else folders=(Plugins/*/); fi
 bad=0
@@ -20,6 +29,9 @@ report() {
   echo "$1: $2" >&2
   bad=1
 }
+
+# Whether a plug-in has a folder for its forms.
+has_forms() { [[ -d $1/windows || -d $1/shell ]]; }
 
 # Whether a plug-in has folders of units besides its tests and texts.
 in_folders() {
@@ -36,6 +48,11 @@ while IFS= read -r -d '' unit; do
   case $rel in windows/* | shell/* | tests/* | */tests/*) gui=1 ;; *) gui=0 ;; esac
   in_folders "$plugin" || gui=1
   case $rel in io/*) io=1 ;; *) io=0 ;; esac
+  forms=0
+  ((!gui)) && has_forms "$plugin" && forms=1
+  case $rel in core/*) floor=1 ;; *) floor=0 ;; esac
+  case $rel in core/* | io/* | stores/* | regions/* | planes/* | Utils/*) lower=1 ;; *) lower=0 ;; esac
+  ((gui)) || ! [[ -d $plugin/core ]] && floor=0 lower=0
   while IFS= read -r line; do
     [[ $line =~ ^([0-9]+):#include\ \"([^\"]+)\" ]] || continue
     at=${BASH_REMATCH[1]} header=${BASH_REMATCH[2]}
@@ -44,6 +61,15 @@ while IFS= read -r -d '' unit; do
     fi
     if ((io)) && [[ $header == model/* ]] && ! [[ $header =~ ^($vocabulary)$ ]]; then
       report "$unit:$at" "io/ includes \"$header\" of model/"
+    fi
+    if ((forms)) && [[ $header =~ ^($dialogs)$ ]]; then
+      report "$unit:$at" "includes the dialog header \"$header\" outside windows/ and shell/"
+    fi
+    if ((floor)) && [[ $header == */* && -f $plugin/$header ]] && ! [[ $header =~ ^($floor_allows)$ ]]; then
+      report "$unit:$at" "core/ includes \"$header\" from outside core/"
+    fi
+    if ((lower)) && [[ $header =~ ^($aggregate)$ ]]; then
+      report "$unit:$at" "${rel%%/*}/ includes \"$header\" of the model"
     fi
   done < <(grep -nE '^#include "' "$unit" || true)
 done < <(find "${folders[@]%/}" \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)

@@ -147,7 +147,7 @@ std::string TextWith(int number, const std::string& argument) {
 // value does not fit the type.
 template <class T>
 bool RoundToEven(double value, T& out) {
-  double r = std::nearbyint(value);
+  double r = RoundHalfEven(value, 0);
   if (!std::isfinite(r) || r < static_cast<double>(std::numeric_limits<T>::min()) ||
       r >= -static_cast<double>(std::numeric_limits<T>::min()))
     return false;

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqHostView.h"
 #include "stores/pclCulling.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ScanLikeCloud.h"
 #include "SingleBufferDraw.h"

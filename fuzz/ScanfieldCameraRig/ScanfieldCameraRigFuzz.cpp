@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/PointCloudModel.h"
-#include "model/pclMessage.h"
+#include "core/pclMessage.h"
 #include "pictures/pclConfiguratin.h"
 #include "pictures/pclConfiguratinFile.h"
 #include "pictures/pclPhotoFilename.h"

@@ -54,7 +54,6 @@ pclFileFormatDataType FormatFrom(const uint8_t* b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   if (aSize < 8) return 0;
-  pclSetMessageBoxHandler([](pclMsgDlgType, const std::string&) {});
   pclTestReaderTargetClass target;
   target.UsesOctree = aData[0] & 64;
   Owned<MemoryCsvReader> reader = Create<MemoryCsvReader>(&target);

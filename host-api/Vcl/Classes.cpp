@@ -3,11 +3,19 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <memory>
 #include <unordered_set>
 
+#include "Vcl/Strings.h"
 #include "Vcl/VclText.h"
+#include "ZqCore/ZqFiles.h"
+#include "ZqCore/ZqStreams.h"
 
 using VclText::SameText;
 
@@ -234,4 +242,59 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
       ++i;
     }
   }
+}
+
+// ---------------------------------------------------------------- TMemoryStream
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+  const int64_t size = GetSize();
+  if (count <= 0 || p_position >= size) return 0;
+  const int64_t n = std::min(count, size - p_position);
+  std::memcpy(buffer, p_bytes.data() + p_position, static_cast<size_t>(n));
+  p_position += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  if (p_position + count > GetSize()) p_bytes.resize(static_cast<size_t>(p_position + count));
+  std::memcpy(p_bytes.data() + p_position, buffer, static_cast<size_t>(count));
+  p_position += count;
+  return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+  const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? p_position : GetSize();
+  if ((offset < 0 && base + offset < 0) || (offset > 0 && base > std::numeric_limits<int64_t>::max() - offset))
+    throw EStreamError("Stream position " + std::to_string(base) + " moved by " + std::to_string(offset) +
+                       " is out of range");
+  p_position = base + offset;
+  return p_position;
+}
+
+void TMemoryStream::SetSize(int64_t size) {
+  if (size < 0) throw EStreamError("A stream cannot have the size " + std::to_string(size));
+  p_bytes.resize(static_cast<size_t>(size));
+  p_position = std::min(p_position, size);
+}
+
+void TMemoryStream::Clear() {
+  p_bytes.clear();
+  p_position = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& fileName) {
+  std::error_code error;
+  if (std::filesystem::is_directory(fileName, error))
+    throw EFOpenError("Cannot open file \"" + fileName + "\". It is a folder");
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+  const std::string bytes = ZqReadRest(in);
+  if (in.bad()) throw EFOpenError("Cannot read file \"" + fileName + "\"");
+  p_bytes.assign(bytes.begin(), bytes.end());
+  p_position = 0;
+}
+
+void TMemoryStream::SaveToFile(const std::string& fileName) const {
+  ZqWriteFileAtomically(fileName, std::string_view(reinterpret_cast<const char*>(p_bytes.data()), p_bytes.size()));
 }

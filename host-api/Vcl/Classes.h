@@ -1,6 +1,8 @@
-// Components: named objects with an owner that frees them, found by name.
+// Components: named objects with an owner that frees them, found by name;
+// streams of bytes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -146,3 +148,53 @@ void FreeAndNil(T*& component) {
   component = nullptr;
   if (c) c->Free();
 }
+
+// ---------------------------------------------------------------- streams
+
+class ZQ_API EStreamError : public EZqError {
+ public:
+  using EZqError::EZqError;
+};
+
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// Bytes read and written at a position. Readers of outside data use only
+// the virtual operations, so layers below this one may take a TStream.
+class ZQ_API TStream : public TObject {
+ public:
+  // Up to `count` bytes from the position; answers how many came.
+  virtual int64_t Read(void* buffer, int64_t count) = 0;
+  // Writes the bytes at the position, growing the stream; answers how many.
+  virtual int64_t Write(const void* buffer, int64_t count) = 0;
+  // The new position; a position before the start raises EStreamError.
+  virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+  virtual int64_t GetSize() = 0;
+  virtual void SetSize(int64_t size) = 0;
+  int64_t GetPosition() { return Seek(0, soCurrent); }
+  void SetPosition(int64_t position) { Seek(position, soBeginning); }
+};
+
+// A stream in memory. The position may lie past the end: reading there
+// gives nothing, writing there fills the gap with zeros.
+class ZQ_API TMemoryStream : public TStream {
+ public:
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t GetSize() override { return static_cast<int64_t>(p_bytes.size()); }
+  // New bytes are zero; a position past a shortened end moves to it.
+  void SetSize(int64_t size) override;
+  void Clear();
+  // The file's bytes, the position at 0; EFOpenError naming the file when
+  // it cannot be read (the stream then keeps what it held).
+  void LoadFromFile(const std::string& fileName);
+  // The whole stream, whatever the position, replacing the file safely
+  // (EZqFileWriteError when it cannot).
+  void SaveToFile(const std::string& fileName) const;
+  uint8_t* Memory() { return p_bytes.data(); }
+  const uint8_t* Memory() const { return p_bytes.data(); }
+
+ private:
+  std::vector<uint8_t> p_bytes;
+  int64_t p_position = 0;
+};

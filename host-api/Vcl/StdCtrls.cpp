@@ -243,17 +243,17 @@ void TComboBox::SetItemIndex(int index) {
   if (index < 0 || index >= p_items.GetCount()) index = -1;
   p_itemIndex = index;
   if (index >= 0) p_text = p_items.Get(index);
-  else if (p_style == csDropDownList) p_text.clear();
+  else if (IsListStyle()) p_text.clear();
 }
 
 std::string TComboBox::GetText() const {
-  if (p_style == csDropDownList) return p_itemIndex >= 0 ? p_items.Get(p_itemIndex) : std::string();
+  if (IsListStyle()) return p_itemIndex >= 0 ? p_items.Get(p_itemIndex) : std::string();
   return p_text;
 }
 
 void TComboBox::SetText(const std::string& text) {
   int index = p_items.IndexOf(text);
-  if (p_style == csDropDownList) {
+  if (IsListStyle()) {
     if (index >= 0) SetItemIndex(index);
     return;
   }
@@ -261,7 +261,20 @@ void TComboBox::SetText(const std::string& text) {
   p_itemIndex = index;
 }
 
-void TComboBox::SelectItem(int index) {
+void TComboBox::DropDown() {
+  if (p_droppedDown) return;
+  p_droppedDown = true;
+  if (OnDropDown) OnDropDown(this);
+}
+
+void TComboBox::CloseUp() {
+  if (!p_droppedDown) return;
+  p_droppedDown = false;
+  if (OnCloseUp) OnCloseUp(this);
+}
+
+void TComboBox::Pick(int index) {
+  if (index < 0 || index >= p_items.GetCount()) CloseUp();
   CheckItemChoice(*this, index, p_items.GetCount());
   if (CanFocus()) SetFocus();
   SetItemIndex(index);
@@ -270,17 +283,31 @@ void TComboBox::SelectItem(int index) {
     OnSelect(this);
   else
     DoChange();
+  CloseUp();
   AfterUserAction();
 }
 
+void TComboBox::SelectItem(int index) {
+  // A list the user cannot reach does not drop down either.
+  CheckUserCanReach("select an item of");
+  DropDown();
+  Pick(index);
+}
+
 void TComboBox::SelectItem(const std::string& text) {
+  CheckUserCanReach("select an item of");
+  // The list drops down first: its handler may fill it.
+  DropDown();
   int index = p_items.IndexOf(text);
-  if (index < 0) throw EControlUnavailable("Cannot select \"" + text + "\" in " + Describe() + ": no such item");
-  SelectItem(index);
+  if (index < 0) {
+    CloseUp();
+    throw EControlUnavailable("Cannot select \"" + text + "\" in " + Describe() + ": no such item");
+  }
+  Pick(index);
 }
 
 void TComboBox::SetTextAsUser(const std::string& text) {
-  if (p_style == csDropDownList) {
+  if (IsListStyle()) {
     SelectItem(text);
     return;
   }

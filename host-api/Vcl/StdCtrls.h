@@ -7,6 +7,7 @@
 // SetTextAsUser, SelectItem ...) raise what the user's action would.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,16 @@
 #include "Vcl/Strings.h"
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+class TZqCanvas;
+
+// Owner-drawn items of combo boxes and list boxes: the handler draws item
+// `index` into `rect` on the control's canvas (GetCanvas, there while the
+// control paints).
+enum TOwnerDrawStateItem { odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odComboBoxEdit };
+using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
+using TDrawItemEvent =
+    std::function<void(TWinControl* control, int index, const TRect& rect, TOwnerDrawState state)>;
 
 // The items of a list control, telling their control of every change.
 class ZQ_API TControlStrings : public TStringList {
@@ -226,6 +237,8 @@ class ZQ_API TComboBox : public TWinControl {
   void SetText(const std::string& text) override;
   TComboBoxStyle GetStyle() const { return p_style; }
   void SetStyle(TComboBoxStyle style) { p_style = style; }
+  // A drop-down list or an owner-drawn one: the user picks, never types.
+  bool IsListStyle() const { return p_style != csDropDown && p_style != csSimple; }
   bool GetSorted() const { return p_items.GetSorted(); }
   void SetSorted(bool value) { p_items.SetSorted(value); }
   int GetDropDownCount() const { return p_dropDownCount; }
@@ -233,8 +246,27 @@ class ZQ_API TComboBox : public TWinControl {
   int GetMaxLength() const { return p_maxLength; }
   void SetMaxLength(int length) { p_maxLength = length; }
 
-  // The user picks item `index` (or the one of that text): OnClick, then
-  // OnSelect when set, else OnChange.
+  // Owner-drawn styles are drop-down lists whose items OnDrawItem draws,
+  // each ItemHeight pixels high.
+  int GetItemHeight() const { return p_itemHeight; }
+  void SetItemHeight(int height) { p_itemHeight = height; }
+  // The canvas the items are painted on; nullptr but while painting.
+  TZqCanvas* GetCanvas() const { return p_canvas; }
+  // Paints the dropped-down list as the control would: every item it shows
+  // (at most DropDownCount) one ItemHeight below the other from the
+  // canvas's top, through OnDrawItem when owner-drawn and set, else as
+  // text on the window colour (the selected item highlighted). Defined
+  // beside the canvas, in ZqPluginControls.
+  void PaintTo(TZqCanvas& canvas);
+
+  // The list drops down: OnDropDown, where a list may be filled.
+  void DropDown();
+  bool GetDroppedDown() const { return p_droppedDown; }
+  // The list closes: OnCloseUp.
+  void CloseUp();
+  // The user picks item `index` (or the one of that text) from the list,
+  // which drops down first and closes after: OnDropDown, OnClick, then
+  // OnSelect when set, else OnChange, then OnCloseUp.
   void SelectItem(int index);
   void SelectItem(const std::string& text);
   // The user types the text: OnChange. A drop-down list takes no typing
@@ -244,6 +276,7 @@ class ZQ_API TComboBox : public TWinControl {
   TNotifyEvent OnSelect;
   TNotifyEvent OnDropDown;
   TNotifyEvent OnCloseUp;
+  TDrawItemEvent OnDrawItem;
 
  private:
   TControlStrings p_items;
@@ -252,9 +285,15 @@ class ZQ_API TComboBox : public TWinControl {
   TComboBoxStyle p_style = csDropDown;
   int p_dropDownCount = 8;
   int p_maxLength = 0;
+  int p_itemHeight = 16;
+  bool p_droppedDown = false;
+  TZqCanvas* p_canvas = nullptr;
 
   void ItemsChanged(TListChange change, int index);
+  void Pick(int index);
 };
+
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
 
 class ZQ_API TListBox : public TWinControl {
  public:
@@ -275,10 +314,25 @@ class ZQ_API TListBox : public TWinControl {
   bool GetSorted() const { return p_items.GetSorted(); }
   void SetSorted(bool value) { p_items.SetSorted(value); }
 
+  TListBoxStyle GetStyle() const { return p_style; }
+  void SetStyle(TListBoxStyle style) { p_style = style; }
+  int GetItemHeight() const { return p_itemHeight; }
+  void SetItemHeight(int height) { p_itemHeight = height; }
+  // The first item shown.
+  int GetTopIndex() const { return p_topIndex; }
+  void SetTopIndex(int index) { p_topIndex = std::max(0, index); }
+  TZqCanvas* GetCanvas() const { return p_canvas; }
+  // Paints the items the box shows, from TopIndex while they begin inside
+  // its height, one ItemHeight below the other from the canvas's top; as
+  // TComboBox::PaintTo draws them.
+  void PaintTo(TZqCanvas& canvas);
+
   // The user clicks item `index` (the only one selected then): OnClick.
   void SelectItem(int index);
   // With multiple selection: the user Ctrl-clicks the item: OnClick.
   void ToggleItem(int index);
+
+  TDrawItemEvent OnDrawItem;
 
  protected:
   TControlStrings p_items;
@@ -289,6 +343,10 @@ class ZQ_API TListBox : public TWinControl {
   int p_itemIndex = -1;
   bool p_multiSelect = false;
   std::vector<bool> p_selected;
+  TListBoxStyle p_style = lbStandard;
+  int p_itemHeight = 13;
+  int p_topIndex = 0;
+  TZqCanvas* p_canvas = nullptr;
 };
 
 // The selected index after a change of the items: it follows insertions

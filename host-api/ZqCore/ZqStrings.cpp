@@ -472,3 +472,20 @@ std::string LowerExtension(std::string_view aFilename) {
   for (char& c : ext) c = LowerAscii(c);
   return ext;
 }
+
+double RoundHalfEven(double aValue, int aDecimals) {
+  if (aDecimals < 0 || aDecimals > 22) throw EZqError("Cannot round to " + std::to_string(aDecimals) + " decimals");
+  double scale = 1;
+  for (int i = 0; i < aDecimals; ++i) scale *= 10;  // exact up to 1e22
+  const double scaled = aValue * scale;
+  // From 2^52 on a scaled double has no fraction left to round.
+  if (!std::isfinite(scaled) || std::fabs(scaled) >= 4503599627370496.0) return aValue;
+  // The product's rounding error, exactly: it tells on which side of a
+  // half the true product lies when the rounded one is a half.
+  const double error = std::fma(aValue, scale, -scaled);
+  const double below = std::floor(scaled);
+  const double fraction = scaled - below;
+  double whole = below;
+  if (fraction > 0.5 || (fraction == 0.5 && (error > 0 || (error == 0 && std::fmod(below, 2) != 0)))) whole += 1;
+  return whole / scale;
+}

@@ -32,6 +32,13 @@ ZQ_API std::string FloatToStr(double aValue);
 
 enum class TFloatFormat { ffGeneral, ffExponent, ffFixed };
 
+// The value rounded to aDecimals (0 to 22) decimals, halves to the even
+// digit: a tie only where the double lies exactly half way (0.125 to 0.12,
+// 2.5 to 2), so 0.135, stored a little above, goes to 0.14. Values too
+// large to have such decimals, and non-finite ones, come back as they are.
+// Other decimals raise EZqError.
+ZQ_API double RoundHalfEven(double aValue, int aDecimals);
+
 // Rounding, here and in FormatFixed and FormatFloat, takes exact halves away
 // from zero, as the host's formatting does ("2.5" to "3"), and a value that
 // rounds to zero is written without a sign.

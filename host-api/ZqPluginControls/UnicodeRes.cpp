@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "SettingsFile.h"
+#include "Vcl/Controls.h"
+#include "ZqPluginCore/ZqServices.h"
 
 using namespace zq_settings;
 
@@ -95,4 +97,22 @@ void UnicodeResClass::LoadFromText(std::string_view tableText) {
 std::string UnicodeResClass::GetString(int number) const {
   auto it = p_Texts.find(number);
   return it == p_Texts.end() ? std::string() : it->second;
+}
+
+// ---------------------------------------------------------------- fonts
+
+std::string LanguageFontName(int language) {
+  static const char* const names[] = {"Tahoma", "MS UI Gothic", "Gulim", "SimSun", "Tahoma", "PMingLiU", "Tahoma"};
+  return names[language >= 1 && language <= 7 ? language - 1 : 0];
+}
+
+void SetFontLanguage(TControl* control, int language) {
+  if (!control) return;
+  control->GetFont().Name = LanguageFontName(language);
+  if (auto* parent = dynamic_cast<TWinControl*>(control))
+    for (int i = 0; i < parent->GetControlCount(); ++i) SetFontLanguage(parent->GetControl(i), language);
+}
+
+void SetFontLanguage(TControl* control) {
+  SetFontLanguage(control, theApplicationServices ? theApplicationServices->GetLanguage() : 1);
 }

@@ -15,6 +15,19 @@
 #include "ZqPluginControls/ZqResources.h"
 #include "ZqPluginCore/ZqBase.h"
 
+class TControl;
+
+// The font name the host gives its windows in the language (1 to 7;
+// English for any other number): Tahoma for English, French and Italian,
+// "MS UI Gothic" for Japanese, "Gulim" for Korean, "SimSun" for
+// simplified and "PMingLiU" for traditional Chinese.
+ZQ_API std::string LanguageFontName(int language);
+// Gives the control (a form or frame) and every control inside it the font
+// name of that language; the size and style stay.
+ZQ_API void SetFontLanguage(TControl* control, int language);
+// The same for the host's language (English without a host).
+ZQ_API void SetFontLanguage(TControl* control);
+
 class ZQ_API UnicodeResClass : public TObject {
  public:
   // Empty, for the English table.
@@ -38,6 +51,9 @@ class ZQ_API UnicodeResClass : public TObject {
   bool LoadFromModule(const ZqResourceModule& module);
   // Clears the table and reads the text.
   void LoadFromText(std::string_view tableText);
+
+  // SetFontLanguage(form): the host language's font for the form.
+  static void SetFont(TControl* form) { SetFontLanguage(form); }
 
   // The text of that number; empty when the table has none.
   std::string GetString(int number) const;

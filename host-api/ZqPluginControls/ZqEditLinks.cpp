@@ -17,7 +17,7 @@ class TComboLinkEditor : public TZqLinkEditor<TComboBox> {
     bool first = Link()->TakeFirstKey();
     TComboBox::KeyPress(key);
     if (static_cast<unsigned char>(key) < ' ') return;
-    if (GetStyle() != csDropDownList) {
+    if (!IsListStyle()) {
       SetText((first ? std::string() : GetText()) + key);
       DoChange();
       return;
@@ -51,7 +51,7 @@ Owned<TWinControl> TComboEditLink::CreateEditor(const std::string& text) {
   combo->GetItems().Assign(p_items);
   int index = p_initialIndex >= 0 && p_initialIndex < p_items.GetCount() ? p_initialIndex : p_items.IndexOf(text);
   combo->SetItemIndex(index);
-  if (index < 0 && p_style != csDropDownList) combo->SetText(text);
+  if (index < 0 && !combo->IsListStyle()) combo->SetText(text);
   p_original = text;
   p_lastIndex = index;
   return combo;
@@ -71,9 +71,29 @@ std::string TComboEditLink::EditedText(bool& changed, bool& accept) {
   accept = true;
   TComboBox* combo = GetComboBox();
   int index = combo->GetItemIndex();
-  std::string text = index >= 0 ? combo->GetItems()[index] : (p_style == csDropDownList ? "" : combo->GetText());
-  changed = p_style == csDropDownList ? index != p_lastIndex : text != p_original;
+  std::string text = index >= 0 ? combo->GetItems()[index] : (combo->IsListStyle() ? "" : combo->GetText());
+  changed = combo->IsListStyle() ? index != p_lastIndex : text != p_original;
   return text;
+}
+
+// ---------------------------------------------------------------- TZqGraphicComboEditLink
+
+TZqGraphicComboEditLink::TZqGraphicComboEditLink(std::shared_ptr<IComboCustomDraw> customDraw)
+    : p_customDraw(std::move(customDraw)) {
+  SetStyle(csOwnerDrawFixed);
+}
+
+Owned<TWinControl> TZqGraphicComboEditLink::CreateEditor(const std::string& text) {
+  Owned<TWinControl> editor = TComboEditLink::CreateEditor(text);
+  auto* combo = static_cast<TComboBox*>(editor.get());
+  int height = p_itemHeight;
+  // Fixed items are measured once, as the list is made.
+  if (p_customDraw && combo->GetItems().GetCount() > 0) p_customDraw->ComboMeasureItem(this, combo, 0, height);
+  combo->SetItemHeight(height);
+  combo->OnDrawItem = [this, combo](TWinControl*, int index, const TRect& rect, TOwnerDrawState state) {
+    if (p_customDraw) p_customDraw->ComboDrawItem(this, combo, index, rect, state);
+  };
+  return editor;
 }
 
 // ---------------------------------------------------------------- TZqRealEditLink

@@ -1,7 +1,8 @@
 // The host's cell editors for its tree and grid views: a plain text edit,
-// a drop-down list and a number field.
+// a drop-down list, a list of pictures the plug-in draws and a number field.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Vcl/StdCtrls.h"
@@ -51,6 +52,36 @@ class ZQ_API TComboEditLink : public TZqCustomEditLink {
   int p_initialIndex = -1;
   int p_lastIndex = -1;
   std::string p_original;
+};
+
+// The plug-in's painter of a picture list's items. Windows make one and
+// share it (reference-counted) with every picture list they open.
+struct ZQ_API IComboCustomDraw {
+  virtual ~IComboCustomDraw() = default;
+  // Draws item `index` of the link's combo box into `rect` on the combo's
+  // canvas (aCombo->GetCanvas()).
+  virtual void ComboDrawItem(TComboEditLink* aLink, TComboBox* aCombo, int aIndex, const TRect& aRect,
+                             TOwnerDrawState aState) = 0;
+  // May change the height of the items, which starts as the link's.
+  virtual void ComboMeasureItem(TComboEditLink* aLink, TComboBox* aCombo, int aIndex, int& aHeight) = 0;
+};
+
+// A drop-down list of owner-drawn items of one height (ItemHeight, or what
+// the painter measures), each drawn by the painter; otherwise as
+// TComboEditLink.
+class ZQ_API TZqGraphicComboEditLink : public TComboEditLink {
+ public:
+  explicit TZqGraphicComboEditLink(std::shared_ptr<IComboCustomDraw> customDraw);
+  IComboCustomDraw* GetCustomDraw() const { return p_customDraw.get(); }
+  int GetItemHeight() const { return p_itemHeight; }
+  void SetItemHeight(int height) { p_itemHeight = height; }
+
+ protected:
+  Owned<TWinControl> CreateEditor(const std::string& text) override;
+
+ private:
+  std::shared_ptr<IComboCustomDraw> p_customDraw;
+  int p_itemHeight = 16;
 };
 
 // A number field over the cell, with decimals, limits, an enforced range,

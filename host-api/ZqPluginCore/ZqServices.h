@@ -248,6 +248,9 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   virtual IZqTvCoordinateConvertor* GetCoordinateConvertor() = 0;
   virtual IZqLogServer* GetLogServer() = 0;
   virtual std::string GetDataRootFolder() = 0;
+  // The program's folder, where settings and calibration files lie beside
+  // the host program.
+  virtual std::string GetHostFolder() = 0;
   // The host's progress dialog, under which long work runs on the main
   // thread (Korvan/ZqProgressDlg.h). The host owns it and hands out the
   // same one each time: callers never free it. nullptr when there is none.

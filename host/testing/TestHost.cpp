@@ -28,8 +28,7 @@ std::string ZqPluginModuleFolder() {
 TZqTestHost::TZqTestHost() {
   std::filesystem::create_directories(p_folder.Path() / "data");
   p_host = std::make_unique<TTerravoxHost>(p_log);
-  p_host->SetDataRootFolder((p_folder.Path() / "data").string());
-  p_host->SetSettingsFolder((p_folder.Path() / "settings").string());
+  p_host->UseOutputFolder(p_folder.Path().string());
 }
 
 TZqTestHost::~TZqTestHost() { p_host.reset(); }

@@ -114,7 +114,10 @@ TEST_F(HostCarLights, ButtonsOneTo128RaiseOnlyOnAChange) {
 
 TEST_F(HostCarLights, TrafficLeavesACarWhoseAutomaticControlIsOff) {
   TZqHostCar* car = world->AddTrafficVehicle(nullptr, *road->Lane(1), 10, 5);
-  auto* control = ZqMust(Supports<IZqCarAutoControl>(static_cast<IZqCarInstance*>(car)));
+  ASSERT_NE(car, nullptr);
+  // Through a reference: a pointer cast checks for null, which GCC then warns about.
+  IZqCarInstance& asCar = *car;
+  auto* control = ZqMust(Supports<IZqCarAutoControl>(&asCar));
   EXPECT_TRUE(control->GetEnabled());
   control->SetEnabled(false);
   const TPoint3D stood = car->GetPosition();

@@ -155,4 +155,10 @@ TEST(HostTourTable, FormSetPicksAComboBoxItemAsTheUserDoes) {
   // Only its items can be picked.
   EXPECT_THROW(tour.Execute("form FormPick set ComboSeparator Semicolon"), EZqError);
   EXPECT_EQ(combo->GetItemIndex(), 1);
+  // The list drops down first: one filled then offers what it added.
+  combo->OnDropDown = [&](TObject*) {
+    if (combo->GetItems().IndexOf("Tab") < 0) combo->GetItems().Add("Tab");
+  };
+  tour.Execute("form FormPick set ComboSeparator Tab");
+  EXPECT_EQ(changed, "Tab");
 }

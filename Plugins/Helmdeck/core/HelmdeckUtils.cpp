@@ -6,6 +6,7 @@
 
 #include "Vcl/Strings.h"
 #include "ZqPluginControls/Environment.h"
+#include "ZqPluginCore/ZqServices.h"
 
 namespace {
 struct THostFolder {
@@ -28,6 +29,7 @@ std::string GetHostFolder() {
     std::lock_guard lock(HostFolder().lock);
     if (!HostFolder().folder.empty()) return HostFolder().folder;
   }
+  if (theApplicationServices) return theApplicationServices->GetHostFolder();
   std::error_code error;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::current_path().string() : exe.parent_path().string();

@@ -22,7 +22,8 @@ void SleepMs(int milliseconds);
 enum KivraType : int { _Kivra_Vessa_Auto = 0, _Kivra_Vessa_Manual, _Kivra_Pryn_ASWS, _Kivra_Pryn_TRW };
 
 // The folder of the host program, where its device settings files lie.
-// Until it is set: the folder of the running executable.
+// Until it is set: the host's, or without a host the folder of the running
+// executable.
 void SetHostFolder(const std::string& folder);
 std::string GetHostFolder();
 // A file of that name in the host folder.

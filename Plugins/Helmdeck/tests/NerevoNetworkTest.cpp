@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -341,18 +342,28 @@ TEST_F(NerevoNetworkPoses, NonFinitePosesAndPosesOfAStoppedPlatformAreDropped) {
 class NerevoNetworkSettings : public ::testing::Test {
  protected:
   TZqTestHost host;
-  void SetUp() override {
-    SetHostFolder(host.Folder().Path().string());
-    PLATFORM_DEFAULTS = PLATFORM_LIMITS = TPlatformLimits();
-  }
+  // The platform file lies in the test host's own host folder.
+  void SetUp() override { PLATFORM_DEFAULTS = PLATFORM_LIMITS = TPlatformLimits(); }
   void TearDown() override {
-    SetHostFolder("");
     PLATFORM_DEFAULTS = PLATFORM_LIMITS = TPlatformLimits();
     USE_PLATFORM_DEFAULT = true;
     SERVERIP = "127.0.0.1";
     COMMUNICATION_PORT = 1234;
   }
 };
+
+TEST(HostHostFolder, HelmdeckTakesTheHostsFolder) {
+  TZqTestHost host;
+  const std::string folder = host.Host().GetHostFolder();
+  EXPECT_EQ(folder, (host.Folder().Path() / "host").string());
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(GetHostFolder(), folder);
+  EXPECT_EQ(HostFolderFile("platform.txt"), folder + "/platform.txt");
+  SetHostFolder("/opt/rig");  // set by hand, it wins
+  EXPECT_EQ(GetHostFolder(), "/opt/rig");
+  SetHostFolder("");
+  EXPECT_EQ(GetHostFolder(), folder);
+}
 
 TEST_F(NerevoNetworkSettings, StoredLimitsReadBackWhenNotUsingTheDefaults) {
   USE_PLATFORM_DEFAULT = false;

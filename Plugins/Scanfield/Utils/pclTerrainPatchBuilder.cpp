@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "Korvan/ZqProgressDlg.h"
 #include "Transmute/TerrainFastGrid.h"
 #include "ZqCore/ZqScopeExit.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqTerrain.h"
-#include "model/pclPointCloudProxy.h"
+#include "stores/pclCloudView.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void pclTerrainPatchBuilderClass::SetProgress(TZqProgressDlg* aValue) {
   if (p_Progress != aValue) p_Progress = aValue;
 }
 
-IZqDelaunay* pclTerrainPatchBuilderClass::Execute(pclPointCloudProxyClass* aPCL, const TDoubleRect& aRange,
+IZqDelaunay* pclTerrainPatchBuilderClass::Execute(pclCloudViewClass* aPCL, const TDoubleRect& aRange,
                                                   bool aCheckRange) {
   ZQ_ASSERT(aPCL != nullptr);
   p_PCL = aPCL;

@@ -12,7 +12,7 @@
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqBase.h"
 
-class pclPointCloudProxyClass;
+class pclCloudViewClass;
 class TZqProgressDlg;
 struct IZqProjectForRoad;
 struct IZqDelaunay;
@@ -42,7 +42,7 @@ class pclTerrainPatchBuilderClass : public TObject {
   // aCheckRange the area is the cloud's extent (with reduction: the
   // reduction grid's). Answers the filled patch, which the project owns,
   // or nullptr when reduction found no point.
-  IZqDelaunay* Execute(pclPointCloudProxyClass* aPCL, const TDoubleRect& aRange, bool aCheckRange);
+  IZqDelaunay* Execute(pclCloudViewClass* aPCL, const TDoubleRect& aRange, bool aCheckRange);
 
  private:
   IZqDelaunay* ConvertToPatch(const TDoubleRect& aRange, bool aCheckRange);
@@ -56,7 +56,7 @@ class pclTerrainPatchBuilderClass : public TObject {
   void ApplyPatches();
 
   IZqProjectForRoad* p_Project = nullptr;
-  pclPointCloudProxyClass* p_PCL = nullptr;
+  pclCloudViewClass* p_PCL = nullptr;
   bool p_Reduction = false;
   float p_Accurate = 0;
   TZqProgressDlg* p_Progress = nullptr;

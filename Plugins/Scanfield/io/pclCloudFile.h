@@ -9,7 +9,7 @@
 
 #include "ZqCore/ZqBoundingVolume.h"
 #include "ZqCore/ZqTypes.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "stores/pclCustomPoints.h"
 
 class TZqProgressDlg;
@@ -43,9 +43,11 @@ class pclCloudFileClass : public pclPointSourceClass {
   // The store of the loaded points; nullptr while they are not loaded.
   virtual pclCustomPointsClass* GetInstance() const = 0;
   // Reads the points when they are not in memory; false when the file is
-  // missing (and reported).
+  // missing (said in the messages).
   virtual bool EnsureRealSubject(TZqProgressDlg* aProgress) = 0;
   virtual bool IsLoadComplete() const = 0;
+  // What the last load has to say: why it stopped, what it left out.
+  virtual const std::vector<std::string>& GetErrorMsgs() const = 0;
 
  protected:
   ~pclCloudFileClass() = default;

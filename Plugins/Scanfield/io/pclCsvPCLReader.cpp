@@ -41,14 +41,11 @@ double ProgressOf(ZqFileMappingIOClass& aFile, double aStart) {
   return static_cast<double>(aFile.GetPosition() * 50 / size) + aStart;
 }
 
-// "name(line): error" in an information box, and, unless the file already
-// said why it stopped, among the reader's messages: what was read before the
-// line is all the load holds.
-void ShowLineError(pclCsvPCLReaderClass& aReader, const std::string& aFilename, int32_t aLine,
-                   const std::exception& aError) {
-  const std::string text = aFilename + "(" + std::to_string(aLine) + "): " + aError.what();
-  pclShowMessageBox(pclMsgDlgType::mtInformation, text);
-  if (aReader.IsComplete()) aReader.ReportIncomplete(text);
+// "name(line): error" among the reader's messages, unless the file already
+// said why it stopped: what was read before the line is all the load holds.
+void ReportLineError(pclCsvPCLReaderClass& aReader, const std::string& aFilename, int32_t aLine,
+                     const std::exception& aError) {
+  if (aReader.IsComplete()) aReader.ReportIncomplete(aFilename + "(" + std::to_string(aLine) + "): " + aError.what());
 }
 
 uint8_t ColorByte(double aValue, double aMin, double aMax) {
@@ -58,6 +55,7 @@ uint8_t ColorByte(double aValue, double aMin, double aMax) {
 
 struct DataLinesReadType {
   bool Success = true;  // no line raised
+  int64_t Lines = 0;     // data lines, comments and blank lines aside
   int64_t Selected = 0;  // data lines the format selects
   int64_t Points = 0;    // of those, lines with the coordinate columns
   bool Capped = false;   // reading stopped at the reader's point limit
@@ -65,8 +63,8 @@ struct DataLinesReadType {
 
 // One pass over the file: aOnLine gets the x, y and z of every data line
 // that the format selects and that has the coordinate columns, up to the
-// reader's point limit. A line that raises ends the pass with its message
-// box; Success is then false.
+// reader's point limit. A line that raises ends the pass with its message;
+// Success is then false.
 template <class OnLine>
 DataLinesReadType ReadDataLines(pclCsvPCLReaderClass& aReader, ZqFileMappingCsvTextIOClass& aFile,
                                 const std::string& aFilename, const pclFileFormatDataType& aFormat,
@@ -84,6 +82,7 @@ DataLinesReadType ReadDataLines(pclCsvPCLReaderClass& aReader, ZqFileMappingCsvT
       aReader.DoProgress(ProgressOf(aFile, aProgressStart));
       if (aFile.GetSkip()) continue;
       ++dataLine;
+      ++result.Lines;
       if (!aReader.GetLineEnabled(dataLine)) continue;
       ++result.Selected;
       if (aFile.GetNumberOfColTexts() < needed) continue;
@@ -97,7 +96,7 @@ DataLinesReadType ReadDataLines(pclCsvPCLReaderClass& aReader, ZqFileMappingCsvT
       ++result.Points;
     }
   } catch (const std::exception& e) {
-    ShowLineError(aReader, aFilename, line, e);
+    ReportLineError(aReader, aFilename, line, e);
     result.Success = false;
   }
   return result;
@@ -156,6 +155,7 @@ pclPreLoadResultType pclCsvPCLReaderClass::PreLoadFromFile(const std::string& aF
         ++result.PointCount;
       });
   result.Success = read.Success;
+  if (read.Success && read.Lines == 0 && IsComplete()) AddMessage("The file holds no points.");
   if (read.Success && read.Selected > 0 && read.Points == 0) {
     const pclColOrderType& o = p_Format.ColOrder;
     ReportIncomplete("No line of the file has the coordinate columns " + std::to_string(o.x) + ", " +

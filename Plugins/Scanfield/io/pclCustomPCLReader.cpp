@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "Korvan/ZqProgressDlg.h"
-#include "Vcl/Dialogs.h"
 
 pclCustomPCLReaderClass::pclCustomPCLReaderClass(pclPCLReaderTargetClass* aPCLProxy)
     : p_PCLProxy(aPCLProxy) {
@@ -63,26 +62,6 @@ bool pclThinningSelects(const pclFileFormatDataType& aFormat, int64_t n) {
   // Widened, so that no count can make the step zero or overflow.
   int64_t step = static_cast<int64_t>(aFormat.ThinningOutCount) + 1;
   return step > 1 && n % step == 1;
-}
-
-namespace {
-
-pclMessageBoxHandler& MessageBoxHandler() {
-  static pclMessageBoxHandler handler;
-  return handler;
-}
-
-}  // namespace
-
-void pclSetMessageBoxHandler(pclMessageBoxHandler aHandler) { MessageBoxHandler() = std::move(aHandler); }
-
-void pclShowMessageBox(pclMsgDlgType aType, const std::string& aText) {
-  if (const pclMessageBoxHandler& handler = MessageBoxHandler()) {
-    handler(aType, aText);
-    return;
-  }
-  static_assert(static_cast<int>(pclMsgDlgType::mtCustom) == mtCustom, "the box types match the host's");
-  MessageDlg(aText, static_cast<TMsgDlgType>(aType), {mbOK}, 0);
 }
 
 // ---------------------------------------------------------------- registry

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "model/PointCloudSettings.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudSettings.h"
+#include "core/PointCloudUtils.h"
 #include "ZqCore/ZqBoundingVolume.h"
 #include "stores/pclCustomPoints.h"
 #include "stores/pclPointRecords.h"
-#include "model/pclMessage.h"
+#include "core/pclMessage.h"
 
 class TZqProgressDlg;
 class pclCustomPCLReaderClass;
@@ -162,13 +162,6 @@ class pclCustomPCLReaderClass : public TObject {
 // thinning: every record when thinning is off, else the first and then one
 // in every ThinningOutCount + 1. A count of 0 or below selects none.
 bool pclThinningSelects(const pclFileFormatDataType& aFormat, int64_t n);
-
-// The message boxes of the readers (and of what loads clouds): the host's
-// message dialog, unless a handler is set (to gather the boxes instead).
-using pclMessageBoxHandler = std::function<void(pclMsgDlgType aType, const std::string& aText)>;
-void pclSetMessageBoxHandler(pclMessageBoxHandler aHandler);
-// Shows a box with an OK button.
-void pclShowMessageBox(pclMsgDlgType aType, const std::string& aText);
 
 // ---------------------------------------------------------------- registry
 

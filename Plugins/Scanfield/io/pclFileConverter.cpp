@@ -32,6 +32,7 @@ bool pclFileConverterClass::Execute() {
   TZqProgressDlg* dialog = theApplicationServices ? theApplicationServices->CreateProgressDialog() : nullptr;
   if (dialog) dialog->Execute("Convert", 2 * GetNumberOfNodes(), false);
   bool converted = true;
+  p_Messages.clear();
   try {
     for (const std::string& source : p_SrcFilenames) {
       const std::string name = fs::path(source).filename().string();
@@ -40,14 +41,16 @@ bool pclFileConverterClass::Execute() {
         cloud->SetName(name);
         cloud->SetFilename(source);
         if (dialog) dialog->Section("loading... " + name);
-        // A missing file is reported by the cloud itself; a file its reader
-        // refuses is reported here, and the next one is converted.
+        // A missing file or one its reader refuses is among the messages,
+        // and the next one is converted.
         bool loaded = false;
         try {
           loaded = cloud->EnsureRealSubject(dialog);
         } catch (const std::exception& e) {
-          pclShowMessageBox(pclMsgDlgType::mtError, std::string(e.what()) + "\r\n'" + source + "'");
+          p_Messages.push_back(std::string(e.what()) + "\r\n'" + source + "'");
         }
+        if (!loaded)
+          for (const std::string& message : cloud->GetErrorMsgs()) p_Messages.push_back(message);
         if (loaded) {
           const std::string target = OutputFilename(source);
           if (dialog) dialog->Section("writing... " + name);

@@ -49,14 +49,18 @@ class pclFileConverterClass : public TObject {
 
   // Converts every source in turn under the host's progress dialog
   // ("Convert", two sections a file). A source that cannot be read is
-  // reported in a message box and skipped. A file that cannot be written
+  // said among the messages and skipped. A file that cannot be written
   // ends the run with EZqError; its temporary cloud is removed and the
   // dialog finished all the same. True when every source was converted.
   bool Execute();
+  // Why the sources that did not convert did not, for the window to show:
+  // the file's name after the reason. Cleared by each Execute.
+  const std::vector<std::string>& Messages() const { return p_Messages; }
 
  private:
   pclCloudMakerClass* p_Model;
   std::vector<std::string> p_SrcFilenames;
+  std::vector<std::string> p_Messages;
   pclConvOutputFolderMethodType p_FolderMethod = pclConvOutputFolderMethodType::_pclOM_SameAsInputFileFolder;
   std::string p_OutputDirectry;
 };

@@ -7,7 +7,7 @@
 
 #include "ZqCore/ZqTypes.h"
 #include "io/pclCloudFile.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 
 class TZqProgressDlg;
 

@@ -5,9 +5,9 @@
 #include <set>
 #include <sstream>
 
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "Korvan/ZqProgressDlg.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "project/ReadPclDBObject.h"
 #include "project/WritePclDBObject.h"
 #include "ZqCore/ZqBoundingVolume.h"
@@ -20,7 +20,7 @@
 #include "ZqSAX/ReadXMLObject.h"
 #include "regions/pclBoxRegion.h"
 #include "regions/pclCylinderRegion.h"
-#include "model/pclMessage.h"
+#include "core/pclMessage.h"
 #include "regions/pclPlaneRegion.h"
 #include "model/pclPointCloudPositionInitiator.h"
 #include "regions/pclPointCloudSearch.h"
@@ -36,13 +36,7 @@ namespace {
 
 constexpr const char* kLineBreak = "\r\n";
 
-// A text of the table, or its English form where the table has none.
-std::string TextOr(int aNumber, const char* aEnglish) {
-  std::string text = CPPPluginRes.GetString(aNumber);
-  return text.empty() ? aEnglish : text;
-}
-
-std::string LoadingCaption() { return TextOr(150, "Loading points cloud\xE2\x80\xA6"); }
+std::string LoadingCaption() { return pclTextOr(150, "Loading points cloud\xE2\x80\xA6"); }
 
 TZqProgressDlg* HostProgressDialog() {
   return theApplicationServices ? theApplicationServices->CreateProgressDialog() : nullptr;
@@ -293,9 +287,9 @@ int PointCloudModelClass::LoadPointCloudFromFiles(const std::vector<std::string>
           throw;
         }
         if (!read) {
-          // A missing file: the cloud has shown its error box. A file that
-          // gave no points says why among the messages.
-          if (cloud->FilenameValid()) collect(*cloud, "No points could be read.");
+          // A missing file or one that gave no points says why among the
+          // messages.
+          collect(*cloud, "No points could be read.");
           DeletePointCloud(cloud);
           continue;
         }
@@ -321,7 +315,7 @@ int PointCloudModelClass::LoadPointCloudFromFiles(const std::vector<std::string>
     }
   }
   if (withMessages > 0 && aEventProc) {
-    const std::string text = pclFormatCount(TextOr(3000, "There are %d messages."), withMessages) + kLineBreak +
+    const std::string text = pclMessageCountText(withMessages) + kLineBreak +
                              kLineBreak + collected;
     auto message = Create<pclInfoMessageEventClass>(text);
     aEventProc(message.get());
@@ -335,14 +329,17 @@ int32_t PointCloudModelClass::infLoadPointCloudFromFiles(const std::vector<std::
   return LoadPointCloudFromFiles(aFiles, pclForwardLoadEvents(std::move(aEventProc)));
 }
 
-void PointCloudModelClass::EnsurePointClouds(TZqProgressDlg* aProgress) {
-  std::string failures;
+std::string PointCloudModelClass::EnsurePointClouds(TZqProgressDlg* aProgress) {
+  std::string failures, missing;
   {
     ProgressRun run(aProgress, LoadingCaption(), static_cast<size_t>(GetNumberOfPointClouds()));
     for (const auto& cloud : *p_PointCloudProxyList) {
       run.FileSection(cloud->GetFilename());
       try {
-        if (!cloud->EnsureRealSubject(aProgress)) cloud->SetViewing(false);
+        if (!cloud->EnsureRealSubject(aProgress)) {
+          cloud->SetViewing(false);
+          for (const std::string& message : cloud->GetErrorMsgs()) missing += message + kLineBreak;
+        }
       } catch (const std::exception& e) {
         // One bad file does not keep the others from being read.
         cloud->SetViewing(false);
@@ -351,6 +348,7 @@ void PointCloudModelClass::EnsurePointClouds(TZqProgressDlg* aProgress) {
     }
   }
   if (!failures.empty()) throw EZqError("Some point cloud files could not be read." + std::string(kLineBreak) + failures);
+  return missing;
 }
 
 bool PointCloudModelClass::RotatePointClouds(double anAngle) {

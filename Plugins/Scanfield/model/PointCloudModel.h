@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "io/pclFileConverter.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqPclModel.h"
 #include "ZqPluginCore/ZqRoads.h"
 #include "stores/pclCulling.h"
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 #include "model/pclEvent.h"
 #include "model/pclPointCloudProxyList.h"
 #include "regions/pclRegion.h"
-#include "model/pclRenderOption.h"
+#include "core/pclRenderOption.h"
 #include "roads/PCLRoad.h"
 #include "roads/pclSection.h"
 #include "pictures/pclConfiguratin.h"
@@ -102,8 +102,9 @@ class PointCloudModelClass : public pclDBObjectClass,
   int LoadPointCloudFromFiles(const std::vector<std::string>& aFiles,
                               const pclLoadLoadPointCloudEventType& aEventProc);
   // Reads every cloud's file (after a project was opened); a cloud whose
-  // file is missing is hidden and kept. aProgress may be nullptr.
-  void EnsurePointClouds(TZqProgressDlg* aProgress);
+  // file is missing is hidden and kept, and said in the answer (one line a
+  // message, empty when every file was there). aProgress may be nullptr.
+  std::string EnsurePointClouds(TZqProgressDlg* aProgress);
   // Turns the editable clouds by anAngle (radians) about the vertical: one
   // about its own centre, several together about their common centre.
   // False when no cloud may be edited.

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "ZqCore/ZqGeometry.h"
-#include "model/PointCloudUtils.h"
-#include "model/pclAttributeText.h"
+#include "core/PointCloudUtils.h"
+#include "core/pclAttributeText.h"
 #include "project/WriteXMLObject.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"

@@ -11,7 +11,7 @@
 #include "ZqCore/ZqLinearTransform.h"
 #include "ZqPluginCore/ZqCustomObjects.h"
 #include "ZqPluginCore/ZqPclSceneObjects.h"
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 
 // A placement: scene position in metres, a height offset added to y, and
 // yaw, roll and pitch in radians.

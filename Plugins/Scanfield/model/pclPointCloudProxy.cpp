@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "ZqCore/ZqScopeExit.h"
-#include "model/pclAttributeText.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/pclAttributeText.h"
+#include "core/CPPPluginResIDs.h"
 #include "Korvan/ZqProgressDlg.h"
 #include "project/WriteXMLObject.h"
 #include "ZqCore/ZqGeometry.h"
@@ -378,7 +378,6 @@ void pclPointCloudProxyClass::AssignReaderResults(const pclCustomPCLReaderClass&
     const std::string message = IntToStr(dropped) + " points of '" + GetFullPathFilename() +
                                 "' could not be stored and were left out.";
     p_ErrorMsg.push_back(message);
-    pclShowMessageBox(pclMsgDlgType::mtWarning, message);
   }
   p_LoadComplete = p_Instance != nullptr && dropped == 0 && aReader.IsComplete();
 }
@@ -393,7 +392,7 @@ bool pclPointCloudProxyClass::EnsureRealSubject(TZqProgressDlg* aProgress) {
   const std::string filename = GetFullPathFilename();
   std::error_code error;
   if (!std::filesystem::is_regular_file(filename, error)) {
-    pclShowMessageBox(pclMsgDlgType::mtError, "Not found point cloud file.\r\n'" + filename + "'");
+    p_ErrorMsg = {"Not found point cloud file.\r\n'" + filename + "'"};
     p_FilenameValid = false;
     return false;
   }
@@ -434,9 +433,7 @@ void pclPointCloudProxyClass::LoadPointsFromFileEx(const std::string& aFilename,
     if (dialog) dialog->Finish();
   });
   if (dialog) {
-    std::string caption = CPPPluginRes.GetString(150);
-    if (caption.empty()) caption = "Loading points cloud\xE2\x80\xA6";
-    dialog->Execute(caption, 1, false);
+    dialog->Execute(pclTextOr(150, "Loading points cloud\xE2\x80\xA6"), 1, false);
     dialog->Section(pclMinimizeName(
         aFilename, [dialog](const std::string& aText) { return dialog->GetTextWidth(aText); },
         dialog->GetLabelWidth() - 16));
@@ -797,4 +794,8 @@ void pclPointCloudProxyClass::RestoreObject(Owned<pclDBObjectClass>& aChild) {
     return;
   }
   pclDBObjectClass::RestoreObject(aChild);
+}
+
+pclPointCloudProxyClass* pclCloudOf(const PointsPlaneClass* aPlane) {
+  return aPlane ? dynamic_cast<pclPointCloudProxyClass*>(aPlane->Parent()) : nullptr;
 }

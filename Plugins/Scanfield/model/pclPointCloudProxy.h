@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "planes/PointsPlane.h"
 #include "ZqCore/ZqBoundingVolume.h"
 #include "ZqCore/ZqLinearTransform.h"
 #include "ZqPluginCore/ZqPointsCloud.h"
 #include "io/pclCloudFile.h"
 #include "io/pclCustomPCLReader.h"
+#include "stores/pclCloudView.h"
 #include "stores/pclCustomPoints.h"
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 #include "stores/pclOctree.h"
 
 class TZqOpenGL;
@@ -30,13 +31,16 @@ struct IZqProjectForRoad;
 class pclPointCloudProxyClass : public pclDBObjectClass,
                                 public virtual IZqPointsCloudNode,
                                 public pclPCLReaderTargetClass,
-                                public pclCloudFileClass {
+                                public pclCloudFileClass,
+                                public pclCloudViewClass {
   PCL_DB_CLASS(pclPointCloudProxyClass)
  public:
   using pclDBObjectClass::pclDBObjectClass;
 
   void AfterConstruction() override;
   void BeforeDestruction() override;
+
+  TObject* HostObject() override { return this; }
 
   // ------------------------------------------------------------ identity, file
 
@@ -53,7 +57,7 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
   void ConvertToRelativePath(const std::string& aBasePath);
   bool FilenameValid() const { return p_FilenameValid; }
 
-  bool GetViewing() const { return p_Viewing; }
+  bool GetViewing() const override { return p_Viewing; }
   void SetViewing(bool aValue);
   bool GetEditEnabled() const { return p_EditEnabled; }
   void SetEditEnabled(bool aValue);
@@ -75,6 +79,7 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
 
   // What the reader collected; i from 1.
   int GetNumberOfErrorMsgs() const { return static_cast<int>(p_ErrorMsg.size()); }
+  const std::vector<std::string>& GetErrorMsgs() const override { return p_ErrorMsg; }
   const std::string& GetErrorMsg(int i) const;
   const std::vector<std::string>& GetComment() const override { return p_Comment; }
 
@@ -98,7 +103,7 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
   void SetRollAngle(double aValue);
   double GetPitchAngle() const { return p_PitchAngle; }
   void SetPitchAngle(double aValue);
-  const TPoint3D& GetScale() const { return p_Scale; }
+  const TPoint3D& GetScale() const override { return p_Scale; }
   void SetScale(const TPoint3D& aValue);
   TPoint3D GetPointOffset() override { return p_PointOffset; }
   void SetPointOffset(const TPoint3D& aValue) override;
@@ -109,9 +114,9 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
   // when that changed.
   ZqLinearTransformClass& GetCoordinateSystem();
   bool CoordinateSystemValid() const { return p_CoordinateSystemValid; }
-  TPoint3D Trunsform(const TPoint3D& aPoint);
+  TPoint3D Trunsform(const TPoint3D& aPoint) override;
   TPoint3D UnTrunsform(const TPoint3D& aPoint);
-  void TransformOpenGL();
+  void TransformOpenGL() override;
   // Only while editing is enabled; false and nothing changes otherwise.
   bool Move(double dx, double dy, double dz);
   bool Rotate(double aRad);
@@ -159,7 +164,7 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
   // the cloud for writing back only when the colour changes; true then.
   bool SetLeafPointColor(pclOctreeCustomLeafClass& aLeaf, int j, const TColor4B& aColor);
   // The leaves of an octree store; nullptr for a flat store or no store.
-  Owned<pclOctreeLeafIteratorClass> GetOctreeLeafIterator() const;
+  Owned<pclOctreeLeafIteratorClass> GetOctreeLeafIterator() const override;
 
   // i from 1.
   int GetNumberOfPlanes();
@@ -215,7 +220,7 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
   void LookAt(TZqOpenGL* aOpenGL);
   // What the last Draw recorded: model-view and projection matrices and the
   // viewport. Zero before the first draw.
-  void GetPickMatrix(double (&aModelMatrix)[16], double (&aProjMatrix)[16], int32_t (&aViewport)[4]) const;
+  void GetPickMatrix(double (&aModelMatrix)[16], double (&aProjMatrix)[16], int32_t (&aViewport)[4]) const override;
 
   // ------------------------------------------------------------ XML
 
@@ -313,3 +318,6 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
   std::vector<std::string> p_Comment;
   std::vector<std::string> p_ErrorMsg;
 };
+
+// The cloud a scan plane was cut from; nullptr for none.
+pclPointCloudProxyClass* pclCloudOf(const PointsPlaneClass* aPlane);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 #include "pictures/pclPhoto.h"
 #include "pictures/pclPicture.h"
 

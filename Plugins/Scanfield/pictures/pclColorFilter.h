@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ZqCore/ZqTypes.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 
 class pclDBObjectClass;
 class pclCustomPictureProxyClass;

@@ -8,9 +8,9 @@
 #include "Korvan/ZqProgressDlg.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
-#include "model/pclMessage.h"
+#include "core/pclMessage.h"
 #include "model/pclPointCloudProxy.h"
 #include "pictures/pclPhoto.h"
 #include "pictures/pclGpsPhoto.h"
@@ -22,14 +22,9 @@ namespace {
 
 constexpr double kLeafRadiusFactor = 0.707107;
 
-std::string Text(int aNumber, const char* aEnglish) {
-  std::string text = CPPPluginRes.GetString(aNumber);
-  return text.empty() ? aEnglish : text;
-}
-
 // "processing voxel at %d / %d".
 std::string VoxelText(int k, int n) {
-  std::string text = Text(2701, "processing voxel at %d / %d");
+  std::string text = pclTextOr(2701, "processing voxel at %d / %d");
   for (int value : {k, n}) {
     const size_t at = text.find("%d");
     if (at == std::string::npos) break;
@@ -48,7 +43,7 @@ class RunProgress {
   RunProgress(const RunProgress&) = delete;
   RunProgress& operator=(const RunProgress&) = delete;
   void Start(int aSections) {
-    if (p_Dialog) p_Dialog->Execute(Text(2700, "Calculate colors..."), aSections, false);
+    if (p_Dialog) p_Dialog->Execute(pclTextOr(2700, "Calculate colors..."), aSections, false);
     p_Started = true;
   }
   void Section(const std::string& aText) {

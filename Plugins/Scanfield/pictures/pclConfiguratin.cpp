@@ -5,11 +5,12 @@
 #include <set>
 
 #include "ZqCore/ZqStrings.h"
+#include "core/pclAttributeText.h"
 #include "Utils/pclPositionConverter.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
-#include "model/PointCloudUtils.h"
-#include "model/pclMessage.h"
+#include "core/PointCloudUtils.h"
+#include "core/pclMessage.h"
 #include "pictures/pclConfiguratinFile.h"
 #include "pictures/pclPhoto.h"
 #include "pictures/pclPhotoFilename.h"
@@ -25,12 +26,6 @@ namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr int kJapanese = 2;
-
-TPoint3D PointAttribute(const std::string& aName, const std::string& aValue) {
-  std::optional<TPoint3D> point = StrToPoint3D(aValue);
-  if (!point) throw EZqError("'" + aValue + "' of " + aName + " is not a point");
-  return *point;
-}
 
 template <class T>
 T* ItemAt(const std::vector<Owned<T>>& aList, int i) {
@@ -76,9 +71,9 @@ void pclPhotoStreamClass::RestoreAttribute(const std::string& aName, const std::
   if (aName == "TagName")
     p_TagName = aValue;
   else if (aName == "Yaw")
-    FSaveData.Yaw = StrToFloat(aValue);
+    FSaveData.Yaw = pclAttributeFloat(aName, aValue);
   else if (aName == "Pitch")
-    FSaveData.Pitch = StrToFloat(aValue);
+    FSaveData.Pitch = pclAttributeFloat(aName, aValue);
   else
     pclDBObjectClass::RestoreAttribute(aName, aValue);
 }
@@ -100,13 +95,13 @@ void pclPhotoLogClass::SaveXMLReference(WriteXMLObjectClass& aWriter) {
 
 void pclPhotoLogClass::RestoreAttribute(const std::string& aName, const std::string& aValue) {
   if (aName == "Position")
-    FSaveData.Position = PointAttribute(aName, aValue);
+    FSaveData.Position = pclAttributePoint(aName, aValue);
   else if (aName == "Yaw")
-    FSaveData.Yaw = StrToFloat(aValue);
+    FSaveData.Yaw = pclAttributeFloat(aName, aValue);
   else if (aName == "Pitch")
-    FSaveData.Pitch = StrToFloat(aValue);
+    FSaveData.Pitch = pclAttributeFloat(aName, aValue);
   else if (aName == "Roll")
-    FSaveData.Roll = StrToFloat(aValue);
+    FSaveData.Roll = pclAttributeFloat(aName, aValue);
   else
     pclDBObjectClass::RestoreAttribute(aName, aValue);
 }
@@ -276,11 +271,11 @@ void pclConfiguratinClass::RestoreAttribute(const std::string& aName, const std:
                    : aName == "vFOV"        ? &FSaveData.vFOV
                                             : nullptr;
   if (number)
-    *number = StrToFloat(aValue);
+    *number = pclAttributeFloat(aName, aValue);
   else if (aName == "Name")
     p_Name = aValue;
   else if (aName == "PositionOffset")
-    FSaveData.PositionOffset = PointAttribute(aName, aValue);
+    FSaveData.PositionOffset = pclAttributePoint(aName, aValue);
   else
     pclDBObjectClass::RestoreAttribute(aName, aValue);
 }

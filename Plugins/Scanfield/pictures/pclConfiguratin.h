@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ZqCore/ZqTypes.h"
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 
 class pclMessageClass;
 class pclPhotoFilenameSetClass;

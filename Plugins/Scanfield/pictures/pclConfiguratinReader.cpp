@@ -1,9 +1,14 @@
 #include "pictures/pclConfiguratinReader.h"
 
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "ZqCore/ZqStreams.h"
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "ZqCore/ZqScopeExit.h"
 #include "model/PointCloudModel.h"
 #include "pictures/pclConfiguratin.h"
 #include "pictures/pclConfiguratinFile.h"
@@ -13,10 +18,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Rig files and photo logs are small text files; anything larger is no
+// such file.
+constexpr off_t kMaxLinesFileSize = off_t{64} << 20;
+
+// The lines of a regular file of at most kMaxLinesFileSize bytes. A device,
+// a pipe or a folder is refused before a byte is read (and a pipe opened
+// without waiting for a writer), naming the file.
 std::vector<std::string> ReadLines(const fs::path& aFile) {
-  std::ifstream in(aFile, std::ios::binary);
-  if (!in) throw EZqError("Cannot open file \"" + aFile.string() + "\"");
-  return pclTextFileLines(ZqReadRest(in));
+  const std::string name = "Cannot open file \"" + aFile.string() + "\"";
+  const int handle = ::open(aFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (handle < 0) throw EZqError(name + ": " + std::strerror(errno));
+  TZqScopeExit close([handle] { ::close(handle); });
+  struct stat info;
+  if (::fstat(handle, &info) != 0) throw EZqError(name + ": " + std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) throw EZqError(name + ": it is a folder");
+  if (!S_ISREG(info.st_mode)) throw EZqError(name + ": it is not a regular file");
+  if (info.st_size > kMaxLinesFileSize) throw EZqError(name + ": it is larger than 64 MiB");
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(handle, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw EZqError(name + ": " + std::strerror(errno));
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+    // A file that grows while it is read is held to the same limit.
+    if (static_cast<off_t>(bytes.size()) > kMaxLinesFileSize) throw EZqError(name + ": it is larger than 64 MiB");
+  }
+  return pclTextFileLines(bytes);
 }
 
 // The configuration made from one file's keys, its streams scanned.

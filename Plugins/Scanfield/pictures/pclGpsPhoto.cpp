@@ -8,7 +8,7 @@
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqTexture.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "pictures/pclShootingLocation.h"
 
 namespace {

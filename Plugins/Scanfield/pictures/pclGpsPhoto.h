@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 #include "pictures/pclPicture.h"
 #include "pictures/pclPictureExif.h"
 

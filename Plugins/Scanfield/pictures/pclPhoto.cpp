@@ -12,10 +12,10 @@
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqTexture.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
-#include "model/pclMessage.h"
-#include "model/pclRenderOption.h"
+#include "core/pclMessage.h"
+#include "core/pclRenderOption.h"
 #include "pictures/pclShootingLocation.h"
 #include "project/WriteXMLObject.h"
 
@@ -39,8 +39,7 @@ float Distance(const TPoint3S& a, const TPoint3S& b) {
 IZqProjectForRoad* OpenProject() { return theApplicationServices ? theApplicationServices->GetProject() : nullptr; }
 
 std::string FileNotFoundMessage(const std::string& aFilename) {
-  std::string text = CPPPluginRes.GetString(kFileNotFoundText);
-  if (text.empty()) text = "The image file '%s' is not found.";
+  std::string text = pclTextOr(kFileNotFoundText, "The image file '%s' is not found.");
   const size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, aFilename);
   return text;

@@ -7,8 +7,8 @@
 
 #include "ZqCore/ZqCommaText.h"
 #include "ZqCore/ZqStrings.h"
-#include "model/CPPPluginResIDs.h"
-#include "model/pclMessage.h"
+#include "core/CPPPluginResIDs.h"
+#include "core/pclMessage.h"
 #include "pictures/pclConfiguratinFile.h"
 
 namespace fs = std::filesystem;

@@ -5,6 +5,7 @@
 
 #include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
+#include "core/pclAttributeText.h"
 #include "model/pclInstanceNotifyManager.h"
 #include "pictures/pclPictureInstanceManager.h"
 #include "pictures/pclPictureTag.h"
@@ -43,13 +44,13 @@ void pclCustomPictureProxyClass::SaveXMLReference(WriteXMLObjectClass& aWriter) 
 
 void pclCustomPictureProxyClass::RestoreAttribute(const std::string& aName, const std::string& aValue) {
   if (aName == "FOV")
-    FSaveData.FOV = StrToFloat(aValue);
+    FSaveData.FOV = pclAttributeFloat(aName, aValue);
   else if (aName == "vFOV")
-    FSaveData.vFOV = StrToFloat(aValue);
+    FSaveData.vFOV = pclAttributeFloat(aName, aValue);
   else if (aName == "Yaw")
-    FSaveData.Yaw = StrToFloat(aValue);
+    FSaveData.Yaw = pclAttributeFloat(aName, aValue);
   else if (aName == "Pitch")
-    FSaveData.Pitch = StrToFloat(aValue);
+    FSaveData.Pitch = pclAttributeFloat(aName, aValue);
   else
     pclDBObjectClass::RestoreAttribute(aName, aValue);
 }

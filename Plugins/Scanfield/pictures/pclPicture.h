@@ -12,8 +12,8 @@
 #include "Vcl/VclTypes.h"
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqPclModel.h"
-#include "model/PointCloudUtils.h"
-#include "model/pclDBObject.h"
+#include "core/PointCloudUtils.h"
+#include "core/pclDBObject.h"
 
 class TZqCanvas;
 class pclColorFilterClass;

@@ -7,7 +7,7 @@
 
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqBase.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 
 class pclDBObjectClass;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "model/CPPPluginResIDs.h"
-#include "model/PointCloudUtils.h"
+#include "core/CPPPluginResIDs.h"
+#include "core/PointCloudUtils.h"
 #include "project/WriteXMLObject.h"
 
 namespace {
@@ -29,8 +29,7 @@ void pclPictureTagClass::RestoreAttribute(const std::string& aName, const std::s
 }
 
 std::string pclStreetMapTagClass::GetName() {
-  std::string text = CPPPluginRes.GetString(kStreetMapText);
-  return text.empty() ? "Street Map" : text;
+  return pclTextOr(kStreetMapText, "Street Map");
 }
 
 void pclPictureTagCollectionClass::BeforeDestruction() {

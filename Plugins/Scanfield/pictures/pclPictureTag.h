@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 
 class pclCustomPictureTagClass : public pclDBObjectClass {
   PCL_DB_CLASS(pclCustomPictureTagClass)

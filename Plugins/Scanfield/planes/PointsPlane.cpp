@@ -2,16 +2,16 @@
 
 #include <cmath>
 
-#include "model/pclAttributeText.h"
-#include "model/PointCloudSettings.h"
-#include "model/PointCloudUtils.h"
+#include "core/pclAttributeText.h"
+#include "core/PointCloudSettings.h"
+#include "core/PointCloudUtils.h"
 #include "project/WriteXMLObject.h"
 #include "ZqCore/ZqBoundingVolume.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginControls/ZqOpenGL.h"
-#include "model/pclPointCloudProxy.h"
+#include "stores/pclCloudView.h"
 
 double PointsPlaneClass::p_ToleranceForCoLinear = 0.5;
 double PointsPlaneClass::p_ToleranceForInPlane = 0.02;
@@ -40,8 +40,8 @@ void PointsPlaneClass::BeforeDestruction() {
   p_CoordinateSystem.reset();
 }
 
-pclPointCloudProxyClass* PointsPlaneClass::GetPointCloud() const {
-  return dynamic_cast<pclPointCloudProxyClass*>(Parent());
+pclCloudViewClass* PointsPlaneClass::GetPointCloud() const {
+  return dynamic_cast<pclCloudViewClass*>(Parent());
 }
 
 // ---------------------------------------------------------------- XML
@@ -104,7 +104,7 @@ int PointsPlaneClass::GetPointIndex(int i) const {
 
 TPoint3D PointsPlaneClass::GetPoint(int i) const {
   const int index = GetPointIndex(i);
-  pclPointCloudProxyClass* cloud = GetPointCloud();
+  pclCloudViewClass* cloud = GetPointCloud();
   ZQ_ASSERT(cloud != nullptr);
   return ToPoint3D(cloud->GetPoint(index));
 }
@@ -207,7 +207,7 @@ int PointsPlaneClass::CalculateReferencePointIndex(PointsPlaneClass* aPrevPlane,
 
 void PointsPlaneClass::LookAt(TZqOpenGL* aOpenGL) {
   if (!aOpenGL || !HasPlane()) return;
-  pclPointCloudProxyClass* cloud = GetPointCloud();
+  pclCloudViewClass* cloud = GetPointCloud();
   ZQ_ASSERT(cloud != nullptr);
   auto box = Create<ZqBoundingVolumeCalculatorClass>();
   const int n = GetNumberOfPointIndicies();
@@ -225,7 +225,7 @@ void PointsPlaneClass::LookAt(TZqOpenGL* aOpenGL) {
 }
 
 void PointsPlaneClass::Draw(TZqOpenGL*, const PointCloudViewSettingClass& aViewSetting) {
-  pclPointCloudProxyClass* cloud = GetPointCloud();
+  pclCloudViewClass* cloud = GetPointCloud();
   ZQ_ASSERT(cloud != nullptr);
   const int n = GetNumberOfPointIndicies();
   glPushMatrix();
@@ -257,7 +257,7 @@ void PointsPlaneClass::Draw(TZqOpenGL*, const PointCloudViewSettingClass& aViewS
 }
 
 bool PointsPlaneClass::PickPoint(int X, int Y, TObject*& aObject, int& aIndex, double& aDistance) {
-  pclPointCloudProxyClass* cloud = GetPointCloud();
+  pclCloudViewClass* cloud = GetPointCloud();
   ZQ_ASSERT(cloud != nullptr);
   double model[16], projection[16];
   int32_t viewport[4];
@@ -299,13 +299,13 @@ PointsPlaneClass* PointsPlaneListClass::Add(Owned<PointsPlaneClass> aPlane) {
   return p_Items.back().get();
 }
 
-PointsPlaneClass* AppendNewPointsPlane(pclPointCloudProxyClass& aCloud, PointsPlaneListClass& aList) {
-  auto plane = Create<PointsPlaneClass>(&aCloud);
+PointsPlaneClass* AppendNewPointsPlane(pclCloudViewClass& aCloud, PointsPlaneListClass& aList) {
+  auto plane = Create<PointsPlaneClass>(dynamic_cast<pclDBObjectClass*>(&aCloud));
   plane->SetSerialNo(static_cast<uint32_t>(aList.Count() + 1));
   return aList.Add(std::move(plane));
 }
 
-void PopulatePointsPlanes(pclPointCloudProxyClass& aCloud, PointsPlaneListClass& aList) {
+void PopulatePointsPlanes(pclCloudViewClass& aCloud, PointsPlaneListClass& aList) {
   aList.Clear();
   PointsPlaneClass* plane = AppendNewPointsPlane(aCloud, aList);
   const int n = aCloud.GetNumberOfPoints();

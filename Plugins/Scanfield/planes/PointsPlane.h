@@ -9,9 +9,9 @@
 
 #include "ZqCore/ZqLinearTransform.h"
 #include "ZqCore/ZqTypes.h"
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 
-class pclPointCloudProxyClass;
+class pclCloudViewClass;
 class PointCloudViewSettingClass;
 class TZqOpenGL;
 class IZqPlanCanvas;
@@ -35,7 +35,7 @@ class PointsPlaneClass : public pclDBObjectClass {
   void RestoreAttribute(const std::string& aName, const std::string& aValue) override;
 
   // The cloud the plane belongs to; nullptr when its parent is none.
-  pclPointCloudProxyClass* GetPointCloud() const;
+  pclCloudViewClass* GetPointCloud() const;
 
   uint32_t SerialNo() const { return p_SerialNo; }
   void SetSerialNo(uint32_t aValue);
@@ -133,7 +133,7 @@ class PointsPlaneListClass : public TObject {
 // cleared, then each point continues the current plane unless that plane
 // has a frame and the point is not in it, which starts a new plane. The
 // cloud's PopulatePlanes runs this.
-void PopulatePointsPlanes(pclPointCloudProxyClass& aCloud, PointsPlaneListClass& aList);
+void PopulatePointsPlanes(pclCloudViewClass& aCloud, PointsPlaneListClass& aList);
 
 // A new plane of aCloud, numbered after those of aList, appended to it.
-PointsPlaneClass* AppendNewPointsPlane(pclPointCloudProxyClass& aCloud, PointsPlaneListClass& aList);
+PointsPlaneClass* AppendNewPointsPlane(pclCloudViewClass& aCloud, PointsPlaneListClass& aList);

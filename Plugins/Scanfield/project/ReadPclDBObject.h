@@ -11,7 +11,7 @@
 
 #include "ZqCore/ZqHashTable.h"
 #include "ZqSAX/ReadXMLObject.h"
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 
 struct ReferenceParameterType {
   pclDBObjectClass* Owner;

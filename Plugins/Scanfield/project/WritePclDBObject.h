@@ -5,7 +5,7 @@
 #include <string>
 
 #include "project/WriteXMLObject.h"
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 
 class WritePclDBObjectClass : public WriteXMLObjectClass {
  protected:

@@ -6,7 +6,7 @@
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqGL/ZqGLHelpers.h"
-#include "model/pclTypes.h"
+#include "core/pclTypes.h"
 
 namespace {
 const bool registered = [] {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "stores/pclOctree.h"
-#include "model/pclPointCloudProxy.h"
+#include "stores/pclCloudView.h"
 #include "regions/pclRegion.h"
 
 namespace {
@@ -11,7 +11,7 @@ namespace {
 // Walks the leaves whose bounding sphere passes aInside, then their points
 // that pass it exactly, handing each to the callback until it answers false.
 template <class Inside>
-bool SearchLeaves(pclPointCloudProxyClass& aCloud, Inside aInside,
+bool SearchLeaves(pclCloudViewClass& aCloud, Inside aInside,
                   const pclHitPointCallbackProc& aHitPointCallbackProc, void* aData) {
   ZQ_ASSERT(aHitPointCallbackProc != nullptr);
   Owned<pclOctreeLeafIteratorClass> leaves = aCloud.GetOctreeLeafIterator();
@@ -24,7 +24,7 @@ bool SearchLeaves(pclPointCloudProxyClass& aCloud, Inside aInside,
       const TPoint3D q = aCloud.Trunsform(ToPoint3D(leaf->GetPoint(j)));
       if (!aInside(q, 0)) continue;
       const TColor4B c = leaf->GetColor(j);
-      if (!aHitPointCallbackProc(&aCloud, PCLPointAndColorType{q, TColor3B{c.r, c.g, c.b}}, aData)) return false;
+      if (!aHitPointCallbackProc(aCloud.HostObject(), PCLPointAndColorType{q, TColor3B{c.r, c.g, c.b}}, aData)) return false;
     }
   }
   return true;
@@ -32,7 +32,7 @@ bool SearchLeaves(pclPointCloudProxyClass& aCloud, Inside aInside,
 
 }  // namespace
 
-bool pclSearchCloudPointsBy(pclPointCloudProxyClass& aCloud, pclCustomRegionClass& aRegion,
+bool pclSearchCloudPointsBy(pclCloudViewClass& aCloud, pclCustomRegionClass& aRegion,
                             const pclHitPointCallbackProc& aHitPointCallbackProc, void* aData) {
   return SearchLeaves(
       aCloud,
@@ -40,7 +40,7 @@ bool pclSearchCloudPointsBy(pclPointCloudProxyClass& aCloud, pclCustomRegionClas
       aHitPointCallbackProc, aData);
 }
 
-bool pclSearchCloudPointsEx(pclPointCloudProxyClass& aCloud, const std::vector<pclCustomRegionClass*>& aRegions,
+bool pclSearchCloudPointsEx(pclCloudViewClass& aCloud, const std::vector<pclCustomRegionClass*>& aRegions,
                             const pclHitPointCallbackProc& aHitPointCallbackProc, void* aData) {
   return SearchLeaves(
       aCloud,

@@ -9,7 +9,7 @@
 
 #include "ZqPluginCore/ZqPointsCloud.h"
 
-class pclPointCloudProxyClass;
+class pclCloudViewClass;
 class pclCustomRegionClass;
 struct IzqPclRegion;
 
@@ -20,10 +20,10 @@ inline constexpr double pclLeafBoundingRadius = 0.866025403;
 // The callback gets the cloud, each hit's scene position and colour, and
 // aData; its false ends the search, whose answer is then false. True when
 // the search went through.
-bool pclSearchCloudPointsBy(pclPointCloudProxyClass& aCloud, pclCustomRegionClass& aRegion,
+bool pclSearchCloudPointsBy(pclCloudViewClass& aCloud, pclCustomRegionClass& aRegion,
                             const pclHitPointCallbackProc& aHitPointCallbackProc, void* aData);
 // A point must lie inside every region; with no region every point is a hit.
-bool pclSearchCloudPointsEx(pclPointCloudProxyClass& aCloud, const std::vector<pclCustomRegionClass*>& aRegions,
+bool pclSearchCloudPointsEx(pclCloudViewClass& aCloud, const std::vector<pclCustomRegionClass*>& aRegions,
                             const pclHitPointCallbackProc& aHitPointCallbackProc, void* aData);
 
 // The region object behind a host region; nullptr for none or for a region

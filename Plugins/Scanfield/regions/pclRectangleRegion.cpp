@@ -7,7 +7,7 @@
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqGL/ZqGLHelpers.h"
-#include "model/pclRenderOption.h"
+#include "core/pclRenderOption.h"
 
 namespace {
 const bool registered = [] {

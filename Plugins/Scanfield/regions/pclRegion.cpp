@@ -4,15 +4,15 @@
 #include <cctype>
 #include <cmath>
 
-#include "model/CPPPluginResIDs.h"
-#include "model/PointCloudSettings.h"
-#include "model/PointCloudUtils.h"
+#include "core/CPPPluginResIDs.h"
+#include "core/PointCloudSettings.h"
+#include "core/PointCloudUtils.h"
 #include "project/WriteXMLObject.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginCore/ZqPclModel.h"
-#include "model/pclRenderOption.h"
+#include "core/pclRenderOption.h"
 
 namespace {
 
@@ -51,8 +51,7 @@ class RegionDrawingState {
 
 // The name of the n-th region.
 std::string RegionName(int n) {
-  std::string format = CPPPluginRes.GetString(2600);
-  if (format.empty()) format = "Region %d";
+  std::string format = pclTextOr(2600, "Region %d");
   const size_t at = format.find("%d");
   if (at == std::string::npos) return format;
   return format.substr(0, at) + std::to_string(n) + format.substr(at + 2);

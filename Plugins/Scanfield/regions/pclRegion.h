@@ -8,7 +8,7 @@
 
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqPclRegions.h"
-#include "model/pclAttributeText.h"
+#include "core/pclAttributeText.h"
 #include "model/pclCustomObjectInstance.h"
 
 class pclRenderOptionClass;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
-#include "model/PointCloudSettings.h"
-#include "model/PointCloudUtils.h"
-#include "model/pclAttributeText.h"
+#include "core/PointCloudSettings.h"
+#include "core/PointCloudUtils.h"
+#include "core/pclAttributeText.h"
 #include "model/pclPointCloudProxy.h"
 #include "planes/PointsPlane.h"
 #include "project/WriteXMLObject.h"
@@ -187,8 +187,7 @@ void PCLRoadClass::SetColour(uint32_t aColour) {
 
 std::string PCLRoadClass::GetRoadName() const {
   if (p_RoadInstance) return p_RoadInstance->GetName();
-  const std::string text = CPPPluginRes.GetString(1130);
-  return text.empty() ? "<Undefined>" : text;
+  return pclTextOr(1130, "<Undefined>");
 }
 
 double PCLRoadClass::GetRoadPosition(double aPosition) const {
@@ -215,7 +214,7 @@ void PCLRoadClass::DeleteURPoint(const PCLUserReferencePointClass* aPoint) {
 
 void PCLRoadClass::PopulateLineItem_Search(PCLUserReferencePointClass* aPoint, int aLast, int aStep,
                                            PointsLineClass* aLine) {
-  pclPointCloudProxyClass* cloud = p_PointCloud ? p_PointCloud : aPoint->Plane()->GetPointCloud();
+  pclPointCloudProxyClass* cloud = p_PointCloud ? p_PointCloud : pclCloudOf(aPoint->Plane());
   if (!cloud) return;
   const int first = static_cast<int>(SerialOf(*aPoint));
   PointsPlaneClass* previousPlane = nullptr;
@@ -242,7 +241,7 @@ void PCLRoadClass::PopulateLineItem_Search(PCLUserReferencePointClass* aPoint, i
 
 void PCLRoadClass::PopulateLineItem_ForwardSearch(PCLUserReferencePointClass* aPoint, int aLimit,
                                                   PointsLineClass* aLine) {
-  pclPointCloudProxyClass* cloud = p_PointCloud ? p_PointCloud : aPoint->Plane()->GetPointCloud();
+  pclPointCloudProxyClass* cloud = p_PointCloud ? p_PointCloud : pclCloudOf(aPoint->Plane());
   if (!cloud || !aPoint->Plane()) return;
   const int last = std::min(cloud->GetNumberOfPlanes(), aLimit);
   if (last < static_cast<int>(SerialOf(*aPoint))) return;
@@ -307,7 +306,7 @@ void PCLRoadClass::MakeCenterLine() {
   if (SerialOf(*first) > 1) PopulateLineItem_BackSearch(first, 1, p_CenterLine.get());
   for (int i = 1; i < n; ++i) PopulateLineItem_TwoWaySearch(GetURPoint(i), GetURPoint(i + 1));
   PCLUserReferencePointClass* last = GetURPoint(n);
-  pclPointCloudProxyClass* cloud = p_PointCloud ? p_PointCloud : (last->Plane() ? last->Plane()->GetPointCloud() : nullptr);
+  pclPointCloudProxyClass* cloud = p_PointCloud ? p_PointCloud : pclCloudOf(last->Plane());
   if (cloud && static_cast<int>(SerialOf(*last)) < cloud->GetNumberOfPlanes())
     PopulateLineItem_ForwardSearch(last, cloud->GetNumberOfPlanes(), p_CenterLine.get());
   p_CenterLine->UpdateAllPointX();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 #include "roads/PCLUserReferencePoint.h"
 #include "roads/PointsLine.h"
 #include "roads/pclRoadThing.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "model/pclAttributeText.h"
-#include "model/PointCloudUtils.h"
-#include "model/pclTypes.h"
+#include "core/pclAttributeText.h"
+#include "core/PointCloudUtils.h"
+#include "core/pclTypes.h"
 #include "planes/PointsPlane.h"
 #include "project/WriteXMLObject.h"
 #include "ZqCore/ZqStrings.h"

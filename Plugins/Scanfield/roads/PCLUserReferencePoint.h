@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ZqCore/ZqHashTable.h"
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 
 class PointsPlaneClass;
 

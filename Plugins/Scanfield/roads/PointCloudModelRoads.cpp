@@ -58,7 +58,7 @@ pclSectionClass* PointCloudModelClass::AppendNewSection(PointsPlaneClass* aPlane
 pclSectionClass* PointCloudModelClass::InsertNewSection(int i, PointsPlaneClass* aPlane) {
   auto section = Create<pclSectionClass>(this);
   section->SetPlane(aPlane);
-  pclPointCloudProxyClass* cloud = aPlane ? aPlane->GetPointCloud() : nullptr;
+  pclPointCloudProxyClass* cloud = pclCloudOf(aPlane);
   char serial[16];
   std::snprintf(serial, sizeof serial, "%u", aPlane ? aPlane->SerialNo() : 0u);
   section->SetSectionInstance(CreateNewSectionInstance((cloud ? cloud->GetName() : std::string()) + " (" + serial + ")"));

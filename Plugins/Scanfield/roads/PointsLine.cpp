@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/PointCloudUtils.h"
-#include "model/pclAttributeText.h"
+#include "core/PointCloudUtils.h"
+#include "core/pclAttributeText.h"
 #include "model/pclPointCloudProxy.h"
 #include "planes/PointsPlane.h"
 #include "project/WriteXMLObject.h"
@@ -52,7 +52,7 @@ PointsLineClass* AbstractLineItemClass::GetPointsLine() const { return dynamic_c
 TPoint3D AbstractLineItemClass::GetPoint() const {
   PointsLineClass* line = GetPointsLine();
   pclPointCloudProxyClass* cloud = line ? line->GetPointCloud() : nullptr;
-  if (!cloud && GetPlane()) cloud = GetPlane()->GetPointCloud();
+  if (!cloud && GetPlane()) cloud = pclCloudOf(GetPlane());
   if (!cloud) throw EZqError("The line item has no point cloud");
   return ToPoint3D(cloud->GetPoint(GetPointIndex()));
 }
@@ -182,7 +182,7 @@ PCLRoadClass* PointsLineClass::GetRoad() const { return dynamic_cast<PCLRoadClas
 pclPointCloudProxyClass* PointsLineClass::GetPointCloud() const {
   if (PCLRoadClass* road = GetRoad(); road && road->PointCloud()) return road->PointCloud();
   for (const auto& item : p_LineItems)
-    if (PointsPlaneClass* plane = item->GetPlane()) return plane->GetPointCloud();
+    if (PointsPlaneClass* plane = item->GetPlane()) return pclCloudOf(plane);
   return nullptr;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ZqCore/ZqTypes.h"
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 
 class PCLRoadClass;
 class PCLUserReferencePointClass;

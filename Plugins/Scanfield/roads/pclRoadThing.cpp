@@ -1,7 +1,7 @@
 #include "roads/pclRoadThing.h"
 
-#include "model/PointCloudUtils.h"
-#include "model/pclAttributeText.h"
+#include "core/PointCloudUtils.h"
+#include "core/pclAttributeText.h"
 #include "project/WriteXMLObject.h"
 #include "roads/PCLRoad.h"
 #include "ZqCore/ZqStrings.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 
 struct IZqRoadThing;
 class PCLRoadClass;

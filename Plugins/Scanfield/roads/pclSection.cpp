@@ -1,7 +1,7 @@
 #include "roads/pclSection.h"
 
 #include "model/PointCloudModel.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "model/pclPointCloudProxy.h"
 #include "planes/PointsPlane.h"
 #include "project/WriteXMLObject.h"
@@ -185,10 +185,10 @@ void pclSectionClass::DeleteSectionInstance() {
 
 void pclSectionClass::DrawSection2D(IZqPlanCanvas* aPaintBox, IZqSection*) {
   PointCloudModelClass* model = GetModel();
-  if (!aPaintBox || !p_Plane || !p_Plane->GetPointCloud()) return;
+  if (!aPaintBox || !p_Plane || !pclCloudOf(p_Plane)) return;
   const double t = model ? model->Settings().View().SectionTransparent() : 0;
   const uint32_t background = static_cast<uint32_t>(aPaintBox->GetBackgroundColor());
-  pclPointCloudProxyClass* cloud = p_Plane->GetPointCloud();
+  pclPointCloudProxyClass* cloud = pclCloudOf(p_Plane);
   const int n = p_Plane->GetNumberOfPointIndicies();
   std::vector<TPoint> canvas(static_cast<size_t>(n));
   for (int i = 1; i <= n; ++i) {

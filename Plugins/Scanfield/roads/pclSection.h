@@ -8,8 +8,8 @@
 
 #include "ZqCore/ZqLinearTransform.h"
 #include "ZqCore/ZqTypes.h"
-#include "model/pclDBObject.h"
-#include "model/PointCloudUtils.h"
+#include "core/pclDBObject.h"
+#include "core/PointCloudUtils.h"
 
 class PointsPlaneClass;
 class PCLRoadClass;

@@ -15,8 +15,8 @@
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginControls/ZqPaintBox.h"
 #include "ZqPluginCore/ZqRoads.h"
-#include "model/CPPPluginResIDs.h"
-#include "model/PointCloudUtils.h"
+#include "core/CPPPluginResIDs.h"
+#include "core/PointCloudUtils.h"
 #include "planes/PointsPlane.h"
 #include "model/pclPointCloudProxy.h"
 #include "project/pclDataConverter099.h"
@@ -50,11 +50,6 @@ TScanfieldRoadParameterDialogHook& ScanfieldRoadParameterDialogHook() {
   return hook;
 }
 namespace {
-
-std::string Text(int aNumber, const char* aEnglish) {
-  std::string text = CPPPluginRes.GetString(aNumber);
-  return text.empty() ? aEnglish : text;
-}
 
 // The window behind a window interface, freed as the plug-in frees its windows.
 void FreeWindow(TCustomForm* aForm) {
@@ -213,7 +208,7 @@ void TCloudPointAplugin::AddPopupItems() {
   for (Item& item : items) {
     item.field = Create<TMenuItem>(nullptr);
     item.field->SetName(item.name);
-    item.field->SetCaption(Text(item.text, item.english));
+    item.field->SetCaption(pclTextOr(item.text, item.english));
     item.field->SetShortCut(item.shortCut);
     item.field->SetVisible(false);
     item.field->OnClick = [this, click = item.click](TObject*) { (this->*click)(); };
@@ -251,7 +246,7 @@ void TCloudPointAplugin::AddRibbonGroup() {
   ButtonMeasure = resource.ButtonMeasure;
   if (tab) {
     MenuPointCloud = tab->AddGroup("PointCloud", RIBBON_ORDER);
-    MenuPointCloud->SetCaption(Text(5000, "Point Cloud"));
+    MenuPointCloud->SetCaption(pclTextOr(5000, "Point Cloud"));
     MenuPointCloud->SetStyle(0);
     // The debug button stays hidden: the panel is narrower by its width.
     panel->SetWidth(panel->GetWidth() - resource.btnPointCloudDebugTools->GetWidth());
@@ -262,12 +257,12 @@ void TCloudPointAplugin::AddRibbonGroup() {
     panel->SetTop(0);
   }
   ButtonPointCloudModeling->SetName("MenuItemShowMainForm");
-  ButtonPointCloudModeling->SetCaption(Text(5002, "Load data"));
-  ButtonPointCloudModeling->SetHint(Text(5002, "Load data"));
+  ButtonPointCloudModeling->SetCaption(pclTextOr(5002, "Load data"));
+  ButtonPointCloudModeling->SetHint(pclTextOr(5002, "Load data"));
   ButtonPointCloudModeling->OnClick = [this](TObject*) { MenuItemShowMainFormClick(); };
   ButtonMeasure->SetName("ManuItemShowMeasureForm");
-  ButtonMeasure->SetCaption(Text(5001, "Measure"));
-  ButtonMeasure->SetHint(Text(5001, "Measure"));
+  ButtonMeasure->SetCaption(pclTextOr(5001, "Measure"));
+  ButtonMeasure->SetHint(pclTextOr(5001, "Measure"));
   ButtonMeasure->OnClick = [this](TObject*) { ManuItemShowMeasureFormClick(); };
   resource.btnPointCloudDebugTools->SetVisible(false);
 }
@@ -413,11 +408,12 @@ void TCloudPointAplugin::NewProjectEvent() {
   if (clouds > 0) {
     bool load = services->IsSilentMode();
     if (!load)
-      load = MessageDlg(Text(183, "Do you want to load point clouds data within the road file?"), mtConfirmation,
+      load = MessageDlg(pclTextOr(183, "Do you want to load point clouds data within the road file?"), mtConfirmation,
                         mbYesNo, 0, mbYes) == mrYes;
     if (load) {
       try {
-        model->EnsurePointClouds(services->CreateProgressDialog());
+        const std::string missing = model->EnsurePointClouds(services->CreateProgressDialog());
+        if (!missing.empty()) ShowError(missing);
       } catch (const std::exception& e) {
         // The clouds that could not be read are not viewed; the rest are.
         ShowError(e.what());
@@ -690,7 +686,7 @@ void TCloudPointAplugin::PlanViewShow(TCustomForm* aForm) {
   auto* menu = dynamic_cast<IZqPlanViewLayerMenu*>(aForm);
   if (!menu) return;
   p_MenuLayerCloudPoint = menu->AddLayerMenuItem("MenuLayerCloudPoint");
-  p_MenuLayerCloudPoint->SetCaption(Text(1008, "Point Cloud"));
+  p_MenuLayerCloudPoint->SetCaption(pclTextOr(1008, "Point Cloud"));
   p_MenuLayerCloudPoint->SetChecked(p_CheckedMenulayerCloudPoint);
 }
 
@@ -731,7 +727,7 @@ void TCloudPointAplugin::VerticalCurveEditorShow(TCustomForm* aForm, TZqPaintBox
   button->SetWidth(model->GetWidth());
   button->SetHeight(model->GetHeight());
   button->SetFlat(model->GetFlat());
-  button->SetHint(Text(1005, "Scanfield: Setting of center line points..."));
+  button->SetHint(pclTextOr(1005, "Scanfield: Setting of center line points..."));
   button->SetShowHint(true);
   button->OnClick = [this](TObject*) { VerticalCurveEditor_ButtonRoadParameterClick(); };
   p_VerticalCurveEditor_ButtonRoadParameter = button;
@@ -781,7 +777,7 @@ void TCloudPointAplugin::SectionEditorShow(TCustomForm* aForm, IZqSection* aSect
   const int width = fit->GetWidth();
   button->SetBounds(fit->GetLeft() + width + static_cast<int>(std::trunc(0.35 * width)), fit->GetTop(), width,
                     fit->GetHeight());
-  button->SetHint(Text(1006, "Scanfield: Change offset"));
+  button->SetHint(pclTextOr(1006, "Scanfield: Change offset"));
   button->SetShowHint(true);
   button->OnClick = [this](TObject*) { SectionEditor_btnOffsetModeClick(); };
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginControls/ZqPlanCanvas.h"
 

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "stores/pclOctree.h"
-#include "model/pclPointCloudProxy.h"
+#include "stores/pclCloudView.h"
 
 namespace {
 
 double LargestOf(const TPoint3D& p) { return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}); }
 
 // The GL frame the cloud draws its points in (as its own Draw sets it up).
-void ApplyDrawFrame(pclPointCloudProxyClass& aCloud) {
+void ApplyDrawFrame(pclCloudViewClass& aCloud) {
   aCloud.TransformOpenGL();
   const TPoint3D scale = aCloud.GetPointScale(), offset = aCloud.GetPointOffset();
   glScaled(scale.x, scale.y, scale.z);
@@ -32,7 +32,7 @@ void pclCullingClass::UpdateFrustom(TZqOpenGL* aOpenGL) {
   FParam.Eye = {eye.X(), eye.Y(), eye.Z()};
 }
 
-void pclCullingClass::LeafSphere(pclPointCloudProxyClass& aCloud, const pclOctreeCustomLeafClass& aLeaf,
+void pclCullingClass::LeafSphere(pclCloudViewClass& aCloud, const pclOctreeCustomLeafClass& aLeaf,
                                  TPoint3D& aCentre, double& aRadius) {
   const TPoint3D c = aLeaf.Centroid();
   const TPoint3D scale = aCloud.GetPointScale(), offset = aCloud.GetPointOffset();
@@ -40,7 +40,7 @@ void pclCullingClass::LeafSphere(pclPointCloudProxyClass& aCloud, const pclOctre
   aRadius = aLeaf.CubeSize() * CubeSphereRadius * LargestOf(scale) * LargestOf(aCloud.GetScale());
 }
 
-void pclCullingClass::BuildVoxelsOf(pclPointCloudProxyClass& aCloud) {
+void pclCullingClass::BuildVoxelsOf(pclCloudViewClass& aCloud) {
   if (!aCloud.GetViewing()) return;
   auto* octree = dynamic_cast<pclPointCloudClass*>(aCloud.GetInstance());
   if (!octree) return;

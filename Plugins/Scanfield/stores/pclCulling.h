@@ -12,10 +12,10 @@
 
 class PointCloudViewSettingClass;
 class pclOctreeCustomLeafClass;
-class pclPointCloudProxyClass;
+class pclCloudViewClass;
 
 struct VoxelType {
-  pclPointCloudProxyClass* PointCloudNode;  // not owned
+  pclCloudViewClass* PointCloudNode;  // not owned
   pclOctreeCustomLeafClass* OctreeNode;     // not owned
   double Distance;                          // to the eye, 0 when the eye is inside
 };
@@ -40,7 +40,7 @@ class pclCullingClass : public TObject {
   void BuildVoxels(const Clouds& aNodes) {
     for (const auto& cloud : aNodes) BuildVoxelsOf(*cloud);
   }
-  void BuildVoxelsOf(pclPointCloudProxyClass& aCloud);
+  void BuildVoxelsOf(pclCloudViewClass& aCloud);
 
   int GetNumberOfVoxels() const { return static_cast<int>(p_Voxels.size()); }
   int numberOfVoxels() const { return GetNumberOfVoxels(); }
@@ -53,7 +53,7 @@ class pclCullingClass : public TObject {
   // of the sphere around it, in the scene. The placement's scale and the
   // draw-only point offset and scale are taken in, so the sphere holds what
   // the cloud draws.
-  static void LeafSphere(pclPointCloudProxyClass& aCloud, const pclOctreeCustomLeafClass& aLeaf,
+  static void LeafSphere(pclCloudViewClass& aCloud, const pclOctreeCustomLeafClass& aLeaf,
                          TPoint3D& aCentre, double& aRadius);
 
   // Draws the voxels' points, each in its cloud's frame, then their cubes

@@ -1,6 +1,6 @@
 #include "stores/pclCustomPoints.h"
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "ZqGL/ZqGLEntry.h"
 
 void pclCustomPointsClass::AfterConstruction() {

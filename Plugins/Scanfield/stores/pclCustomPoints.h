@@ -3,7 +3,7 @@
 // set-up that both share when drawing.
 #pragma once
 
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "ZqCore/ZqTypes.h"
 #include "stores/pclPointRecords.h"
 

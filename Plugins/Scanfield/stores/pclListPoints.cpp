@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "ZqGL/ZqGLEntry.h"
 
 // ---------------------------------------------------------------- chunk

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "ZqCore/ZqBoundingVolume.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "stores/pclCustomPoints.h"

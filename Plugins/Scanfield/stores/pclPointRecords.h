@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 
 // Memory mapped from the system for a bulk load: untouched pages cost
 // nothing, and it goes back whole when unmapped. Raises std::bad_alloc when

@@ -11,7 +11,7 @@
 #include "Terrain.h"
 #include "TestHost.h"
 #include "Vcl/ScriptedDialogs.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
 #include "model/pclPointCloudProxy.h"
 #include "windows/CreateNewTerrainPatchForm.h"

@@ -11,7 +11,7 @@
 #include "TestHost.h"
 #include "pclDialogAnswer.h"
 #include "Vcl/Dialogs.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
 #include "pclCloudTestFiles.h"
 #include "pictures/pclColorFilter.h"

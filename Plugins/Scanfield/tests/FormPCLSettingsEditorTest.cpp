@@ -6,7 +6,7 @@
 
 #include "TestHost.h"
 #include "Vcl/Dialogs.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "windows/PCLFileFormatViewerForm.h"
 #include "model/PointCloudModel.h"
 #include "pictures/pclPhoto.h"

@@ -17,7 +17,7 @@
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "model/PointCloudModel.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "model/pclPointCloudProxy.h"
 #include "pclCloudTestFiles.h"
 #include "pclRoadTestScan.h"

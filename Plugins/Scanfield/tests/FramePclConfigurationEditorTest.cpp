@@ -10,7 +10,7 @@
 #include "TestHost.h"
 #include "pclDialogAnswer.h"
 #include "Vcl/Dialogs.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
 #include "pictures/pclConfiguratin.h"
 #include "pictures/pclPhoto.h"

@@ -12,7 +12,7 @@
 #include "Vcl/Graphics.h"
 #include "ZqPluginControls/ZqEditLinks.h"
 #include "ZqPluginControls/ZqOpenGL.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
 #include "pictures/pclGpsPhoto.h"
 #include "pictures/pclPhoto.h"

@@ -13,7 +13,7 @@
 #include "Vcl/Dialogs.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginControls/ZqOpenGL.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
 #include "Utils/pclPositionConverter.h"
 #include "model/pclPointCloudProxy.h"

@@ -21,10 +21,11 @@
 #include "ZqCore/ZqStreams.h"
 #include "io/pclCustomPCLReader.h"
 #include "io/pclPCBWriter.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
 #include "model/pclPointCloudProxy.h"
 #include "windows/F_PointCloudTable.h"
+#include "windows/pclWindowUtils.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include "ZqCore/ZqGeometry.h"
 #include "ZqPluginControls/ZqPaintBox.h"
 #include "ZqPluginControls/ZqPanel.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "model/pclPointCloudProxy.h"
 #include "planes/PointsPlane.h"
 #include "roads/PCLRoad.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "stores/PointChunk.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginControls/ZqPaintBox.h"
 #include "pclViewTest.h"

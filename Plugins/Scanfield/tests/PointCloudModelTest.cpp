@@ -176,12 +176,10 @@ TEST_F(PointCloudModelTest, AMissingFileAmongThreeGivesTwoCloudsWithTheirEventsI
   EXPECT_FALSE(model->GetPointCloud(1)->UseRelativePath());
   EXPECT_EQ(model->GetPointCloud(2)->GetName(), "c.txt");
   EXPECT_EQ(model->GetPointCloud(1)->GetNumberOfPoints(), 9);
-  ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(boxes.Boxes[0].first, pclMsgDlgType::mtError);
-  EXPECT_EQ(boxes.Boxes[0].second, "Not found point cloud file.\r\n'" + missing + "'");
-
-  // Two load events and no message: a missing file is no reader message.
-  ASSERT_EQ(heard.size(), 2u);
+  // No box: the missing file is said once, in the message after the loads.
+  EXPECT_TRUE(boxes.Boxes.empty());
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard[2].Type, pclEventType::_etInfoMessage);
   EXPECT_EQ(heard[0].Type, pclEventType::_etLoadPointCloud);
   EXPECT_EQ(heard[0].Filename, a);
   EXPECT_EQ(heard[0].Node, model->GetPointCloud(1));
@@ -216,7 +214,7 @@ TEST_F(PointCloudModelTest, ReaderMessagesComeOnceAfterEveryLoadEvent) {
   EXPECT_FALSE(events.Events[1].Complete);  // a partial load is never reported whole
   EXPECT_EQ(events.Events[2].Filename, c);
   EXPECT_EQ(events.Events[3].Type, pclEventType::_etInfoMessage);
-  EXPECT_EQ(events.Events[3].Message, "There are 1 messages.\r\n\r\nshort.pcb : " + partial->GetErrorMsg(1) +
+  EXPECT_EQ(events.Events[3].Message, "There is 1 message.\r\n\r\nshort.pcb : " + partial->GetErrorMsg(1) +
                                           "\r\nshort.pcb : " + partial->GetErrorMsg(2) + "\r\n");
 }
 
@@ -259,9 +257,9 @@ TEST_F(PointCloudModelTest, OpeningAProjectReadsEveryCloudAndHidesThoseWithoutAF
   TZqProgressDlg* dialog = host->CreateProgressDialog();
 
   pclMessageBoxCapture boxes;
-  model->EnsurePointClouds(dialog);
-  ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(boxes.Boxes[0].second, "Not found point cloud file.\r\n'" + (data.Path() / "gone.txt").string() + "'");
+  EXPECT_EQ(model->EnsurePointClouds(dialog),
+            "Not found point cloud file.\r\n'" + (data.Path() / "gone.txt").string() + "'\r\n");
+  EXPECT_TRUE(boxes.Boxes.empty());
   EXPECT_TRUE(there->GetHasInstance());
   EXPECT_TRUE(there->GetViewing());
   EXPECT_FALSE(gone->GetHasInstance());

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "TestHost.h"
 
 namespace {

@@ -12,9 +12,10 @@
 #include "Vcl/ScriptedDialogs.h"
 #include "ZqPluginControls/ZqResources.h"
 #include "ZqPluginCore/ZqServices.h"
-#include "model/CPPPluginResIDs.h"
-#include "model/PointCloudUtils.h"
-#include "model/pclMessage.h"
+#include "core/CPPPluginResIDs.h"
+#include "core/PointCloudUtils.h"
+#include "core/pclMessage.h"
+#include "windows/pclWindowUtils.h"
 #include "ZqCore/ZqStreams.h"
 
 namespace {
@@ -210,7 +211,7 @@ TEST(PointCloudUtils, EveryLanguageHasItsTable) {
   for (int language = 1; language <= 7; ++language) {
     LanguageScope scope(language);
     EXPECT_EQ(CPPPluginRes.GetResourceName(), UnicodeResClass::ResourceNameFor(language));
-    for (int id : {95, 1400, 1401, 1402, 1403, 3000, 3001, 3002, 3003})
+    for (int id : {95, 1400, 1401, 1402, 1403, 3000, 3001, 3002, 3003, 3004})
       EXPECT_FALSE(CPPPluginRes.GetString(id).empty()) << language << " " << id;
     EXPECT_NE(CPPPluginRes.GetString(3000).find("%d"), std::string::npos);
     EXPECT_NE(CPPPluginRes.GetString(3001).find("%d"), std::string::npos);
@@ -244,6 +245,30 @@ TEST(PointCloudUtils, WithoutHostOrContextNothingHappens) {
 }
 
 // ---------------------------------------------------------------- messages
+
+TEST(pclMessageClass, OneMessageIsCountedInTheSingular) {
+  struct Case {
+    int language, count;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, 1, "There is 1 message."},  {1, 2, "There are 2 messages."}, {1, 0, "There are 0 messages."},
+      {5, 1, "Il y a 1 message."},    {5, 3, "Il y a 3 messages."},    {7, 1, "C'\xC3\xA8 1 messaggio."},
+  };
+  for (const Case& c : cases) {
+    LanguageScope scope(c.language);
+    EXPECT_EQ(pclMessageCountText(c.count), c.text) << c.language << " " << c.count;
+  }
+  // Every table has the singular form with its count.
+  for (int language = 1; language <= 7; ++language) {
+    LanguageScope scope(language);
+    EXPECT_NE(CPPPluginRes.GetString(3004).find("%d"), std::string::npos) << language;
+  }
+  LanguageScope english(1);
+  pclMessageClass one;
+  one.Add(pclMsgDlgType::mtError, "photo 7 is missing");
+  EXPECT_EQ(one.GetClipboardText(), "There is 1 message.\r\n\r\nphoto 7 is missing");
+}
 
 TEST(pclMessageClass, DialogListsTenAndHintsAtTheRest) {
   LanguageScope english(1);
@@ -305,7 +330,7 @@ TEST(pclMessageClass, ShowMessageAsksOneInformationBoxWithTheGivenButtons) {
   for (const Case& c : cases) {
     pclMessageClass m;
     for (int i = 1; i <= c.count; ++i) m.Add(pclMsgDlgType::mtWarning, "photo " + std::to_string(i) + " is missing");
-    std::string expected = "There are " + std::to_string(c.count) + " messages.\r\n";
+    std::string expected = (c.count == 1 ? "There is 1 message." : "There are " + std::to_string(c.count) + " messages.") + std::string("\r\n");
     for (int i = 1; i <= std::min(c.count, 10); ++i) expected += "\r\nphoto " + std::to_string(i) + " is missing";
     if (c.count > 10)
       expected += "\r\n... and more " + std::to_string(c.count - 10) +
@@ -319,7 +344,7 @@ TEST(pclMessageClass, ShowMessageAsksOneInformationBoxWithTheGivenButtons) {
       d.Result = c.answer;
     });
     TDialogResponderScope scope(&responder);
-    EXPECT_EQ(m.ShowMessage(c.buttons, c.confirm), c.answer) << c.count;
+    EXPECT_EQ(pclShowMessages(m, c.buttons, c.confirm), c.answer) << c.count;
     responder.CheckAllAnswered();
     EXPECT_EQ(seen.Text, expected) << c.count;
     EXPECT_EQ(seen.Type, mtInformation);
@@ -336,7 +361,7 @@ TEST(pclMessageClass, SaveToClipboardPutsEveryMessageThere) {
     expected += "\r\nline " + std::to_string(i);
   }
   Clipboard()->SetAsText("something else");
-  m.SaveToClipboard();
+  pclCopyMessages(m);
   EXPECT_EQ(Clipboard()->GetAsText(), expected);
   Clipboard()->Clear();
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "planes/PointsPlane.h"
 #include "project/ReadPclDBObject.h"
 #include "project/WritePclDBObject.h"

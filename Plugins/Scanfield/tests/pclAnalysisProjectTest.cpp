@@ -20,7 +20,7 @@
 #include "ZqPluginControls/ZqPaintBox.h"
 #include "ZqPluginControls/ZqRuler.h"
 #include "ZqPluginControls/ZqSpinEdits.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
 #include "model/pclPointCloudProxy.h"
 #include "roads/pclAnalysisProjectModel.h"

@@ -4,8 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "model/pclAttributeText.h"
+#include "core/pclAttributeText.h"
 #include "model/pclPointCloudProxy.h"
+#include "pictures/pclConfiguratin.h"
+#include "pictures/pclPhoto.h"
 #include "planes/PointsPlane.h"
 #include "regions/pclBoxRegion.h"
 
@@ -61,6 +63,10 @@ TEST(pclAttributeText, RestoringObjectsGivesOneErrorForm) {
   Owned<pclPointCloudProxyClass> cloud = Create<pclPointCloudProxyClass>(nullptr);
   Owned<pclBoxRegionClass> box = Create<pclBoxRegionClass>(nullptr);
   Owned<PointsPlaneClass> plane = Create<PointsPlaneClass>(nullptr);
+  Owned<pclPhotoProxyClass> photo = Create<pclPhotoProxyClass>(nullptr);
+  Owned<pclConfiguratinClass> rig = Create<pclConfiguratinClass>(nullptr);
+  Owned<pclPhotoStreamClass> stream = Create<pclPhotoStreamClass>(nullptr);
+  Owned<pclPhotoLogClass> log = Create<pclPhotoLogClass>(nullptr);
   const struct {
     pclDBObjectClass* object;
     const char* name;
@@ -70,6 +76,10 @@ TEST(pclAttributeText, RestoringObjectsGivesOneErrorForm) {
       {box.get(), "Negative", "perhaps"},   {box.get(), "XSize", "wide"},     {box.get(), "Position", "0 0"},
       {box.get(), "Color", "red"},          {box.get(), "Yaw", "north"},      {plane.get(), "SerialNo", "-1"},
       {plane.get(), "csParameter", "1 2 3"}, {plane.get(), "EndIndex", "last"},
+      // The pictures and camera rigs of the same project.
+      {photo.get(), "FOV", "wide"},         {photo.get(), "Pitch", "up"},     {rig.get(), "YawBase", "north"},
+      {rig.get(), "PositionOffset", "1 2"}, {stream.get(), "Yaw", "left"},    {log.get(), "Position", "here"},
+      {log.get(), "Roll", "1,5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,19 +4,21 @@
 // they made; deleting them rebuilds the tags; they round-trip through the
 // project XML.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ExifInfoTestFile.h"
 #include "TestHost.h"
 #include "TestTools.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
-#include "model/pclMessage.h"
+#include "core/pclMessage.h"
 #include "pclRigTestFiles.h"
 #include "pictures/pclConfiguratin.h"
 #include "pictures/pclConfiguratinReader.h"
@@ -231,6 +233,51 @@ TEST_F(pclConfiguratinTest, FilesWithoutAPhotoLogAreSkippedAndForeignPathsAreNev
                             "The path 'D:\\Logs\\log.txt' names a drive or network share and is treated as missing."}));
   // A missing configuration file is an error naming it.
   EXPECT_THROW(Read({(rig / "missing.cfg").string()}), EZqError);
+}
+
+TEST_F(pclConfiguratinTest, ARigFileOrPhotoLogThatIsNoRegularFileIsRefusedNamingIt) {
+  const fs::path fifo = folder.Path() / "log.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(folder.Path() / "logs");
+  struct Case {
+    const char* what;
+    std::string cfg;     // the rig file read
+    std::string log;     // its photo log, or "" for the rig file itself
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a device as photo log", "dev.cfg", "/dev/zero", "it is not a regular file"},
+      {"a FIFO as photo log", "fifo.cfg", fifo.string(), "it is not a regular file"},
+      {"a folder as photo log", "dir.cfg", (folder.Path() / "logs").string(), "it is a folder"},
+      {"a device as rig file", "/dev/zero", "", "it is not a regular file"},
+      {"a FIFO as rig file", fifo.string(), "", "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file = c.cfg, named = c.cfg;
+    if (!c.log.empty()) {
+      file = (rig / c.cfg).string();
+      WriteTextFile(file, "PhotoLog=" + c.log + "\r\nPhotoStreamCount=1\r\nPhotoStream1=Cam1\r\n");
+      named = c.log;
+    }
+    try {
+      Read({file});
+      ADD_FAILURE() << "read";
+    } catch (const EZqError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + named + "\": " + c.reason);
+    }
+  }
+  // A photo log past the size limit is refused before it is read.
+  const fs::path large = rig / "large.txt";
+  { std::ofstream(large) << "x"; }
+  fs::resize_file(large, (uintmax_t{64} << 20) + 1);
+  WriteTextFile(rig / "large.cfg", "PhotoLog=large.txt\r\nPhotoStreamCount=1\r\nPhotoStream1=Cam1\r\n");
+  try {
+    Read({(rig / "large.cfg").string()});
+    ADD_FAILURE() << "read";
+  } catch (const EZqError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + large.string() + "\": it is larger than 64 MiB");
+  }
 }
 
 TEST_F(pclConfiguratinTest, ASecondImportReusesTheTagAndAStreamWithoutFolderFindsNothing) {

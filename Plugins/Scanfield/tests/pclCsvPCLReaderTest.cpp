@@ -269,9 +269,9 @@ TEST_F(CsvReader, AnErrorQuotesAtMostEightyCharactersOfTheColumn) {
   const std::string garbage(100000, 'x');
   const std::string file = WriteFile("1 2 " + garbage + "\n");
   Load(file, Format());
-  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  ASSERT_EQ(target.ErrorMsg.size(), 1u);
   const std::string expected = file + "(1): '" + garbage.substr(0, 80) + "...' is not a valid floating point value";
-  EXPECT_TRUE(boxes.Boxes[0].second == expected) << boxes.Boxes[0].second.size() << " characters";
+  EXPECT_TRUE(target.ErrorMsg[0] == expected) << target.ErrorMsg[0].size() << " characters";
 }
 
 TEST_F(CsvReader, NoStoreForTheScanningMethodMeansNothingIsRead) {
@@ -383,8 +383,8 @@ TEST_F(CsvReader, TheDecimalMarkIsTheFormatsAndNeverTheOther) {
     const std::string file = WriteFile(c.Text);
     Load(file, f);
     if (c.Bad) {
-      ASSERT_EQ(boxes.Boxes.size(), 1u);
-      EXPECT_EQ(boxes.Boxes[0].second, file + "(1): '" + c.Bad + "' is not a valid floating point value");
+      ASSERT_EQ(target.ErrorMsg.size(), 1u);
+      EXPECT_EQ(target.ErrorMsg[0], file + "(1): '" + c.Bad + "' is not a valid floating point value");
     } else {
       EXPECT_TRUE(boxes.Boxes.empty());
       EXPECT_EQ(Positions(), (std::vector<TPoint3S>{{1.5f, 2.5f, 3.5f}}));
@@ -409,9 +409,8 @@ TEST_F(CsvReader, ACommaMarkWithACommaSeparatorIsRefusedAsAmbiguous) {
 TEST_F(CsvReader, BadCoordinateFailsTheFirstPassAndMakesNoStore) {
   std::string file = WriteFile("1 2 3\n\n# c\n4 5 6\n7 8 9\n1 1 1\n1 abc 1\n2 2 2\n");
   Load(file, Format());
-  ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(boxes.Boxes[0].first, pclMsgDlgType::mtInformation);
-  EXPECT_EQ(boxes.Boxes[0].second, file + "(7): 'abc' is not a valid floating point value");
+  ASSERT_EQ(target.ErrorMsg.size(), 1u);
+  EXPECT_EQ(target.ErrorMsg[0], file + "(7): 'abc' is not a valid floating point value");
   EXPECT_EQ(target.CreateCount, 0);
   EXPECT_TRUE(target.Assigned);
   EXPECT_EQ(target.NumberOfPoints, 0);
@@ -423,8 +422,8 @@ TEST_F(CsvReader, NonFiniteCoordinatesAreBadNumbers) {
     boxes.Boxes.clear();
     std::string file = WriteFile(std::string("1 2 ") + bad + "\n");
     Load(file, Format());
-    ASSERT_EQ(boxes.Boxes.size(), 1u) << bad;
-    EXPECT_EQ(boxes.Boxes[0].second, file + "(1): '" + bad + "' is not a valid floating point value");
+    ASSERT_EQ(target.ErrorMsg.size(), 1u) << bad;
+    EXPECT_EQ(target.ErrorMsg[0], file + "(1): '" + bad + "' is not a valid floating point value");
     EXPECT_EQ(target.CreateCount, 0);
   }
 }
@@ -434,8 +433,8 @@ TEST_F(CsvReader, BadColourEndsTheSecondPassKeepingEarlierPoints) {
   f.ColOrder = {1, 2, 3, 4, 4, 4};
   std::string file = WriteFile("1 1 1 5\n2 2 2 5\n3 3 3 5\n4 4 4 5\n5 5 5 5\n6 6 6 5\n7 7 7 red\n8 8 8 5\n");
   Load(file, f);
-  ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(boxes.Boxes[0].second, file + "(7): 'red' is not a valid floating point value");
+  ASSERT_EQ(target.ErrorMsg.size(), 1u);
+  EXPECT_EQ(target.ErrorMsg[0], file + "(7): 'red' is not a valid floating point value");
   EXPECT_EQ(target.Points().size(), 6u);
   EXPECT_EQ(target.NumberOfPoints, 6);
   EXPECT_TRUE(target.Assigned);
@@ -446,8 +445,8 @@ TEST_F(CsvReader, PointBeyondSinglePrecisionEndsTheSecondPass) {
   f.UnderflowProcessing = false;
   std::string file = WriteFile("1 2 3\n4 5 6\n1e300 0 0\n7 8 9\n");
   Load(file, f);
-  ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(boxes.Boxes[0].second, file + "(3): The point (1E300 0 0) is out of range");
+  ASSERT_EQ(target.ErrorMsg.size(), 1u);
+  EXPECT_EQ(target.ErrorMsg[0], file + "(3): The point (1E300 0 0) is out of range");
   EXPECT_EQ(Positions(), (std::vector<TPoint3S>{{1, 2, 3}, {4, 5, 6}}));
 }
 
@@ -467,8 +466,7 @@ TEST_F(CsvReader, UnreadableFileIsReportedWithoutPoints) {
   Load(missing, Format());
   EXPECT_EQ(target.ErrorMsg, std::vector<std::string>{"The file cannot be opened."});
   EXPECT_TRUE(target.Points().empty());
-  ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(boxes.Boxes[0].second.rfind(missing + "(0): Cannot open", 0), 0u) << boxes.Boxes[0].second;
+  EXPECT_TRUE(boxes.Boxes.empty());
 }
 
 TEST_F(CsvReader, EmptyFileGivesAnEmptyStore) {
@@ -476,7 +474,7 @@ TEST_F(CsvReader, EmptyFileGivesAnEmptyStore) {
   EXPECT_EQ(target.CreateCount, 1);
   EXPECT_TRUE(target.Points().empty());
   EXPECT_TRUE(boxes.Boxes.empty());
-  EXPECT_TRUE(target.ErrorMsg.empty());
+  EXPECT_EQ(target.ErrorMsg, std::vector<std::string>{"The file holds no points."});
 }
 
 // ---------------------------------------------------------------- through the cloud
@@ -514,8 +512,9 @@ TEST_F(CsvReader, CloudWithABadFileHasNoStore) {
   std::string file = WriteFile("1 2 3\nx y z\n", "bad.xyz");
   cloud->LoadPointsFromFileEx(file, pclPointCloudProxyClass::InitialFileFormat, false);
   EXPECT_EQ(cloud->GetInstance(), nullptr);
-  ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(boxes.Boxes[0].second, file + "(2): 'x' is not a valid floating point value");
+  EXPECT_TRUE(boxes.Boxes.empty());
+  ASSERT_EQ(cloud->GetNumberOfErrorMsgs(), 1);
+  EXPECT_EQ(cloud->GetErrorMsg(1), file + "(2): 'x' is not a valid floating point value");
 }
 
 // ---------------------------------------------------------------- registry

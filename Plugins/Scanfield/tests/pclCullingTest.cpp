@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "pclPlainViewSetting.h"
 #include "stores/pclCulling.h"
 #include "stores/pclOctree.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "stores/pclCustomPoints.h"
 

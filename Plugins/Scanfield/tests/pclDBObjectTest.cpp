@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "model/PointCloudUtils.h"
-#include "model/pclDBObject.h"
+#include "core/PointCloudUtils.h"
+#include "core/pclDBObject.h"
 #include "pclTestObjects.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "TestHost.h"
 #include "io/pclFileConverter.h"
 #include "pclLASTestFile.h"
+#include "windows/pclWindowUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -146,12 +147,12 @@ TEST_F(FileConverter, ASourceThatCannotBeReadIsReportedAndTheOthersStillConvert)
   EXPECT_EQ(Read((folder / "kerb.pcb").string()), fromText);
   EXPECT_FALSE(fs::exists(folder / "gone.pcb"));
   EXPECT_FALSE(fs::exists(folder / "broken.pcb"));
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].type, pclMsgDlgType::mtError);
-  EXPECT_EQ(boxes[0].text, "Not found point cloud file.\r\n'" + gone + "'");
-  EXPECT_EQ(boxes[1].type, pclMsgDlgType::mtError);
-  EXPECT_NE(boxes[1].text.find("\r\n'" + broken + "'"), std::string::npos) << boxes[1].text;
-  EXPECT_GT(boxes[1].text.size(), broken.size() + 4);  // the reader's reason comes first
+  EXPECT_TRUE(boxes.empty());
+  const std::vector<std::string>& messages = converter->Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "Not found point cloud file.\r\n'" + gone + "'");
+  EXPECT_NE(messages[1].find("\r\n'" + broken + "'"), std::string::npos) << messages[1];
+  EXPECT_GT(messages[1].size(), broken.size() + 4);  // the reader's reason comes first
   EXPECT_EQ(ProgressSteps(), (std::vector<std::string>{
                                  "Execute \"Convert\" (6 sections, false)",
                                  "Section \"loading... gone.csv\"",

@@ -13,7 +13,7 @@
 #include "TestTools.h"
 #include "ZqPluginCore/ZqTexture.h"
 #include "model/PointCloudModel.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "pclViewTest.h"
 #include "pictures/pclColorMapping.h"
 #include "pictures/pclGpsPhoto.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "stores/pclList.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "TestHost.h"
 #include "ViewInput.h"
 #include "Tour.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "shell/CloudPointsPluginMain.h"
 #include "windows/pclMeasureForm.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "stores/pclOctree.h"
 #include "TestHost.h"
 

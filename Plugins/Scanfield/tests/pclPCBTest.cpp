@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "ZqCore/ZqStreams.h"
 #include "ZqCore/ZqBoundingVolume.h"
 #include "TestHost.h"

@@ -19,7 +19,7 @@
 #include "ZqCore/ZqStreams.h"
 #include "ZqPluginControls/ZqCanvas.h"
 #include "model/PointCloudModel.h"
-#include "model/pclMessage.h"
+#include "core/pclMessage.h"
 #include "pictures/pclPhoto.h"
 #include "pictures/pclPictureInstanceManager.h"
 #include "pictures/pclShootingLocation.h"

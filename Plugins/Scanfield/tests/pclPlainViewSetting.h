@@ -2,7 +2,7 @@
 // pixel per point at any distance, the colours as given, no lighting.
 #pragma once
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 
 inline Owned<PointCloudViewSettingClass> PlainViewSetting() {
   auto setting = Create<PointCloudViewSettingClass>();

@@ -19,6 +19,7 @@
 #include "pclLASTestFile.h"
 #include "io/pclPCBWriter.h"
 #include "model/pclPointCloudProxy.h"
+#include "windows/pclWindowUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -103,7 +104,8 @@ TEST_F(CloudFiles, ARelativeFileIsReadFromTheProjectFolderWithoutChangingTheCurr
   EXPECT_FALSE(cloud->EnsureRealSubject(nullptr));
   EXPECT_FALSE(cloud->GetHasInstance());
   EXPECT_FALSE(cloud->IsLoadComplete());
-  ASSERT_EQ(boxes.shown.size(), 1u);  // the reader's line error
+  EXPECT_TRUE(boxes.shown.empty());
+  ASSERT_EQ(cloud->GetNumberOfErrorMsgs(), 1);  // the reader's line error
 }
 
 TEST_F(CloudFiles, NamesAreMadeRelativeToTheProjectFolderWhenTheyCanBe) {
@@ -145,9 +147,9 @@ TEST_F(CloudFiles, AMissingFileIsReportedAndNothingIsLoaded) {
   EXPECT_FALSE(cloud->FilenameValid());
   EXPECT_FALSE(cloud->GetHasInstance());
   EXPECT_FALSE(cloud->IsLoadComplete());
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].type, pclMsgDlgType::mtError);
-  EXPECT_EQ(boxes.shown[0].text, "Not found point cloud file.\r\n'" + (project / "gone.xyz").string() + "'");
+  EXPECT_TRUE(boxes.shown.empty());
+  ASSERT_EQ(cloud->GetNumberOfErrorMsgs(), 1);
+  EXPECT_EQ(cloud->GetErrorMsg(1), "Not found point cloud file.\r\n'" + (project / "gone.xyz").string() + "'");
 }
 
 TEST_F(CloudFiles, TheReaderIsChosenByTheExtensionInLowerCase) {
@@ -241,9 +243,7 @@ TEST_F(CloudFiles, PointsThatCannotBeStoredAreCountedAndTheLoadIsNotComplete) {
   ASSERT_EQ(cloud->GetNumberOfErrorMsgs(), 2);
   EXPECT_EQ(cloud->GetErrorMsg(1), "read");
   EXPECT_EQ(cloud->GetErrorMsg(2), "2 points of 'holes.xyz' could not be stored and were left out.");
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].type, pclMsgDlgType::mtWarning);
-  EXPECT_EQ(boxes.shown[0].text, cloud->GetErrorMsg(2));
+  EXPECT_TRUE(boxes.shown.empty());
 
   // A load that keeps everything is complete.
   cloud->SetFilename(WriteFile(project / "whole.xyz", kThreePoints));
@@ -462,5 +462,6 @@ TEST_F(CloudFiles, AReadThatStopsAtABadLineIsNotComplete) {
   cloud->SetFilename(WriteFile(project / "bad.xyz", "1 2 3 255 0 0\n4 5 six 0 255 0\n7 8 9 0 0 255\n"));
   cloud->EnsureRealSubject(nullptr);
   EXPECT_FALSE(cloud->IsLoadComplete());
-  EXPECT_FALSE(boxes.shown.empty());
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(cloud->GetNumberOfErrorMsgs(), 1);
 }

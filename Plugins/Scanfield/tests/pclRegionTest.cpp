@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/PointCloudModel.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "project/ReadPclDBObject.h"
 #include "project/WritePclDBObject.h"
 #include "ZqGL/ZqGLEntry.h"
@@ -21,7 +21,7 @@
 #include "regions/pclPlaneRegion.h"
 #include "regions/pclRectangleRegion.h"
 #include "regions/pclRegion.h"
-#include "model/pclRenderOption.h"
+#include "core/pclRenderOption.h"
 #include "regions/pclSphereRegion.h"
 #include "pclViewTest.h"
 

@@ -10,7 +10,7 @@
 #include "World.h"
 #include "Vcl/ScriptedDialogs.h"
 #include "ZqPluginControls/VirtualTrees.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
 #include "planes/PointsPlane.h"
 #include "pclRoadTestScan.h"

@@ -13,7 +13,7 @@
 #include "ZqGL/ZqGLEntry.h"
 #include "model/pclCustomObjectInstance.h"
 #include "model/pclInstanceNotifyManager.h"
-#include "model/pclRenderOption.h"
+#include "core/pclRenderOption.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "TestHost.h"
 #include "stores/pclListPoints.h"
 #include "pclPlainViewSetting.h"

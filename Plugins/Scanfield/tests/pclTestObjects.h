@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ZqCore/ZqStrings.h"
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 #include "project/WriteXMLObject.h"
 
 class pclTestNodeClass;

@@ -11,6 +11,7 @@
 
 #include "io/pclCustomPCLReader.h"
 #include "stores/pclOctree.h"
+#include "windows/pclWindowUtils.h"
 
 class pclTestPointsClass : public pclCustomPointsClass {
  public:

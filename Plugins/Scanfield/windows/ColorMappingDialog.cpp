@@ -6,8 +6,8 @@
 #include "Utils/pclPositionConverter.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "model/PointCloudModel.h"
-#include "model/PointCloudUtils.h"
-#include "model/pclMessage.h"
+#include "core/PointCloudUtils.h"
+#include "core/pclMessage.h"
 #include "model/pclPointCloudProxy.h"
 #include "pictures/pclColorFilter.h"
 #include "pictures/pclColorMapping.h"
@@ -445,8 +445,8 @@ void TFormColorMappingDialog::ExecuteMapping() {
   for (int i = 1; i <= FrameColorMapping->GetNumberofTags(); ++i)
     mapping->AddEnablePictureTag(FrameColorMapping->GetTag(i));
   if (!mapping->Validate(messages.get())) {
-    messages->SaveToClipboard();
-    if (messages->ShowMessage(mbYesNo, pclText(2406)) == mrNo) return;
+    pclCopyMessages(*messages);
+    if (pclShowMessages(*messages, mbYesNo, pclText(2406)) == mrNo) return;
   }
   mapping->Execute(theApplicationServices ? theApplicationServices->CreateProgressDialog() : nullptr);
   RefreshOpenGL();

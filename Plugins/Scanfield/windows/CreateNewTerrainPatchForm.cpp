@@ -6,9 +6,9 @@
 #include "ZqCore/ZqScopeExit.h"
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqServices.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "model/pclPointCloudProxy.h"
 
 namespace {

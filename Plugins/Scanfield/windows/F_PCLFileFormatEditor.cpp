@@ -4,7 +4,7 @@
 #include <array>
 #include <functional>
 
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "windows/pclWindowUtils.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "Vcl/StdCtrls.h"
 #include "ZqPluginControls/ZqCustomEditors.h"
 #include "ZqPluginControls/ZqSpinEdits.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 
 class TFramePCLFileFormatEditor : public TFrameZqCustomEditor {
  public:

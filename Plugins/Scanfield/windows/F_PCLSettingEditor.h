@@ -4,7 +4,7 @@
 
 #include "Vcl/Forms.h"
 #include "Vcl/StdCtrls.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "windows/F_PCLFileFormatEditor.h"
 
 class TFramePCLSettingEditor : public TFrame {

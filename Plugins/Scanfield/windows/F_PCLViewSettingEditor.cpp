@@ -3,17 +3,12 @@
 #include <cmath>
 
 #include "ZqCore/ZqScopeExit.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-
-std::string Text(int aNumber, const char* aEnglish) {
-  std::string text = CPPPluginRes.GetString(aNumber);
-  return text.empty() ? aEnglish : text;
-}
 
 template <class T>
 T* Make(TComponent* aOwner, TWinControl* aParent, const char* aName, int aLeft, int aTop, int aWidth, int aHeight) {
@@ -115,30 +110,30 @@ TFramePCLViewSettingEditor::TFramePCLViewSettingEditor(TComponent* aOwner) : TFr
 
 void TFramePCLViewSettingEditor::AfterConstruction() {
   TFrame::AfterConstruction();
-  GroupBoxPointCloud->SetCaption(Text(1140, "Point Cloud"));
-  LabelPointSize->SetCaption(Text(1141, "Point Size :"));
+  GroupBoxPointCloud->SetCaption(pclTextOr(1140, "Point Cloud"));
+  LabelPointSize->SetCaption(pclTextOr(1141, "Point Size :"));
   LabelParameterA->SetCaption("a :");
   LabelParameterB->SetCaption("b :");
   LabelParameterC->SetCaption("c :");
-  LabelOffset->SetCaption(Text(1152, "Offset"));
+  LabelOffset->SetCaption(pclTextOr(1152, "Offset"));
   LabelOffsetX->SetCaption("x :");
   LabelOffsetY->SetCaption("y :");
   LabelOffsetZ->SetCaption("z :");
-  LabelPitch->SetCaption(Text(1153, "Pitch :"));
-  LabelLODStart->SetCaption(Text(1161, "Start distance :"));
-  LabelLODEnd->SetCaption(Text(1162, "End distance :"));
-  GroupBoxAttenuation->SetCaption(Text(1142, "Point attenuation parameters"));
-  CheckBoxLighting->SetCaption(Text(1143, "Lighting"));
-  GroupBoxOtherObjects->SetCaption(Text(1144, "Other Objects"));
-  CheckBoxShowRegions->SetCaption(Text(1145, "Show Regions"));
-  CheckBoxShowPictureFrustums->SetCaption(Text(1146, "Show Picture Frustoms"));
-  RadioButtonCurrentLocationOnly->SetCaption(Text(1147, "Current Location Only"));
-  RadioButtonAllLocations->SetCaption(Text(1148, "All Locations"));
-  GroupBoxInput->SetCaption(Text(1149, "Input"));
-  CheckBoxHighPreciseConversions->SetCaption(Text(1150, "High Precise Conversions"));
-  GroupBoxCamera->SetCaption(Text(1151, "Camera Parameter"));
-  ButtonResetCamera->SetCaption(Text(1154, "Reset"));
-  CheckBoxDisplayPicture->SetCaption(Text(1157, "Display picture on the Frustum"));
+  LabelPitch->SetCaption(pclTextOr(1153, "Pitch :"));
+  LabelLODStart->SetCaption(pclTextOr(1161, "Start distance :"));
+  LabelLODEnd->SetCaption(pclTextOr(1162, "End distance :"));
+  GroupBoxAttenuation->SetCaption(pclTextOr(1142, "Point attenuation parameters"));
+  CheckBoxLighting->SetCaption(pclTextOr(1143, "Lighting"));
+  GroupBoxOtherObjects->SetCaption(pclTextOr(1144, "Other Objects"));
+  CheckBoxShowRegions->SetCaption(pclTextOr(1145, "Show Regions"));
+  CheckBoxShowPictureFrustums->SetCaption(pclTextOr(1146, "Show Picture Frustoms"));
+  RadioButtonCurrentLocationOnly->SetCaption(pclTextOr(1147, "Current Location Only"));
+  RadioButtonAllLocations->SetCaption(pclTextOr(1148, "All Locations"));
+  GroupBoxInput->SetCaption(pclTextOr(1149, "Input"));
+  CheckBoxHighPreciseConversions->SetCaption(pclTextOr(1150, "High Precise Conversions"));
+  GroupBoxCamera->SetCaption(pclTextOr(1151, "Camera Parameter"));
+  ButtonResetCamera->SetCaption(pclTextOr(1154, "Reset"));
+  CheckBoxDisplayPicture->SetCaption(pclTextOr(1157, "Display picture on the Frustum"));
   GroupBoxLOD->SetCaption("LOD");
   SpeedButtonLODStart->SetCaption("S");
   SpeedButtonLODEnd->SetCaption("E");

@@ -11,7 +11,7 @@
 #include "Vcl/Forms.h"
 #include "Vcl/StdCtrls.h"
 #include "ZqPluginControls/ZqSpinEdits.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 
 enum class LODTrackBarModeType { _ltbStart, _ltbEnd };
 

@@ -17,9 +17,10 @@
 #include "io/pclCustomPCLReader.h"
 #include "io/pclPointCloudExport.h"
 #include "model/PointCloudModel.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "model/pclPointCloudProxy.h"
 #include "windows/PCLFileFormatViewerForm.h"
+#include "windows/pclWindowUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +53,11 @@ bool IsEditableColumn(TColumnIndex aColumn) {
   return aColumn == T::colName || (aColumn >= T::colFirst && aColumn <= T::colPitch);
 }
 
+// What a load had to say, in one box: an error when it read nothing.
+void ShowLoadMessages(const pclPointCloudProxyClass& aCloud, bool aRead) {
+  pclShowMessageLines(aRead ? pclMsgDlgType::mtWarning : pclMsgDlgType::mtError, aCloud.GetErrorMsgs());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- loader
@@ -69,10 +75,12 @@ void pclLoaderClass::Execute() {
   });
   for (pclPointCloudProxyClass* cloud : p_Nodes) {
     if (dialog) dialog->Section(SectionText(*dialog, cloud->GetFilename()));
-    if (!cloud->EnsureRealSubject(dialog)) {
+    const bool read = cloud->EnsureRealSubject(dialog);
+    if (!read) {
       cloud->SetViewing(false);
       p_ChangedView = true;
     }
+    ShowLoadMessages(*cloud, read);
   }
 }
 
@@ -467,7 +475,9 @@ bool TFramePointCloudTable::DoActionByControl(PVirtualNode aNode, TColumnIndex a
       TZqScopeExit finish([dialog] {
         if (dialog) dialog->Finish(true);
       });
-      if (cloud->EnsureRealSubject(dialog)) return true;
+      const bool read = cloud->EnsureRealSubject(dialog);
+      ShowLoadMessages(*cloud, read);
+      if (read) return true;
       cloud->SetViewing(false);
       return false;
     }

@@ -6,7 +6,7 @@
 #include "ZqPluginCore/ZqRoads.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "model/PointCloudModel.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "model/pclPointCloudProxy.h"
 #include "roads/PCLRoad.h"
 #include "windows/F_PointCloudTable.h"

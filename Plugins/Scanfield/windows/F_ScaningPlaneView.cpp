@@ -34,7 +34,7 @@ void TFrameScaningPlaneView::ViewDataCacheClass::FillCache() {
   p_Colors.clear();
   // Left, right, top and bottom as x and y from -1 to 1, y upwards.
   double left = -1, right = 1, bottom = -1, top = 1;
-  pclPointCloudProxyClass* cloud = p_PointsPlane ? p_PointsPlane->GetPointCloud() : nullptr;
+  pclPointCloudProxyClass* cloud = pclCloudOf(p_PointsPlane);
   if (p_PointsPlane && cloud && p_PointsPlane->HasPlane()) {
     const int count = p_PointsPlane->GetNumberOfPointIndicies();
     for (int i = 1; i <= count; ++i) {

@@ -5,7 +5,7 @@
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "model/PointCloudModel.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "roads/pclRoadThing.h"
 #include "roads/pclSection.h"
 #include "windows/F_PointCloudTable.h"

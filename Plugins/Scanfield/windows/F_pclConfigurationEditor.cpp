@@ -6,7 +6,7 @@
 #include "Vcl/Dialogs.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/ZqEditLinks.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "windows/pclWindowUtils.h"
 
 namespace {

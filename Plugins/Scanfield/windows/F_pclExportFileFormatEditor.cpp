@@ -1,6 +1,6 @@
 #include "windows/F_pclExportFileFormatEditor.h"
 
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "windows/pclWindowUtils.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "Vcl/StdCtrls.h"
 #include "ZqPluginControls/ZqCustomEditors.h"
 #include "ZqPluginControls/ZqSpinEdits.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 
 class TFramePclExportFileFormatEditor : public TFrameZqCustomEditor {
  public:

@@ -6,7 +6,7 @@
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/ZqEditLinks.h"
 #include "ZqPluginCore/ZqServices.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "pictures/pclShootingLocation.h"
 #include "shell/CloudPointsPluginMain.h"
 

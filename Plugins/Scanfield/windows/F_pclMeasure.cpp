@@ -6,7 +6,7 @@
 
 #include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 
 namespace {
 

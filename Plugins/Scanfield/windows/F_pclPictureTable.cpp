@@ -7,7 +7,7 @@
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/ZqEditLinks.h"
 #include "ZqPluginCore/ZqServices.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "pictures/pclGpsPhoto.h"
 #include "pictures/pclPhoto.h"
 #include "pictures/pclPicture.h"

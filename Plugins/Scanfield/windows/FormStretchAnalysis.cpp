@@ -10,7 +10,7 @@
 #include "ZqPluginControls/ZqRuler.h"
 #include "ZqPluginControls/ZqSpinEdits.h"
 #include "ZqPluginCore/ZqServices.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "roads/pclAnalysisProjectModel.h"
 #include "windows/ProjectionOptions.h"
 

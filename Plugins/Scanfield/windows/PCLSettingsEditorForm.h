@@ -7,7 +7,7 @@
 #include "Vcl/ComCtrls.h"
 #include "Vcl/Forms.h"
 #include "Vcl/StdCtrls.h"
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "windows/F_PCLSettingEditor.h"
 #include "windows/F_pclExportFileFormatEditor.h"
 #include "windows/F_pclPictureManagerSettingEditor.h"

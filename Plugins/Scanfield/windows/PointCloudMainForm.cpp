@@ -10,10 +10,10 @@
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "model/PointCloudModel.h"
-#include "model/PointCloudSettings.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudSettings.h"
+#include "core/PointCloudUtils.h"
 #include "model/pclEvent.h"
-#include "model/pclMessage.h"
+#include "core/pclMessage.h"
 #include "model/pclPointCloudProxy.h"
 #include "pictures/pclConfiguratinFile.h"
 #include "pictures/pclConfiguratinReader.h"
@@ -28,7 +28,7 @@
 #include "windows/F_pclConfigurationEditor.h"
 #include "windows/F_pclLocationTable.h"
 #include "windows/F_pclPictureTable.h"
-#include "model/pclRenderOption.h"
+#include "core/pclRenderOption.h"
 #include "windows/F_RoadSlider.h"
 #include "windows/F_RoadTable.h"
 #include "windows/F_SectionTable.h"
@@ -408,8 +408,8 @@ void TFormPointCloudMain::OpenFilesForConfiguration(const std::vector<std::strin
   Owned<pclMessageClass> messages = Create<pclMessageClass>();
   auto showMessages = [&messages] {
     if (messages->NumberOfMsgs() == 0) return;
-    messages->SaveToClipboard();
-    messages->ShowMessage({mbClose}, "");
+    pclCopyMessages(*messages);
+    pclShowMessages(*messages, {mbClose}, "");
   };
   try {
     const pclConfiguratinReadType read = pclReadConfiguratinFiles(*p_Model, aFiles, *messages);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ZqPluginControls/ZqOpenGL.h"
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 
 namespace {
 

@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "Utils/pclPositionConverter.h"
+#include "Vcl/Clipbrd.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
-#include "model/CPPPluginResIDs.h"
-#include "model/PointCloudUtils.h"
+#include "core/CPPPluginResIDs.h"
+#include "core/PointCloudUtils.h"
 #include "pictures/pclShootingLocation.h"
 
 std::string pclText(int aNumber) { return CPPPluginRes.GetString(aNumber); }
@@ -28,6 +29,42 @@ TZqFloatSpinEdit* pclMakeSpinEdit(TComponent* aOwner, TWinControl* aParent, cons
   edit->SetNumberFormat(format);
   return edit;
 }
+
+// ---------------------------------------------------------------- messages
+
+namespace {
+
+pclMessageBoxHandler& MessageBoxHandler() {
+  static pclMessageBoxHandler handler;
+  return handler;
+}
+
+}  // namespace
+
+void pclSetMessageBoxHandler(pclMessageBoxHandler aHandler) { MessageBoxHandler() = std::move(aHandler); }
+
+void pclShowMessageBox(pclMsgDlgType aType, const std::string& aText) {
+  if (const pclMessageBoxHandler& handler = MessageBoxHandler()) {
+    handler(aType, aText);
+    return;
+  }
+  static_assert(static_cast<int>(pclMsgDlgType::mtCustom) == mtCustom, "the box types match the host's");
+  MessageDlg(aText, static_cast<TMsgDlgType>(aType), {mbOK}, 0);
+}
+
+void pclShowMessageLines(pclMsgDlgType aType, const std::vector<std::string>& aLines) {
+  if (aLines.empty()) return;
+  std::string text;
+  for (const std::string& line : aLines) text += (text.empty() ? "" : "\r\n") + line;
+  pclShowMessageBox(aType, text);
+}
+
+TModalResult pclShowMessages(const pclMessageClass& aMessages, TMsgDlgButtons aButtons,
+                             const std::string& aConfirmMsg) {
+  return MessageDlg(aMessages.GetDialogText(aConfirmMsg), mtInformation, aButtons, 0);
+}
+
+void pclCopyMessages(const pclMessageClass& aMessages) { Clipboard()->SetAsText(aMessages.GetClipboardText()); }
 
 bool pclPositioningMethodEnabled(PositioningMethodType aMethod) {
   if (aMethod == _pmLOCAL || aMethod == _pmXY) return true;

@@ -10,14 +10,32 @@
 #include <vector>
 
 #include "Vcl/ActnList.h"
+#include "Vcl/Dialogs.h"
 #include "Vcl/ImgList.h"
 #include "Vcl/Menus.h"
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginControls/VirtualTrees.h"
 #include "ZqPluginControls/ZqSpinEdits.h"
+#include "core/pclMessage.h"
 
 // The text of that number from the plug-in's table.
 std::string pclText(int aNumber);
+
+// ---------------------------------------------------------------- messages
+
+// The boxes the windows show for what the core reports: the host's message
+// dialog, unless a handler is set (to gather the boxes instead).
+using pclMessageBoxHandler = std::function<void(pclMsgDlgType aType, const std::string& aText)>;
+void pclSetMessageBoxHandler(pclMessageBoxHandler aHandler);
+// Shows a box with an OK button.
+void pclShowMessageBox(pclMsgDlgType aType, const std::string& aText);
+// The lines in one box of that type; nothing for none.
+void pclShowMessageLines(pclMsgDlgType aType, const std::vector<std::string>& aLines);
+// The messages' dialog text in a modal information message box with those
+// buttons; the result of the button chosen.
+TModalResult pclShowMessages(const pclMessageClass& aMessages, TMsgDlgButtons aButtons, const std::string& aConfirmMsg);
+// Puts the messages' clipboard text on the clipboard.
+void pclCopyMessages(const pclMessageClass& aMessages);
 
 // A TZqFloatSpinEdit with its range enforced (none when aMin == aMax).
 TZqFloatSpinEdit* pclMakeSpinEdit(TComponent* aOwner, TWinControl* aParent, const std::string& aName, int aLeft,

@@ -10,6 +10,7 @@
 #include "model/MicroSimSimulation.h"
 #include "Vcl/Graphics.h"
 #include "model/MicroSimUtils.h"
+#include "ZqPluginControls/ZqDrawing.h"
 
 ElementClass::ElementClass(std::string aElementName)
     : TXMLObject(std::move(aElementName)),

@@ -9,6 +9,7 @@
 #include "model/MicroSimSimulation.h"
 #include "Vcl/Graphics.h"
 #include "model/MicroSimUtils.h"
+#include "ZqPluginControls/ZqDrawing.h"
 
 namespace {
 

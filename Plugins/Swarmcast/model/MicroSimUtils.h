@@ -9,10 +9,6 @@
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqBase.h"
 
-class TBitmap;
-class TZqCanvas;
-struct TRect;
-
 enum TimeUnitType {
   _nanosecond, _microsecond, _millisecond, _second, _minute, _hour, _day, _month, _year
 };
@@ -68,12 +64,3 @@ InterpolationType StringToInterpolation(std::string_view aText);
 
 std::string SimulationFileTypeToStr(SimulationFileType aType);
 SimulationFileType StrToSimulationFileType(std::string_view aText);
-
-// A picture tile: the bitmap near the top, the caption centred below it,
-// shortened with "..." to fit when aShorten is set.
-void DrawBitmapInRect(const TBitmap* aBitmap, std::string aCaption, TZqCanvas& aCanvas,
-                      const TRect& aRect, bool aShorten);
-
-// The picture (PNG, BMP or JPEG by extension) as a 32-bit bitmap; raises
-// EZqError naming the file when it cannot be read whole.
-Owned<TBitmap> LoadPictureBitmap(const std::string& aFileName);

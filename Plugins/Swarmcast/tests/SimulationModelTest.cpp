@@ -6,10 +6,10 @@
 #include <numbers>
 
 #include "SwarmcastTestSupport.h"
-#include "ZqPluginControls/ZqCanvas.h"
 #include "model/MicroSimMaterial.h"
 #include "Vcl/Jpeg.h"
 #include "model/MicroSimUtils.h"
+#include "ZqPluginControls/ZqDrawing.h"
 
 namespace {
 
@@ -137,50 +137,6 @@ TEST(SimulationModelUtils, TrackBarConversionsAndNumberTexts) {
   }
   EXPECT_EQ(SimulationFileTypeToStr(_LEGION_XML), "LEGION_XML");
   EXPECT_EQ(StrToSimulationFileType("quorvel"), _UnknownFileFormat);
-}
-
-TEST(SimulationModelUtils, DrawBitmapInRectCentresThePictureAndShortensTheCaption) {
-  TBitmap surface(200, 100);
-  TZqCanvas canvas(surface);
-  canvas.GetBrush().Color = clWhite;
-  auto picture = TestPicture(20, 10);
-  const TRect tile{10, 10, 70, 60};
-  DrawBitmapInRect(picture.get(), "A caption far too long for the tile", canvas, tile, true);
-  // Spare room 40: the picture's pixel (1, 1) lands at (10 + 20, 11).
-  EXPECT_EQ(canvas.GetPixel(30, 11), picture->GetPixelColor(1, 1));
-  EXPECT_EQ(canvas.GetPixel(31, 12), picture->GetPixelColor(2, 2));
-  EXPECT_EQ(canvas.GetPixel(29, 11), clWhite);
-  ASSERT_EQ(canvas.GetTexts().size(), 1u);
-  const TZqCanvasText& text = canvas.GetTexts()[0];
-  EXPECT_TRUE(text.Text.ends_with("...")) << text.Text;
-  EXPECT_TRUE(std::string("A caption far too long for the tile").starts_with(text.Text.substr(0, text.Text.size() - 3)));
-  EXPECT_LE(canvas.TextWidth(text.Text), tile.Width() - 3);
-  EXPECT_GT(canvas.TextWidth(text.Text.substr(0, text.Text.size() - 3) + "x..."), tile.Width() - 3);
-  EXPECT_EQ(text.At.X, tile.Left + (tile.Width() - canvas.TextWidth(text.Text)) / 2);
-  EXPECT_EQ(text.At.Y, tile.Bottom - canvas.TextHeight(text.Text) - 2);
-
-  canvas.ClearTexts();
-  DrawBitmapInRect(nullptr, "A caption far too long for the tile", canvas, tile, false);
-  EXPECT_EQ(canvas.GetTexts()[0].Text, "A caption far too long for the tile");
-  canvas.ClearTexts();
-  DrawBitmapInRect(nullptr, "Fits", canvas, tile, true);
-  EXPECT_EQ(canvas.GetTexts()[0].Text, "Fits");
-  // A tile too narrow for anything keeps one character before the dots.
-  canvas.ClearTexts();
-  DrawBitmapInRect(nullptr, "Wide", canvas, TRect{0, 0, 4, 40}, true);
-  EXPECT_EQ(canvas.GetTexts()[0].Text, "W...");
-}
-
-TEST(SimulationModelUtils, DrawBitmapInRectClipsAWidePictureToTheTile) {
-  TBitmap surface(100, 100);
-  TZqCanvas canvas(surface);
-  canvas.GetBrush().Color = clWhite;
-  auto picture = TestPicture(40, 40);
-  DrawBitmapInRect(picture.get(), "", canvas, TRect{10, 10, 30, 30}, false);
-  EXPECT_EQ(canvas.GetPixel(11, 11), picture->GetPixelColor(1, 1));
-  EXPECT_EQ(canvas.GetPixel(28, 28), picture->GetPixelColor(18, 18));
-  EXPECT_EQ(canvas.GetPixel(29, 29), clWhite);
-  EXPECT_EQ(canvas.GetPixel(35, 35), clBlack);
 }
 
 // ---------------------------------------------------------------- object tree

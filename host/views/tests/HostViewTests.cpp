@@ -37,6 +37,7 @@ class FakeServices : public IZqApplicationServices {
   IZqMainForm* GetMainForm() override { return nullptr; }
   IZqLogServer* GetLogServer() override { return nullptr; }
   std::string GetDataRootFolder() override { return ""; }
+  std::string GetHostFolder() override { return ""; }
   void ShowHelp(int) override {}
   IZqTvCoordinateConvertor* GetCoordinateConvertor() override { return nullptr; }
   TZqProgressDlg* CreateProgressDialog() override { return nullptr; }

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "HostProject.h"
 #include "Korvan/ZqProgressDlg.h"
 #include "TestHost.h"

@@ -1,4 +1,4 @@
-#include "model/pclTypes.h"
+#include "core/pclTypes.h"
 
 namespace {
 constexpr pclEnumNames<lasColorPriorityType, 2> kColorPriority{

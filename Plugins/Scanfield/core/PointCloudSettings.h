@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 #include "ZqPluginControls/Environment.h"
 
 // The text layout and reading options of a point file.

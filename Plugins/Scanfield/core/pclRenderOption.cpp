@@ -1,4 +1,4 @@
-#include "model/pclRenderOption.h"
+#include "core/pclRenderOption.h"
 
 int32_t pclRenderOptionClass::QueryInterface(const TGUID& aIID, void** aOut) {
   if (AnswerInterface<IZqUnknown, IZqPclRenderOption>(this, aIID, aOut)) return S_OK;

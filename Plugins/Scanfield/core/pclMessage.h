@@ -1,13 +1,12 @@
-// The collector of user messages that long runs show in one dialog at their
-// end: the first ten in an information message box, all of them on the
-// clipboard.
+// The collector of user messages that long runs hand to their window, which
+// shows them in one dialog at their end: the first ten in an information
+// message box, all of them on the clipboard.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "Vcl/Dialogs.h"
 #include "ZqPluginCore/ZqBase.h"
 
 // The dialog type of a message, in the order Sort uses.
@@ -40,12 +39,6 @@ class pclMessageClass : public TObject {
   // Text 3000 with the count, then every message.
   std::string GetClipboardText() const;
 
-  // The dialog text in a modal information message box with those buttons;
-  // the result of the button chosen.
-  TModalResult ShowMessage(TMsgDlgButtons aButtons, const std::string& aConfirmMsg) const;
-  // Puts the clipboard text on the clipboard.
-  void SaveToClipboard() const;
-
  private:
   const pclMessageNodeType& Node(int i) const;
   std::vector<pclMessageNodeType> p_Nodes;
@@ -54,3 +47,5 @@ class pclMessageClass : public TObject {
 // A text of the table with its one "%d" filled in; other text is kept as it
 // stands, so a table line cannot break the formatting.
 std::string pclFormatCount(const std::string& aFormat, int aCount);
+// "There are N messages." (text 3000), or for one its own form (text 3004).
+std::string pclMessageCountText(int aCount);

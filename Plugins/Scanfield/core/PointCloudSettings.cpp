@@ -1,4 +1,4 @@
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,10 +1,10 @@
-#include "model/pclAttributeText.h"
+#include "core/pclAttributeText.h"
 
 #include <cmath>
 
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginCore/ZqBase.h"
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 
 void pclBadAttribute(const std::string& aName, const std::string& aValue) {
   throw EZqError("'" + aValue + "' is not a valid value of " + aName);

@@ -1,10 +1,10 @@
-#include "model/pclDBObject.h"
+#include "core/pclDBObject.h"
 
 #include <algorithm>
 #include <random>
 #include <stdexcept>
 
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 
 #include "project/WriteXMLObject.h"
 #include "ZqCore/ZqEncoding.h"

@@ -1,10 +1,9 @@
-#include "model/pclMessage.h"
+#include "core/pclMessage.h"
 
 #include <algorithm>
 
-#include "model/CPPPluginResIDs.h"
-#include "model/PointCloudUtils.h"
-#include "Vcl/Clipbrd.h"
+#include "core/CPPPluginResIDs.h"
+#include "core/PointCloudUtils.h"
 
 namespace {
 constexpr const char* kLineBreak = "\r\n";
@@ -14,6 +13,11 @@ std::string pclFormatCount(const std::string& aFormat, int aCount) {
   size_t at = aFormat.find("%d");
   if (at == std::string::npos) return aFormat;
   return aFormat.substr(0, at) + std::to_string(aCount) + aFormat.substr(at + 2);
+}
+
+std::string pclMessageCountText(int aCount) {
+  if (aCount == 1) return pclFormatCount(pclTextOr(3004, "There is %d message."), aCount);
+  return pclFormatCount(pclTextOr(3000, "There are %d messages."), aCount);
 }
 
 void pclMessageClass::Add(pclMsgDlgType aType, const std::string& aMsg) {
@@ -37,7 +41,7 @@ void pclMessageClass::Sort() {
 }
 
 std::string pclMessageClass::GetDialogText(const std::string& aConfirmMsg) const {
-  std::string text = pclFormatCount(CPPPluginRes.GetString(3000), NumberOfMsgs()) + kLineBreak;
+  std::string text = pclMessageCountText(NumberOfMsgs()) + kLineBreak;
   int shown = std::min(NumberOfMsgs(), MaxShownMessages);
   for (int i = 0; i < shown; ++i) text += kLineBreak + p_Nodes[static_cast<size_t>(i)].Msg;
   if (NumberOfMsgs() > MaxShownMessages) {
@@ -50,13 +54,7 @@ std::string pclMessageClass::GetDialogText(const std::string& aConfirmMsg) const
 }
 
 std::string pclMessageClass::GetClipboardText() const {
-  std::string text = pclFormatCount(CPPPluginRes.GetString(3000), NumberOfMsgs()) + kLineBreak;
+  std::string text = pclMessageCountText(NumberOfMsgs()) + kLineBreak;
   for (const pclMessageNodeType& node : p_Nodes) text += kLineBreak + node.Msg;
   return text;
 }
-
-TModalResult pclMessageClass::ShowMessage(TMsgDlgButtons aButtons, const std::string& aConfirmMsg) const {
-  return MessageDlg(GetDialogText(aConfirmMsg), mtInformation, aButtons, 0);
-}
-
-void pclMessageClass::SaveToClipboard() const { Clipboard()->SetAsText(GetClipboardText()); }

@@ -1,4 +1,4 @@
-#include "model/PointCloudUtils.h"
+#include "core/PointCloudUtils.h"
 
 #include <array>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "model/CPPPluginResIDs.h"
+#include "core/CPPPluginResIDs.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "Vcl/ImgList.h"
@@ -163,8 +163,7 @@ char SeparatorToCharacter(pclSeparatorType aValue) {
 
 std::string SeparatorToDescription(pclSeparatorType aValue) {
   auto i = static_cast<size_t>(aValue);
-  std::string text = CPPPluginRes.GetString(1400 + static_cast<int>(i));
-  return text.empty() ? kSeparatorTable.at(i).Description : text;
+  return pclTextOr(1400 + static_cast<int>(i), kSeparatorTable.at(i).Description.c_str());
 }
 
 // ---------------------------------------------------------------- degrees

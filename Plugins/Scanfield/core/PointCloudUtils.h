@@ -15,7 +15,7 @@
 #include "ZqCore/ZqLinearTransform.h"
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqPointsCloud.h"
-#include "model/pclTypes.h"
+#include "core/pclTypes.h"
 
 class TImageList;
 struct ZqResourceModule;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "model/PointCloudSettings.h"
+#include "core/PointCloudSettings.h"
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginCore/ZqPclSceneObjects.h"

@@ -1,5 +1,0 @@
-#include "model/CPPPluginResIDs.h"
-
-UnicodeResClass CPPPluginRes;
-
-void LoadResourceStr() { CPPPluginRes.LoadFromModule(HInstance()); }

@@ -1,0 +1,21 @@
+// Pictures in lists and tiles: a picture with its caption drawn into an
+// item's rectangle, and picture files read into bitmaps.
+#pragma once
+
+#include <string>
+
+#include "Vcl/Graphics.h"
+#include "ZqPluginCore/ZqBase.h"
+
+class TZqCanvas;
+
+// A picture tile: the canvas's brush fills the rectangle, the bitmap sits
+// near the top at its own size (so keeping its aspect), centred across
+// when there is room and cut to the tile when not, and the caption is
+// centred below it, shortened with "..." to fit when aShorten is set.
+ZQ_API void DrawBitmapInRect(const TBitmap* aBitmap, std::string aCaption, TZqCanvas& aCanvas, const TRect& aRect,
+                             bool aShorten);
+
+// The picture (PNG, BMP or JPEG by extension) as a 32-bit bitmap; raises
+// EZqError naming the file when it cannot be read whole.
+ZQ_API Owned<TBitmap> LoadPictureBitmap(const std::string& aFileName);
