@@ -4,9 +4,12 @@
 #include "World.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "Vcl/Controls.h"
+#include "ZqPluginControls/ZqOpenGL.h"
+#include "ZqPluginCore/ZqInstances.h"
 
 int32_t TZqHostRibbonGroup::QueryInterface(const TGUID& iid, void** out) {
   if (AnswerInterface<IZqUnknown, IZqRibbonGroup>(this, iid, out)) return S_OK;
@@ -64,6 +67,11 @@ IZqRibbonGroup* TZqHostRibbonTab::GetGroup(int index) {
 }
 
 constexpr int DOCK_PANEL_HEIGHT = 240;
+// The main window on the screen, and the 3D view in it below the ribbon.
+constexpr TRect MAIN_WINDOW_BOUNDS{40, 30, 40 + 640, 30 + 840};
+constexpr int VIEW_TOP = 120;
+// While following, the eye stands this high above the followed object.
+constexpr double FOLLOW_EYE_HEIGHT = 2;
 
 TZqHostMainForm::TZqHostMainForm()
     : p_dockPanel(Create<TZqSingleDockPanel>(nullptr)),
@@ -73,6 +81,7 @@ TZqHostMainForm::TZqHostMainForm()
   p_popupMenu3D->SetName("PopupMenu3D");
   p_window->SetName("MainForm");
   p_window->SetCaption("Terravox");
+  p_window->SetBoundsRect(MAIN_WINDOW_BOUNDS);
   p_window->Show();
   // Docked windows (a plug-in's preview, say) share the strip along the
   // bottom of the main window.
@@ -239,6 +248,7 @@ void TZqHostMainForm::StopDrive() {
 
 void TZqHostMainForm::SetFollowedObject(IZqObject* object) {
   InWorld(p_world, 0, [&](TZqHostWorld& w) { return w.SetFollowed(object), 0; });
+  p_following = object != nullptr;
 }
 
 IZqObject* TZqHostMainForm::GetFollowedObject() {
@@ -255,6 +265,7 @@ int TZqHostMainForm::GetCurrentContext() {
 
 void TZqHostMainForm::SetViewMode(const DriverDataType& request, int mode, bool) {
   InWorld(p_world, 0, [&](TZqHostWorld& w) { return w.SetViewMode(request, mode), 0; });
+  if (mode == ZQ_VIEW_MODE_FOLLOW) p_following = true;
 }
 
 int TZqHostMainForm::GetViewMode() {
@@ -290,4 +301,103 @@ TCustomForm* TZqHostMainForm::CreateDockableFrameEx(const std::function<TFrame*(
     if (!aFrame->GetName().empty() && !Application->FindComponent(name)) form->SetName(name);
   }
   return form;
+}
+
+// ------------------------------------------------------------ window and camera
+
+void TZqHostMainForm::SetOpenGL(TZqOpenGL* view) {
+  if (p_openGL && p_openGL != view) {
+    p_openGL->OnSetupCamera = nullptr;
+    if (p_openGL->GetParent() == p_window.get()) p_openGL->SetParent(nullptr);
+  }
+  p_openGL = view;
+  if (!view) return;
+  view->SetParent(p_window.get());
+  view->SetBounds(0, VIEW_TOP, view->GetWidth(), view->GetHeight());
+  view->OnSetupCamera = [this](TZqOpenGL*) { PlaceFollowCamera(); };
+}
+
+TRect TZqHostMainForm::GetBoundsRect() { return p_window->GetBoundsRect(); }
+
+TRect TZqHostMainForm::GetWindow() {
+  const TPoint origin = p_window->ClientToScreen({0, 0});
+  return Bounds(origin.X, origin.Y, p_window->GetClientWidth(), p_window->GetClientHeight());
+}
+
+void TZqHostMainForm::PlaceFollowCamera() {
+  if (!p_following || !p_openGL) return;
+  IZqObject* followed = GetFollowedObject();
+  auto* instance = followed ? Supports<IZqInstance>(followed) : nullptr;
+  if (!instance) return;
+  if (auto* model = Supports<IZqModelInstance>(followed); model && model->IsDeleted()) return;
+  const TPoint3D p = instance->GetPosition();
+  const double heading = instance->GetYawAngle();
+  GLCameraClass* camera = p_openGL->GetCamera();
+  camera->GetViewPoint()->Set(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+  camera->GetEyePoint()->Set(static_cast<float>(p.x - p_cameraDistance * std::sin(heading)),
+                             static_cast<float>(p.y + FOLLOW_EYE_HEIGHT),
+                             static_cast<float>(p.z - p_cameraDistance * std::cos(heading)));
+}
+
+void TZqHostMainForm::SetCameraDistance(double distance) {
+  if (!(distance >= 0) || !std::isfinite(distance)) return;
+  p_cameraDistance = distance;
+  if (!p_openGL) return;
+  if (!p_following || !GetFollowedObject()) {
+    // Along the line of sight; an eye on the view point looks along -z.
+    GLCameraClass* camera = p_openGL->GetCamera();
+    const GLPointClass& eye = camera->EyePoint();
+    const GLPointClass& at = camera->ViewPoint();
+    double dx = eye.X() - at.X(), dy = eye.Y() - at.Y(), dz = eye.Z() - at.Z();
+    const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (length > 1e-9) {
+      dx /= length, dy /= length, dz /= length;
+    } else {
+      dx = 0, dy = 0, dz = 1;
+    }
+    camera->GetEyePoint()->Set(static_cast<float>(at.X() + dx * distance), static_cast<float>(at.Y() + dy * distance),
+                               static_cast<float>(at.Z() + dz * distance));
+  }
+  p_openGL->Changed();
+}
+
+// ------------------------------------------------------------ selection
+
+IZqPositionedObject* TZqHostMainForm::GetSelectedObject() {
+  if (p_selected && !(p_selectionLives && p_selectionLives(p_selected))) p_selected = nullptr;
+  return p_selected;
+}
+
+IZqModelInstance* TZqHostMainForm::GetSelectedInstance() {
+  IZqPositionedObject* selected = GetSelectedObject();
+  return selected ? Supports<IZqModelInstance>(selected) : nullptr;
+}
+
+// ------------------------------------------------------------ view options
+
+int32_t TZqHostVisualOptions::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown, IZqVisualOptionsRoot>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+bool TZqHostVisualOptions::GetOption(int number) { return std::binary_search(p_on.begin(), p_on.end(), number); }
+
+void TZqHostVisualOptions::SetOption(int number, bool on) {
+  auto at = std::lower_bound(p_on.begin(), p_on.end(), number);
+  const bool is = at != p_on.end() && *at == number;
+  if (on && !is) p_on.insert(at, number);
+  if (!on && is) p_on.erase(at);
+}
+
+void TZqHostVisualOptions::SetFogType(int type) {
+  if (type < ZQ_FOG_NONE || type > ZQ_FOG_EXPONENTIAL)
+    throw EZqError("A fog type is 0, 1 or 2, not " + std::to_string(type));
+  p_fogType = type;
+}
+
+int32_t TZqHostNavigationOptions::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown, IZqNavigationOptions>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
 }

@@ -14,6 +14,7 @@
 #include "Vcl/Forms.h"
 #include "Vcl/Menus.h"
 #include "ZqPluginCore/ZqMainForm.h"
+#include "ZqPluginCore/ZqViewOptions.h"
 
 // Where a ribbon group shows the panel it hosts: the panel comes here from
 // its own form and goes back there when the group lets it go.
@@ -96,6 +97,35 @@ class TZqHostRibbonTab : public IZqRibbonTab {
 
 class TZqHostWorld;
 
+// The 3D view's numbered switches (all off at start) and fog type. The
+// host keeps them; its drawing does not change with them yet.
+class TZqHostVisualOptions final : public IZqVisualOptionsRoot {
+ public:
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+  bool GetOption(int number) override;
+  void SetOption(int number, bool on) override;
+  int GetFogType() override { return p_fogType; }
+  void SetFogType(int type) override;
+
+ private:
+  std::vector<int> p_on;  // the numbers switched on, ascending
+  int p_fogType = ZQ_FOG_NONE;
+};
+
+class TZqHostNavigationOptions final : public IZqNavigationOptions {
+ public:
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+  int GetNavigationMode() override { return p_mode; }
+  void SetNavigationMode(int mode) override { p_mode = mode; }
+
+ private:
+  int p_mode = 0;
+};
+
 class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
  public:
   // The host's own tabs, by index.
@@ -153,8 +183,42 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   void SetViewMode(const DriverDataType& request, int mode, bool flag) override;
   int GetViewMode() override;
 
+  // ---- the window and the 3D view
+  TZqOpenGL* GetOpenGLControl() override { return p_openGL; }
+  TCustomForm* GetMainWindow() override { return p_window.get(); }
+  TRect GetBoundsRect() override;
+  TRect GetWindow() override;
+
+  // ---- the camera
+  void SetFollowInstance(IZqObject* object) override { SetFollowedObject(object); }
+  IZqObject* GetFollowInstance() override { return GetFollowedObject(); }
+  void SetFollowing(bool on) override { p_following = on; }
+  bool GetFollowing() override { return p_following; }
+  void SetCameraDistance(double distance) override;
+  double GetCameraDistance() override { return p_cameraDistance; }
+  int GetViewState() override { return p_viewState; }
+  void SetViewState(int state) override { p_viewState = state; }
+  void SetViewFlag(bool flag) override { p_viewFlag = flag; }
+  bool GetViewFlag() override { return p_viewFlag; }
+
+  // ---- the selection
+  IZqModelInstance* GetSelectedInstance() override;
+  IZqPositionedObject* GetSelectedObject() override;
+
   // ---- for the host, the tour and tests
-  void SetOpenGL(TZqOpenGL* view) { p_openGL = view; }
+  // The main 3D view: it stands in the main window, and its camera follows
+  // the followed object at each paint.
+  void SetOpenGL(TZqOpenGL* view);
+  // Puts the camera behind the followed object while following.
+  void PlaceFollowCamera();
+  TZqHostVisualOptions& VisualOptions() { return p_visualOptions; }
+  TZqHostNavigationOptions& NavigationOptions() { return p_navigationOptions; }
+  // The 3D view's click selects an object (nullptr: nothing). Whether an
+  // object still is in the scene is asked of `lives` at each reading; one
+  // that left it is no longer selected.
+  void SetSelected(IZqPositionedObject* object) { p_selected = object; }
+  using TSelectionCheck = std::function<bool(IZqPositionedObject*)>;
+  void SetSelectionCheck(TSelectionCheck lives) { p_selectionLives = std::move(lives); }
   using TWorldSource = std::function<TZqHostWorld*()>;
   void SetWorldSource(TWorldSource world) { p_world = std::move(world); }
   // Every tab, standard ones first, then added ones in order.
@@ -193,4 +257,12 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   // The shown main window; the ribbon groups' panels stand on it.
   Owned<TForm> p_window;
   TModelToolRequest p_modelTool;
+  bool p_following = false;
+  double p_cameraDistance = 10;
+  int p_viewState = 0;
+  bool p_viewFlag = false;
+  TZqHostVisualOptions p_visualOptions;
+  TZqHostNavigationOptions p_navigationOptions;
+  IZqPositionedObject* p_selected = nullptr;
+  TSelectionCheck p_selectionLives;
 };

@@ -1,5 +1,7 @@
 #include "Roads.h"
 
+#include "Terrain.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -127,6 +129,32 @@ void TZqHostRoad::CentreAt(size_t piece, double local, TPoint3D& position, doubl
 }
 
 double TZqHostRoad::GetHeightAtDistance(double distance) {
+  TPoint3D centre;
+  double heading = 0;
+  distance = std::clamp(distance, 0.0, p_length);
+  const size_t piece = PieceAt(distance);
+  CentreAt(piece, distance - p_pieceStarts[piece], centre, heading);
+  return HeightAt(distance, centre.x, centre.z);
+}
+
+size_t TZqHostRoad::PieceAt(double distance) const {
+  auto it = std::upper_bound(p_pieceStarts.begin(), p_pieceStarts.end(), distance);
+  return it == p_pieceStarts.begin() ? 0 : static_cast<size_t>(it - p_pieceStarts.begin()) - 1;
+}
+
+double TZqHostRoad::HeightAt(double distance, double x, double z) const {
+  return ProfileHeight(distance) + (p_ground ? p_ground->GroundAt(x, z) : 0);
+}
+
+void TZqHostRoad::ProfileRange(double& low, double& high) const {
+  low = high = p_profile.empty() ? p_start.y : p_profile.front().Height;
+  for (const TProfilePoint& p : p_profile) {
+    low = std::min(low, p.Height);
+    high = std::max(high, p.Height);
+  }
+}
+
+double TZqHostRoad::ProfileHeight(double distance) const {
   if (p_profile.empty()) return p_start.y;
   if (distance <= p_profile.front().Distance) return p_profile.front().Height;
   if (distance >= p_profile.back().Distance) return p_profile.back().Height;
@@ -139,20 +167,18 @@ double TZqHostRoad::GetHeightAtDistance(double distance) {
 
 TPoint3D TZqHostRoad::GetPositionAtDistance(double distance, double offset) {
   distance = std::clamp(distance, 0.0, p_length);
-  auto it = std::upper_bound(p_pieceStarts.begin(), p_pieceStarts.end(), distance);
-  size_t piece = static_cast<size_t>(it - p_pieceStarts.begin()) - 1;
+  const size_t piece = PieceAt(distance);
   TPoint3D p;
   double a;
   CentreAt(piece, distance - p_pieceStarts[piece], p, a);
   p = p + offset * Right(a);
-  p.y = GetHeightAtDistance(distance);
+  p.y = HeightAt(distance, p.x, p.z);
   return p;
 }
 
 double TZqHostRoad::GetDirectionAtDistance(double distance) {
   distance = std::clamp(distance, 0.0, p_length);
-  auto it = std::upper_bound(p_pieceStarts.begin(), p_pieceStarts.end(), distance);
-  size_t piece = static_cast<size_t>(it - p_pieceStarts.begin()) - 1;
+  const size_t piece = PieceAt(distance);
   TPoint3D p;
   double a;
   CentreAt(piece, distance - p_pieceStarts[piece], p, a);
@@ -311,7 +337,7 @@ bool TZqHostRoad::CommitPlan(bool aKeepProfile) {
   p_planCommitted = true;
   auto& edited = p_editedProfile.Points();
   if (!aKeepProfile || edited.size() < 2) {
-    const double height = GetHeightAtDistance(0);
+    const double height = ProfileHeight(0);
     edited.assign(2, ZqRoadProfilePointType{});
     edited[0].Height() = height;
     edited[1].Station() = p_length;
@@ -448,7 +474,7 @@ bool TZqHostLane::GetFrame(double t, int parts, TZqLaneFrame& frame) {
   const double c = pieces[piece].Curvature;
   if (parts & ZQ_FRAME_POSITION) {
     frame.Position = centre + p_offset * Right(a);
-    frame.Position.y = p_road.GetHeightAtDistance(s);
+    frame.Position.y = p_road.HeightAt(s, frame.Position.x, frame.Position.z);
   }
   if (parts & ZQ_FRAME_DIRECTION) {
     const double heading = p_backward ? a + std::numbers::pi : a;

@@ -3,7 +3,9 @@
 // from 1 at the right edge; a height profile and a speed limit. Lanes keep
 // their own parameter (metres along their centre line), so on a bend the
 // outer lanes are longer. Everything here is level: heights come from the
-// profile, directions lie in the ground plane.
+// profile, directions lie in the ground plane. A road stands on its
+// world's terrain: its height at a point is the terrain's there plus its
+// profile's.
 #pragma once
 
 #include <memory>
@@ -17,6 +19,7 @@
 #include "ZqPluginCore/ZqRoads.h"
 
 class TZqHostRoad;
+class TZqHostTerrain;
 
 class TZqHostPlanPoint final : public IZqRoadPlanPoint {
  public:
@@ -131,6 +134,7 @@ class TZqHostRoad final : public TZqHostDBObject, public virtual IZqRoad {
   double GetSpeedLimit() override { return p_speedLimit; }
   TPoint3D GetPositionAtDistance(double distance, double offset) override;
   double GetDirectionAtDistance(double distance) override;
+  // Of the centre line: the terrain under it plus the profile.
   double GetHeightAtDistance(double distance) override;
 
   int GetNumberOfThings() override { return static_cast<int>(p_things.size()); }
@@ -153,6 +157,14 @@ class TZqHostRoad final : public TZqHostDBObject, public virtual IZqRoad {
   // Where the road gets the GUIDs of its things and how plan points reach
   // the scene (x and z in place); the world sets both.
   void SetHome(TZqGUIDSource* guids, std::function<void(double& x, double& z)> planToScene);
+  // The terrain the road stands on; none: level ground at 0.
+  void SetGround(const TZqHostTerrain* terrain) { p_ground = terrain; }
+  // The profile's height at a distance (the start's height without one).
+  double ProfileHeight(double distance) const;
+  // The lowest and highest height of the profile.
+  void ProfileRange(double& low, double& high) const;
+  // The road's surface at a distance along it and a point (x, z) beside it.
+  double HeightAt(double distance, double x, double z) const;
   // A thing read back from the project file keeps its GUID.
   TZqHostRoadThing* AddThing(const TGUID& guid, double distance, IZqSection* section);
   const std::vector<TZqHostRoadThing*>& Things() const { return p_things; }
@@ -167,6 +179,8 @@ class TZqHostRoad final : public TZqHostDBObject, public virtual IZqRoad {
   TZqHostRoadProfile& EditedProfile() { return p_editedProfile; }
   const std::vector<TPiece>& Pieces() const { return p_pieces; }
   double PieceStart(size_t piece) const { return p_pieceStarts[piece]; }
+  // The piece holding a distance along the road (0 to the length).
+  size_t PieceAt(double distance) const;
   TZqHostLane* Lane(int index) const;  // from 1, nullptr out of range
   double Width() const { return p_laneWidth * static_cast<double>(p_lanes.size()); }
   TPoint3D Start() const { return p_start; }
@@ -213,6 +227,7 @@ class TZqHostRoad final : public TZqHostDBObject, public virtual IZqRoad {
   int p_directions;
   double p_speedLimit = 50;
   std::vector<TProfilePoint> p_profile;
+  const TZqHostTerrain* p_ground = nullptr;
   std::vector<std::unique_ptr<TZqHostLane>> p_lanes;
   std::vector<std::unique_ptr<TZqHostLane>> p_oldLanes;  // a re-laid road's, for whoever holds one
   TZqGUIDSource* p_guids = nullptr;

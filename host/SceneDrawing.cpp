@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "HostProject.h"
 #include "ZqGL/ZqGLText.h"
@@ -54,52 +56,133 @@ void DrawTerrain(TZqHostTerrain& terrain) {
   glEnd();
 }
 
-// A strip along the road from offset a to offset b (right of the centre),
-// between road distances from and to.
-void Strip(TZqHostRoad& road, double a, double b, double from, double to, double lift) {
+// Roads are sent in pieces of at most this length, and only the pieces
+// whose bounding sphere the view's frustum meets.
+constexpr double kRoadPiece = 20;
+
+struct TSceneCounts {
+  int roadPieces = 0;
+};
+TSceneCounts& Counts() {
+  static TSceneCounts counts;
+  return counts;
+}
+
+// A strip along one piece of the road from offset a to offset b (right of
+// the centre), between road distances from and to, standing on the ground.
+void Strip(TZqHostRoad& road, size_t piece, double a, double b, double from, double to, double lift) {
   glBegin(GL_TRIANGLE_STRIP);
   glNormal3d(0, 1, 0);
   for (double s = from;; s = std::min(s + kSample, to)) {
-    size_t piece = 0;
-    while (piece + 1 < road.Pieces().size() && road.PieceStart(piece + 1) <= s) ++piece;
     TPoint3D centre;
     double heading = 0;
     road.CentreAt(piece, s - road.PieceStart(piece), centre, heading);
-    const double y = road.GetHeightAtDistance(s) + lift;
     const TPoint3D right = Right(heading);
-    glVertex3d(centre.x + a * right.x, y, centre.z + a * right.z);
-    glVertex3d(centre.x + b * right.x, y, centre.z + b * right.z);
+    const double ax = centre.x + a * right.x, az = centre.z + a * right.z;
+    const double bx = centre.x + b * right.x, bz = centre.z + b * right.z;
+    glVertex3d(ax, road.HeightAt(s, ax, az) + lift, az);
+    glVertex3d(bx, road.HeightAt(s, bx, bz) + lift, bz);
     if (s >= to) break;
   }
   glEnd();
 }
 
-void DrawRoad(TZqHostRoad& road) {
-  const double length = road.GetLength(), half = road.Width() / 2;
-  Colour(kRoadColour);
-  Strip(road, -half, half, 0, length, kRoadLift);
-  Colour(kMarkingColour);
+// The lowest and highest ground a road can stand on: its profile's over
+// the terrain's.
+struct THeightRange {
+  double low = 0, high = 0;
+};
+
+THeightRange TerrainRange(TZqHostTerrain& terrain) {
+  int32_t nx = 0, nz = 0;
+  terrain.GetGridSize(nx, nz);
+  THeightRange range;
+  bool first = true;
+  for (int j = 1; j <= nz; ++j)
+    for (int i = 1; i <= nx; ++i) {
+      const double h = terrain.GetNodeHeight(i, j);
+      range.low = first ? h : std::min(range.low, h);
+      range.high = first ? h : std::max(range.high, h);
+      first = false;
+    }
+  // Off the grid the ground is at 0.
+  range.low = std::min(range.low, 0.0);
+  range.high = std::max(range.high, 0.0);
+  return range;
+}
+
+THeightRange RoadRange(const TZqHostRoad& road, const THeightRange& terrain) {
+  double low = 0, high = 0;
+  road.ProfileRange(low, high);
+  return {low + terrain.low, high + terrain.high};
+}
+
+// Collects the stretches of one piece the frustum may see: the piece is cut
+// at every kRoadPiece metres from its start, and a run of those cuts is
+// halved until it is one stretch or lies wholly outside.
+void VisibleStretches(TZqHostRoad& road, size_t piece, double first, double last, const TZqFrustum& frustum,
+                      const THeightRange& heights, std::vector<std::array<double, 2>>& out) {
+  const double start = road.PieceStart(piece), end = start + road.Pieces()[piece].Length;
+  const double from = start + first * kRoadPiece, to = std::min(start + last * kRoadPiece, end);
+  TPoint3D centre;
+  double heading = 0;
+  const double mid = (from + to) / 2;
+  road.CentreAt(piece, mid - start, centre, heading);
+  // Every point of the stretch lies within half its length of its middle.
+  const double radius = (to - from) / 2 + road.Width() / 2 + (heights.high - heights.low) / 2 + 1;
+  const double y = (heights.high + heights.low) / 2;
+  if (frustum.SphereInFrustum(static_cast<float>(centre.x), static_cast<float>(y), static_cast<float>(centre.z), 1,
+                              static_cast<float>(radius)) < 0)
+    return;
+  if (last - first <= 1) {
+    out.push_back({from, to});
+    return;
+  }
+  const double half = std::floor((first + last) / 2);
+  VisibleStretches(road, piece, first, half, frustum, heights, out);
+  VisibleStretches(road, piece, half, last, frustum, heights, out);
+}
+
+void DrawRoad(TZqHostRoad& road, const TZqFrustum& frustum, const THeightRange& terrain) {
+  const double half = road.Width() / 2;
   const double m = kMarkingWidth / 2;
   const int lanes = road.GetLaneCount();
-  for (int k = 0; k <= lanes; ++k) {
-    const double offset = -half + k * road.GetLaneWidth();
-    const bool edge = k == 0 || k == lanes;
-    if (edge || road.Lane(k)->Backward() != road.Lane(k + 1)->Backward()) {
-      Strip(road, offset - m, offset + m, 0, length, kMarkingLift);
-      continue;
+  const THeightRange heights = RoadRange(road, terrain);
+  std::vector<std::array<double, 2>> stretches;
+  for (size_t piece = 0; piece < road.Pieces().size(); ++piece) {
+    stretches.clear();
+    VisibleStretches(road, piece, 0, std::ceil(road.Pieces()[piece].Length / kRoadPiece), frustum, heights,
+                     stretches);
+    Counts().roadPieces += static_cast<int>(stretches.size());
+    for (const auto& [from, to] : stretches) {
+      Colour(kRoadColour);
+      Strip(road, piece, -half, half, from, to, kRoadLift);
+      Colour(kMarkingColour);
+      for (int k = 0; k <= lanes; ++k) {
+        const double offset = -half + k * road.GetLaneWidth();
+        const bool edge = k == 0 || k == lanes;
+        if (edge || road.Lane(k)->Backward() != road.Lane(k + 1)->Backward()) {
+          Strip(road, piece, offset - m, offset + m, from, to, kMarkingLift);
+          continue;
+        }
+        // Dashes keep their places along the whole road.
+        for (double s = std::floor(from / (2 * kDash)) * 2 * kDash; s < to; s += 2 * kDash) {
+          const double a = std::max(s, from), b = std::min(s + kDash, to);
+          if (b > a) Strip(road, piece, offset - m, offset + m, a, b, kMarkingLift);
+        }
+      }
     }
-    for (double s = 0; s < length; s += 2 * kDash)
-      Strip(road, offset - m, offset + m, s, std::min(s + kDash, length), kMarkingLift);
   }
 }
 
-void DrawDisc(const TPoint3D& centre, double radius) {
+void DrawDisc(TZqHostTerrain& terrain, const TPoint3D& centre, double radius) {
+  auto vertex = [&](double x, double z) { glVertex3d(x, terrain.GroundAt(x, z) + centre.y + kRoadLift, z); };
   glBegin(GL_TRIANGLE_FAN);
   glNormal3d(0, 1, 0);
-  glVertex3d(centre.x, centre.y + kRoadLift, centre.z);
+  vertex(centre.x, centre.z);
   for (int i = 0; i <= 48; ++i) {
     const double a = 2 * kPi * i / 48;
-    glVertex3d(centre.x + radius * std::sin(a), centre.y + kRoadLift, centre.z + radius * std::cos(a));
+    vertex(centre.x + radius * std::sin(a), centre.z + radius * std::cos(a));
   }
   glEnd();
 }
@@ -164,8 +247,12 @@ void ZqDrawHostScene(TZqHostProject& project, TZqOpenGL* view) {
   DrawTerrain(project.Terrain());
   TZqHostWorld& world = project.World();
   Colour(kRoadColour);
-  for (const auto& crossing : world.Intersections()) DrawDisc(crossing->Centre(), crossing->Radius());
-  for (const auto& road : world.Roads()) DrawRoad(*road);
+  for (const auto& crossing : world.Intersections()) DrawDisc(project.Terrain(), crossing->Centre(), crossing->Radius());
+  Counts() = {};
+  auto frustum = Create<TZqFrustum>();
+  frustum->SetVisibleMatricies(view);
+  const THeightRange terrain = TerrainRange(project.Terrain());
+  for (const auto& road : world.Roads()) DrawRoad(*road, *frustum, terrain);
   for (TZqHostModelInstance* i : world.ModelInstances()) DrawInstance(*i);
   for (TZqHostModelInstance* i : world.RoadsideInstances()) DrawInstance(*i);
   for (TZqHostMovingObject* m : world.Movers()) DrawInstance(*m);
@@ -181,3 +268,5 @@ void ZqDrawHostScene(TZqHostProject& project, TZqOpenGL* view) {
 
   if (!plan) project.CustomObjects().DrawAll(DrawModeType::dmNormal, view);
 }
+
+int ZqLastRoadPiecesSent() { return Counts().roadPieces; }

@@ -526,3 +526,21 @@ int TZqHostTerrain::ApplyPatch(TZqHostTerrainPatch& aPatch) {
   }
   return changed;
 }
+
+bool TZqHostTerrain::HeightAt(double x, double z, double& aHeight) const {
+  const int nx = p_numberX, nz = p_numberZ;
+  const double fi = x / p_stepX, fj = z / p_stepZ;
+  if (nx < 2 || nz < 2 || !(fi >= 0 && fj >= 0 && fi <= nx - 1 && fj <= nz - 1)) return false;
+  const int i = std::min(static_cast<int>(fi), nx - 2), j = std::min(static_cast<int>(fj), nz - 2);
+  const double u = fi - i, v = fj - j;
+  auto node = [&](int a, int b) { return p_heights[static_cast<size_t>(b) * nx + a]; };
+  const double h00 = node(i, j), h10 = node(i + 1, j), h01 = node(i, j + 1), h11 = node(i + 1, j + 1);
+  // In this form a level cell gives its height exactly.
+  aHeight = h00 + u * (h10 - h00) + v * (h01 - h00) + u * v * (h11 - h10 - h01 + h00);
+  return true;
+}
+
+double TZqHostTerrain::GroundAt(double x, double z) const {
+  double h = 0;
+  return HeightAt(x, z, h) ? h : 0;
+}

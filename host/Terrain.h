@@ -132,6 +132,11 @@ class TZqHostTerrain final : public IZqTerrain {
   void SetGrid(int aNumberX, int aNumberZ, double aStepX, double aStepZ, double aHeight = 0);
   void SetNodeHeight(int i, int j, double aHeight);
   int GetRefreshCount() const { return p_refreshCount; }
+  // The surface's height above (x, z), bilinear within a grid cell; false
+  // off the grid (or without one).
+  bool HeightAt(double x, double z, double& aHeight) const;
+  // The same, 0 off the grid: what roads and intersections stand on.
+  double GroundAt(double x, double z) const;
   // Told the north-south extent whenever the grid changes (the project keeps
   // its coordinate system in step with it).
   void SetOnResize(std::function<void(double)> aHandler) { p_onResize = std::move(aHandler); }

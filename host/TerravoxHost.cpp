@@ -46,7 +46,10 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   std::error_code error;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
   p_hostFolder = error ? std::filesystem::current_path().string() : exe.parent_path().string();
-  TZqHostView::InstallBackEndFactory();
+  // Views plug-ins place on their forms show the project's scene too.
+  TZqHostView::InstallBackEndFactory([this](TZqOpenGL* view) {
+    if (p_project) ZqDrawHostScene(*p_project, view);
+  });
   p_view3D = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtMain3D, this);
   p_planView = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtPlan, this);
   p_mainForm->SetOpenGL(p_view3D->GetOpenGL());
@@ -60,6 +63,7 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
     if (p_project) ZqDrawHostScene(*p_project, view);
   });
   p_mainForm->SetWorldSource([this] { return World(); });
+  p_mainForm->SetSelectionCheck([this](IZqPositionedObject* object) { return p_viewInput->Holds(object); });
   theSoundServices = &p_sounds;
   // The log tells where long work began and ended; the percents stay in
   // the progress log.
@@ -83,6 +87,7 @@ TTerravoxHost::~TTerravoxHost() {
   p_project.reset();
   p_mainForm->SetOpenGL(nullptr);
   p_mainForm->SetWorldSource(nullptr);
+  p_mainForm->SetSelectionCheck(nullptr);
   theSoundServices = nullptr;
   p_planView.reset();
   p_view3D.reset();
@@ -478,4 +483,5 @@ void TTerravoxHost::PaintViews() {
   p_view3D->Paint();
   p_planView->Paint();
   PaintEditorForms();
+  TZqHostView::PaintPendingFactoryViews();
 }

@@ -18,6 +18,7 @@
 #include "MainForm.h"
 #include "Scene.h"
 #include "Sounds.h"
+#include "ViewInput.h"
 #include "ZqHostView.h"
 #include "ZqPluginCore/ZqPluginClass.h"
 #include "ZqPluginCore/ZqServices.h"
@@ -90,6 +91,8 @@ class TTerravoxHost : public IZqApplicationServices {
   void Unlock() override;
   void SetPhysicsMode(int mode) override { p_physicsMode = mode; }
   int GetPhysicsMode() override { return p_physicsMode; }
+  IZqVisualOptionsRoot* GetVisualOptions() override { return &p_mainForm->VisualOptions(); }
+  IZqNavigationOptions* GetNavigationOptions() override { return &p_mainForm->NavigationOptions(); }
 
   // ---- host settings
   void SetLanguage(int language);
@@ -143,6 +146,8 @@ class TTerravoxHost : public IZqApplicationServices {
   // The main 3D view and the plan view.
   TZqHostView& View3D() { return *p_view3D; }
   TZqHostView& PlanView() { return *p_planView; }
+  // The mouse and keys in the 3D view; its selection lasts across tours.
+  TZqHostViewInput& ViewInput() { return *p_viewInput; }
   // Paints both views, then the open plan-view form and editors.
   void PaintViews();
 
@@ -223,6 +228,7 @@ class TTerravoxHost : public IZqApplicationServices {
   int p_physicsMode = 0;
   std::unique_ptr<TZqHostView> p_view3D;
   std::unique_ptr<TZqHostView> p_planView;
+  std::unique_ptr<TZqHostViewInput> p_viewInput = std::make_unique<TZqHostViewInput>(*this);
   bool p_silentMode = false;
   bool p_presentationMode = false;
   Owned<TZqHostPlanViewForm> p_planViewForm;

@@ -12,8 +12,8 @@
 //   world (TourWorld.cpp); trace (TourTrace.cpp); chatpeer, form
 //   (TourChatPeer.cpp); pointcloud, planview, profileeditor,
 //   sectioneditor, select, switch, compare
-//   (TourPointCloud.cpp); view3d, the mouse and keys in the 3D view
-//   (TourInput.cpp).
+//   (TourPointCloud.cpp); view3d, the mouse and keys in the 3D view, mouse
+//   and visual (TourInput.cpp).
 //
 // Headings are in degrees: 0 faces +z, 90 faces +x. `camera plan CX CZ M`
 // centres the plan view (640 x 480, north up) on (CX, CZ) at M metres per

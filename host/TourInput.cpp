@@ -8,6 +8,9 @@
 // KEY is a shortcut's text ("F5", "Del", "Shift+Del"). `click at` and
 // `hover at` take the pixel where the scene point shows; `pixel` prints
 // that pixel, `point` the scene point drawn under a pixel in the last paint.
+//
+//   mouse X Y                 the pointer onto pixel (X, Y) of the 3D view
+//   visual N on|off | fog 0|1|2   the 3D view's visual options
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -17,6 +20,7 @@
 #include "Tour.h"
 #include "TourParsing.h"
 #include "TerravoxHost.h"
+#include "Vcl/Controls.h"
 #include "Vcl/Menus.h"
 #include "Vcl/ShortCuts.h"
 #include "ViewInput.h"
@@ -161,12 +165,45 @@ void View3DCommand(TTerravoxHost& host, TZqHostViewInput& input, TArgs& a, std::
   }
 }
 
+void MouseCommand(TTerravoxHost& host, TZqHostViewInput& input, TArgs& a, std::ostream& out) {
+  const int x = Pixel(a), y = Pixel(a);
+  a.Done();
+  input.PointAt(x, y);
+  const TPoint screen = Mouse->GetCursorPos();
+  const TPoint p = host.View3D().GetOpenGL()->ScreenToClient(screen);
+  out << "mouse at " << p.X << " " << p.Y << " (screen " << screen.X << " " << screen.Y << ")\n";
+}
+
+void VisualCommand(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  IZqVisualOptionsRoot* options = host.GetVisualOptions();
+  if (a.Peek() == "fog") {
+    a.Take();
+    const int type = a.Int("fog type");
+    a.Done();
+    if (type < ZQ_FOG_NONE || type > ZQ_FOG_EXPONENTIAL) throw EZqUsage("a fog type is 0, 1 or 2");
+    options->SetFogType(type);
+    out << "visual fog " << options->GetFogType() << "\n";
+    return;
+  }
+  const int number = a.Int("option number");
+  const bool on = a.OneOf("state", {"off", "on"}) == 1;
+  a.Done();
+  if (number < 0) throw EZqUsage("an option number is not negative");
+  options->SetOption(number, on);
+  out << "visual option " << number << (options->GetOption(number) ? " on" : " off") << "\n";
+}
+
 }  // namespace
 
 void ZqAddViewInputCommands(TZqTour& tour, TTerravoxHost& host) {
-  auto input = std::make_shared<TZqHostViewInput>(host);
+  // The one input of the host's 3D view: its selection outlives the tour.
+  TZqHostViewInput* input = &host.ViewInput();
   tour.Add("view3d",
            "view3d click X Y [left|right|middle] | click at SX SY SZ [BUTTON] | drag X1 Y1 X2 Y2 [STEPS] | "
            "hover X Y | hover at SX SY SZ | key KEY | popup X Y [ITEM] | move DX DY DZ | turn DEGREES | pixel SX SY SZ | point X Y | selection",
            [input, &host](TArgs& a, std::ostream& out) { View3DCommand(host, *input, a, out); });
+  tour.Add("mouse", "mouse X Y",
+           [input, &host](TArgs& a, std::ostream& out) { MouseCommand(host, *input, a, out); });
+  tour.Add("visual", "visual N on|off | fog 0|1|2",
+           [&host](TArgs& a, std::ostream& out) { VisualCommand(host, a, out); });
 }

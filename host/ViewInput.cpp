@@ -1,11 +1,14 @@
 #include "ViewInput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "CustomObjects.h"
 #include "HostProject.h"
 #include "Terrain.h"
 #include "TerravoxHost.h"
+#include "Vcl/Controls.h"
 #include "Vcl/Menus.h"
 #include "World.h"
 #include "ZqCore/ZqStrings.h"
@@ -34,28 +37,103 @@ std::vector<TZqHostModelInstance*> Selectable(TZqHostWorld& world) {
   return all;
 }
 
+bool Contains(const TWinControl& root, const TControl* control) {
+  for (int i = 0; i < root.GetControlCount(); ++i) {
+    const TControl* child = root.GetControl(i);
+    if (child == control) return true;
+    if (auto* win = dynamic_cast<const TWinControl*>(child); win && Contains(*win, control)) return true;
+  }
+  return false;
+}
+
+// The innermost visible control under a point of `parent`'s client area.
+TControl* ChildAt(const TWinControl& parent, int x, int y) {
+  // Later children lie over earlier ones.
+  for (int i = parent.GetControlCount() - 1; i >= 0; --i) {
+    TControl* child = parent.GetControl(i);
+    if (!child->GetVisible()) continue;
+    const TRect r = child->GetBoundsRect();
+    if (x < r.Left || y < r.Top || x >= r.Right || y >= r.Bottom) continue;
+    if (auto* win = dynamic_cast<TWinControl*>(child))
+      if (TControl* inner = ChildAt(*win, x - r.Left, y - r.Top)) return inner;
+    return child;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
+TControl* TZqHostViewInput::ControlAt(int x, int y) const { return ChildAt(*p_host.View3D().GetOpenGL(), x, y); }
+
+void TZqHostViewInput::ToControl(const TControl& control, const TControl& view, int& x, int& y) {
+  const TPoint p = control.ScreenToClient(view.ClientToScreen({x, y}));
+  x = p.X;
+  y = p.Y;
+}
+
+bool TZqHostViewInput::InView(const TControl* control) const {
+  return control && Contains(*p_host.View3D().GetOpenGL(), control);
+}
+
+void TZqHostViewInput::PointAt(int x, int y) { Mouse->SetCursorPos(p_host.View3D().GetOpenGL()->ClientToScreen({x, y})); }
+
 void TZqHostViewInput::MouseDown(TMouseButton button, int x, int y, TShiftState shift) {
+  PointAt(x, y);
   p_pressed = true;
   p_pressedButton = button;
   p_pressX = x;
   p_pressY = y;
-  TObject* sender = p_host.View3D().GetOpenGL();
+  TZqOpenGL* view = p_host.View3D().GetOpenGL();
+  p_captured = ControlAt(x, y);
+  if (p_captured) {
+    ToControl(*p_captured, *view, x, y);
+    p_host.Dispatching([&] { p_captured->PressMouse(button, x, y, shift); });
+    return;
+  }
+  TObject* sender = view;
   const TShiftState held = shift | TShiftState{FlagOf(button)};
   p_host.Dispatching([&] { RaiseEvent<ZqEvent::MouseDown3D>(&p_host, sender, button, held, x, y); });
 }
 
 void TZqHostViewInput::MouseMove(int x, int y, TShiftState shift) {
-  TObject* sender = p_host.View3D().GetOpenGL();
+  PointAt(x, y);
+  TZqOpenGL* view = p_host.View3D().GetOpenGL();
+  TControl* over = p_pressed ? p_captured : ControlAt(x, y);
+  if (p_pressed && p_captured && !InView(p_captured)) over = p_captured = nullptr;
+  if (over) {
+    ToControl(*over, *view, x, y);
+    const TShiftState held = p_pressed ? shift | TShiftState{FlagOf(p_pressedButton)} : shift;
+    p_host.Dispatching([&] { over->MoveMouse(x, y, held); });
+    return;
+  }
+  TObject* sender = view;
   const TShiftState held = p_pressed ? shift | TShiftState{FlagOf(p_pressedButton)} : shift;
   p_host.Dispatching([&] { RaiseEvent<ZqEvent::MouseMove3D>(&p_host, sender, held, x, y); });
 }
 
 void TZqHostViewInput::MouseUp(TMouseButton button, int x, int y, TShiftState shift) {
+  PointAt(x, y);
   const bool still = p_pressed && p_pressedButton == button && x == p_pressX && y == p_pressY;
+  const bool pressedHere = p_pressed;
   p_pressed = false;
-  TObject* sender = p_host.View3D().GetOpenGL();
+  TZqOpenGL* view = p_host.View3D().GetOpenGL();
+  // A press on a panel keeps the mouse there until the release, even when
+  // the panel went meanwhile.
+  TControl* captured = p_captured;
+  p_captured = nullptr;
+  if (pressedHere && captured) {
+    if (!InView(captured)) return;
+    ToControl(*captured, *view, x, y);
+    p_host.Dispatching([&] { captured->ReleaseMouse(button, x, y, shift); });
+    return;
+  }
+  if (!pressedHere)
+    if (TControl* over = ControlAt(x, y)) {
+      ToControl(*over, *view, x, y);
+      p_host.Dispatching([&] { over->ReleaseMouse(button, x, y, shift); });
+      return;
+    }
+  TObject* sender = view;
   p_host.Dispatching([&] {
     RaiseEvent<ZqEvent::MouseUp3D>(&p_host, sender, button, shift, x, y);
     if (still && button == mbLeft) Select(x, y);
@@ -63,6 +141,13 @@ void TZqHostViewInput::MouseUp(TMouseButton button, int x, int y, TShiftState sh
 }
 
 void TZqHostViewInput::Click(int x, int y, TMouseButton button, TShiftState shift) {
+  if (TControl* over = ControlAt(x, y)) {
+    // A panel's control is clicked as a user clicks it.
+    PointAt(x, y);
+    ToControl(*over, *p_host.View3D().GetOpenGL(), x, y);
+    p_host.Dispatching([&] { over->ClickAt(x, y, button); });
+    return;
+  }
   MouseDown(button, x, y, shift);
   MouseUp(button, x, y, shift);
 }
@@ -76,11 +161,18 @@ void TZqHostViewInput::Drag(int x1, int y1, int x2, int y2, int steps, TShiftSta
 }
 
 void TZqHostViewInput::Select(int x, int y) {
-  TZqHostModelInstance* instance = InstanceAt(x, y);
+  TZqHostCustomObjectInstance* handle = HandleAt(x, y);
+  TZqHostModelInstance* instance = handle ? nullptr : InstanceAt(x, y);
   double gx = 0, gy = 0, gz = 0;
-  const bool ground = !instance && GroundAt(x, y, gx, gy, gz);
+  const bool ground = !handle && !instance && GroundAt(x, y, gx, gy, gz);
   if (p_host.Select3D() < 0) {
     p_lastSelection = "skipped by a plug-in";
+    return;
+  }
+  if (handle) {
+    p_host.MainForm().SetSelected(Supports<IZqPositionedObject>(static_cast<IZqCustomObjectInstance*>(handle)));
+    p_lastSelection = "selected custom object " + handle->GetName();
+    handle->Click();
     return;
   }
   int command = ZQ_SELECT_OBJECT;
@@ -98,8 +190,53 @@ void TZqHostViewInput::Select(int x, int y) {
     p_lastSelection = "kept (command 0)";
     return;
   }
-  p_selected = instance;
+  p_host.MainForm().SetSelected(instance ? static_cast<IZqPositionedObject*>(instance) : nullptr);
   p_lastSelection = instance ? "selected " + instance->GetName() : "deselected (terrain)";
+}
+
+TZqHostCustomObjectInstance* TZqHostViewInput::HandleAt(int x, int y) const {
+  TZqHostProject* project = p_host.Project();
+  if (!project) return nullptr;
+  // The scene point drawn under the cursor; where nothing was drawn no
+  // handle is hit.
+  double px = 0, py = 0, pz = 0;
+  if (!GroundAt(x, y, px, py, pz)) return nullptr;
+  const GLPointClass& eye = p_host.View3D().GetOpenGL()->GetCamera()->EyePoint();
+  auto distanceTo = [](const TPoint3S& m, double qx, double qy, double qz) {
+    return std::sqrt((m.x - qx) * (m.x - qx) + (m.y - qy) * (m.y - qy) + (m.z - qz) * (m.z - qz));
+  };
+  TZqHostCustomObjectInstance* best = nullptr;
+  double bestDistance = 0;
+  TZqHostCustomObjects& objects = project->CustomObjects();
+  for (int i = 0; i < objects.Count(); ++i) {
+    TZqHostCustomObjectInstance* object = objects.Get(i);
+    if (!object->GetVisible()) continue;
+    const TPoint3S m = object->GetMarkerPosition();
+    const double radius = object->GetRadius();
+    const double distance = distanceTo(m, px, py, pz);
+    // A handle around the eye fills the whole view: it is no handle to pick.
+    if (distanceTo(m, eye.X(), eye.Y(), eye.Z()) <= radius) continue;
+    // The nearest handle holding the point.
+    if (distance <= radius && (!best || distance < bestDistance)) {
+      best = object;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+bool TZqHostViewInput::Holds(const IZqPositionedObject* object) const {
+  if (!object) return false;
+  if (TZqHostWorld* world = p_host.World())
+    for (TZqHostModelInstance* instance : Selectable(*world))
+      if (static_cast<IZqPositionedObject*>(instance) == object) return true;
+  if (TZqHostProject* project = p_host.Project()) {
+    TZqHostCustomObjects& objects = project->CustomObjects();
+    for (int i = 0; i < objects.Count(); ++i)
+      if (Supports<IZqPositionedObject>(static_cast<IZqCustomObjectInstance*>(objects.Get(i))) == object)
+        return true;
+  }
+  return false;
 }
 
 TZqHostModelInstance* TZqHostViewInput::InstanceAt(int x, int y) const {
@@ -151,15 +288,23 @@ int TZqHostViewInput::TriangleAt(double x, double z) const {
 }
 
 TZqHostModelInstance* TZqHostViewInput::Selected() const {
-  TZqHostWorld* world = p_host.World();
-  if (!world || !p_selected) return nullptr;
-  // Compared, never followed, until found listed in the open world.
-  for (TZqHostModelInstance* instance : Selectable(*world))
-    if (instance == p_selected) return instance;
-  return nullptr;
+  return dynamic_cast<TZqHostModelInstance*>(p_host.MainForm().GetSelectedInstance());
+}
+
+bool TZqHostViewInput::KeyToPanel(uint16_t key, TShiftState shift) {
+  TZqOpenGL* view = p_host.View3D().GetOpenGL();
+  TWinControl* focused = view->FocusedControl();
+  if (!focused || !view->ContainsControl(focused)) return false;
+  p_host.Dispatching([&] { focused->PressKey(key, shift); });
+  return true;
 }
 
 bool TZqHostViewInput::PressKey(uint16_t key, TShiftState shift) {
+  p_lastKeyAction.clear();
+  if (KeyToPanel(key, shift)) {
+    p_lastKeyAction = "gave it to a panel";
+    return false;
+  }
   TObject* sender = p_host.View3D().GetOpenGL();
   uint16_t down = key;
   p_lastKeyAction.clear();
@@ -168,7 +313,7 @@ bool TZqHostViewInput::PressKey(uint16_t key, TShiftState shift) {
     if (down == VK_DELETE && shift.Empty()) {
       if (TZqHostModelInstance* selected = Selected()) {
         p_lastKeyAction = "deleted " + selected->GetName();
-        p_selected = nullptr;
+        p_host.MainForm().SetSelected(nullptr);
         p_host.World()->Remove(selected);
       }
     }
@@ -184,7 +329,8 @@ TPopupMenu* TZqHostViewInput::OpenPopup(int x, int y) {
   TZqOpenGL* view = p_host.View3D().GetOpenGL();
   p_host.Dispatching([&] {
     RaiseEvent<ZqEvent::Popup3DOpen>(&p_host, menu);
-    menu->Popup(view->GetLeft() + x, view->GetTop() + y);
+    const TPoint screen = view->ClientToScreen({x, y});
+    menu->Popup(screen.X, screen.Y);
   });
   return menu;
 }

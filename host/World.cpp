@@ -243,6 +243,7 @@ TZqHostRoad* TZqHostWorld::AddRoad(const std::string& name, const TPoint3D& star
   p_roads.push_back(std::make_unique<TZqHostRoad>(p_guids.Next(), id, name, start, heading, std::move(pieces),
                                                   laneCount, laneWidth, directionCount));
   p_roads.back()->SetHome(&p_guids, p_planToScene);
+  p_roads.back()->SetGround(&p_terrain);
   return p_roads.back().get();
 }
 
@@ -318,6 +319,7 @@ TZqHostRoad* TZqHostWorld::ReplaceRoad(int index, const TPoint3D& start, double 
   auto& slot = p_roads[static_cast<size_t>(index - 1)];
   auto road = std::make_unique<TZqHostRoad>(slot->GetGUID(), slot->GetID(), slot->GetName(), start, heading,
                                             std::move(pieces), laneCount, laneWidth, directionCount);
+  road->SetGround(&p_terrain);
   for (TZqHostCar* car : p_cars) {
     TZqHostLane* lane = car->TrafficLane();
     if (!lane || &lane->Road() != slot.get()) continue;
@@ -339,31 +341,23 @@ HeightResultArrayType TZqHostWorld::Heights(double x, double z, int kinds) {
   HeightResultArrayType all;
   auto wanted = [&](int kind) { return (kinds >> kind) & 1; };
   if (wanted(ZqGround::Terrain)) {
-    int32_t nx = 0, nz = 0;
-    p_terrain.GetGridSize(nx, nz);
-    const double sx = p_terrain.GetStepX(), sz = p_terrain.GetStepZ();
-    const double fi = x / sx, fj = z / sz;
-    if (nx >= 2 && nz >= 2 && fi >= 0 && fj >= 0 && fi <= nx - 1 && fj <= nz - 1) {
-      const int i = std::min(static_cast<int>(fi), nx - 2), j = std::min(static_cast<int>(fj), nz - 2);
-      const double u = fi - i, v = fj - j;
-      const double h00 = p_terrain.GetNodeHeight(i + 1, j + 1), h10 = p_terrain.GetNodeHeight(i + 2, j + 1);
-      const double h01 = p_terrain.GetNodeHeight(i + 1, j + 2), h11 = p_terrain.GetNodeHeight(i + 2, j + 2);
-      // In this form a level cell gives its height exactly.
-      const double h = h00 + u * (h10 - h00) + v * (h01 - h00) + u * v * (h11 - h10 - h01 + h00);
-      all.push_back({h, ZqGround::Terrain, nullptr, 0, nullptr});
-    }
+    double h = 0;
+    if (p_terrain.HeightAt(x, z, h)) all.push_back({h, ZqGround::Terrain, nullptr, 0, nullptr});
   }
   if (wanted(ZqGround::Road))
     for (const auto& road : p_roads) {
       TZqHostRoad::TProjection p = road->Project({x, 0, z}, 0);
       if (!p.Beyond && std::abs(p.Offset) <= road->Width() / 2)
-        all.push_back({road->GetHeightAtDistance(p.Distance), ZqGround::Road, road.get(), p.Distance, nullptr});
+        all.push_back({road->HeightAt(p.Distance, x, z), ZqGround::Road, road.get(), p.Distance, nullptr});
     }
   if (wanted(ZqGround::Intersection))
     for (const auto& i : p_intersections)
-      if (i->Covers(x, z)) all.push_back({i->Centre().y, ZqGround::Intersection, nullptr, 0, i.get()});
-  std::stable_sort(all.begin(), all.end(),
-                   [](const HeightResultType& a, const HeightResultType& b) { return a.Height > b.Height; });
+      if (i->Covers(x, z))
+        all.push_back({p_terrain.GroundAt(x, z) + i->Centre().y, ZqGround::Intersection, nullptr, 0, i.get()});
+  // At equal heights an intersection lies on its road, a road on the terrain.
+  std::stable_sort(all.begin(), all.end(), [](const HeightResultType& a, const HeightResultType& b) {
+    return a.Height != b.Height ? a.Height > b.Height : a.Kind > b.Kind;
+  });
   return all;
 }
 

@@ -225,7 +225,7 @@ int TZqHostModelInstance::PurgeModule(TZqModuleTag module) {
 // ------------------------------------------------------------ moving objects
 
 bool TZqHostMovingObject::Answer(const TGUID& iid, void** out) {
-  return AnswerInterface<IZqMovingObjectInstance, IZqLoggedVehicle>(this, iid, out) ||
+  return AnswerInterface<IZqMovingObjectInstance, IZqLoggedVehicle, IZqCameraTarget>(this, iid, out) ||
          TZqHostModelInstance::Answer(iid, out);
 }
 

@@ -187,6 +187,7 @@ class TZqHostModelInstance : public TZqHostDBObject,
   bool IsActive() override { return p_active; }
   void SetActive(bool active) override;
   bool IsDeleted() override { return Deleted(); }
+  bool IsMovable() override { return false; }
   bool IsVisible() override { return p_visible; }
   bool IsScriptable() override { return p_scriptable; }
   void SetRollAngle(double angle) override;
@@ -268,9 +269,16 @@ class TZqHostModelInstance : public TZqHostDBObject,
 
 class TZqHostMovingObject : public TZqHostModelInstance,
                             public virtual IZqMovingObjectInstance,
-                            public virtual IZqLoggedVehicle {
+                            public virtual IZqLoggedVehicle,
+                            public virtual IZqCameraTarget {
  public:
   using TZqHostModelInstance::TZqHostModelInstance;
+
+  bool IsMovable() override { return true; }
+  std::string GetPicture() override {
+    IZqModelResource* resource = GetResource();
+    return resource ? resource->GetPicture() : std::string();
+  }
 
   double GetRollAngle() override { return p_roll; }
   double GetPitchAngle() override { return p_pitch; }

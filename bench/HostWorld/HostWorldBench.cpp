@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "TestHost.h"
 
 namespace {
@@ -42,8 +43,6 @@ void Populate(bool trailers = false) {
 void RunSteps() {
   for (int i = 0; i < kSteps; ++i) Host()->Step(kStep);
 }
-
-double g_unlogged = 0, g_logged = 0, g_trailers = 0;
 
 void BM_StepsUnlogged(benchmark::State& state) {
   for (auto _ : state) {
@@ -94,30 +93,16 @@ void BM_StepsEveryCarLogged(benchmark::State& state) {
 }
 BENCHMARK(BM_StepsEveryCarLogged)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the ratio.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const double t = run.GetAdjustedRealTime();
-      if (run.benchmark_name() == "BM_StepsUnlogged") g_unlogged = t;
-      if (run.benchmark_name() == "BM_StepsEveryCarLogged") g_logged = t;
-      if (run.benchmark_name() == "BM_StepsWithTrailers") g_trailers = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
+  TBenchRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  if (g_unlogged > 0 && g_logged > 0)
-    std::printf("every car logged / unlogged: %.2f\n", g_logged / g_unlogged);
-  if (g_unlogged > 0 && g_trailers > 0)
-    std::printf("every car with a trailer / without: %.2f\n", g_trailers / g_unlogged);
+  const double unlogged = reporter.Time("BM_StepsUnlogged"), logged = reporter.Time("BM_StepsEveryCarLogged");
+  if (unlogged > 0 && logged > 0) std::printf("every car logged / unlogged: %.2f\n", logged / unlogged);
+  const double trailers = reporter.Time("BM_StepsWithTrailers");
+  if (unlogged > 0 && trailers > 0) std::printf("every car with a trailer / without: %.2f\n", trailers / unlogged);
   return 0;
 }

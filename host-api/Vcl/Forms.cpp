@@ -263,6 +263,11 @@ TCustomForm* TScreen::GetForm(int index) const {
   return p_forms[static_cast<size_t>(index)];
 }
 
+void TCustomForm::SetFocus() {
+  TWinControl::SetFocus();
+  if (!GetParent()) Screen->Activate(this);
+}
+
 void TScreen::Activate(TCustomForm* form) {
   if (p_active == form) return;
   TCustomForm* old = p_active;

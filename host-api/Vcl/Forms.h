@@ -55,6 +55,8 @@ class ZQ_API TCustomForm : public TWinControl {
   // a form held by an Owned pointer is only hidden.
   void Release();
 
+  // A shown top-level form also becomes the active form: it takes the input.
+  void SetFocus();
   TWinControl* GetActiveControl() const { return FocusedControl(); }
   void SetActiveControl(TWinControl* control);
   bool GetKeyPreview() const { return p_keyPreview; }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "Vcl/Graphics.h"
+
 namespace {
 
 struct Vec3 {
@@ -137,7 +139,7 @@ TZqOpenGLBackEnd::~TZqOpenGLBackEnd() = default;
 
 // ---------------------------------------------------------------- view
 
-TZqOpenGL::TZqOpenGL() = default;
+TZqOpenGL::TZqOpenGL(TComponent* owner) : TCustomControl(owner) { TCustomControl::SetBounds(0, 0, 640, 480); }
 
 TZqOpenGL::~TZqOpenGL() = default;
 
@@ -150,18 +152,19 @@ void TZqOpenGL::BeforeDestruction() {
 }
 
 void TZqOpenGL::SetBounds(int left, int top, int width, int height) {
-  p_Left = left;
-  p_Top = top;
-  p_Width = std::max(width, 1);
-  p_Height = std::max(height, 1);
-  if (TZqOpenGLBackEnd* backEnd = BackEnd()) backEnd->Resize(p_Width, p_Height);
+  TCustomControl::SetBounds(left, top, width, height);
+  // A back end made later takes the size then.
+  if (p_BackEnd) p_BackEnd->Resize(ViewWidth(), ViewHeight());
 }
+
+int TZqOpenGL::ViewWidth() const { return std::max(GetClientWidth(), 1); }
+int TZqOpenGL::ViewHeight() const { return std::max(GetClientHeight(), 1); }
 
 void TZqOpenGL::GetViewport(int32_t viewport[4]) const {
   viewport[0] = 0;
   viewport[1] = 0;
-  viewport[2] = p_Width;
-  viewport[3] = p_Height;
+  viewport[2] = ViewWidth();
+  viewport[3] = ViewHeight();
 }
 
 void TZqOpenGL::GetNearFar(double& nearPlane, double& farPlane) const {
@@ -178,11 +181,11 @@ TZqGLMatrix TZqOpenGL::GetProjectionMatrix() const {
   double n, f;
   GetNearFar(n, f);
   if (p_PlanView) {
-    double hw = p_Width * p_PlanScale / 2, hh = p_Height * p_PlanScale / 2;
+    double hw = ViewWidth() * p_PlanScale / 2, hh = ViewHeight() * p_PlanScale / 2;
     return Ortho(-hw, hw, -hh, hh, n, f);
   }
   double fov = std::clamp(p_FieldOfView, 0.01, 179.0);
-  return Perspective(fov, double(p_Width) / std::max(p_Height, 1), n, f);
+  return Perspective(fov, double(ViewWidth()) / ViewHeight(), n, f);
 }
 
 TZqGLMatrix TZqOpenGL::GetModelViewMatrix() const {
@@ -206,8 +209,8 @@ bool TZqOpenGL::ProjectToWindow(double x, double y, double z, double& wx, double
   auto clip = Transform(ZqGLMultiply(GetProjectionMatrix(), GetModelViewMatrix()), x, y, z, 1);
   if (clip[3] <= kTiny) return false;
   double nx = clip[0] / clip[3], ny = clip[1] / clip[3], nz = clip[2] / clip[3];
-  wx = (nx + 1) / 2 * p_Width;
-  wy = (1 - ny) / 2 * p_Height;
+  wx = (nx + 1) / 2 * ViewWidth();
+  wy = (1 - ny) / 2 * ViewHeight();
   depth = (nz + 1) / 2;
   return true;
 }
@@ -216,11 +219,15 @@ GLPointClass TZqOpenGL::Find3DCoordinatesAtPos(int x, int y, float defaultDepth)
   float depth = defaultDepth;
   float drawn = 1;
   TZqOpenGLBackEnd* backEnd = BackEnd();
-  if (backEnd && x >= 0 && y >= 0 && x < p_Width && y < p_Height && backEnd->ReadDepth(x, y, drawn) && drawn < 1)
+  if (backEnd && x >= 0 && y >= 0 && x < ViewWidth() && y < ViewHeight() && backEnd->ReadDepth(x, y, drawn) && drawn < 1)
     depth = drawn;
+  return UnprojectAt(x, y, depth);
+}
+
+GLPointClass TZqOpenGL::UnprojectAt(int x, int y, double depth) const {
   TZqGLMatrix inverse;
   ZqGLInvert(ZqGLMultiply(GetProjectionMatrix(), GetModelViewMatrix()), inverse);
-  double nx = 2 * (x + 0.5) / p_Width - 1, ny = 1 - 2 * (y + 0.5) / p_Height, nz = 2 * double(depth) - 1;
+  double nx = 2 * (x + 0.5) / ViewWidth() - 1, ny = 1 - 2 * (y + 0.5) / ViewHeight(), nz = 2 * depth - 1;
   auto p = Transform(inverse, nx, ny, nz, 1);
   if (std::fabs(p[3]) < kTiny) return GLPointClass(0, 0, 0, 1);
   return GLPointClass(static_cast<float>(p[0] / p[3]), static_cast<float>(p[1] / p[3]),
@@ -245,6 +252,24 @@ bool TZqOpenGL::MakeCurrent() {
 TZqGLPixels TZqOpenGL::DumpToPixels() {
   TZqOpenGLBackEnd* backEnd = BackEnd();
   return backEnd ? backEnd->ReadPixels() : TZqGLPixels{};
+}
+
+void TZqOpenGL::DumpToBitmap(TBitmap& bitmap) {
+  TZqOpenGLBackEnd* backEnd = BackEnd();
+  if (!backEnd) {
+    bitmap.SetSize(0, 0);
+    return;
+  }
+  if (!backEnd->HasPainted()) backEnd->Paint();
+  const TZqGLPixels pixels = backEnd->ReadPixels();
+  bitmap.SetSize(pixels.Width, pixels.Height);
+  for (int y = 0; y < pixels.Height; ++y) {
+    TRGBA* row = bitmap.ScanLine(y);
+    for (int x = 0; x < pixels.Width; ++x) {
+      const uint8_t* p = pixels.At(x, y);
+      row[x] = TRGBA{p[0], p[1], p[2], p[3]};
+    }
+  }
 }
 
 void TZqOpenGL::SetBackEnd(TZqOpenGLBackEnd* backEnd) {

@@ -1,8 +1,9 @@
-// The OpenGL view control as plug-ins see it: a camera, lights, the view's
-// size and projection, and requests to paint. The context and the painting
-// itself belong to a back end that the host attaches (or that the host's
-// factory makes for a view a plug-in creates), so this unit makes no GL
-// calls and plug-ins never see the host's side.
+// The OpenGL view control as plug-ins see it: a window control whose client
+// area is the GL area, with a camera, lights, the projection, and requests
+// to paint. Panels parented into it lie over the picture. The context and
+// the painting itself belong to a back end that the host attaches (or that
+// the host's factory makes for a view a plug-in places on its form), so this
+// unit makes no GL calls and plug-ins never see the host's side.
 #pragma once
 
 #include <array>
@@ -11,7 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "Vcl/Controls.h"
 #include "ZqPluginCore/ZqBase.h"
+
+class TBitmap;
 
 class TZqOpenGL;
 
@@ -165,14 +169,17 @@ class ZQ_API TZqOpenGLBackEnd {
   // The depth buffer at a pixel (top-left origin) of the last paint.
   virtual bool ReadDepth(int x, int y, float& depth) = 0;
   virtual TZqGLPixels ReadPixels() = 0;
+  // Whether it painted at least once.
+  virtual bool HasPainted() const { return true; }
 };
 
 using TZqOpenGLEvent = std::function<void(TZqOpenGL* sender)>;
 using TZqOpenGLBackEndFactory = std::function<std::unique_ptr<TZqOpenGLBackEnd>(TZqOpenGL* view)>;
 
-class ZQ_API TZqOpenGL : public TObject {
+class ZQ_API TZqOpenGL : public TCustomControl {
  public:
-  TZqOpenGL();
+  // 640 x 480 until placed.
+  explicit TZqOpenGL(TComponent* owner = nullptr);
   ~TZqOpenGL() override;
   void BeforeDestruction() override;
 
@@ -180,12 +187,9 @@ class ZQ_API TZqOpenGL : public TObject {
   GLLightsClass* GetLights() { return &p_Lights; }
   GLColourClass* GetBackgroundColour() { return &p_Background; }
 
-  // Client size in pixels; the viewport is (0, 0, width, height).
-  void SetBounds(int left, int top, int width, int height);
-  int GetLeft() const { return p_Left; }
-  int GetTop() const { return p_Top; }
-  int GetWidth() const { return p_Width; }
-  int GetHeight() const { return p_Height; }
+  // The viewport is (0, 0, client width, client height), at least 1 x 1;
+  // the back end follows the size.
+  void SetBounds(int left, int top, int width, int height) override;
   void GetViewport(int32_t viewport[4]) const;
 
   // Vertical opening angle of the perspective, in degrees.
@@ -229,6 +233,8 @@ class ZQ_API TZqOpenGL : public TObject {
   // or defaultDepth (1 is the far plane) where nothing was drawn or the
   // depth cannot be read.
   GLPointClass Find3DCoordinatesAtPos(int x, int y, float defaultDepth) const;
+  // The scene point at a pixel's centre and a depth (0 near, 1 far plane).
+  GLPointClass UnprojectAt(int x, int y, double depth) const;
 
   // The scene or camera changed: paint at the next chance.
   void Changed();
@@ -240,6 +246,9 @@ class ZQ_API TZqOpenGL : public TObject {
   bool MakeCurrent();
   // What the last paint left in the view.
   TZqGLPixels DumpToPixels();
+  // The last paint as a bitmap of the client size; a view that never
+  // painted paints first. Empty without a back end.
+  void DumpToBitmap(TBitmap& bitmap);
 
   // Drawing of the view's owner, called by the host's paint: the camera
   // hook first, then the scene, then the heads-up layer.
@@ -258,7 +267,6 @@ class ZQ_API TZqOpenGL : public TObject {
   GLCameraClass p_Camera;
   GLLightsClass p_Lights;
   GLColourClass p_Background{0.55f, 0.7f, 0.85f, 1};
-  int p_Left = 0, p_Top = 0, p_Width = 640, p_Height = 480;
   double p_FieldOfView = 45;
   bool p_PlanView = false;
   double p_PlanScale = 1;
@@ -268,6 +276,8 @@ class ZQ_API TZqOpenGL : public TObject {
   mutable TZqOpenGLBackEnd* p_BackEnd = nullptr;
   mutable std::unique_ptr<TZqOpenGLBackEnd> p_OwnedBackEnd;
   bool p_Destroying = false;
+  int ViewWidth() const;
+  int ViewHeight() const;
 };
 
 // The view frustum of a view, for culling bounding spheres.

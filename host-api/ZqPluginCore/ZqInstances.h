@@ -140,6 +140,16 @@ struct ZQ_API IZqModelInstance : virtual IZqInstance, virtual IZqModelResourceIn
   // Takes it out of the project (event 82 and the destroy callbacks). The
   // flag is the host's: true frees it with the project.
   virtual void Delete(bool free) = 0;
+  // Whether it moves by itself (moving objects, cars, characters): those
+  // the camera can follow.
+  virtual bool IsMovable() = 0;
+};
+
+// What the camera can follow; answered by movable instances.
+struct ZQ_API IZqCameraTarget : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{7C2E5A91-3D4B-4F86-B0E1-9A6D2C8F5B37}");
+  // The picture of its model; "" when it has none.
+  virtual std::string GetPicture() = 0;
 };
 
 struct ZQ_API IZqMovingObjectInstance : virtual IZqModelInstance {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "Vcl/VclTypes.h"
 #include "ZqPluginCore/ZqBase.h"
 
 class TWinControl;
@@ -17,6 +18,8 @@ class TZqOpenGL;
 class TZqSingleDockPanel;
 struct IZqMainDriver;
 struct IZqObject;
+struct IZqModelInstance;
+struct IZqPositionedObject;
 struct IZqSection;
 struct IZqScenarioClass;
 struct DriverDataType;
@@ -112,6 +115,41 @@ struct ZQ_API IZqMainForm : virtual IZqUnknown {
   // road and lane, or following the followed object.
   virtual void SetViewMode(const DriverDataType& request, int mode, bool flag) = 0;
   virtual int GetViewMode() = 0;
+
+  // ---- the window and the 3D view as controls
+  // The main 3D view as a window control: the same object as GetOpenGL.
+  virtual TZqOpenGL* GetOpenGLControl() = 0;
+  // The shown main window; focusing it gives it the input focus.
+  virtual TCustomForm* GetMainWindow() = 0;
+  // The main window's rectangle on the screen, and its client area's.
+  virtual TRect GetBoundsRect() = 0;
+  virtual TRect GetWindow() = 0;
+
+  // ---- the camera
+  // The followed object, as Get/SetFollowedObject: while one is set and
+  // following is on, every paint puts the eye the camera distance behind
+  // it along its heading and 2 m above it, looking at it.
+  virtual void SetFollowInstance(IZqObject* object) = 0;
+  virtual IZqObject* GetFollowInstance() = 0;
+  // false stops following; the camera stays where it is.
+  virtual void SetFollowing(bool on) = 0;
+  virtual bool GetFollowing() = 0;
+  // Metres from the view point (10 at first). Without following, setting
+  // it moves the eye along its line of sight; a negative one is ignored.
+  virtual void SetCameraDistance(double distance) = 0;
+  virtual double GetCameraDistance() = 0;
+  // The host's view state number (0 at first) and view flag; both kept.
+  virtual int GetViewState() = 0;
+  virtual void SetViewState(int state) = 0;
+  virtual void SetViewFlag(bool flag) = 0;
+  virtual bool GetViewFlag() = 0;
+
+  // ---- the 3D view's selection
+  // The selected model instance; nullptr when none is, or another kind of
+  // object is selected.
+  virtual IZqModelInstance* GetSelectedInstance() = 0;
+  // The selected object (an instance or a custom object); nullptr for none.
+  virtual IZqPositionedObject* GetSelectedObject() = 0;
 };
 
 constexpr int ZQ_VIEW_MODE_PLAIN = 0;

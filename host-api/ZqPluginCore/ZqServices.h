@@ -13,6 +13,8 @@
 class TZqPluginClass;
 class TZqProgressDlg;
 struct IZqMainForm;
+struct IZqVisualOptionsRoot;
+struct IZqNavigationOptions;
 struct IZqLogServer;
 struct IZqCoordinateSystemOption;
 struct IZqTvCoordinateConvertor;
@@ -303,6 +305,9 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   virtual void Unlock() = 0;
   virtual void SetPhysicsMode(int mode) = 0;
   virtual int GetPhysicsMode() = 0;
+  // The 3D view's visual options and the camera's navigation mode.
+  virtual IZqVisualOptionsRoot* GetVisualOptions() = 0;
+  virtual IZqNavigationOptions* GetNavigationOptions() = 0;
 };
 
 constexpr int ZQ_APP_STATE_IDLE = 1;

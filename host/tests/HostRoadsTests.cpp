@@ -208,10 +208,10 @@ TEST_F(HostRoads, GroundHeightsOfEachKindAreAskedAsBitSets) {
   EXPECT_EQ(all[0].Kind, ZqGround::Road);
   EXPECT_EQ(all[0].Road, static_cast<IZqRoad*>(road));
   EXPECT_NEAR(all[0].RoadParameter, 25, kExact);
-  EXPECT_NEAR(all[0].Height, 7, kExact);
+  EXPECT_NEAR(all[0].Height, 2 + 7, kExact);  // its profile over the terrain
   EXPECT_EQ(all[1].Kind, ZqGround::Terrain);
   EXPECT_NEAR(all[1].Height, 2, kExact);
-  EXPECT_NEAR(project->GetGroundHeight(50, 25), 7, kExact);
+  EXPECT_NEAR(project->GetGroundHeight(50, 25), 2 + 7, kExact);
 
   EXPECT_EQ(project->GetHeights(50, 25, 1 << ZqGround::Terrain).size(), 1u);
   EXPECT_TRUE(project->GetHeights(50, 25, 1 << ZqGround::Intersection).empty());

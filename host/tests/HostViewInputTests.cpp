@@ -318,7 +318,8 @@ TEST_F(HostViewInput, ThePopupOpensWithEvent45AndTheTourListsAndClicksItsItems) 
   const size_t from = host.LogText().size();
   tour.Execute("view3d popup 100 120");
   EXPECT_EQ(opened, menu);
-  EXPECT_EQ(menu->GetPopupPoint(), (TPoint{100, 120}));
+  // The menu opens at the pixel's place on the screen.
+  EXPECT_EQ(menu->GetPopupPoint(), host->View3D().GetOpenGL()->ClientToScreen({100, 120}));
   EXPECT_NE(host.LogText().find("  \"Next Point\" F8 (disabled)\n", from), std::string::npos) << host.LogText();
   EXPECT_THROW(tour.Execute("view3d popup 100 120 Next Point"), EZqError);
   EXPECT_EQ(clicks, 0);

@@ -2,6 +2,7 @@
 
 #include <GL/osmesa.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -48,6 +49,12 @@ OSMesaContext RootContext() {
     return c;
   }();
   return root;
+}
+
+// The views the factory made that still live; each takes itself off.
+std::vector<TZqHostView*>& FactoryViews() {
+  static std::vector<TZqHostView*> views;
+  return views;
 }
 
 // Restores the context that was current before reading another view.
@@ -129,6 +136,7 @@ TZqHostView::TZqHostView(TZqOpenGL* view, ViewType type, IZqApplicationServices*
 }
 
 TZqHostView::~TZqHostView() {
+  std::erase(FactoryViews(), this);
   if (p_OwnedView) {
     p_View->SetBackEnd(nullptr);
     p_OwnedView.reset();
@@ -343,9 +351,26 @@ bool TZqHostView::ReadDepth(int x, int y, float& depth) {
 
 void TZqHostView::SnapshotPNG(const std::string& path) { ZqWritePNG(path, ReadPixels()); }
 
-void TZqHostView::InstallBackEndFactory() {
-  TZqOpenGL::SetBackEndFactory(
-      [](TZqOpenGL* view) { return std::make_unique<TZqHostView>(view, vtPreview, nullptr); });
+void TZqHostView::InstallBackEndFactory() { InstallBackEndFactory({}); }
+
+void TZqHostView::InstallBackEndFactory(std::function<void(TZqOpenGL*)> hostScene) {
+  TZqOpenGL::SetBackEndFactory([hostScene](TZqOpenGL* view) {
+    auto made = std::make_unique<TZqHostView>(view, vtPreview, nullptr);
+    if (hostScene) made->SetHostScene(hostScene);
+    FactoryViews().push_back(made.get());
+    return made;
+  });
 }
 
 void TZqHostView::RemoveBackEndFactory() { TZqOpenGL::SetBackEndFactory({}); }
+
+int TZqHostView::PaintPendingFactoryViews() {
+  int painted = 0;
+  // A paint may make or free views: walk a copy, skipping the ones gone.
+  const std::vector<TZqHostView*> views = FactoryViews();
+  for (TZqHostView* view : views)
+    if (std::find(FactoryViews().begin(), FactoryViews().end(), view) != FactoryViews().end() &&
+        view->PaintIfNeeded())
+      ++painted;
+  return painted;
+}

@@ -56,6 +56,7 @@ class TZqHostView final : public TZqOpenGLBackEnd {
   bool PaintIfNeeded();
   bool NeedsPaint() const { return p_NeedsPaint; }
   int GetPaintCount() const { return p_PaintCount; }
+  bool HasPainted() const override { return p_PaintCount > 0; }
 
   // What the last paint left, RGBA, top row first.
   TZqGLPixels ReadPixels() override;
@@ -71,6 +72,10 @@ class TZqHostView final : public TZqOpenGLBackEnd {
   // services, at their first need.
   static void InstallBackEndFactory();
   static void RemoveBackEndFactory();
+  // The views the factory made that asked for a paint paint now (with the
+  // host's scene when the factory was given one); answers how many did.
+  static void InstallBackEndFactory(std::function<void(TZqOpenGL*)> hostScene);
+  static int PaintPendingFactoryViews();
 
  private:
   void CreateContext();

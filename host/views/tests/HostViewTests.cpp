@@ -55,6 +55,8 @@ class FakeServices : public IZqApplicationServices {
   void Unlock() override {}
   void SetPhysicsMode(int) override {}
   int GetPhysicsMode() override { return 0; }
+  IZqVisualOptionsRoot* GetVisualOptions() override { return nullptr; }
+  IZqNavigationOptions* GetNavigationOptions() override { return nullptr; }
   void RegisterPluginObject(TZqPluginClass* object) override { objects.push_back(object); }
   void UnregisterPluginObject(TZqPluginClass* object) override { std::erase(objects, object); }
   std::vector<IZqUnknown*> GetObjectsSupporting(const TGUID& iid) override {
