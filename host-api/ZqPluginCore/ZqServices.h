@@ -171,8 +171,9 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   // until added. A resource of the wrong kind or of another project raises
   // EZqError. Transient objects are not saved with the project.
   virtual IZqMovingObjectInstance* CreateMovingObjectInstance(IZqModelResource* model, bool transient) = 0;
-  virtual IZqCharacterInstance* CreateCharacterInstance(IZqQuakeIII* model) = 0;
-  virtual IZqCharacterInstance* CreateFBXCharacterInstance(IZqFBXScene* scene) = 0;
+  // A transient character is never written with the project.
+  virtual IZqCharacterInstance* CreateCharacterInstance(IZqQuakeIII* model, bool transient) = 0;
+  virtual IZqCharacterInstance* CreateFBXCharacterInstance(IZqFBXScene* scene, bool transient) = 0;
   // Made and added at once.
   virtual IZqMovingObjectInstance* CreateMovingObject(IZqModelResource* model, bool transient) = 0;
   virtual void AddMovingObjectInstance(IZqMovingObjectInstance* instance) = 0;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 
 #include <unistd.h>
@@ -34,4 +35,11 @@ TZqTestHost::~TZqTestHost() { p_host.reset(); }
 
 bool TZqTestHost::LoadPlugin(const std::string& name) {
   return p_host->LoadPluginModule(ZqPluginModuleFolder() + "/" + name + ".so");
+}
+
+std::string ZqReadFileBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }

@@ -53,3 +53,6 @@ T* ZqMust(T* pointer, const char* what = "pointer") {
 
 // The folder of the built plug-in modules.
 std::string ZqPluginModuleFolder();
+
+// A file's bytes; empty when it cannot be read.
+std::string ZqReadFileBytes(const std::string& file);

@@ -9,12 +9,7 @@
 
 namespace {
 
-std::string ReadAll(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadAll(const std::string& file) { return ZqReadFileBytes(file); }
 
 void BuildWorld(TZqHostProject& project) {
   TZqHostWorld& world = project.World();
