@@ -1,6 +1,19 @@
 #include "CustomObjects.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+// A kept object is written with the project, which holds only numbers.
+void CheckKept(bool kept, std::initializer_list<double> values, const char* what) {
+  if (!kept) return;
+  for (double v : values)
+    if (!std::isfinite(v)) throw EZqError(std::string("A kept custom object's ") + what + " must be a finite number");
+}
+
+}  // namespace
 
 TZqHostCustomObjectInstance::TZqHostCustomObjectInstance(std::string aClassName,
                                                          const TPoint3S& aPosition,
@@ -10,7 +23,10 @@ TZqHostCustomObjectInstance::TZqHostCustomObjectInstance(std::string aClassName,
       p_position(aPosition),
       p_yaw(aAngles.x),
       p_roll(aAngles.y),
-      p_pitch(aAngles.z) {}
+      p_pitch(aAngles.z) {
+  CheckKept(aKeepWithProject, {aPosition.x, aPosition.y, aPosition.z}, "position");
+  CheckKept(aKeepWithProject, {aAngles.x, aAngles.y, aAngles.z}, "angles");
+}
 
 int32_t TZqHostCustomObjectInstance::QueryInterface(const TGUID& iid, void** out) {
   if (AnswerInterface<IZqUnknown, IZqCustomObjectInstance, IZqPersistentObject>(this, iid, out)) return S_OK;
@@ -23,26 +39,31 @@ int32_t TZqHostCustomObjectInstance::QueryInterface(const TGUID& iid, void** out
 }
 
 void TZqHostCustomObjectInstance::SetPosition(const TPoint3S& aPosition) {
+  CheckKept(p_keepWithProject, {aPosition.x, aPosition.y, aPosition.z}, "position");
   ++p_placementWrites;
   p_position = aPosition;
 }
 
 void TZqHostCustomObjectInstance::SetDY(double aValue) {
+  CheckKept(p_keepWithProject, {aValue}, "height");
   ++p_placementWrites;
   p_dY = aValue;
 }
 
 void TZqHostCustomObjectInstance::SetYawAngle(double aValue) {
+  CheckKept(p_keepWithProject, {aValue}, "heading");
   ++p_placementWrites;
   p_yaw = aValue;
 }
 
 void TZqHostCustomObjectInstance::SetRollAngle(double aValue) {
+  CheckKept(p_keepWithProject, {aValue}, "roll");
   ++p_placementWrites;
   p_roll = aValue;
 }
 
 void TZqHostCustomObjectInstance::SetPitchAngle(double aValue) {
+  CheckKept(p_keepWithProject, {aValue}, "pitch");
   ++p_placementWrites;
   p_pitch = aValue;
 }
@@ -57,6 +78,7 @@ void TZqHostCustomObjectInstance::Draw(DrawModeType aMode, TZqOpenGL* aOpenGL) {
 
 void TZqHostCustomObjectInstance::Resize(double& aValue, GLPointType& aCentre) {
   if (p_onResize) p_onResize(this, aValue, aCentre);
+  CheckKept(p_keepWithProject, {aCentre.x, aCentre.y, aCentre.z}, "position");
   p_position = {aCentre.x, aCentre.y, aCentre.z};
 }
 
@@ -66,6 +88,7 @@ void TZqHostCustomObjectInstance::Edit() {
 
 void TZqHostCustomObjectInstance::MoveByUser(const TPoint3S& aPosition, double aDY, double aYaw,
                                              double aRoll, double aPitch) {
+  CheckKept(p_keepWithProject, {aPosition.x, aPosition.y, aPosition.z, aDY, aYaw, aRoll, aPitch}, "placement");
   p_position = aPosition;
   p_dY = aDY;
   p_yaw = aYaw;

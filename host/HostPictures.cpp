@@ -1,6 +1,7 @@
 #include "HostPictures.h"
 
 #include "ZqGL/ZqGLEntry.h"
+#include "ZqGL/ZqGLHelpers.h"
 #include "ZqHostTexture.h"
 
 TZqHostStreetMapCell::TZqHostStreetMapCell(double aMinX, double aMinY, double aMaxX, double aMaxY,
@@ -42,7 +43,7 @@ void ZqHostDrawPolygon(int aCount, const TPoint3S* aVertices, const TPoint3S* aN
   }
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT | GL_LIGHTING_BIT | GL_TEXTURE_BIT);
   glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
+  TZqGLMatrixScope matrix;
   if (aMatrix) glLoadMatrixd(aMatrix);
   if (aDoubleSided) glDisable(GL_CULL_FACE);
   if (aBlend == 1) {
@@ -72,6 +73,5 @@ void ZqHostDrawPolygon(int aCount, const TPoint3S* aVertices, const TPoint3S* aN
   }
   glEnd();
   if (name) glBindTexture(GL_TEXTURE_2D, 0);
-  glPopMatrix();
   glPopAttrib();
 }

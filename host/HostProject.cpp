@@ -202,7 +202,8 @@ std::unique_ptr<TZqHostProject> TZqHostProject::LoadFromFile(const std::string& 
   };
   char first[kMaxFirstLine + 1];
   file.getline(first, sizeof first);
-  const std::string magic(first);
+  std::string magic(first);
+  if (!magic.empty() && magic.back() == '\r') magic.pop_back();
   int version = 0;
   if (!file || !magic.starts_with("TerravoxProject\t")) throw fail("not a Terravox project file");
   if (magic == "TerravoxProject\t1")

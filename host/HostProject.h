@@ -198,11 +198,11 @@ class TZqHostProject : public IZqProjectForRoad {
   IZqMovingObjectInstance* CreateMovingObjectInstance(IZqModelResource* model, bool transient) override {
     return p_world->CreateMovingObject(model, transient);
   }
-  IZqCharacterInstance* CreateCharacterInstance(IZqQuakeIII* model) override {
-    return p_world->CreateCharacter(model, nullptr);
+  IZqCharacterInstance* CreateCharacterInstance(IZqQuakeIII* model, bool transient) override {
+    return p_world->CreateCharacter(model, nullptr, transient);
   }
-  IZqCharacterInstance* CreateFBXCharacterInstance(IZqFBXScene* scene) override {
-    return p_world->CreateCharacter(nullptr, scene);
+  IZqCharacterInstance* CreateFBXCharacterInstance(IZqFBXScene* scene, bool transient) override {
+    return p_world->CreateCharacter(nullptr, scene, transient);
   }
   IZqMovingObjectInstance* CreateMovingObject(IZqModelResource* model, bool transient) override;
   void AddMovingObjectInstance(IZqMovingObjectInstance* instance) override;

@@ -7,6 +7,7 @@
 #include <locale>
 #include <sstream>
 #include <ostream>
+#include <set>
 
 #include "HostProject.h"
 #include "ZqCore/ZqGeometry.h"
@@ -135,14 +136,15 @@ void TZqHostProject::Write(std::ostream& out) {
   auto model = [&](TZqHostResourceOf<IZqThreeDeeStudio>* m, const char* kind) {
     char colour[8];
     std::snprintf(colour, sizeof colour, "%06x", m->Colour() & 0xFFFFFFu);
-    TRecord(out, "model") << m->GetGUID() << kind << m->GetName() << colour << m->GetBoundsMin() << m->GetBoundsMax();
+    TRecord(out, "model") << m->GetGUID() << kind << m->GetName() << colour << m->GetBoundsMin() << m->GetBoundsMax()
+                          << static_cast<int>(m->GetModelGroup());
   };
   for (TZqHostThreeDeeModel* m : world.Models()) model(m, KindWord(m->GetKind()));
   for (TZqHostQuakeIII* m : world.QuakeIIIs()) {
     char colour[8];
     std::snprintf(colour, sizeof colour, "%06x", m->Colour() & 0xFFFFFFu);
     TRecord(out, "model") << m->GetGUID() << "character" << m->GetName() << colour << m->GetBoundsMin()
-                          << m->GetBoundsMax();
+                          << m->GetBoundsMax() << static_cast<int>(m->GetModelGroup());
   }
   for (TZqHostSection* section : world.Sections())
     TRecord(out, "section") << section->GetGUID() << section->GetName() << section->GetLeftLaneCount()
@@ -213,6 +215,10 @@ void TZqHostProject::Write(std::ostream& out) {
       r << i->GetPosition() << i->GetYaw() << i->GetPitch() << i->GetRoll() << i->GetVisible()
         << (car ? car->GetSpeedMetresPerSecond() : 0.0);
     }
+    // A character's look and animations.
+    if (auto* person = dynamic_cast<TZqHostCharacter*>(i))
+      TRecord(out, "character") << i->GetGUID() << person->GetSkin() << person->GetScale() << person->GetWidth()
+                                << person->GetCurrentTake() << person->GetLegAnimation() << person->GetTorsoAnimation();
     // A trailer goes with its car: its model, identity and angles ("-":
     // heading as the car).
     auto* trailerModel = car && car->Trailer() ? Supports<IZqDBObject>(car->GetTrailerModel()) : nullptr;
@@ -523,6 +529,7 @@ class TZqHostProject::TReader {
   void Area(TFields& f);
   void Line(TFields& f);
   void EventObject(TFields& f);
+  void Character(TFields& f);
   void Custom(TFields& f);
   void Scenario(TFields& f);
   void Event(TFields& f);
@@ -536,7 +543,14 @@ class TZqHostProject::TReader {
   void Coordinates(TFields& f);
   void Stream(TFields& f);
 
-  void Preset(TFields& f) { p_world.GUIDs().Preset(f.Guid()); }
+  // The GUID of an object the record makes; a file naming two objects by
+  // one GUID is refused at the second.
+  TGUID NewGuid(TFields& f) {
+    const TGUID g = f.Guid();
+    if (!p_guids.insert(g.ToString()).second) throw f.Fail("a second object with GUID " + g.ToString());
+    return g;
+  }
+  void Preset(TFields& f) { p_world.GUIDs().Preset(NewGuid(f)); }
   // An object an earlier record made, by kind and GUID; "-" is no model.
   TZqHostDBObject* Known(TFields& f, const std::string& kind) {
     const std::string& t = f.Text();
@@ -554,6 +568,7 @@ class TZqHostProject::TReader {
   TZqHostWorld& p_world;
   const int p_version;
   std::map<std::string, TZqHostDBObject*> p_objects;  // "kind:{GUID}"
+  std::set<std::string> p_guids;
   std::map<std::string, TZqHostCustomObjectInstance*> p_customs;
   int p_nextID;
 };
@@ -577,6 +592,7 @@ const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] =
     {"area", &TReader::Area, true},
     {"line", &TReader::Line, true},
     {"eventobject", &TReader::EventObject, true},
+    {"character", &TReader::Character, true},
     {"custom", &TReader::Custom, true},
     {"scenario", &TReader::Scenario, true},
     {"event", &TReader::Event, true},
@@ -640,7 +656,7 @@ void TZqHostProject::TReader::World(TFields& f) {
 }
 
 void TZqHostProject::TReader::Model(TFields& f) {
-  const TGUID g = f.Guid();
+  const TGUID g = NewGuid(f);
   const std::string kind = f.Text();
   const std::string name = f.Text();
   const std::string colour = f.Text();
@@ -653,12 +669,14 @@ void TZqHostProject::TReader::Model(TFields& f) {
     throw f.Fail("bad colour \"" + colour + "\"");
   for (char c : colour) rgb = rgb * 16 + static_cast<uint32_t>(HexDigit(c));
   const TPoint3D min = f.Point(), max = f.Point();
+  const int group = f.More() ? f.Integer() : -1;  // older files: the kind's group
   f.Done();
   p_world.GUIDs().Preset(g);
   if (kind == "character") {
     TZqHostQuakeIII* m = p_world.AddQuakeIII(name);
     m->SetBounds(min, max);
     m->SetColour(rgb);
+    if (group >= 0) m->SetModelGroup(group);
     Keep("model", m);
   } else {
     const auto k =
@@ -667,6 +685,7 @@ void TZqHostProject::TReader::Model(TFields& f) {
     TZqHostThreeDeeModel* m = p_world.AddModel(name, k->second);
     m->SetBounds(min, max);
     m->SetColour(rgb);
+    if (group >= 0) m->SetModelGroup(group);
     Keep("model", m);
   }
 }
@@ -734,7 +753,7 @@ void TZqHostProject::TReader::BaseSection(TFields& f) {
 }
 
 void TZqHostProject::TReader::Thing(TFields& f) {
-  const TGUID g = f.Guid();
+  const TGUID g = NewGuid(f);
   auto* road = dynamic_cast<TZqHostRoad*>(Known(f, "road"));
   const double distance = f.Number();
   TZqHostSection* section = nullptr;
@@ -763,7 +782,7 @@ void TZqHostProject::TReader::Waypoint(TFields& f) {
 }
 
 void TZqHostProject::TReader::Instance(TFields& f) {
-  const TGUID g = f.Guid();
+  const TGUID g = NewGuid(f);
   const std::string kind = f.Text();
   const int id = f.Integer();
   const std::string name = f.Text();
@@ -788,7 +807,7 @@ void TZqHostProject::TReader::Instance(TFields& f) {
   } else if (kind == "character") {
     auto* md3 = model ? Supports<IZqQuakeIII>(model) : nullptr;
     if (!md3) throw EZqError("a character needs a character model");
-    instance = p_world.CreateCharacter(md3, nullptr);
+    instance = p_world.CreateCharacter(md3, nullptr, false);
     p_world.List(instance, TZqInstanceList::Character);
   } else {
     throw EZqError("bad instance kind \"" + kind + "\"");
@@ -805,7 +824,7 @@ void TZqHostProject::TReader::Instance(TFields& f) {
 void TZqHostProject::TReader::Trailer(TFields& f) {
   auto* car = dynamic_cast<TZqHostCar*>(Known(f, "instance"));
   if (!car) throw f.Fail("a trailer goes with a car");
-  const TGUID g = f.Guid();
+  const TGUID g = NewGuid(f);
   const int id = f.Integer();
   auto* model = Supports<IZqThreeDeeStudio>(Resource(Known(f, "model")));
   if (!model) throw f.Fail("a trailer needs a 3D model");
@@ -871,8 +890,22 @@ void TZqHostProject::TReader::EventObject(TFields& f) {
   event->AddMovingObject(std::move(instances));
 }
 
+void TZqHostProject::TReader::Character(TFields& f) {
+  auto* person = dynamic_cast<TZqHostCharacter*>(Known(f, "instance"));
+  if (!person) throw f.Fail("not a character");
+  const std::string skin = f.Text();
+  const double scale = f.Number(), width = f.Number();
+  const int take = f.Integer(), leg = f.Integer(), torso = f.Integer();
+  f.Done();
+  person->SetSkin(skin);
+  person->SetScale(scale);
+  person->SetWidth(width);
+  person->SetCurrentTake(take);
+  person->SetAnimations(leg, torso);
+}
+
 void TZqHostProject::TReader::Custom(TFields& f) {
-  const TGUID g = f.Guid();
+  const TGUID g = NewGuid(f);
   const std::string className = f.Text();
   const std::string name = f.Text();
   TPoint3S position, angles;
@@ -895,7 +928,7 @@ void TZqHostProject::TReader::Scenario(TFields& f) {
   Preset(f);
   TZqHostScenario* scenario = p_world.AddScenario(f.Text());
   if (f.More()) {
-    const TGUID g = f.Guid();
+    const TGUID g = NewGuid(f);
     const int id = f.Integer();
     IZqModelResource* model = Resource(Known(f, "model"));
     const TPoint3D position = f.Point();
@@ -911,7 +944,7 @@ void TZqHostProject::TReader::Scenario(TFields& f) {
 }
 
 void TZqHostProject::TReader::Event(TFields& f) {
-  const TGUID g = f.Guid();
+  const TGUID g = NewGuid(f);
   auto* scenario = dynamic_cast<TZqHostScenario*>(Known(f, "scenario"));
   const std::string name = f.Text();
   const double start = f.Number(), end = f.Number();
@@ -1015,6 +1048,7 @@ void TZqHostProject::Read(std::istream& in, int version, const std::string& file
   std::string line;
   while (std::getline(in, line)) {
     ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // written elsewhere with CR LF
     if (!line.empty()) reader.Record(line, fail);
   }
   reader.Finish();

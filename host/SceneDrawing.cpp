@@ -10,6 +10,7 @@
 
 #include "HostProject.h"
 #include "ZqCore/ZqGeometry.h"
+#include "ZqGL/ZqGLHelpers.h"
 #include "ZqGL/ZqGLText.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 
@@ -218,7 +219,7 @@ void DrawInstance(TZqHostModelInstance& instance) {
     }
   }
   const TPoint3D p = instance.GetPosition();
-  glPushMatrix();
+  TZqGLMatrixScope matrix;
   glTranslated(p.x, p.y, p.z);
   glRotated(RadToDeg(instance.GetYaw()), 0, 1, 0);
   // Characters stand upright whatever their pitch and roll.
@@ -228,7 +229,6 @@ void DrawInstance(TZqHostModelInstance& instance) {
   }
   Colour(colour);
   DrawBox(min, max);
-  glPopMatrix();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The tour's commands that build, show and run the host's world. Headings
 // are in degrees: 0 faces +z, 90 faces +x.
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -79,8 +81,18 @@ void Model(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   const size_t kind = a.OneOf("model kind", {"car", "truck", "signal", "object", "character"});
   const double l = a.Number("length"), w = a.Number("width"), h = a.Number("height");
   const uint32_t colour = ParseColour(a.Word("colour"));
-  const double front = a.More() ? a.Number("front overhang") : l / 2;
-  a.Done();
+  double front = l / 2;
+  int group = -1;
+  for (std::string word = a.Take(); !word.empty(); word = a.Take()) {
+    if (word != "group") {
+      front = ParseDouble(word, "front overhang");
+      continue;
+    }
+    const std::string& named = a.Word("model group");
+    const auto at = std::find(std::begin(kZqModelGroupNames), std::end(kZqModelGroupNames), named);
+    if (at == std::end(kZqModelGroupNames)) throw EZqUsage("bad model group \"" + named + "\"");
+    group = static_cast<int>(at - std::begin(kZqModelGroupNames));
+  }
   if (l <= 0 || w <= 0 || h <= 0) throw EZqUsage("a model's length, width and height must be above 0");
   TZqHostWorld& world = WorldOf(host);
   const TPoint3D min{-w / 2, 0, front - l}, max{w / 2, h, front};
@@ -89,10 +101,12 @@ void Model(TTerravoxHost& host, TArgs& a, std::ostream& out) {
     TZqHostQuakeIII* m = world.AddQuakeIII(name);
     m->SetBounds(min, max);
     m->SetColour(colour);
+    if (group >= 0) m->SetModelGroup(group);
   } else {
     TZqHostThreeDeeModel* m = world.AddModel(name, kinds[kind]);
     m->SetBounds(min, max);
     m->SetColour(colour);
+    if (group >= 0) m->SetModelGroup(group);
   }
   out << "model " << name << " added\n";
 }
@@ -526,12 +540,17 @@ void Weather(TTerravoxHost& host, TArgs& a, std::ostream& out) {
 void Custom(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   a.OneOf("add", {"add"});
   const std::string className = a.Word("class name"), name = a.Word("name");
-  const double x = a.Number("x"), y = a.Number("y"), z = a.Number("z");
+  // A custom object keeps singles: a number must still be one once narrowed.
+  auto single = [&](const char* what) {
+    const float v = static_cast<float>(a.Number(what));
+    if (!std::isfinite(v)) throw EZqUsage(std::string(what) + " is too large for a single");
+    return v;
+  };
+  const float x = single("x"), y = single("y"), z = single("z");
   const bool keep = a.OneOf("keep or nokeep", {"nokeep", "keep"}) == 1;
   a.Done();
   if (!host.Project()) throw EZqError("no project is open");
-  IZqCustomObjectInstance* c = host.Project()->CreateCustomObjectInstance(
-      className, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, {}, keep);
+  IZqCustomObjectInstance* c = host.Project()->CreateCustomObjectInstance(className, {x, y, z}, {}, keep);
   c->SetName(name);
   out << "custom object " << name << " added\n";
 }
@@ -586,7 +605,7 @@ void TZqTour::AddWorldCommands() {
   auto command = [this](const char* name, const char* usage, auto action) {
     Add(name, usage, [this, action](TArgs& a, std::ostream& out) { action(p_host, a, out); });
   };
-  command("model", "model add NAME car|truck|signal|object|character L W H RRGGBB [FRONT]", &Model);
+  command("model", "model add NAME car|truck|signal|object|character L W H RRGGBB [FRONT] [group NAME]", &Model);
   command("road",
           "road add NAME straight LEN [LANES [WIDTH]] [at X Z HEADING] | add NAME curve LEN RADIUS [LANES [WIDTH]] "
           "[at X Z HEADING] | delete N | merge INTO OTHER | show",

@@ -140,10 +140,11 @@ TZqHostMovingObject* TZqHostWorld::CreateMovingObject(IZqModelResource* model, b
   return object;
 }
 
-TZqHostCharacter* TZqHostWorld::CreateCharacter(IZqQuakeIII* md3, IZqFBXScene* fbx) {
+TZqHostCharacter* TZqHostWorld::CreateCharacter(IZqQuakeIII* md3, IZqFBXScene* fbx, bool transient) {
   if (!md3 == !fbx) throw EZqError("A character shows one MD3 model or one FBX scene");
   if (!Owns(md3 ? static_cast<IZqModelResource*>(md3) : fbx)) throw EZqError("The model belongs to another project");
   auto* character = Make<TZqHostCharacter>(*this, p_guids.Next(), p_nextID++, md3, fbx);
+  character->SetTransient(transient);
   character->SetMoving(true);
   return character;
 }

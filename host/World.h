@@ -97,7 +97,7 @@ class TZqHostWorld {
   // ---- instances
   TZqHostModelInstance* AddModelInstance(IZqModelResource* model, const TPoint3D& position, bool roadside = false);
   TZqHostMovingObject* CreateMovingObject(IZqModelResource* model, bool transient);
-  TZqHostCharacter* CreateCharacter(IZqQuakeIII* md3, IZqFBXScene* fbx);
+  TZqHostCharacter* CreateCharacter(IZqQuakeIII* md3, IZqFBXScene* fbx, bool transient = false);
   // Puts a made instance into its list (226, kind 0); listing twice or a
   // deleted instance raises.
   void List(TZqHostModelInstance* instance, TZqInstanceList list);

@@ -109,6 +109,30 @@ uint8_t TZqHostModelInstance::GetSignalState(int head) {
   return it == p_signals.end() ? 0 : it->second;
 }
 
+uint32_t TZqHostModelInstance::GetSignalLightSet() {
+  // Each head's red, yellow and green lamps give three bits, in this order.
+  static const struct {
+    int head;
+    uint32_t red, yellow, green;
+  } heads[] = {{0, ZqLight::MainRed, ZqLight::MainYellow, ZqLight::MainGreen},
+               {2, ZqLight::StraightRed, ZqLight::StraightYellow, ZqLight::StraightGreen},
+               {3, ZqLight::RightRed, ZqLight::RightYellow, ZqLight::RightGreen},
+               {1, ZqLight::LeftRed, ZqLight::LeftYellow, ZqLight::LeftGreen}};
+  uint32_t set = 0;
+  for (const auto& h : heads) {
+    const uint8_t lamps = GetSignalState(h.head);
+    if (lamps & ZqSignalLamp::Red) set |= h.red;
+    if (lamps & ZqSignalLamp::Yellow) set |= h.yellow;
+    if (lamps & ZqSignalLamp::Green) set |= h.green;
+  }
+  return set;
+}
+
+double TZqHostModelInstance::GetHeight() {
+  if (!p_resource) return 2;
+  return std::abs(p_resource->GetBoundsMax().y - p_resource->GetBoundsMin().y);
+}
+
 void TZqHostModelInstance::SetSignalLamps(int head, uint8_t lamps) {
   if (Alive() && head >= 0) p_signals[head] = lamps;
 }
@@ -314,15 +338,100 @@ bool TZqHostCharacter::Answer(const TGUID& iid, void** out) {
          TZqHostMovingObject::Answer(iid, out);
 }
 
-void TZqHostCharacter::SetSpeed(double speed) {
-  CheckFinite(speed, "speed");
-  if (Alive()) p_speed = speed;
+void TZqHostCharacter::SetSpeed(double kmh) {
+  CheckFinite(kmh, "speed");
+  if (Alive()) p_speed = kmh;
 }
 
-void TZqHostCharacter::SetAnimations(const std::string& legs, const std::string& torso) {
+void TZqHostCharacter::SetAnimations(int leg, int torso) {
+  for (int a : {leg, torso})
+    if (a < ZQ_NO_ANIMATION || a >= TZqHostQuakeIII::ANIMATION_COUNT)
+      throw EZqError("A character's animations are -1 to 24, not " + std::to_string(a));
   if (!Alive()) return;
-  p_legs = legs;
+  p_leg = leg;
   p_torso = torso;
+  if (auto* md3 = dynamic_cast<TZqHostQuakeIII*>(p_md3)) md3->SetCurrentAnimation(leg);
+}
+
+void TZqHostCharacter::SetSkin(const std::string& skin) {
+  if (Alive()) p_skin = skin;
+}
+
+void TZqHostCharacter::SetScale(double scale) {
+  CheckFinite(scale, "scale");
+  if (!(scale > 0)) throw EZqError("A character's scale must be above 0");
+  if (Alive()) p_scale = scale;
+}
+
+void TZqHostCharacter::SetWidth(double width) {
+  CheckFinite(width, "width");
+  if (!(width >= 0)) throw EZqError("A character's width cannot be negative");
+  if (Alive()) p_width = width;
+}
+
+void TZqHostCharacter::SetCurrentTake(int take) {
+  if (Alive()) p_take = take;
+}
+
+bool TZqHostCharacter::PlayNamedAnimation(const std::string& name) {
+  auto* scene = dynamic_cast<TZqHostFBXScene*>(p_fbx);
+  if (!scene || !Alive()) return false;
+  const auto& names = scene->Animations();
+  const auto at = std::find(names.begin(), names.end(), name);
+  if (at == names.end()) return false;
+  p_animationIndex = static_cast<int>(at - names.begin());
+  p_animationName = name;
+  return true;
+}
+
+void TZqHostCharacter::SetFBXAnimationType(int type) {
+  if (Alive()) p_fbxType = type;
+}
+
+void TZqHostCharacter::StartFBXAnimation() {
+  auto* scene = dynamic_cast<TZqHostFBXScene*>(p_fbx);
+  if (!scene || !Alive() || p_fbxType < 0 || p_fbxType >= static_cast<int>(scene->Animations().size())) return;
+  p_animationIndex = p_fbxType;
+  p_animationName = scene->Animations()[static_cast<size_t>(p_fbxType)];
+}
+
+// ------------------------------------------------------------ character models
+
+namespace {
+// What an MD3 animation moves.
+enum class TPart { None, Both, Torso, Legs };
+TPart PartOf(int animation) {
+  if (animation >= 0 && animation <= 5) return TPart::Both;
+  if (animation >= 6 && animation <= 12) return TPart::Torso;
+  if (animation >= 13 && animation <= 24) return TPart::Legs;
+  return TPart::None;
+}
+}  // namespace
+
+int TZqHostQuakeIII::CheckAnimations(int leg, int torso) {
+  const TPart l = PartOf(leg), t = PartOf(torso);
+  return (l == TPart::Legs || l == TPart::Both) && (t == TPart::Torso || t == TPart::Both) ? 0 : -1;
+}
+
+void TZqHostQuakeIII::SetSpeed(double speed) {
+  if (!std::isfinite(speed)) throw EZqError("A model's speed must be a finite number");
+  p_speed = speed;
+}
+
+double TZqHostQuakeIII::GetAnimationSpeed(int animation) {
+  return animation >= 0 && animation < ANIMATION_COUNT ? p_frameRates[static_cast<size_t>(animation)] : 0;
+}
+
+void TZqHostQuakeIII::SetAnimationSpeed(int animation, double framesPerSecond) {
+  if (animation < 0 || animation >= ANIMATION_COUNT) throw EZqError("No animation " + std::to_string(animation));
+  if (!std::isfinite(framesPerSecond) || framesPerSecond < 0)
+    throw EZqError("An animation's speed must be a finite number of frames per second");
+  p_frameRates[static_cast<size_t>(animation)] = framesPerSecond;
+}
+
+void TZqHostFBXScene::SetSpeed(double speed) {
+  if (!std::isfinite(speed)) throw EZqError("A model's speed must be a finite number");
+  p_speed = speed;
 }
 
 void TZqHostCharacter::SetAutonomous(bool autonomous) {

@@ -5,6 +5,7 @@
 
 #include "ModuleTags.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,7 +38,8 @@ class TZqHostResourceOf : public TZqHostDBObject, public virtual I, public virtu
   TPoint3D GetBoundsMin() override { return p_min; }
   TPoint3D GetBoundsMax() override { return p_max; }
   std::string GetPicture() override { return p_picture; }
-  std::string GetModelGroup() override { return p_group; }
+  uint8_t GetModelGroup() override { return p_group; }
+  uint32_t GetPhysicsOptions() override { return IsVehicleKind(p_kind) ? ZqPhysicsOption::BodyDynamics : 0; }
   int GetTextureCount() override { return static_cast<int>(p_textures.size()); }
   IZqTexture* GetTexture(int number) override {
     if (number < 1 || number > GetTextureCount()) return nullptr;
@@ -57,7 +59,11 @@ class TZqHostResourceOf : public TZqHostDBObject, public virtual I, public virtu
   // The colour the views draw it in, 0xRRGGBB.
   uint32_t Colour() const { return p_colour; }
   void SetColour(uint32_t colour) { p_colour = colour; }
-  void SetModelGroup(std::string group) { p_group = std::move(group); }
+  // 0 to 22; others raise.
+  void SetModelGroup(int group) {
+    if (group < 0 || group >= ZQ_MODEL_GROUP_COUNT) throw EZqError("No model group " + std::to_string(group));
+    p_group = static_cast<uint8_t>(group);
+  }
   void SetExcluded(bool excluded) { p_excluded = excluded; }
 
  protected:
@@ -70,7 +76,8 @@ class TZqHostResourceOf : public TZqHostDBObject, public virtual I, public virtu
   int p_kind;
   std::string p_name;
   TPoint3D p_min{-0.9, 0, -3.7}, p_max{0.9, 1.5, 0.9};
-  std::string p_picture, p_group;
+  std::string p_picture;
+  uint8_t p_group = IsVehicleKind(p_kind) ? ZqModelGroup::Vehicle : ZqModelGroup::Unknown;
   uint32_t p_colour = 0x808080;
   bool p_excluded = false;
   std::vector<Owned<TZqHostTexture>> p_textures;
@@ -89,15 +96,38 @@ class TZqHostThreeDeeModel final : public TZqHostResourceOf<IZqThreeDeeStudio> {
 
 class TZqHostQuakeIII final : public TZqHostResourceOf<IZqQuakeIII> {
  public:
-  TZqHostQuakeIII(const TGUID& guid, std::string name) : TZqHostResourceOf(guid, ZqModelKind::Character, std::move(name)) {}
-  double GetSpeed() override { return 1.4; }
-  double GetAnimationSpeed() override { return 15; }
+  static constexpr int ANIMATION_COUNT = 25;
+  TZqHostQuakeIII(const TGUID& guid, std::string name) : TZqHostResourceOf(guid, ZqModelKind::Character, std::move(name)) {
+    p_frameRates.fill(15);
+  }
+  double GetSpeed() override { return p_speed; }
+  void SetSpeed(double speed) override;
+  int CheckAnimations(int leg, int torso) override;
+  int GetDefaultLegAnimation() override { return 22; }
+  int GetDefaultTorsoAnimation() override { return 11; }
+  int GetCurrentAnimation() override { return p_current; }
+  double GetAnimationSpeed(int animation) override;
+  void SetAnimationSpeed(int animation, double framesPerSecond) override;
+  void SetCurrentAnimation(int animation) { p_current = animation; }
+
+ private:
+  double p_speed = 1.4;
+  int p_current = -1;
+  std::array<double, ANIMATION_COUNT> p_frameRates;
 };
 
 class TZqHostFBXScene final : public TZqHostResourceOf<IZqFBXScene> {
  public:
   TZqHostFBXScene(const TGUID& guid, std::string name) : TZqHostResourceOf(guid, ZqModelKind::Scene, std::move(name)) {}
-  double GetSpeed() override { return 1.4; }
+  double GetSpeed() override { return p_speed; }
+  void SetSpeed(double speed) override;
+  // The scene's animations, by name, in their order.
+  void AddAnimation(std::string name) { p_animations.push_back(std::move(name)); }
+  const std::vector<std::string>& Animations() const { return p_animations; }
+
+ private:
+  double p_speed = 1.4;
+  std::vector<std::string> p_animations;
 };
 
 // ------------------------------------------------------------ instances
@@ -149,7 +179,10 @@ class TZqHostModelInstance : public TZqHostDBObject,
   void ResourceChanged() override { ++p_changes; }
   void NotifyChanged() override { ++p_changes; }
   IZqMovements* GetMovements() override { return &p_movements; }
+  using IZqModelInstance::GetSignalState;
   uint8_t GetSignalState(int head) override;
+  uint32_t GetSignalLightSet() override;
+  double GetHeight() override;
   void SetSignalLamps(int head, uint8_t lamps) override;
   void AddSignalLamps(int head, uint8_t lamps) override;
   bool IsActive() override { return p_active; }
@@ -302,19 +335,32 @@ class TZqHostCharacter final : public TZqHostMovingObject,
   IZqQuakeIII* GetQuakeIII() override { return p_md3; }
   IZqFBXScene* GetFBXScene() override { return p_fbx; }
   double GetSpeed() override { return p_speed; }
-  void SetSpeed(double speed) override;
-  std::string GetLegsAnimation() override { return p_legs; }
-  std::string GetTorsoAnimation() override { return p_torso; }
-  void SetAnimations(const std::string& legs, const std::string& torso) override;
+  void SetSpeed(double kmh) override;
+  int GetLegAnimation() override { return p_leg; }
+  int GetTorsoAnimation() override { return p_torso; }
+  void SetAnimations(int leg, int torso) override;
+  std::string GetSkin() override { return p_skin; }
+  void SetSkin(const std::string& skin) override;
+  double GetScale() override { return p_scale; }
+  void SetScale(double scale) override;
+  double GetWidth() override { return p_width; }
+  void SetWidth(double width) override;
+  int GetCurrentTake() override { return p_take; }
+  void SetCurrentTake(int take) override;
+  bool PlayNamedAnimation(const std::string& name) override;
+  void SetFBXAnimationType(int type) override;
+  void StartFBXAnimation() override;
+  int FBXAnimationType() const { return p_fbxType; }
   bool GetAutonomous() override { return p_autonomous; }
   void SetAutonomous(bool autonomous) override;
 
   // ---- logged: characters have no vehicle model
   IZqModelResource* GetModel() override { return nullptr; }
-  IZqModelResource* GetBodyModel() override { return GetResource(); }
-  IZqModelResource* GetAnimatedModel() override { return GetResource(); }
-  int GetAnimationIndex() override { return 0; }
-  std::string GetAnimationName() override { return p_legs; }
+  IZqModelResource* GetBodyModel() override { return p_md3; }
+  IZqModelResource* GetAnimatedModel() override { return p_fbx; }
+  int GetLegsAnimation() override { return p_leg; }
+  int GetAnimationIndex() override { return p_animationIndex; }
+  std::string GetAnimationName() override { return p_animationName; }
 
  protected:
   bool Answer(const TGUID& iid, void** out) override;
@@ -322,7 +368,12 @@ class TZqHostCharacter final : public TZqHostMovingObject,
  private:
   IZqQuakeIII* p_md3;
   IZqFBXScene* p_fbx;
-  double p_speed = 0;
-  std::string p_legs = "IDLE", p_torso = "STAND";
+  double p_speed = 0;  // km/h
+  int p_leg = 22, p_torso = 11;
+  std::string p_skin;
+  double p_scale = 1, p_width = 0.5;
+  int p_take = 0;
+  int p_fbxType = 0, p_animationIndex = -1;
+  std::string p_animationName;
   bool p_autonomous = false;
 };

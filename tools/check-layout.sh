@@ -10,7 +10,8 @@
 #    has a windows/ or shell/ folder for its forms;
 #  - Scanfield's vocabulary (core/) includes nothing of its plug-in outside
 #    core/ but the XML writer, and its lower folders (core/, io/, stores/,
-#    regions/, planes/, Utils/) include neither the model nor its clouds.
+#    regions/, planes/, Utils/) include neither the model nor its clouds;
+#  - outside ZqCore no code converts degrees and radians by its own factor.
 # Usage: tools/check-layout.sh [plug-in folder...]  (default: Plugins/*)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -73,6 +74,19 @@ while IFS= read -r -d '' unit; do
     fi
   done < <(grep -nE '^#include "' "$unit" || true)
 done < <(find "${folders[@]%/}" \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+
+# Degrees and radians: ZqCore's DegToRad and RadToDeg are the one
+# conversion; a factor of pi/180 or 180/pi (as an expression or a literal)
+# anywhere else is a copy. Checked over the whole tree (tests too), whatever
+# folders the include rules were given; the device simulators under devices/
+# stand in for vendor libraries and link none of the host's packages.
+pi='([A-Za-z_][A-Za-z_0-9:]*)?[pP][iI]\b|3\.14159[0-9]*'
+degrees="(${pi})\s*/\s*180\b|\b180(\.0*)?\s*/\s*(${pi})|/\s*180(\.0*)?\s*\*\s*(${pi})"
+degrees+='|\b57\.29[0-9]*|\b0?\.01745[0-9]*'
+while IFS= read -r hit; do
+  report "${hit%%:*}:$(cut -d: -f2 <<<"$hit")" "converts degrees itself; use DegToRad or RadToDeg of ZqCore/ZqGeometry.h"
+done < <(grep -rnE --include='*.h' --include='*.cpp' --include='*.c' "$degrees" Plugins host host-api bench fuzz 2>/dev/null |
+  grep -v '^host-api/ZqCore/' || true)
 
 if ((bad)); then
   echo "layout check failed" >&2

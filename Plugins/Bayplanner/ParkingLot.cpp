@@ -9,6 +9,7 @@
 #include "Vcl/Graphics.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
+#include "ZqGL/ZqGLHelpers.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginCore/ZqTexture.h"
 #include "ZqSAX/ZqSAX.h"
@@ -643,7 +644,7 @@ void ParkingLotClass::GenerateVA(TZqOpenGL* aView, IZqTexture* aTexture) {
 
 void ParkingLotClass::Draw(TZqOpenGL* aView) {
   GenerateVA(aView, p_texture);
-  glPushMatrix();
+  TZqGLMatrixScope matrix;
   const bool reversed = aView && aView->GetReversedWinding();
 
   p_elementOutlineBottomGLVBO->UpdateOpenglBuffer();
@@ -692,7 +693,6 @@ void ParkingLotClass::Draw(TZqOpenGL* aView) {
   }
 
   glDepthRange(0, 1);
-  glPopMatrix();
 }
 
 ZqGeometricalDataExportObjectArray ParkingLotClass::OnExportGeometricalData(IZqUnknown*) {

@@ -398,7 +398,7 @@ std::vector<TDriverInfRec>* TFormChat::DriverInf() {
 }
 
 IZqMovingObjectInstance* TFormChat::CreateModel(const std::string& modelName) {
-  IZqProjectForRoad* project = Services ? Services->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject(Services);
   if (!project) return nullptr;
   for (int i = 1; i <= project->GetModelResourceCount(); ++i) {
     IZqModelResource* resource = project->GetModelResource(i);

@@ -51,6 +51,9 @@ class TProjectCarScene : public IRemoteCarScene {
 
 }  // namespace
 
+TLinkdesk::TLinkdesk() = default;
+TLinkdesk::~TLinkdesk() = default;
+
 void TLinkdesk::AfterConstruction() {
   TZqPluginClass::AfterConstruction();
   p_applicationService = Supports<IZqApplicationServices>(ApplicationServices);
@@ -98,12 +101,9 @@ void TLinkdesk::BeforeDestruction() {
     p_formChat->FormAddressEdit = nullptr;
     p_formChat->ConfigForm = nullptr;
   }
-  delete p_formAddressEdit;
-  p_formAddressEdit = nullptr;
-  delete p_configForm;
-  p_configForm = nullptr;
-  delete p_formChat;
-  p_formChat = nullptr;
+  p_formAddressEdit.reset();
+  p_configForm.reset();
+  p_formChat.reset();
   if (p_applicationService) {
     UnhookEvent(p_applicationService, ZqEvent::NewProject, this);
     UnhookEvent(p_applicationService, ZqEvent::AbleMenus, this);
@@ -119,11 +119,17 @@ int32_t TLinkdesk::QueryInterface(const TGUID& iid, void** out) {
 
 void TLinkdesk::MenuLinkdeskClick() {
   if (!p_formChat) {
-    p_formChat = new TFormChat(nullptr);
+    p_formChat = Create<TFormChat>(nullptr);
     p_formChat->Services = p_applicationService;
   }
-  if (!p_configForm) p_formChat->ConfigForm = p_configForm = new TConfigForm(nullptr, p_formChat);
-  if (!p_formAddressEdit) p_formChat->FormAddressEdit = p_formAddressEdit = new TFormAddressEdit(nullptr, p_formChat);
+  if (!p_configForm) {
+    p_configForm = Create<TConfigForm>(nullptr, p_formChat.get());
+    p_formChat->ConfigForm = p_configForm.get();
+  }
+  if (!p_formAddressEdit) {
+    p_formAddressEdit = Create<TFormAddressEdit>(nullptr, p_formChat.get());
+    p_formChat->FormAddressEdit = p_formAddressEdit.get();
+  }
   if (!p_formChat->GetVisible()) p_formChat->Show();
 }
 
@@ -144,7 +150,7 @@ void TLinkdesk::SetupCamera(TZqOpenGL*, ViewType) {
   IZqMainDriver* driver = mainForm ? mainForm->GetMainDriver() : nullptr;
   MyCar = driver ? driver->GetCar() : nullptr;
 
-  IZqProjectForRoad* project = p_applicationService->GetProject();
+  IZqProjectForRoad* project = ZqOpenProject(p_applicationService);
   std::vector<TDriverInfRec>* cars = p_formChat->DriverInf();
   if (project && cars) {
     TRemoteCarFrame frame;

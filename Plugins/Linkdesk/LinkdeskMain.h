@@ -22,6 +22,9 @@ class TLinkdesk : public TZqPluginClass, public IZqOpenGLPlugin {
   static constexpr int RIBBON_TAB = 10;
   static constexpr int RIBBON_ORDER = 6000;
 
+  // Out of line: the forms it owns are known to its unit only.
+  TLinkdesk();
+  ~TLinkdesk() override;
   void AfterConstruction() override;
   void BeforeDestruction() override;
   int32_t QueryInterface(const TGUID& iid, void** out) override;
@@ -42,9 +45,9 @@ class TLinkdesk : public TZqPluginClass, public IZqOpenGLPlugin {
   GLPointType NowPositionCalc(double aOldTime, double aSpeed, const GLPointType& aOldPos,
                               const GLPointType& aDir) const;
 
-  TFormChat* GetFormChat() const { return p_formChat; }
-  TFormAddressEdit* GetFormAddressEdit() const { return p_formAddressEdit; }
-  TConfigForm* GetConfigForm() const { return p_configForm; }
+  TFormChat* GetFormChat() const { return p_formChat.get(); }
+  TFormAddressEdit* GetFormAddressEdit() const { return p_formAddressEdit.get(); }
+  TConfigForm* GetConfigForm() const { return p_configForm.get(); }
   IZqCarInstance* GetMyCar() const { return MyCar; }
 
   double MaxSpeedMPS = 0;
@@ -56,9 +59,9 @@ class TLinkdesk : public TZqPluginClass, public IZqOpenGLPlugin {
  private:
   IZqApplicationServices* p_applicationService = nullptr;
   Owned<TFormLinkdeskResource> p_resourceForm;
-  TFormChat* p_formChat = nullptr;
-  TFormAddressEdit* p_formAddressEdit = nullptr;
-  TConfigForm* p_configForm = nullptr;
+  Owned<TFormChat> p_formChat;
+  Owned<TFormAddressEdit> p_formAddressEdit;
+  Owned<TConfigForm> p_configForm;
   IZqCarInstance* MyCar = nullptr;
 };
 

@@ -69,9 +69,9 @@ class DRWriter {
  public:
   template <ZqLEField T>
   void Put(T aValue) {
-    uint8_t b[sizeof(T)];
-    ZqPutLE(b, aValue);
-    p_Bytes.insert(p_Bytes.end(), b, b + sizeof(T));
+    const size_t at = p_Bytes.size();
+    p_Bytes.resize(at + sizeof(T));
+    ZqPutLE(p_Bytes.data() + at, aValue);
   }
   void Int32(int32_t aValue) { Put(aValue); }
   void Int64(int64_t aValue) { Put(aValue); }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "Vcl/Dialogs.h"
+#include "ZqCore/ZqFiles.h"
 #include "ZqCore/ZqStrings.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +57,28 @@ std::string CreateUniqueFile(const std::string& aFolder, const std::string& aPre
       throw EZqError("Cannot create a file in \"" + aFolder + "\": " + std::strerror(errno));
   }
   throw EZqError("Cannot find a free file name in \"" + aFolder + "\"");
+}
+
+// A save killed midway leaves its hidden temporary beside the target: those
+// of the folder's recordings whose writer is gone are removed.
+void RemoveLeftoversBeside(const std::string& aFileName) {
+  const fs::path file(aFileName);
+  const std::string extension = file.extension().string();
+  ZqRemoveLeftoverTemporaries(file.has_parent_path() ? file.parent_path() : fs::path("."),
+                              extension.empty() ? file.filename().string() : extension);
+}
+
+// Whether the block the index entry describes starts where the entry puts
+// it: its frame count, and its first frame at the start of its bytes.
+bool BlockHeadMatches(DRReader& aReader, const DRStreamBlockProxyClass& aBlock) {
+  try {
+    aReader.SetPosition(static_cast<uint64_t>(aBlock.BlockPosition()), "a block");
+    if (aReader.Int32("a block's frame count") != aBlock.Frames()) return false;
+    aReader.Double("a block's first frame");
+    return aReader.Int32("a block's first frame") == 0;
+  } catch (const EDRFormatError&) {
+    return false;
+  }
 }
 
 std::string ReadMagic(DRReader& aReader) {
@@ -444,6 +467,7 @@ DRSaveResult DRStreamManagerClass::SaveToFile(const std::string& aFileName, DRSt
   }
   p_CurrentBlock = nullptr;
   FreeStream();
+  RemoveLeftoversBeside(aFileName);
   try {
     WriteFile(aFileName, aContainer, p_BlockProxies.GetNumberOfStartBlock(p_TimeOffset));
   } catch (const std::exception& e) {
@@ -461,11 +485,8 @@ DRSaveResult DRStreamManagerClass::SaveToFile(const std::string& aFileName, DRSt
 
 void DRStreamManagerClass::WriteFile(const std::string& aFileName, DRStreamContainerClass& aContainer,
                                      int32_t aFirstBlock) {
-  fs::path target(aFileName);
-  const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-  const std::string part = CreateUniqueFile(folder, "." + target.filename().string() + ".", ".part");
-  try {
-    DRFileStream out(part, DRFileStream::Mode::ReadWrite);
+  // The recording appears whole or not at all; the old one stays until then.
+  ZqWriteFileAtomically(aFileName, [&](TZqFileWriter& out) {
     uint64_t at = 0;
     auto put = [&](const DRWriter& w) {
       out.WriteAt(at, w.Data().data(), w.Size());
@@ -529,19 +550,7 @@ void DRStreamManagerClass::WriteFile(const std::string& aFileName, DRStreamConta
     DRWriter table;
     for (int64_t o : offsets) table.Int64(o);
     out.WriteAt(kOffsetTableStart, table.Data().data(), table.Size());
-    out.Sync();
-  } catch (...) {
-    std::error_code ec;
-    fs::remove(part, ec);
-    throw;
-  }
-  std::error_code ec;
-  fs::rename(part, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(part, ignored);
-    throw EZqError("cannot replace the file: " + ec.message());
-  }
+  });
 }
 
 bool DRStreamManagerClass::LoadFromFile(const std::string& aFileName, DRStreamContainerClass& aContainer) {
@@ -550,6 +559,7 @@ bool DRStreamManagerClass::LoadFromFile(const std::string& aFileName, DRStreamCo
     p_LastMessage = "The file \"" + aFileName + "\" does not exist.";
     return false;
   }
+  RemoveLeftoversBeside(aFileName);
   Close();
   p_CurrentFileName = aFileName;
   p_CurrentFileType = FileType::_ftUserFile;
@@ -635,12 +645,32 @@ void DRStreamManagerClass::LoadFile(DRReader& aReader, DRStreamContainerClass& a
     if (b.BlockSize() > fileSize - position) break;
     position += b.BlockSize();
   }
-  const bool cut = complete < blocks.Count();
-  if (!cut && DRVersionHasSection(version, FileStreamPosition::_fpChapter) && blocks.Count() > 0) {
+  const bool cutShort = complete < blocks.Count();
+  if (!cutShort && DRVersionHasSection(version, FileStreamPosition::_fpChapter) && blocks.Count() > 0) {
     const DRStreamBlockProxyClass& last = blocks.Item(blocks.Count() - 1);
     if (last.BlockPosition() + last.BlockSize() > offsets[static_cast<size_t>(FileStreamPosition::_fpChapter)])
       throw EDRFormatError("The block index claims more bytes than the BinaryData section holds");
   }
+  // A wrong size shifts every later block: a block counts only where its
+  // head and the next one's lie where the index puts them, the last one
+  // kept only when it reads whole.
+  auto readable = [&](int32_t aIndex) {
+    const DRStreamBlockProxyClass& b = blocks.Item(aIndex);
+    if (!BlockHeadMatches(aReader, b)) return false;
+    if (aIndex + 1 < complete) return BlockHeadMatches(aReader, blocks.Item(aIndex + 1));
+    try {
+      DRStreamBlockInstanceClass().Decode(aReader.Source(), static_cast<uint64_t>(b.BlockPosition()),
+                                          static_cast<uint64_t>(b.BlockSize()));
+      return true;
+    } catch (const EDRFormatError&) {
+      return false;
+    }
+  };
+  int32_t kept = 0;
+  while (kept < complete && readable(kept)) ++kept;
+  const bool mismatch = kept < complete;
+  const bool cut = cutShort || mismatch;
+  complete = kept;
   while (blocks.Count() > complete) blocks.Delete(blocks.Count() - 1);
   for (int32_t i = 0; i + 1 < blocks.Count(); ++i) blocks.Item(i).SetTimeAtEnd(blocks.Item(i + 1).TimeAtStart());
 
@@ -651,8 +681,14 @@ void DRStreamManagerClass::LoadFile(DRReader& aReader, DRStreamContainerClass& a
   } else {
     const double keptEnd = blocks.TotalTimes();
     const double missing = blocks.Count() > 0 ? fullEnd - keptEnd : fullEnd - offset;
-    p_LastMessage = "The file is cut short inside its frame data: " + FormatFloat("0.0", std::max(0.0, missing)) +
-                    " seconds of the recording are missing.";
+    const std::string read = FormatFloat("0.0", blocks.Count() > 0 ? keptEnd - offset : 0.0) +
+                             " seconds can be read, " + FormatFloat("0.0", std::max(0.0, missing)) +
+                             " seconds of the recording are missing.";
+    if (mismatch)
+      p_LastMessage = "The frame data does not match the block index from block " + std::to_string(complete + 1) +
+                      " on: " + read;
+    else
+      p_LastMessage = "The file is cut short inside its frame data: " + read;
   }
   p_BlockProxies = std::move(blocks);
   p_CurrentFileType = FileType::_ftUserFile;

@@ -50,13 +50,13 @@ void TTallybook::AfterConstruction() {
   if (!services) return;
   LoadTallybookTexts(services->GetLanguage());
   LogExportShowMessage = [](const std::string& message) { ShowMessage(message); };
-  if (services->GetProject()) LoadSettings();
+  if (ZqOpenProject(services)) LoadSettings();
   p_logServer = services->GetLogServer();
   AddEventHandlers();
   for (const char* command : {WAYPOINT_SET_PROFILE, WAYPOINT_LOG_START, WAYPOINT_LOG_STOP})
     services->RegisterWaypointCommand({command, 1});
   p_savedLaneWidth = services->GetLaneWidth();
-  AbleMenus(services->GetProject() != nullptr);
+  AbleMenus(ZqOpenProject(services) != nullptr);
   AddRibbonGroup();
 }
 
@@ -147,7 +147,7 @@ void TTallybook::AddRibbonGroup() {
     b.button->OnClick = [this, click = b.click](TObject*) { (this->*click)(); };
   }
   // The buttons show the project's state from the start.
-  AbleMenus(Services()->GetProject() != nullptr);
+  AbleMenus(ZqOpenProject(Services()) != nullptr);
 }
 
 void TTallybook::RemoveRibbonGroup() {

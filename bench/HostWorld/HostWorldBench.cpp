@@ -1,6 +1,7 @@
 // A thousand steps of 20 ms of the world with 500 traffic vehicles and a
-// driven car: unlogged, and with a log callback that takes every car and
-// reads its vehicle values. Prints how much the logging costs.
+// driven car: unlogged, with a log callback that takes every car and reads
+// its vehicle values, and unlogged with every car pulling a trailer. Prints
+// how much the logging and the trailers cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,14 +24,19 @@ TZqTestHost& Host() {
   return host;
 }
 
-void Populate() {
+void Populate(bool trailers = false) {
   TZqTestHost& host = Host();
   host->NewProject("Bench");
   TZqHostWorld& world = *host->World();
   TZqHostRoad* road = world.AddRoad("Ring", {}, 0, {{2000, 0}, {1000, 0.002}, {500, 0}}, 4, 3.5);
-  for (int i = 0; i < kVehicles; ++i)
-    world.AddTrafficVehicle(nullptr, *road->Lane(1 + i % 4), 6.0 * (i / 4), 8 + (i % 7));
+  TZqHostThreeDeeModel* box = world.AddModel("Box", ZqModelKind::Scenery);
+  box->SetBounds({-1, 0, -2}, {1, 2, 0});
+  for (int i = 0; i < kVehicles; ++i) {
+    TZqHostCar* car = world.AddTrafficVehicle(nullptr, *road->Lane(1 + i % 4), 6.0 * (i / 4), 8 + (i % 7));
+    if (trailers) car->SetTrailerModel(box);
+  }
   TZqHostCar* ego = world.CreateCar(nullptr, road->GetPositionAtDistance(1, 1.75), 0);
+  if (trailers) ego->SetTrailerModel(box);
   world.StartDrive(*ego);
   host->GetMainForm()->GetMainDriver()->SetThrottle(0.2);
 }
@@ -49,6 +55,17 @@ void BM_StepsUnlogged(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSteps);
 }
 BENCHMARK(BM_StepsUnlogged)->Unit(benchmark::kMillisecond);
+
+void BM_StepsWithTrailers(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Populate(true);
+    state.ResumeTiming();
+    RunSteps();
+  }
+  state.SetItemsProcessed(state.iterations() * kSteps);
+}
+BENCHMARK(BM_StepsWithTrailers)->Unit(benchmark::kMillisecond);
 
 void BM_StepsEveryCarLogged(benchmark::State& state) {
   int owner = 0;
@@ -86,5 +103,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const double unlogged = reporter.Time("BM_StepsUnlogged"), logged = reporter.Time("BM_StepsEveryCarLogged");
   if (unlogged > 0 && logged > 0) std::printf("every car logged / unlogged: %.2f\n", logged / unlogged);
+  const double trailers = reporter.Time("BM_StepsWithTrailers");
+  if (unlogged > 0 && trailers > 0) std::printf("every car with a trailer / without: %.2f\n", trailers / unlogged);
   return 0;
 }

@@ -42,6 +42,9 @@ void TJPEGImage::LoadFromMemory(const void* data, size_t size) {
       tjDecompressHeader3(codec.handle, static_cast<const unsigned char*>(data), size, &width, &height,
                           &subsampling, &colorspace) != 0)
     throw EZqError("Not a JPEG picture: " + (size == 0 ? std::string("no data") : codec.Error()));
+  // The header reader answers 0 x 0 when the data ends before a frame
+  // header says how large the picture is.
+  if (width == 0 || height == 0) throw EZqError("The JPEG picture has no frame header");
   // A damaged header must not make the decoder ask for gigabytes.
   if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > (int64_t{1} << 28))
     throw EZqError("The JPEG picture is too large: " + std::to_string(width) + " x " + std::to_string(height));

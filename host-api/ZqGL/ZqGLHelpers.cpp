@@ -25,6 +25,9 @@ constexpr std::array<ZqStipplePattern, sizeof...(I)> MakeTable(std::index_sequen
 
 }  // namespace
 
+TZqGLMatrixScope::TZqGLMatrixScope() { glPushMatrix(); }
+TZqGLMatrixScope::~TZqGLMatrixScope() { glPopMatrix(); }
+
 const std::array<ZqStipplePattern, ZQ_STIPPLE_PATTERN_COUNT> ZqStippleMask =
     MakeTable(std::make_index_sequence<ZQ_STIPPLE_PATTERN_COUNT>());
 
@@ -44,34 +47,32 @@ void ZqGLDrawArrowLine(float radius, float length, const float shaftColour[4], c
   glEnable(GL_COLOR_MATERIAL);
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glRotatef(90, 0, 1, 0);  // GLU builds along +z; the arrow runs along +x
+  {
+    TZqGLMatrixScope arrow;
+    glRotatef(90, 0, 1, 0);  // GLU builds along +z; the arrow runs along +x
 
-  if (beforeShaft) beforeShaft();
-  glColor4fv(shaftColour);
-  if (shaftLength > 0) {
-    glPushMatrix();
-    glTranslatef(0, 0, shaftStart);
-    gluCylinder(quadric, radius, radius, shaftLength, 16, 1);
-    glPopMatrix();
+    if (beforeShaft) beforeShaft();
+    glColor4fv(shaftColour);
+    if (shaftLength > 0) {
+      TZqGLMatrixScope shaft;
+      glTranslatef(0, 0, shaftStart);
+      gluCylinder(quadric, radius, radius, shaftLength, 16, 1);
+    }
+
+    if (beforeHead) beforeHead();
+    glColor4fv(headColour);
+    auto head = [&](float base, bool backwards) {
+      TZqGLMatrixScope matrix;
+      glTranslatef(0, 0, base);
+      if (backwards) glRotatef(180, 0, 1, 0);
+      gluQuadricOrientation(quadric, GLU_INSIDE);
+      gluDisk(quadric, 0, radius * 2, 16, 1);
+      gluQuadricOrientation(quadric, GLU_OUTSIDE);
+      gluCylinder(quadric, radius * 2, 0, headLength, 16, 1);
+    };
+    head(length - headLength, false);
+    if (doubleHeaded) head(headLength, true);
   }
-
-  if (beforeHead) beforeHead();
-  glColor4fv(headColour);
-  auto head = [&](float base, bool backwards) {
-    glPushMatrix();
-    glTranslatef(0, 0, base);
-    if (backwards) glRotatef(180, 0, 1, 0);
-    gluQuadricOrientation(quadric, GLU_INSIDE);
-    gluDisk(quadric, 0, radius * 2, 16, 1);
-    gluQuadricOrientation(quadric, GLU_OUTSIDE);
-    gluCylinder(quadric, radius * 2, 0, headLength, 16, 1);
-    glPopMatrix();
-  };
-  head(length - headLength, false);
-  if (doubleHeaded) head(headLength, true);
-
-  glPopMatrix();
   glPopAttrib();
   gluDeleteQuadric(quadric);
 }

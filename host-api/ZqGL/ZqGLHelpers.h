@@ -15,6 +15,17 @@ constexpr int ZQ_STIPPLE_PATTERN_COUNT = 17;
 using ZqStipplePattern = std::array<uint8_t, 128>;
 extern ZQ_API const std::array<ZqStipplePattern, ZQ_STIPPLE_PATTERN_COUNT> ZqStippleMask;
 
+// The current matrix of the current matrix mode, kept for a scope: pushed
+// when the scope starts and popped when it ends, also when the drawing in
+// between throws.
+class ZQ_API TZqGLMatrixScope {
+ public:
+  TZqGLMatrixScope();
+  ~TZqGLMatrixScope();
+  TZqGLMatrixScope(const TZqGLMatrixScope&) = delete;
+  TZqGLMatrixScope& operator=(const TZqGLMatrixScope&) = delete;
+};
+
 // An arrow along +x from the origin: a shaft of the given radius and a cone
 // head twice as wide, together length long. Shaft and head take their own
 // colours (RGBA); doubleHeaded puts a head at the origin too; flat draws

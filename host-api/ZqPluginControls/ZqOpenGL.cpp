@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Vcl/Graphics.h"
+#include "ZqCore/ZqGeometry.h"
 
 namespace {
 
@@ -123,10 +124,10 @@ void GLCameraClass::Spin(int direction, double degrees) {
   double heading = horizontal < kTiny ? 0 : std::atan2(d.x, d.z);
   double elevation = std::atan2(d.y, horizontal);
   if (direction == 0) {
-    heading += degrees * kPi / 180;
+    heading += DegToRad(degrees);
   } else if (direction == 1) {
-    const double limit = 89.5 * kPi / 180;
-    elevation = std::clamp(elevation + degrees * kPi / 180, -limit, limit);
+    const double limit = DegToRad(89.5);
+    elevation = std::clamp(elevation + DegToRad(degrees), -limit, limit);
   } else {
     return;
   }

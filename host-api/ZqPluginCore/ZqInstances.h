@@ -42,6 +42,13 @@ constexpr uint32_t HighBeam = 1u << 15;
 constexpr uint32_t Head = 1u << 16;
 }  // namespace ZqLight
 
+// The lamps of a signal head's state byte.
+namespace ZqSignalLamp {
+constexpr uint8_t Green = 1;
+constexpr uint8_t Yellow = 4;
+constexpr uint8_t Red = 16;
+}  // namespace ZqSignalLamp
+
 // Anything with a place in the scene.
 struct ZQ_API IZqPositionedObject : virtual IZqUnknown {
   static constexpr TGUID IID = TGUID::Parse("{9B30B73D-9668-4429-9E51-C82A7F776071}");
@@ -87,8 +94,12 @@ struct ZQ_API IZqModelInstance : virtual IZqInstance, virtual IZqModelResourceIn
   virtual void NotifyChanged() = 0;
   virtual IZqMovements* GetMovements() = 0;
 
-  // Signal lamps: one state byte per signal head, from 0.
+  // Signal lamps: one state byte per signal head, from 0 (ZqSignalLamp).
   virtual uint8_t GetSignalState(int head) = 0;
+  // The whole signal as ZqLight's signal bits: head 0 the main lamps, head
+  // 2 the straight arrow, head 3 the right one, head 1 the left one.
+  virtual uint32_t GetSignalLightSet() = 0;
+  uint32_t GetSignalState() { return GetSignalLightSet(); }
   virtual void SetSignalLamps(int head, uint8_t lamps) = 0;
   virtual void AddSignalLamps(int head, uint8_t lamps) = 0;
 
@@ -106,6 +117,8 @@ struct ZQ_API IZqModelInstance : virtual IZqInstance, virtual IZqModelResourceIn
   void SetPitch(double angle) { SetPitchAngle(angle); }
   virtual void SetRollAngle(double angle) = 0;
   virtual void SetPitchAngle(double angle) = 0;
+  // Its model's box height; 2 m without a model.
+  virtual double GetHeight() = 0;
   // Height above the ground, metres.
   virtual void SetElevation(double elevation) = 0;
   virtual double GetElevation() = 0;
@@ -174,16 +187,34 @@ struct ZQ_API IZqMovingObjectInstance : virtual IZqModelInstance {
   virtual bool IsPluginDriven() = 0;
 };
 
+// A character's animations are numbers: MD3 0 to 5 move both halves, 6 to
+// 12 the torso, 13 to 24 the legs; -1 is none.
+constexpr int ZQ_NO_ANIMATION = -1;
+
 struct ZQ_API IZqCharacterInstance : virtual IZqMovingObjectInstance {
   static constexpr TGUID IID = TGUID::Parse("{41F8B2C6-9E0D-4735-A4B1-C6D2E8F03A59}");
   // Exactly one of the two is set.
   virtual IZqQuakeIII* GetQuakeIII() = 0;
+  IZqQuakeIII* GetQuakeIIIModel() { return GetQuakeIII(); }
   virtual IZqFBXScene* GetFBXScene() = 0;
-  virtual double GetSpeed() = 0;  // m/s
-  virtual void SetSpeed(double speed) = 0;
-  virtual std::string GetLegsAnimation() = 0;
-  virtual std::string GetTorsoAnimation() = 0;
-  virtual void SetAnimations(const std::string& legs, const std::string& torso) = 0;
+  virtual double GetSpeed() = 0;  // km/h
+  virtual void SetSpeed(double kmh) = 0;
+  virtual int GetLegAnimation() = 0;
+  virtual int GetTorsoAnimation() = 0;
+  // Numbers from -1 to 24; others raise.
+  virtual void SetAnimations(int leg, int torso) = 0;
+  virtual std::string GetSkin() = 0;
+  virtual void SetSkin(const std::string& skin) = 0;
+  virtual double GetScale() = 0;
+  virtual void SetScale(double scale) = 0;
+  virtual double GetWidth() = 0;
+  virtual void SetWidth(double width) = 0;
+  virtual int GetCurrentTake() = 0;
+  virtual void SetCurrentTake(int take) = 0;
+  // FBX: true, and the animation starts, when the scene has one of the name.
+  virtual bool PlayNamedAnimation(const std::string& name) = 0;
+  virtual void SetFBXAnimationType(int type) = 0;
+  virtual void StartFBXAnimation() = 0;
   virtual bool GetAutonomous() = 0;
   virtual void SetAutonomous(bool autonomous) = 0;
 };

@@ -99,11 +99,13 @@ struct ZQ_API IZqVehicleLogs : virtual IZqUnknown {
 
 struct ZQ_API IZqLoggedCharacter : virtual IZqUnknown {
   static constexpr TGUID IID = TGUID::Parse("{DFD04B5A-4811-4489-9134-4FF3BA19A164}");
-  // The MD3 model or the FBX scene it shows.
+  // The MD3 model, or the FBX scene; each nullptr for the other kind.
   virtual IZqModelResource* GetBodyModel() = 0;
   virtual IZqModelResource* GetAnimatedModel() = 0;
-  virtual std::string GetLegsAnimation() = 0;
-  virtual std::string GetTorsoAnimation() = 0;
+  // The MD3 animation numbers.
+  virtual int GetLegsAnimation() = 0;
+  virtual int GetTorsoAnimation() = 0;
+  // The FBX animation last started: its index in the scene, -1 for none.
   virtual int GetAnimationIndex() = 0;
   virtual std::string GetAnimationName() = 0;
 };

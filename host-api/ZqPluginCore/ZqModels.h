@@ -25,6 +25,24 @@ constexpr int Scene = 10;
 
 constexpr bool IsVehicleKind(int kind) { return kind == ZqModelKind::Car || kind == ZqModelKind::Truck; }
 
+// The group a model belongs to (ModelGroupType, one byte): its number is
+// its place in the list of names.
+inline constexpr const char* kZqModelGroupNames[] = {
+    "Unknown",   "General",    "Vehicle",   "Railroad",  "Cab",        "Trailer",   "TrafficLight", "Building",
+    "Aircraft",  "Boat",       "Structure", "Plant",     "Animal",     "RoadStr",   "VehicleInt",   "Character",
+    "Tree",      "Flag",       "Particles", "TerrainTex", "Text3D",    "Videowall", "ReplaceModel"};
+inline constexpr int ZQ_MODEL_GROUP_COUNT = 23;
+namespace ZqModelGroup {
+constexpr uint8_t Unknown = 0;
+constexpr uint8_t Vehicle = 2;
+constexpr uint8_t Structure = 10;
+}  // namespace ZqModelGroup
+
+// Physics options of a model.
+namespace ZqPhysicsOption {
+constexpr uint32_t BodyDynamics = 1;  // its body rolls and pitches over the chassis
+}  // namespace ZqPhysicsOption
+
 struct ZQ_API IZqModelResource : virtual IZqDBObject {
   static constexpr TGUID IID = TGUID::Parse("{5E2B9C47-1A3D-4F68-B0E5-7C9D2A4F1E83}");
   // ZqModelKind: 2 and 4 are vehicles, 6 signals.
@@ -37,7 +55,10 @@ struct ZQ_API IZqModelResource : virtual IZqDBObject {
   virtual TPoint3D GetBoundsMax() = 0;
   // The file of the model's thumbnail; "" when it has none.
   virtual std::string GetPicture() = 0;
-  virtual std::string GetModelGroup() = 0;
+  // Vehicles are in group Vehicle, others Unknown, until set.
+  virtual uint8_t GetModelGroup() = 0;
+  // ZqPhysicsOption bits; vehicles carry body dynamics.
+  virtual uint32_t GetPhysicsOptions() = 0;
   // The model's textures, numbered from 1; nullptr outside 1 to the count.
   virtual int GetTextureCount() = 0;
   virtual IZqTexture* GetTexture(int number) = 0;
@@ -62,14 +83,26 @@ struct ZQ_API IZqThreeDeeStudio : virtual IZqModelResource {
 struct ZQ_API IZqQuakeIII : virtual IZqModelResource {
   static constexpr TGUID IID = TGUID::Parse("{AB4E0B26-65F8-4731-9389-4459C0912469}");
   std::string GetModelName() { return GetName(); }
-  virtual double GetSpeed() = 0;           // walking speed, m/s
-  virtual double GetAnimationSpeed() = 0;  // frames per second
+  virtual double GetSpeed() = 0;  // walking speed, m/s
+  virtual void SetSpeed(double speed) = 0;
+  // Below 0 unless the leg animation moves the legs (or both halves) and
+  // the torso one the torso (or both): MD3 0 to 5 both, 6 to 12 torso, 13 to
+  // 24 legs.
+  virtual int CheckAnimations(int leg, int torso) = 0;
+  virtual int GetDefaultLegAnimation() = 0;    // 22, standing
+  virtual int GetDefaultTorsoAnimation() = 0;  // 11, standing
+  // The animation last set on one of its characters; -1 before.
+  virtual int GetCurrentAnimation() = 0;
+  // Frames per second of an animation (0 to 24).
+  virtual double GetAnimationSpeed(int animation) = 0;
+  virtual void SetAnimationSpeed(int animation, double framesPerSecond) = 0;
 };
 
 // An FBX character scene.
 struct ZQ_API IZqFBXScene : virtual IZqModelResource {
   static constexpr TGUID IID = TGUID::Parse("{2F9A6D13-8C4B-4E07-A1D5-6B3E9C0F7A24}");
   virtual double GetSpeed() = 0;
+  virtual void SetSpeed(double speed) = 0;
 };
 
 // Marks a resource the host keeps out of recordings and exports.

@@ -171,8 +171,9 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   // until added. A resource of the wrong kind or of another project raises
   // EZqError. Transient objects are not saved with the project.
   virtual IZqMovingObjectInstance* CreateMovingObjectInstance(IZqModelResource* model, bool transient) = 0;
-  virtual IZqCharacterInstance* CreateCharacterInstance(IZqQuakeIII* model) = 0;
-  virtual IZqCharacterInstance* CreateFBXCharacterInstance(IZqFBXScene* scene) = 0;
+  // A transient character is never written with the project.
+  virtual IZqCharacterInstance* CreateCharacterInstance(IZqQuakeIII* model, bool transient) = 0;
+  virtual IZqCharacterInstance* CreateFBXCharacterInstance(IZqFBXScene* scene, bool transient) = 0;
   // Made and added at once.
   virtual IZqMovingObjectInstance* CreateMovingObject(IZqModelResource* model, bool transient) = 0;
   virtual void AddMovingObjectInstance(IZqMovingObjectInstance* instance) = 0;
@@ -316,6 +317,12 @@ constexpr int ZQ_APP_STATE_DRIVING = 5;
 // theApplicationServices holds it.
 extern ZQ_API IZqUnknown* ApplicationServices;
 extern ZQ_API IZqApplicationServices* theApplicationServices;
+
+// The project open in the host: nullptr when none is open, or when there
+// are no services to ask (before the host hands them over, after it quits).
+inline IZqProjectForRoad* ZqOpenProject(IZqApplicationServices* services = theApplicationServices) {
+  return services ? services->GetProject() : nullptr;
+}
 
 // -------------------------------------------------- typed event helpers
 

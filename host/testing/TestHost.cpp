@@ -32,13 +32,6 @@ std::string ZqTourRefusal(TZqTour& tour, const std::string& line) {
   return "accepted";
 }
 
-std::string ZqReadFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string ZqPluginModuleFolder() {
   if (const char* dir = std::getenv("TV_PLUGIN_DIR")) return dir;
   return TV_PLUGIN_DIR;
@@ -54,4 +47,11 @@ TZqTestHost::~TZqTestHost() { p_host.reset(); }
 
 bool TZqTestHost::LoadPlugin(const std::string& name) {
   return p_host->LoadPluginModule(ZqPluginModuleFolder() + "/" + name + ".so");
+}
+
+std::string ZqReadFileBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }

@@ -60,5 +60,5 @@ std::string ZqPluginModuleFolder();
 // line ran.
 std::string ZqTourRefusal(TZqTour& tour, const std::string& line);
 
-// A file's bytes; "" when it cannot be read.
-std::string ZqReadFile(const std::string& file);
+// A file's bytes; empty when it cannot be read.
+std::string ZqReadFileBytes(const std::string& file);

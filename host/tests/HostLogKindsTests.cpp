@@ -285,7 +285,7 @@ TEST_F(HostLogKinds, AProjectKeepsEventObjectsCountersAndPedalTorques) {
   ASSERT_NE(pedal, nullptr);
   EXPECT_EQ(pedal->GetPedalTorque(), 12.25);
   host->SaveProject(folder.File("b.tvp"));
-  EXPECT_EQ(ZqReadFile(folder.File("b.tvp")), ZqReadFile(folder.File("a.tvp")));
+  EXPECT_EQ(ZqReadFileBytes(folder.File("b.tvp")), ZqReadFileBytes(folder.File("a.tvp")));
 }
 
 }  // namespace

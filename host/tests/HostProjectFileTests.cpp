@@ -9,6 +9,8 @@
 
 namespace {
 
+std::string ReadAll(const std::string& file) { return ZqReadFileBytes(file); }
+
 void BuildWorld(TZqHostProject& project) {
   TZqHostWorld& world = project.World();
   TZqHostThreeDeeModel* red = world.AddModel("Red", ZqModelKind::Car);
@@ -76,12 +78,12 @@ TEST(HostProjectFile, AWorldRoundTripsByteForByte) {
     host->Project()->World().AddTrafficVehicle(nullptr, *host->Project()->World().Roads()[0]->Lane(1), 10, 5);
     firstWorld = host->Project()->DescribeWorld();
     host->SaveProject(folder.File("a.tvp"));
-    firstFile = ZqReadFile(folder.File("a.tvp"));
+    firstFile = ReadAll(folder.File("a.tvp"));
   }
   TZqTestHost host;
   host->OpenProject(folder.File("a.tvp"));
   host->SaveProject(folder.File("b.tvp"));
-  EXPECT_EQ(ZqReadFile(folder.File("b.tvp")), firstFile);
+  EXPECT_EQ(ReadAll(folder.File("b.tvp")), firstFile);
   TZqHostProject& project = *host->Project();
   // The same lines but the unkept custom object and the traffic car.
   std::string expected;

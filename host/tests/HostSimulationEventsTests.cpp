@@ -237,7 +237,7 @@ TEST_F(HostSimulationEvents, JoystickContextsEditorWaypointsAndStatuses) {
 
 TEST_F(HostSimulationEvents, ACharacterThatGoesIsUnlistedBeforeEvent82) {
   IZqProjectForRoad* project = host->GetProject();
-  IZqCharacterInstance* walker = project->CreateCharacterInstance(World().AddQuakeIII("Walker"));
+  IZqCharacterInstance* walker = project->CreateCharacterInstance(World().AddQuakeIII("Walker"), false);
   walker->SetName("Walker");
   project->AddCharacterInstance(walker);
   Take();

@@ -93,7 +93,7 @@ TEST_F(HostTourFiles, IniWritesWhatConfigparserReadsBack) {
   tour.Execute("ini run.ini set Run Title Ålesund at dawn");
   tour.Execute("ini run.ini set Run Count 3");
   const std::string file = host.Folder().File("run.ini");
-  EXPECT_EQ(ZqReadFile(file).substr(0, 3), "\xEF\xBB\xBF") << "a new file is UTF-8 with a byte-order mark";
+  EXPECT_EQ(ZqReadFileBytes(file).substr(0, 3), "\xEF\xBB\xBF") << "a new file is UTF-8 with a byte-order mark";
   tour.Execute("ini run.ini show Run");
   EXPECT_NE(host.LogText().find("ini run.ini Run\nTitle=Ålesund at dawn\nCount=3\n"), std::string::npos)
       << host.LogText();

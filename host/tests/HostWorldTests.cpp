@@ -39,7 +39,7 @@ TEST_F(HostWorld, ProjectListsCountFromOneAndAnswerNothingOutOfRange) {
   TZqHostQuakeIII* walker = World().AddQuakeIII("Walker");
   TZqHostFBXScene* dancer = World().AddFBXScene("Dancer");
   IZqModelInstance* placed = project->AddModelInstance(tree, 3, 4);
-  IZqCharacterInstance* character = project->CreateCharacterInstance(walker);
+  IZqCharacterInstance* character = project->CreateCharacterInstance(walker, false);
   project->AddCharacterInstance(character);
   World().AddScenario("Morning");
   World().AddContext("Summer");
@@ -117,7 +117,7 @@ TEST_F(HostWorld, VehicleModelsCarryTheirParametersAsPluginData) {
 TEST_F(HostWorld, AnObjectThatGoesLeavesItsListsIsAnnouncedAndStaysCallable) {
   std::vector<std::string> seen;
   Watch(seen);
-  IZqCharacterInstance* walker = project->CreateCharacterInstance(World().AddQuakeIII("Walker"));
+  IZqCharacterInstance* walker = project->CreateCharacterInstance(World().AddQuakeIII("Walker"), false);
   walker->SetName("Walker");
   project->AddCharacterInstance(walker);
   int moves = 0;
@@ -239,13 +239,14 @@ TEST_F(HostWorld, CarsMovingObjectsAndCharactersAnswerTheLoggedInterfaces) {
   EXPECT_TRUE(loggedBox->IsActive());
   EXPECT_EQ(Supports<IZqVehicleLogs>(box), nullptr);
 
-  IZqCharacterInstance* walker = project->CreateFBXCharacterInstance(World().AddFBXScene("Walker"));
+  IZqCharacterInstance* walker = project->CreateFBXCharacterInstance(World().AddFBXScene("Walker"), false);
   project->AddFBXInstance(walker);
   auto* loggedWalker = Supports<IZqLoggedVehicle>(walker);
   ASSERT_NE(loggedWalker, nullptr);
   EXPECT_EQ(loggedWalker->GetModel(), nullptr);
   ASSERT_NE(Supports<IZqLoggedCharacter>(walker), nullptr);
-  EXPECT_EQ(ZqMust(Supports<IZqLoggedCharacter>(walker))->GetBodyModel(), static_cast<IZqModelResource*>(walker->GetFBXScene()));
+  EXPECT_EQ(ZqMust(Supports<IZqLoggedCharacter>(walker))->GetAnimatedModel(), static_cast<IZqModelResource*>(walker->GetFBXScene()));
+  EXPECT_EQ(ZqMust(Supports<IZqLoggedCharacter>(walker))->GetBodyModel(), nullptr);
   EXPECT_NE(Supports<IZqLoggedModelInstance>(project->AddModelInstance(nullptr, 0, 0)), nullptr);
 }
 

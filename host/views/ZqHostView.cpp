@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "ZqCore/ZqScopeExit.h"
 #include "ZqGL/ZqGLEntry.h"
+#include "ZqGL/ZqGLHelpers.h"
 #include "ZqGL/ZqGLShaders.h"
 #include "ZqGL/ZqGLText.h"
 #include "ZqPNG.h"
@@ -214,13 +216,13 @@ void TZqHostView::ApplySceneState() {
     glLightf(id, GL_SPOT_CUTOFF, light->GetSpotCutoff());
     glLightf(id, GL_SPOT_EXPONENT, light->GetSpotExponent());
     // Positions are taken in the eye space of the model-view matrix current now.
+    std::optional<TZqGLMatrixScope> eye;
     if (light->GetEyeRelative()) {
-      glPushMatrix();
+      eye.emplace();
       glLoadIdentity();
     }
     glLightfv(id, GL_POSITION, light->GetPosition()->Data());
     glLightfv(id, GL_SPOT_DIRECTION, light->GetSpotDirection()->Data());
-    if (light->GetEyeRelative()) glPopMatrix();
   }
   if (p_View->GetLighting())
     glEnable(GL_LIGHTING);

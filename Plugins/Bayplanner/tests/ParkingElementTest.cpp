@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 #include "ParkingElement.h"
 #include "ParkingTestDrawings.h"
+#include "ZqCore/ZqGeometry.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST_P(ParkingElementArc, TenNodesAtTheCurveRadius) {
   EXPECT_FALSE(lane->curvePrev);
   ASSERT_EQ(11, lane->NodeCount());
   for (int i = 1; i <= 10; ++i) {
-    const double angle = i * 9.0 * std::numbers::pi / 180;
+    const double angle = DegToRad(i * 9.0);
     auto [px, py] = Plan(lane->Node(i));
     EXPECT_NEAR(std::cos(angle), px, 1e-12) << "node " << i;
     EXPECT_NEAR(std::sin(angle), py, 1e-12) << "node " << i;

@@ -313,12 +313,12 @@ TEST(ParkingGeometrySymbol, AllPartsTurnWithTheSpace) {
     std::vector<std::pair<double, double>> plan;
     for (auto [x, y] : kUprightSpace) {
       GLPointType p = ZqRotateAbout({static_cast<float>(x), 0, static_cast<float>(-y), 1}, c, {0, 1, 0, 0},
-                                    degrees * std::numbers::pi / 180);
+                                    DegToRad(degrees));
       plan.emplace_back(p.x, -p.z);
     }
     const Symbol turned(plan);
     auto turn = [&](const std::vector<float>& p) {
-      return ZqRotateAbout({p[0], p[1], p[2], 1}, c, {0, 1, 0, 0}, degrees * std::numbers::pi / 180);
+      return ZqRotateAbout({p[0], p[1], p[2], 1}, c, {0, 1, 0, 0}, DegToRad(degrees));
     };
     for (auto [a, b] : {std::pair{upright.chair.get(), turned.chair.get()},
                         std::pair{upright.body.get(), turned.body.get()}}) {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "HelmdeckResIDs.h"
 #include "Vcl/Dialogs.h"
 #include "Vcl/Strings.h"
 #include "Windows/ZqDeviceLibrary.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqPluginControls/Environment.h"
 
 TInputOutputThread* InputOutputThread = nullptr;
@@ -504,7 +504,7 @@ void TInputOutputThread::AngleControl(const InputSynchroMembers& inputs, const O
     }
   }
   float tau = static_cast<float>(tempTorque + steerWheelWeightShift *
-                                                  std::sin((predicted - steerWheelCenterAngle) * std::numbers::pi / 180));
+                                                  std::sin(DegToRad(predicted - steerWheelCenterAngle)));
   if (std::fabs(tau) > M) tau = static_cast<float>(Sign(tau) * M);
   if (!std::isfinite(tau)) tau = 0;
   p_torqueSent = tau;

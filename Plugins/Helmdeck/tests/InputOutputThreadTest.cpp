@@ -11,6 +11,7 @@
 #include "InputOutputThread.h"
 #include "NerevoRigTestSupport.h"
 #include "Vcl/ScriptedDialogs.h"
+#include "ZqCore/ZqGeometry.h"
 
 namespace {
 
@@ -366,7 +367,7 @@ TEST_F(InputOutputThreadAngle, ATargetEqualToThePredictedAngleLeavesOnlyTheWeigh
   EXPECT_EQ(SentTorque(), 0.0f);
   Target(30, 2.7);  // at rest: the predicted angle is 30
   Cycle();
-  EXPECT_NEAR(SentTorque(), -0.4 * std::sin(30 * 3.14159265358979 / 180), 1e-5);
+  EXPECT_NEAR(SentTorque(), -0.4 * std::sin(DegToRad(30)), 1e-5);
 }
 
 TEST_F(InputOutputThreadAngle, NoTargetGivesATorqueAboveTheLimit) {

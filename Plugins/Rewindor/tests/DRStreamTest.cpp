@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <set>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "DRModelCatalogue.h"
 #include "DRStreamManager.h"
 #include "DRTestContainer.h"
@@ -592,6 +596,47 @@ TEST_F(DRStreamRefusedFiles, BlockSizesAddingUpPastAnyPositionCutTheFileAtTheFir
   EXPECT_NE(m.LastMessage().find("cut short"), std::string::npos) << m.LastMessage();
 }
 
+TEST_F(DRStreamRefusedFiles, ADoubledBlockSizeCutsTheFileAtThatBlockWithTheSecondsBeforeIt) {
+  FileParts parts;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<Frame> frames;
+    for (int i = 0; i < 10; ++i) frames.push_back({k * 10.0 + i, FrameBytes(k * 10 + i, 100)});
+    parts.blocks.push_back(frames);
+  }
+  const std::vector<uint8_t> base = BuildFile(parts);
+  const size_t index = static_cast<size_t>(Get<int64_t>(base, 44 + 32));
+  const struct {
+    size_t block;
+    int32_t kept;
+    const char* message;
+  } cases[] = {
+      {0, 0, "from block 1 on: 0.0 seconds can be read, 29.0 seconds of the recording are missing."},
+      {1, 1, "from block 2 on: 10.0 seconds can be read, 19.0 seconds of the recording are missing."},
+      // The last block's size runs past the end, as in a file cut short.
+      {2, 2, "cut short inside its frame data: 20.0 seconds can be read, 9.0 seconds of the recording are missing."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.block);
+    std::vector<uint8_t> bytes = base;
+    const size_t at = index + c.block * DRBlockDataEntrySize;
+    const int64_t doubled = 2 * Get<int64_t>(bytes, at);
+    std::memcpy(&bytes[at], &doubled, 8);
+    const std::string name = folder.File("doubled.rr");
+    WriteFile(name, bytes);
+    DRStreamManagerClass m;
+    FullContainer sections;
+    ASSERT_TRUE(m.LoadFromFile(name, sections.container)) << m.LastMessage();
+    EXPECT_EQ(m.BlockProxies().Count(), c.kept);
+    EXPECT_NE(m.LastMessage().find(c.message), std::string::npos) << m.LastMessage();
+    // Every frame of the blocks kept reads back.
+    m.Open(ProcessStateType::_psReadOpen);
+    for (int i = 0; i < 10 * c.kept; ++i) {
+      m.Seek(SeekModeType::_smtFront, i + 0.5);
+      EXPECT_EQ(ReadCurrentFrame(m, FrameBytes(i, 100).size()), FrameBytes(i, 100)) << i;
+    }
+  }
+}
+
 TEST_F(DRStreamRefusedFiles, BlocksBeyondTwoGibibytesReplay) {
   FileParts parts;
   parts.blocks = {{{0.0, {1, 2}}, {0.5, {3}}}, {{1.0, {4, 5, 6}}}};
@@ -816,21 +861,84 @@ TEST(DRStreamSave, NothingRecordedIsNothingToSave) {
   EXPECT_FALSE(fs::exists(folder.File("none.rr")));
 }
 
-TEST(DRStreamSave, AFailedSaveLeavesTheOldFileIntact) {
+// A recording saved once, which the tests save over.
+class DRStreamSavedOnce : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m.SetWorkFolder(folder.Path().string());
+    Record(m, 100);
+    ASSERT_EQ(m.SaveToFile(name, container), DRSaveResult::_srSaved);
+    before = ReadFile(name);
+  }
   TZqTempFolder folder;
   DRStreamManagerClass m;
-  m.SetWorkFolder(folder.Path().string());
-  Record(m, 100);
   DRStreamContainerClass container;
   const std::string name = folder.File("keep.rr");
-  ASSERT_EQ(m.SaveToFile(name, container), DRSaveResult::_srSaved);
-  const std::vector<uint8_t> before = ReadFile(name);
+  std::vector<uint8_t> before;
+};
+
+TEST_F(DRStreamSavedOnce, AFailedSaveLeavesTheOldFileIntact) {
   fs::resize_file(m.CurrentFileName(), 10);
   EXPECT_EQ(m.SaveToFile(name, container), DRSaveResult::_srFailed);
   EXPECT_NE(m.LastMessage().find("fewer bytes"), std::string::npos) << m.LastMessage();
   EXPECT_EQ(ReadFile(name), before);
   for (const auto& entry : fs::directory_iterator(folder.Path()))
     EXPECT_EQ(entry.path().extension(), entry.path().filename() == "keep.rr" ? ".rr" : ".tmp") << entry.path();
+}
+
+// A section whose saving says so through a pipe and then never ends.
+struct DRStallingSection : DRStreamSection {
+  explicit DRStallingSection(int aSignal) : signal(aSignal) {}
+  void LoadSection(DRReader&, int32_t) override {}
+  void SaveSection(DRWriter& aWriter) const override {
+    aWriter.Int32(0);
+    const char inside = 1;
+    if (::write(signal, &inside, 1) == 1)
+      for (;;) ::pause();
+  }
+  int signal;
+};
+
+TEST_F(DRStreamSavedOnce, ASaveKilledMidwayLeavesTheOldRecordingAndTheNextSaveItsLeftover) {
+  auto parts = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+      if (entry.path().extension() == ".part") names.push_back(entry.path().filename().string());
+    return names;
+  };
+
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe[0]);
+    DRStreamManagerClass saver;
+    saver.SetWorkFolder(folder.Path().string());
+    Record(saver, 200);
+    DRStallingSection stall(pipe[1]);
+    DRStreamContainerClass stalling;
+    stalling.SetContent(DRContentType::_drcModelManager, &stall);
+    saver.SaveToFile(name, stalling);
+    ::_exit(1);
+  }
+  ::close(pipe[1]);
+  char inside = 0;
+  const bool saving = ::read(pipe[0], &inside, 1) == 1;
+  const std::vector<std::string> left = parts();
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(pipe[0]);
+  ASSERT_TRUE(saving) << "the child never reached its save";
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with(".keep.rr.")) << left[0];
+  EXPECT_EQ(parts(), left) << "the killed save leaves its temporary";
+  EXPECT_EQ(ReadFile(name), before);
+
+  ASSERT_EQ(m.SaveToFile(folder.File("next.rr"), container), DRSaveResult::_srSaved) << m.LastMessage();
+  EXPECT_EQ(parts(), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(name), before);
 }
 
 TEST(DRStreamOpen, TemporaryFilesAreUniqueAndGoWithTheManager) {

@@ -73,7 +73,7 @@ void AddBorderRing(IZqTerrain& aTerrain, IZqDelaunay& aPatch, TArea& aArea) {
 
 void pclTerrainPatchBuilderClass::AfterConstruction() {
   TObject::AfterConstruction();
-  p_Project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  p_Project = ZqOpenProject();
 }
 
 void pclTerrainPatchBuilderClass::BeforeDestruction() {

@@ -227,7 +227,7 @@ DMSPointType WGS84toTokyo(const DMSPointType& aPoint) {
 
 double GetTerrainNSDistance() {
   if (!theApplicationServices) return 0;
-  IZqProjectForRoad* project = theApplicationServices->GetProject();
+  IZqProjectForRoad* project = ZqOpenProject();
   IZqTerrain* terrain = project ? project->GetTerrain() : nullptr;
   if (!terrain) return 0;
   int32_t columns = 0, rows = 0;
@@ -237,7 +237,7 @@ double GetTerrainNSDistance() {
 
 Owned<ZqLinearTransformClass> GetTerrainCoordinateSystem() {
   double offsetX = 0, offsetZ = 0, northEast = 0;
-  if (IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr) {
+  if (IZqProjectForRoad* project = ZqOpenProject()) {
     if (IZqCoordinateSystemOption* option = project->GetCoordinateSystemOption()) {
       offsetX = option->GetWorldOffsetX();
       offsetZ = option->GetWorldOffsetZ();

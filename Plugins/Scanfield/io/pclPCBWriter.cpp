@@ -14,10 +14,19 @@ pclPCBWriterClass::pclPCBWriterClass(pclPointSourceClass* aProxy, std::string aF
 void pclPCBWriterClass::Execute() {
   std::ofstream stream(p_Filename, std::ios::binary | std::ios::trunc);
   if (!stream) throw EZqError("Cannot create file. '" + p_Filename + "'");
-  stream.exceptions(std::ios::badbit | std::ios::failbit);
+  WriteTo(stream);
   try {
-    DoWrite(stream);
     stream.close();
+  } catch (const std::ios_base::failure&) {
+    throw EZqError("Cannot write file. '" + p_Filename + "'");
+  }
+}
+
+void pclPCBWriterClass::WriteTo(std::ostream& aStream) {
+  aStream.exceptions(std::ios::badbit | std::ios::failbit);
+  try {
+    DoWrite(aStream);
+    aStream.flush();
   } catch (const std::ios_base::failure&) {
     throw EZqError("Cannot write file. '" + p_Filename + "'");
   }

@@ -26,6 +26,9 @@ class pclPCBWriterClass : public TObject {
   // EZqError when the file cannot be created or written; it may then be
   // partly written.
   void Execute();
+  // Writes the cloud to aStream, which another owner opened and closes.
+  // EZqError when the stream fails.
+  void WriteTo(std::ostream& aStream);
   // The progress dialog's percentage, when there is a dialog.
   void DoProgress(double aPercent);
 

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "Korvan/ZqProgressDlg.h"
@@ -103,9 +102,8 @@ std::string WriteText(pclCloudFileClass& aCloud, const std::string& aFilename,
   if (n > 0) RequireLoaded(aCloud);
   const pclFileFormatDataType& format = aCloud.GetFileFormat();
   const TPoint3D lawCentroid = aCloud.GetLawCentroid();
-  std::string backup = pclReplaceFile(aFilename, aKeepOld, [&](const std::string& aTemporaryName) {
-    std::ofstream stream(aTemporaryName, std::ios::binary | std::ios::trunc);
-    if (!stream) throw EZqError("Cannot create file. '" + aFilename + "'");
+  std::string backup = pclReplaceFile(aFilename, aKeepOld, [&](TZqFileWriter& aFile) {
+    std::ostream& stream = aFile.Stream();
     for (const std::string& comment : aCloud.GetComment()) stream << Utf8ToAnsi(comment) << "\r\n";
     ExportRow row(aLayout);
     const double step = n > 0 ? 100.0 / n : 0;
@@ -114,8 +112,7 @@ std::string WriteText(pclCloudFileClass& aCloud, const std::string& aFilename,
       const TPoint3D q = pclFilePositionOf(ToPoint3D(aCloud.GetPoint(i)), format, lawCentroid);
       stream << row.Line(q, aCloud.GetPixel(i)) << "\r\n";
     }
-    stream.close();
-    if (!stream) throw EZqError("Cannot write file. '" + aFilename + "'");
+    if (!stream.flush()) throw EZqError("Cannot write file. '" + aFilename + "'");
   });
   if (aProgress) aProgress->Progress(100);
   return backup;
@@ -174,41 +171,18 @@ std::string pclFirstFreeBackupName(const std::string& aFilename) {
 }
 
 std::string pclReplaceFile(const std::string& aFilename, bool aKeepOld,
-                           const std::function<void(const std::string& aTemporaryName)>& aWrite) {
-  const std::string temporary = aFilename + ".writing";
-  try {
-    aWrite(temporary);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw;
-  }
-  std::string backup;
-  std::error_code error;
-  if (aKeepOld && fs::exists(aFilename, error)) {
-    backup = pclFirstFreeBackupName(aFilename);
-    fs::rename(aFilename, backup, error);
-    if (error) {
-      fs::remove(temporary, error);
-      throw EZqError("Cannot rename file. '" + aFilename + "' to '" + backup + "'");
-    }
-  }
-  fs::rename(temporary, aFilename, error);
-  if (error) {
-    // Put back what stood there; the new content stays beside it.
-    if (!backup.empty()) fs::rename(backup, aFilename, error);
-    throw EZqError("Cannot replace file. '" + aFilename + "'; the new points are in '" + temporary + "'");
-  }
-  return backup;
+                           const std::function<void(TZqFileWriter& aFile)>& aWrite) {
+  const std::string backup = aKeepOld ? pclFirstFreeBackupName(aFilename) : std::string();
+  return ZqWriteFileAtomically(aFilename, aWrite, backup) ? backup : std::string();
 }
 
 void pclExportPointsAsPCB(pclCloudFileClass& aCloud, const std::string& aFilename, TZqProgressDlg* aProgress) {
   RequireLoaded(aCloud);
   EnsureFolderOf(aFilename);
-  pclReplaceFile(aFilename, false, [&](const std::string& aTemporaryName) {
-    auto writer = Create<pclPCBWriterClass>(&aCloud, aTemporaryName);
+  pclReplaceFile(aFilename, false, [&](TZqFileWriter& aFile) {
+    auto writer = Create<pclPCBWriterClass>(&aCloud, aFilename);
     writer->SetProgress(aProgress);
-    writer->Execute();
+    writer->WriteTo(aFile.Stream());
   });
 }
 
@@ -247,10 +221,10 @@ bool pclSaveProcessedPointCloud(pclCloudFileClass& aCloud, const std::string& aB
       aCloud.SetFilename(fs::path(stored).replace_extension(".pcb").string());
       changed = true;
     }
-    pclReplaceFile(target.string(), true, [&](const std::string& aTemporaryName) {
-      auto writer = Create<pclPCBWriterClass>(&aCloud, aTemporaryName);
+    pclReplaceFile(target.string(), true, [&](TZqFileWriter& aFile) {
+      auto writer = Create<pclPCBWriterClass>(&aCloud, target.string());
       writer->SetProgress(aProgress);
-      writer->Execute();
+      writer->WriteTo(aFile.Stream());
     });
   } else {
     // The file's own layout, so that its reader reads the new colours back.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "ZqCore/ZqFiles.h"
 #include "ZqCore/ZqTypes.h"
 #include "io/pclCloudFile.h"
 #include "core/PointCloudSettings.h"
@@ -58,13 +59,13 @@ std::string pclExportLine(const pclTextExportLayoutType& aLayout, const TPoint3D
 void pclWritePointsAsText(pclCloudFileClass& aCloud, const std::string& aFilename,
                           const pclTextExportLayoutType& aLayout, TZqProgressDlg* aProgress);
 
-// Writes a file through aWrite (given a temporary name beside aFilename)
-// and then puts it in aFilename's place. With aKeepOld a file standing there
-// is first moved to the first free name "name(n).ext" (n = 1, 2, ...), which
-// is answered; otherwise it is replaced and the answer is empty. When aWrite
+// Writes a file through aWrite (into a new file beside aFilename) and then
+// puts it in aFilename's place. With aKeepOld a file standing there is kept
+// under the first free name "name(n).ext" (n = 1, 2, ...), which is
+// answered; otherwise it is replaced and the answer is empty. When aWrite
 // fails nothing is changed and the error passes on.
 std::string pclReplaceFile(const std::string& aFilename, bool aKeepOld,
-                           const std::function<void(const std::string& aTemporaryName)>& aWrite);
+                           const std::function<void(TZqFileWriter& aFile)>& aWrite);
 std::string pclFirstFreeBackupName(const std::string& aFilename);
 
 // The points of a loaded cloud as a PCB file, written beside aFilename and

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ZqCore/ZqGeometry.h"
+#include "ZqGL/ZqGLHelpers.h"
 #include "core/PointCloudUtils.h"
 #include "core/pclAttributeText.h"
 #include "project/WriteXMLObject.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr double kTolerance = 0.000001;
 
-IZqProjectForRoad* OpenProject() { return theApplicationServices ? theApplicationServices->GetProject() : nullptr; }
 
 }  // namespace
 
@@ -30,7 +30,7 @@ void pclCustomObjectInstanceClass::AfterConstruction() {
   pclDBObjectClass::AfterConstruction();
   p_CoordinateSystem = Create<ZqLinearTransformClass>();
   p_csValid = false;
-  if (IZqProjectForRoad* project = OpenProject()) {
+  if (IZqProjectForRoad* project = ZqOpenProject()) {
     p_CoInstance = project->CreateCustomObjectInstance(CoInstanceGroup, TPoint3S{}, TPoint3S{}, false);
     if (p_CoInstance) {
       p_CoInstance->SetName(GUID().ToString());
@@ -52,7 +52,7 @@ void pclCustomObjectInstanceClass::BeforeDestruction() {
   // The host object's callbacks point here. A project other than the one
   // it was made in does not hold it and deletes nothing.
   if (p_CoInstance)
-    if (IZqProjectForRoad* project = OpenProject()) project->DeleteCustomObjectInstance(p_CoInstance);
+    if (IZqProjectForRoad* project = ZqOpenProject()) project->DeleteCustomObjectInstance(p_CoInstance);
   p_CoInstance = nullptr;
 }
 
@@ -220,11 +220,12 @@ void pclCustomObjectInstanceClass::DoCoDraw() {
   GLUquadric* sphere = gluNewQuadric();
   if (!sphere) return;
   const TPoint3S marker = p_CoInstance->GetMarkerPosition();
-  glPushMatrix();
-  glColor3f(0, 1, 1);
-  glTranslated(marker.x, marker.y + p_CoInstance->GetDY(), marker.z);
-  gluSphere(sphere, p_CoInstance->GetRadius(), 20, 20);
-  glPopMatrix();
+  {
+    TZqGLMatrixScope matrix;
+    glColor3f(0, 1, 1);
+    glTranslated(marker.x, marker.y + p_CoInstance->GetDY(), marker.z);
+    gluSphere(sphere, p_CoInstance->GetRadius(), 20, 20);
+  }
   gluDeleteQuadric(sphere);
 }
 

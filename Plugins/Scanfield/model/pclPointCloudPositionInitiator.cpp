@@ -8,7 +8,7 @@
 
 void pclPointCloudPositionInitiatorClass::AfterConstruction() {
   TObject::AfterConstruction();
-  p_Project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  p_Project = ZqOpenProject();
   p_Converter = Create<pclPositionConverterClass>(p_Project);
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "ZqCore/ZqScopeExit.h"
+#include "ZqGL/ZqGLHelpers.h"
 #include "core/pclAttributeText.h"
 #include "core/CPPPluginResIDs.h"
 #include "Korvan/ZqProgressDlg.h"
@@ -315,8 +316,7 @@ void pclPointCloudProxyClass::infAssignCoordinateSystem(IZqPclCustomObjectInstan
 TDoubleVolume pclPointCloudProxyClass::infSetPositionFromGlobalVolume(const TDoubleVolume& aVolume) {
   const TPoint3D h = GetSize(aVolume) * 0.5;
   const TPoint3D c = ::GetCentroid(aVolume);
-  auto converter = Create<pclPositionConverterClass>(theApplicationServices ? theApplicationServices->GetProject()
-                                                                           : nullptr);
+  auto converter = Create<pclPositionConverterClass>(ZqOpenProject());
   const ZqPointType p = converter->DPosToXY(c);
   SetOrigin(c);
   p_FileFormat = DEFAULT_FILE_FORMAT;
@@ -566,8 +566,8 @@ void pclPointCloudProxyClass::ClearPlanes() { p_PlaneList->Clear(); }
 
 void pclPointCloudProxyClass::Draw(TZqOpenGL* aOpenGL, PointCloudViewSettingClass& aViewSetting) {
   if (!p_Instance) return;
-  glPushMatrix();
-  try {
+  {
+    TZqGLMatrixScope matrix;
     TransformOpenGL();
     glScaled(p_PointScale.x, p_PointScale.y, p_PointScale.z);
     glTranslated(p_PointOffset.x, p_PointOffset.y, p_PointOffset.z);
@@ -576,11 +576,7 @@ void pclPointCloudProxyClass::Draw(TZqOpenGL* aOpenGL, PointCloudViewSettingClas
     glGetIntegerv(GL_VIEWPORT, p_ViewPort);
     p_Instance->Draw(aOpenGL, aViewSetting);
     DoInfDraw(aOpenGL);
-  } catch (...) {
-    glPopMatrix();
-    throw;
   }
-  glPopMatrix();
 }
 
 std::array<TDoublePoint, 5> pclPointCloudProxyClass::PlanViewOutline(const ZqLinearTransformClass& aTerrainSystem,
@@ -679,7 +675,7 @@ void pclPointCloudProxyClass::infConvertToTerrainPatch(bool aReduction, float an
                                                        const TDoubleRect& aRange, bool aShowProgress) {
   TZqProgressDlg* progress =
       aShowProgress && theApplicationServices ? theApplicationServices->CreateProgressDialog() : nullptr;
-  IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   Convert2TerrainPatch(aReduction, anAccuracy, aCheckRange, aRange, project, progress);
 }
 

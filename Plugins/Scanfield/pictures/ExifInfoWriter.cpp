@@ -1,10 +1,6 @@
 // Writing the entries back: the layout of the TIFF data, the new APP1
 // segment in place of the old one, and the file replaced as a whole.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +8,7 @@
 #include <sstream>
 
 #include "Vcl/Jpeg.h"
+#include "ZqCore/ZqFiles.h"
 #include "pictures/ExifByteOrder.h"
 #include "pictures/ExifInfo.h"
 
@@ -229,36 +226,6 @@ std::vector<uint8_t> ReadWholeFile(const std::string& aFileName) {
   return bytes;
 }
 
-// Writes a temporary file beside the target and renames it over the target,
-// so the target is either the old file or the whole new one.
-void ReplaceFile(const std::string& aFileName, const std::vector<uint8_t>& aBytes) {
-  std::string temporary = aFileName + ".XXXXXX";
-  const int handle = mkstemp(temporary.data());
-  if (handle < 0)
-    throw EZqError("Cannot write beside \"" + aFileName + "\": " + std::strerror(errno));
-  size_t done = 0;
-  while (done < aBytes.size()) {
-    const ssize_t n = write(handle, aBytes.data() + done, aBytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool written = done == aBytes.size() && fsync(handle) == 0;
-  const int error = errno;
-  close(handle);
-  std::error_code ignored;
-  if (!written) {
-    std::filesystem::remove(temporary, ignored);
-    throw EZqError("Cannot write \"" + aFileName + "\": " + std::strerror(error));
-  }
-  std::filesystem::permissions(temporary, std::filesystem::status(aFileName, ignored).permissions(), ignored);
-  if (std::rename(temporary.c_str(), aFileName.c_str()) != 0) {
-    const int renameError = errno;
-    std::filesystem::remove(temporary, ignored);
-    throw EZqError("Cannot replace \"" + aFileName + "\": " + std::strerror(renameError));
-  }
-}
-
 void PutBE16(std::vector<uint8_t>& aOut, uint32_t aValue) {
   aOut.push_back(static_cast<uint8_t>(aValue >> 8));
   aOut.push_back(static_cast<uint8_t>(aValue));
@@ -352,6 +319,7 @@ bool TExifInfo::WriteExif(const std::string& aFileName, bool aIncludeThumbnail) 
   p_App1End = static_cast<int64_t>(out.size());
 
   out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(rest), file.end());
-  ReplaceFile(aFileName, out);
+  // The picture is either the old file or the whole new one.
+  ZqWriteFileAtomically(aFileName, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
   return true;
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 #include "core/pclAttributeText.h"
 #include "Utils/pclPositionConverter.h"
@@ -24,7 +25,6 @@ namespace {
                                           pclDBObjectClass::RegisterClass<pclPhotoStreamClass>(),
                                           pclDBObjectClass::RegisterClass<pclPhotoLogClass>(), true);
 
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr int kJapanese = 2;
 
 template <class T>
@@ -160,7 +160,7 @@ void pclConfiguratinClass::CreateLocationAndPhotos(const std::vector<std::string
     if (!tags.emplace(tag->GetName(), tag.get()).second)
       throw EZqError("The model has two picture tags named '" + tag->GetName() + "'");
   Owned<pclPositionConverterClass> converter =
-      Create<pclPositionConverterClass>(theApplicationServices ? theApplicationServices->GetProject() : nullptr);
+      Create<pclPositionConverterClass>(ZqOpenProject());
   const double reach = model.Settings().Defaults().LaserReachLength();
 
   for (const std::string& text : aLines) {
@@ -174,9 +174,9 @@ void pclConfiguratinClass::CreateLocationAndPhotos(const std::vector<std::string
     TPoint3D position = converter->DDtoPosEx(DDPointType{line.Latitude, line.Longitude}, 0);
     position.y += line.Height;
     log->SetPosition(position);
-    log->SetYaw(line.Yaw * kDegToRad);
-    log->SetPitch(line.Pitch * kDegToRad);
-    log->SetRoll(line.Roll * kDegToRad);
+    log->SetYaw(DegToRad(line.Yaw));
+    log->SetPitch(DegToRad(line.Pitch));
+    log->SetRoll(DegToRad(line.Roll));
 
     auto* location = static_cast<pclPictureLocationClass*>(model.Locations().AddNew(pclClassOf<pclPictureLocationClass>()));
     PlaceLocation(*location, *log, FSaveData);

@@ -7,14 +7,13 @@
 #include "Vcl/IniFiles.h"
 #include "ZqCore/ZqCommaText.h"
 #include "ZqCore/ZqEncoding.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginCore/ZqBase.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr double kDegToRad = 0.017453292519943295;
 
 std::u16string Utf16Units(std::string_view aBytes, bool aBigEndian) {
   std::u16string units(aBytes.size() / 2, u'\0');
@@ -60,7 +59,7 @@ class TKeys {
     return number;
   }
   double Number(std::string_view aName, double aDefault) const { return Number(aName).value_or(aDefault); }
-  double Angle(std::string_view aName) const { return Number(aName, 0) * kDegToRad; }
+  double Angle(std::string_view aName) const { return DegToRad(Number(aName, 0)); }
   int32_t Integer(std::string_view aName) const {
     const std::string* value = Find(aName);
     if (!value) return 0;
@@ -177,8 +176,8 @@ std::optional<pclConfiguratinFileType> pclParseConfiguratinFile(const std::vecto
   file.PitchFactor = keys.Number("PhotoLogPitchFactor", 1);
   file.RollBase = keys.Angle("PhotoLogRollBase");
   file.RollFactor = keys.Number("PhotoLogRollFactor", 1);
-  if (auto fov = keys.Number("PhotoFOV")) file.FOV = *fov * kDegToRad;
-  if (auto fov = keys.Number("PhotovFOV")) file.vFOV = *fov * kDegToRad;
+  if (auto fov = keys.Number("PhotoFOV")) file.FOV = DegToRad(*fov);
+  if (auto fov = keys.Number("PhotovFOV")) file.vFOV = DegToRad(*fov);
   file.BaseIndex = keys.Integer("PhotoBaseIndex");
   const int32_t count = keys.Integer("PhotoStreamCount");
   if (count > pclMaxPhotoStreams)

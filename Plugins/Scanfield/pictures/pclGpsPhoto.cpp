@@ -4,7 +4,9 @@
 
 #include "Vcl/Graphics.h"
 #include "Vcl/Jpeg.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqGL/ZqGLEntry.h"
+#include "ZqGL/ZqGLHelpers.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqTexture.h"
@@ -15,10 +17,8 @@ namespace {
 
 [[maybe_unused]] const bool registered = (pclDBObjectClass::RegisterClass<pclGpsPhotoProxyClass>(), true);
 
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kStandOff = 2;  // metres between the location and the picture
 
-IZqProjectForRoad* OpenProject() { return theApplicationServices ? theApplicationServices->GetProject() : nullptr; }
 
 // aSource shrunk into aBitmap of the size, each pixel the nearest of the source.
 void Shrink(const TBitmap& aSource, int aWidth, int aHeight, TBitmap& aBitmap) {
@@ -43,7 +43,7 @@ void pclGpsPhotoClass::BeforeDestruction() {
 
 IZqTexture* pclGpsPhotoClass::Texture() {
   if (p_Texture) return p_Texture;
-  IZqProjectForRoad* project = OpenProject();
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!project) throw EZqError("A GPS photo's texture needs an open project");
   auto& proxy = dynamic_cast<pclGpsPhotoProxyClass&>(*Proxy());
   TJPEGImage jpeg;
@@ -118,18 +118,12 @@ TPoint3D pclGpsPhotoProxyClass::GetCentroid() { return Location() ? Location()->
 void pclGpsPhotoProxyClass::Draw(TZqOpenGL*, PointCloudViewSettingClass*) {
   const TPoint3D at = GetCentroid();
   const double direction = Exif().GPSDirection();
-  const double theta = direction * kDegToRad;
-  glPushMatrix();
+  const double theta = DegToRad(direction);
+  TZqGLMatrixScope matrix;
   glTranslatef(static_cast<float>(at.x - kStandOff * std::sin(theta)), static_cast<float>(at.y),
                static_cast<float>(at.z - kStandOff * std::cos(theta)));
   glRotatef(static_cast<float>(direction), 0, 1, 0);
-  try {
-    GetInstance()->Draw();
-  } catch (...) {
-    glPopMatrix();
-    throw;
-  }
-  glPopMatrix();
+  GetInstance()->Draw();
 }
 
 bool pclGpsPhotoProxyClass::DoIsContain(const TPoint3D& aPoint) {

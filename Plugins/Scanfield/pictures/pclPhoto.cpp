@@ -23,7 +23,6 @@ namespace {
 
 [[maybe_unused]] const bool registered = (pclDBObjectClass::RegisterClass<pclPhotoProxyClass>(), true);
 
-constexpr double kRadToDeg = 57.29577951308232;
 // How far outside the horizontal field a colour is still looked up: 0.05 degrees.
 constexpr double kColorTolerance = 0.0008726646259971648;
 constexpr int kFileNotFoundText = 2900;
@@ -36,7 +35,6 @@ float Distance(const TPoint3S& a, const TPoint3S& b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-IZqProjectForRoad* OpenProject() { return theApplicationServices ? theApplicationServices->GetProject() : nullptr; }
 
 std::string FileNotFoundMessage(const std::string& aFilename) {
   std::string text = pclTextOr(kFileNotFoundText, "The image file '%s' is not found.");
@@ -225,7 +223,7 @@ void pclFrustumClass::RenderOpenGL(pclRenderOptionClass* aOption, IZqTexture* aT
     }
     glDisable(GL_LINE_STIPPLE);
     if (aTexture)
-      if (IZqProjectForRoad* project = OpenProject()) {
+      if (IZqProjectForRoad* project = ZqOpenProject()) {
         const TPoint3S vertices[4] = {ToPoint3S(p_FarClip[0]), ToPoint3S(p_FarClip[1]), ToPoint3S(p_FarClip[2]),
                                       ToPoint3S(p_FarClip[3])};
         const TPoint3S normals[4] = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
@@ -346,8 +344,8 @@ void pclPhotoProxyClass::DoLocationNotify(TObject* aSender) {
   pclCustomPictureProxyClass::DoLocationNotify(aSender);
   if (!p_Frustum) return;
   auto transform = Create<ZqLinearTransformClass>();
-  transform->ApplyRotationX(Pitch() * kRadToDeg);
-  transform->ApplyRotationY(Yaw() * kRadToDeg);
+  transform->ApplyRotationX(RadToDeg(Pitch()));
+  transform->ApplyRotationY(RadToDeg(Yaw()));
   if (pclShootingLocationClass* location = Location()) transform->ApplyTransformation(location->GetCoordinateSystem());
   p_Frustum->SetCoordinateSystem(*transform);
   p_Frustum->SetFOV(FOV());
@@ -457,7 +455,7 @@ void pclPhotoClass::DoStretchDraw(TZqCanvas& aCanvas, const TRect& aRect) {
 
 void pclPhotoClass::MakeTextureObject() {
   if (p_textureObject || int64_t{p_Bitmap.GetWidth()} * p_Bitmap.GetHeight() < 16) return;
-  IZqProjectForRoad* project = OpenProject();
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!project) return;
   IZqTexture* texture = project->CreateEmptyTexture();
   if (!texture) return;

@@ -100,7 +100,7 @@ TPoint3S pclPictureExifClass::GPSPosition() {
   TPoint3S position{kNaN, kNaN, kNaN};
   const double latitude = DMSToDegrees(GPSLatitude()) * (p_South ? -1 : 1);
   const double longitude = DMSToDegrees(GPSLongitude()) * (p_West ? -1 : 1);
-  IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   if (project) project->LatLongToScenePosition(latitude, longitude, position);
   return position;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ZqGL/ZqGLEntry.h"
+#include "ZqGL/ZqGLHelpers.h"
 #include "model/PointCloudModel.h"
 #include "pictures/pclPicture.h"
 #include "project/WriteXMLObject.h"
@@ -11,15 +12,6 @@ namespace {
 
 [[maybe_unused]] const bool registered = (pclDBObjectClass::RegisterClass<pclPictureLocationClass>(),
                                           pclDBObjectClass::RegisterClass<pclShootingLocationCollectionClass>(), true);
-
-// The GL matrix pushed for the marker, popped however the drawing ends.
-class MatrixScope {
- public:
-  MatrixScope() { glPushMatrix(); }
-  ~MatrixScope() { glPopMatrix(); }
-  MatrixScope(const MatrixScope&) = delete;
-  MatrixScope& operator=(const MatrixScope&) = delete;
-};
 
 }  // namespace
 
@@ -47,7 +39,7 @@ pclRenderOptionClass* pclShootingLocationClass::RenderOption() const {
 void pclShootingLocationClass::DoCoDraw() {
   pclRenderOptionClass* option = RenderOption();
   {
-    MatrixScope matrix;
+    TZqGLMatrixScope matrix;
     const bool current = option && option->CurrentObject() == this;
     glColor3f(1, current ? 0.0f : 1.0f, 1);
     TransformOpenGL();

@@ -36,7 +36,7 @@ void pclStreetMapProxyClass::SetMapCell(IZqStreetMapCell* aCell) {
   p_StreetMap = aCell;
   if (!aCell) return;
   auto converter = Create<pclPositionConverterClass>(
-      theApplicationServices ? theApplicationServices->GetProject() : nullptr);
+      ZqOpenProject());
   const TPoint3S a = converter->XYtoPos(ZqPointType{aCell->GetMinX(), aCell->GetMinY()}, 0);
   const TPoint3S b = converter->XYtoPos(ZqPointType{aCell->GetMaxX(), aCell->GetMaxY()}, 0);
   // The plane's X runs north, against the scene's z: the corners are sorted

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ZqGL/ZqGLHelpers.h"
 #include "core/pclAttributeText.h"
 #include "core/PointCloudSettings.h"
 #include "core/PointCloudUtils.h"
@@ -228,8 +229,8 @@ void PointsPlaneClass::Draw(TZqOpenGL*, const PointCloudViewSettingClass& aViewS
   pclCloudViewClass* cloud = GetPointCloud();
   ZQ_ASSERT(cloud != nullptr);
   const int n = GetNumberOfPointIndicies();
-  glPushMatrix();
-  try {
+  {
+    TZqGLMatrixScope matrix;
     cloud->TransformOpenGL();
     glDisable(GL_LIGHTING);
     glColor3f(1, 1, 0);
@@ -249,11 +250,7 @@ void PointsPlaneClass::Draw(TZqOpenGL*, const PointCloudViewSettingClass& aViewS
     }
     glEnd();
     glEnable(GL_LIGHTING);
-  } catch (...) {
-    glPopMatrix();
-    throw;
   }
-  glPopMatrix();
 }
 
 bool PointsPlaneClass::PickPoint(int X, int Y, TObject*& aObject, int& aIndex, double& aDistance) {

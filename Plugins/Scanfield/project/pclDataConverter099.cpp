@@ -146,7 +146,7 @@ Owned<PointCloudModelClass> LoadModelVersion099(const std::string& aStream) {
 
 pclModelVersion099PlacementType pclModelVersion099HostPlacement() {
   pclModelVersion099PlacementType placement;
-  IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!project) return placement;
   if (IZqCoordinateSystemOption* option = project->GetCoordinateSystemOption()) {
     placement.WorldOffsetX = option->GetWorldOffsetX();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ZqGL/ZqGLHelpers.h"
 #include "project/WriteXMLObject.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
@@ -48,8 +49,8 @@ void pclCylinderRegionClass::DoRenderOpenGL(pclRenderOptionClass*) {
   for (int k = 0; k < 60; ++k) {
     pclRoundedSinCos(k * 6, ring[k][0], ring[k][1]);
   }
-  glPushMatrix();
-  try {
+  {
+    TZqGLMatrixScope matrix;
     glScaled(FSaveData.R, FSaveData.YSize / 2, FSaveData.R);
     for (double y : {1.0, -1.0}) {
       glBegin(GL_LINE_LOOP);
@@ -62,9 +63,5 @@ void pclCylinderRegionClass::DoRenderOpenGL(pclRenderOptionClass*) {
       glVertex3d(ring[k][0], -1, ring[k][1]);
     }
     glEnd();
-  } catch (...) {
-    glPopMatrix();
-    throw;
   }
-  glPopMatrix();
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "ZqGL/ZqGLHelpers.h"
 #include "core/CPPPluginResIDs.h"
 #include "core/PointCloudSettings.h"
 #include "core/PointCloudUtils.h"
@@ -107,16 +108,12 @@ bool pclCustomRegionClass::IsInside(const TPoint3D& aPoint, double aTolerance) {
 }
 
 void pclCustomRegionClass::RenderOpenGL(pclRenderOptionClass* aOption) {
-  glPushMatrix();
-  try {
+  {
+    TZqGLMatrixScope matrix;
     TransformOpenGL();
     glColor3ub(FSaveData.Color.r, FSaveData.Color.g, FSaveData.Color.b);
     DoRenderOpenGL(aOption);
-  } catch (...) {
-    glPopMatrix();
-    throw;
   }
-  glPopMatrix();
 }
 
 void pclCustomRegionClass::DoCoDraw() {

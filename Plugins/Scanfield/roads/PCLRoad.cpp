@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ZqCore/ZqScopeExit.h"
+#include "ZqGL/ZqGLHelpers.h"
 #include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
 #include "core/PointCloudSettings.h"
@@ -103,7 +105,7 @@ void PCLRoadClass::RestoreAttribute(const std::string& aName, const std::string&
     // Bound directly, without re-applying the things.
     const TGUID guid = pclStrToGUID(aValue);
     p_RoadInstance = nullptr;
-    IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+    IZqProjectForRoad* project = ZqOpenProject();
     if (!project) return;
     for (int i = 1; i <= project->GetNumberOfRoads(); ++i)
       if (IZqRoad* road = project->GetRoad(i); road && road->GetGUID() == guid) {
@@ -402,8 +404,9 @@ void PCLRoadClass::BuildRoad() {
 void PCLRoadClass::Draw(TZqOpenGL* aOpenGL, const PointCloudViewSettingClass& aViewSetting) {
   if (!p_PointCloud) return;
   glDisable(GL_LIGHTING);
-  glPushMatrix();
-  try {
+  TZqScopeExit lighting([] { glEnable(GL_LIGHTING); });
+  {
+    TZqGLMatrixScope matrix;
     p_PointCloud->TransformOpenGL();
     glColor3ub(static_cast<GLubyte>(p_Colour & 0xFF), static_cast<GLubyte>((p_Colour >> 8) & 0xFF),
                static_cast<GLubyte>((p_Colour >> 16) & 0xFF));
@@ -417,13 +420,7 @@ void PCLRoadClass::Draw(TZqOpenGL* aOpenGL, const PointCloudViewSettingClass& aV
       glVertex3d(p.x, p.y, p.z);
     }
     glEnd();
-  } catch (...) {
-    glPopMatrix();
-    glEnable(GL_LIGHTING);
-    throw;
   }
-  glPopMatrix();
-  glEnable(GL_LIGHTING);
 }
 
 bool PCLRoadClass::PickPoint(int X, int Y, TObject*& aObject, int& aIndex, double& aDistance) {

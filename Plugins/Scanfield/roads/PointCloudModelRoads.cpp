@@ -68,7 +68,7 @@ pclSectionClass* PointCloudModelClass::InsertNewSection(int i, PointsPlaneClass*
 }
 
 IZqSection* PointCloudModelClass::CreateNewSectionInstance(const std::string& aName) {
-  IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!project) return nullptr;
   auto converter = Create<TSU_DefaultSectionClass>();
   IZqSection* section = converter->ExportSection(project, 2, 2, true);

@@ -30,7 +30,7 @@ const bool registered = [] {
 
 constexpr double kPointSpacing = 10;  // metres between plan and profile points of a built road
 constexpr double kLookBack = 20;      // metres
-constexpr double kLookUp = 10 * 0.017453292519943295;
+constexpr double kLookUp = DegToRad(10);
 
 // A frame whose X runs across the plane and Y down the cloud's z.
 Owned<ZqLinearTransformClass> AcrossFrame(const TPoint3D& aOrigin, const TPoint3D& aNormal) {
@@ -353,7 +353,7 @@ void PointsLineClass::DrawVirtual2D(IZqPlanCanvas* aPaintBox, uint32_t aColour) 
 }
 
 IZqRoad* PointsLineClass::BuildRoad() {
-  IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   pclPointCloudProxyClass* cloud = GetPointCloud();
   if (!project || !cloud || p_LineItems.empty()) return nullptr;
   CheckPositions();

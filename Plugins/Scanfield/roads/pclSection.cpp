@@ -20,10 +20,6 @@ const bool registered = [] {
 
 constexpr uint32_t kBlack = 0;
 
-IZqProjectForRoad* CurrentProject() {
-  return theApplicationServices ? theApplicationServices->GetProject() : nullptr;
-}
-
 uint32_t ColourOf(const TColor3B& c) {
   return static_cast<uint32_t>(c.r) | (static_cast<uint32_t>(c.g) << 8) | (static_cast<uint32_t>(c.b) << 16);
 }
@@ -60,7 +56,7 @@ void pclSectionClass::RestoreAttribute(const std::string& aName, const std::stri
   if (aName == "SectionGUID") {
     const TGUID guid = pclStrToGUID(aValue);
     p_SectionInstance = nullptr;
-    IZqProjectForRoad* project = CurrentProject();
+    IZqProjectForRoad* project = ZqOpenProject();
     if (!project) return;
     for (int i = 1; i <= project->GetNumberOfSections(); ++i)
       if (IZqSection* section = project->GetSection(i); section && section->GetGUID() == guid) {
@@ -172,7 +168,7 @@ TPoint3D pclSectionClass::ToSection(const TPoint3D& aPoint) {
 }
 
 void pclSectionClass::DeleteSectionInstance() {
-  IZqProjectForRoad* project = CurrentProject();
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!p_SectionInstance || !project) return;
   // Its own host section: another of the same name stays.
   for (int i = 1; i <= project->GetNumberOfSections(); ++i)

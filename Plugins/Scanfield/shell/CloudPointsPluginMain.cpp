@@ -11,6 +11,7 @@
 #include "Vcl/Dialogs.h"
 #include "Vcl/Forms.h"
 #include "ZqCore/ZqFiles.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqScopeExit.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginControls/ZqPaintBox.h"
@@ -377,7 +378,7 @@ void TCloudPointAplugin::ChangeModel(Owned<PointCloudModelClass> aModel) {
 
 void TCloudPointAplugin::NewProjectEvent() {
   IZqApplicationServices* services = Services();
-  IZqProjectForRoad* project = services ? services->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject(services);
   if (!project) return;
   // "Settings" holds an older project's data; "Model" is then left alone.
   std::string key, data = project->GetPluginData(pclPluginDataID, pclLegacyDataKey);
@@ -427,7 +428,7 @@ void TCloudPointAplugin::NewProjectEvent() {
 }
 
 void TCloudPointAplugin::BeforSaveProjectEvent(const std::string& aFileName) {
-  IZqProjectForRoad* project = Services() ? Services()->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!p_Model || !project) return;
   std::string base = std::filesystem::path(aFileName).parent_path().string();
   if (!base.empty() && base.back() != '/') base += '/';
@@ -542,7 +543,7 @@ void TCloudPointAplugin::FormMainOpenGLMove(TObject*, double aDx, double aDy, do
 }
 
 void TCloudPointAplugin::FormMainOpenGLRotate(TObject*, double aDegrees, bool& aHandled) {
-  if (!p_Model || !p_Model->RotatePointClouds(aDegrees * M_PI / 180)) return;
+  if (!p_Model || !p_Model->RotatePointClouds(DegToRad(aDegrees))) return;
   if (IScanfieldMainWindow* window = GetMainForm()) window->InvalidatePointCloudTable();
   aHandled = true;
 }
@@ -607,7 +608,7 @@ void TCloudPointAplugin::DefineSection() {
     isNew = true;
   }
   IZqMainForm* mainForm = Services() ? Services()->GetMainForm() : nullptr;
-  IZqProjectForRoad* project = Services() ? Services()->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   IZqSection* edited = nullptr;
   if (mainForm && mainForm->EditSection(section->SectionInstance(), edited, -1, -1)) {
     section->SetSectionInstance(edited);
@@ -701,7 +702,7 @@ void TCloudPointAplugin::PlanViewPaintLayer(TZqPaintBox* aPaintBox, int aLayer) 
   if (!Services() || !Services()->IsPlanView(aPaintBox) || !p_MenuLayerCloudPoint ||
       !p_MenuLayerCloudPoint->GetChecked() || aLayer != 0 || !p_Model)
     return;
-  IZqProjectForRoad* project = Services()->GetProject();
+  IZqProjectForRoad* project = ZqOpenProject();
   if (IZqCoordinateSystemOption* option = project ? project->GetCoordinateSystemOption() : nullptr)
     p_Model->DrawPlan2D(aPaintBox, option);
 }
@@ -897,7 +898,7 @@ void LoadPlugin() {
   Aplugin = Create<TCloudPointAplugin>().release();
   if (IZqApplicationServices* services = theApplicationServices) {
     services->RegisterPluginObject(Aplugin);
-    if (services->GetProject()) Aplugin->NewProjectEvent();
+    if (ZqOpenProject(services)) Aplugin->NewProjectEvent();
   }
   Notify(Listeners(), pclListenerCodeType::_plcPluginLoaded, nullptr);
 }

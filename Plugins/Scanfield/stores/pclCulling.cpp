@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ZqGL/ZqGLHelpers.h"
 #include "core/PointCloudSettings.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "stores/pclOctree.h"
@@ -67,24 +68,14 @@ pclOctreeCustomLeafClass* pclCullingClass::GetVoxel(int i) const {
 void pclCullingClass::Render(TZqOpenGL*, const PointCloudViewSettingClass& aViewSetting) {
   auto eachVoxel = [&](auto&& aDraw) {
     for (const VoxelType& voxel : p_Voxels) {
-      glPushMatrix();
-      try {
-        ApplyDrawFrame(*voxel.PointCloudNode);
-        aDraw(*voxel.OctreeNode);
-      } catch (...) {
-        glPopMatrix();
-        throw;
-      }
-      glPopMatrix();
+      TZqGLMatrixScope matrix;
+      ApplyDrawFrame(*voxel.PointCloudNode);
+      aDraw(*voxel.OctreeNode);
     }
   };
-  glPushMatrix();
-  try {
+  {
+    TZqGLMatrixScope matrix;
     eachVoxel([&](pclOctreeCustomLeafClass& aLeaf) { aLeaf.RenderOpenGL(aViewSetting); });
     if (aViewSetting.Voxels()) eachVoxel([](pclOctreeCustomLeafClass& aLeaf) { aLeaf.RenderVoxel(); });
-  } catch (...) {
-    glPopMatrix();
-    throw;
   }
-  glPopMatrix();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 
+#include "FileSizeLimit.h"
 #include "HostProject.h"
 #include "Korvan/ZqProgressDlg.h"
 #include "TestHost.h"
@@ -501,16 +502,17 @@ TEST_F(FramePointCloudTable, AFailingPcbExportLeavesTheOldTargetAsItWas) {
   pclPointCloudProxyClass* cloud = AddCloud("scan", 8);
   cloud->SetFilename((folder / "scan.csv").string());
   std::ofstream(folder / "scan.pcb", std::ios::binary) << "old target";
-  // The temporary file beside the target cannot be made.
-  fs::create_directories(folder / "scan.pcb.writing");
+  // The new file cannot be written.
   Refresh();
   frame->VSTree->SetSelected(Row(1), true);
-  frame->ActionExportToPCBFile->Execute();
+  {
+    TZqFileSizeLimit full(0);
+    frame->ActionExportToPCBFile->Execute();
+  }
   EXPECT_EQ(messages.size(), 1u);
   EXPECT_EQ(ReadFile(folder / "scan.pcb"), "old target");
   // The text export alike.
   std::ofstream(folder / "out.txt", std::ios::binary) << "old text";
-  fs::create_directories(folder / "out.txt.writing");
   frame->SetCurrentPointCloud(cloud);
   TFileDialogs dialogs;
   dialogs.OnSave = [&](TZqDialog& aDialog) {
@@ -518,7 +520,10 @@ TEST_F(FramePointCloudTable, AFailingPcbExportLeavesTheOldTargetAsItWas) {
     aDialog.Result = mrOk;
   };
   TDialogResponderScope scope(&dialogs);
-  frame->ActionExportIt->Execute();
+  {
+    TZqFileSizeLimit full(0);
+    frame->ActionExportIt->Execute();
+  }
   EXPECT_EQ(messages.size(), 2u);
   EXPECT_EQ(ReadFile(folder / "out.txt"), "old text");
 }

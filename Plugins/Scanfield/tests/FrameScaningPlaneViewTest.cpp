@@ -41,7 +41,7 @@ Owned<PointsPlaneClass> PlaneOver(pclPointCloudProxyClass& aCloud, int aFirst, i
 std::vector<PCLPointAndColorType> ProfilePoints() {
   std::vector<PCLPointAndColorType> points;
   for (int j = 0; j < 7; ++j) {
-    const double a = (200 + 20.0 * j) * 0.017453292519943295;
+    const double a = DegToRad(200 + 20.0 * j);
     points.push_back({{4, 5 * std::cos(a), 3 + 5 * std::sin(a)},
                       {static_cast<uint8_t>(30 * j), static_cast<uint8_t>(200 - 20 * j), 90}});
   }

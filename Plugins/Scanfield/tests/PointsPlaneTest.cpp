@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
+constexpr double kDegree = DegToRad(1);
 
 // A cloud of mobile-mapping points (a flat store), in file order.
 Owned<pclPointCloudProxyClass> MakeCloud(const std::vector<PCLPointAndColorType>& aPoints) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestHost.h"
+#include "ZqCore/ZqGeometry.h"
 #include "pclCloudTestFiles.h"
 #include "stores/pclListPoints.h"
 #include "stores/pclOctree.h"
@@ -154,7 +155,7 @@ TEST(pclCloudPoints, AMobileMappingFileIsCutIntoItsProfiles) {
   std::vector<pclFilePoint> points;
   for (int k = 0; k < kProfiles; ++k)
     for (int j = 0; j < kPerProfile; ++j) {
-      const double a = (200 + 140.0 * j / (kPerProfile - 1)) * 0.017453292519943295;
+      const double a = DegToRad(200 + 140.0 * j / (kPerProfile - 1));
       points.push_back({{1000 + 0.1 * k, 2000 + 5 * std::cos(a), 30 + 5 * std::sin(a)}, {200, 100, 50}});
     }
   TZqTempFolder folder;

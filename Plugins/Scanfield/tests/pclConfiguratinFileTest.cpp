@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TestHost.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqPluginCore/ZqBase.h"
 #include "pclRigTestFiles.h"
 #include "pictures/pclConfiguratinFile.h"
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
+constexpr double kDeg = DegToRad(1);
 
 using Lines = std::vector<std::string>;
 

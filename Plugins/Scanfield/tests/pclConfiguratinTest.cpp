@@ -16,6 +16,7 @@
 #include "ExifInfoTestFile.h"
 #include "TestHost.h"
 #include "TestTools.h"
+#include "ZqCore/ZqGeometry.h"
 #include "core/CPPPluginResIDs.h"
 #include "model/PointCloudModel.h"
 #include "core/pclMessage.h"
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
+constexpr double kDeg = DegToRad(1);
 constexpr double kPi = 3.141592653589793;
 
 const char* const kRigCfg =

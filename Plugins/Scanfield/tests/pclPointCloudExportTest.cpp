@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "FileSizeLimit.h"
 #include "Korvan/ZqProgressDlg.h"
 #include "TestHost.h"
 #include "pclCloudTestFiles.h"
@@ -83,6 +85,14 @@ std::string GoldenWith(char aSeparator) {
   for (size_t i = points; i < text.size(); ++i)
     if (text[i] == ',') text[i] = aSeparator;
   return text;
+}
+
+// How many entries of aFolder have aName in their name.
+int CountNamed(const fs::path& aFolder, const std::string& aName) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(aFolder))
+    if (entry.path().filename().string().find(aName) != std::string::npos) ++n;
+  return n;
 }
 
 }  // namespace
@@ -226,14 +236,78 @@ TEST(pclPointCloudExport, AFileThatCannotBeWrittenLeavesTheOldOneAndTheMark) {
   // A file whose new content cannot be written keeps the old content.
   const fs::path file = folder.Path() / "kept.txt";
   pclWriteWholeFile(file, "old points\r\n");
-  fs::create_directories(file.string() + ".writing");
-  EXPECT_THROW(cloud->SaveToFile(file.string(), *settings, nullptr), EZqError);
+  {
+    TZqFileSizeLimit full(0);
+    EXPECT_THROW(cloud->SaveToFile(file.string(), *settings, nullptr), EZqError);
+  }
   EXPECT_EQ(pclReadWholeFile(file), "old points\r\n");
   EXPECT_TRUE(cloud->GetColorMapProcessed());
 
   // A cloud whose points are not loaded has nothing to write.
-  fs::remove(file.string() + ".writing");
   cloud->ClearInstance();
   EXPECT_THROW(cloud->SaveToFile(file.string(), *settings, nullptr), EZqError);
   EXPECT_EQ(pclReadWholeFile(file), "old points\r\n");
+}
+
+// The export writes through a new file of its own beside the target: a link
+// planted under the names a temporary file once had is never followed, and
+// two exports of one file each replace it whole.
+TEST(pclPointCloudExport, ALinkPlantedBesideTheTargetIsNeverFollowed) {
+  TZqTestHost host;
+  auto cloud = GivenCloud(kThree);
+  const fs::path folder = host.Folder().Path();
+  const fs::path victim = folder / "victim.txt";
+  pclWriteWholeFile(victim, "precious");
+  for (const char* name : {"north.csv", "north.pcb"})
+    for (const char* planted : {".writing", ".tmp", ".part"})
+      fs::create_symlink(victim, folder / (std::string(name) + planted));
+  cloud->SaveToFile((folder / "north.csv").string(), *ExampleSettings(pclSeparatorType::_stCOMMA), nullptr);
+  pclExportPointsAsPCB(*cloud, (folder / "north.pcb").string(), nullptr);
+  EXPECT_EQ(pclReadWholeFile(folder / "north.csv"), Golden());
+  EXPECT_EQ(pclReadWholeFile(victim), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "north.pcb")));
+  auto again = Create<pclPointCloudProxyClass>(nullptr);
+  again->SetFilename((folder / "north.pcb").string());
+  ASSERT_TRUE(again->EnsureRealSubject(nullptr));
+  EXPECT_EQ(again->GetNumberOfPoints(), 3);
+  EXPECT_EQ(CountNamed(folder, "north."), 2 + 6);
+}
+
+TEST(pclPointCloudExport, TwoExportsOfOneFileEachReplaceItWhole) {
+  TZqTestHost host;
+  auto cloudOf = [](int aCount, double aStep) {
+    std::vector<pclFilePoint> points;
+    for (int i = 0; i < aCount; ++i)
+      points.push_back({{i * aStep, 1 + i * aStep, 2 - i * aStep}, {uint8_t(i), uint8_t(i / 3), 7}});
+    return GivenCloud(points);
+  };
+  Owned<pclPointCloudProxyClass> clouds[2] = {cloudOf(30000, 0.25), cloudOf(20000, 0.5)};
+  const pclTextExportLayoutType layout;
+  const fs::path folder = host.Folder().Path();
+  std::string alone[2];
+  for (int k = 0; k < 2; ++k) {
+    const fs::path file = folder / ("alone" + std::to_string(k) + ".txt");
+    pclWritePointsAsText(*clouds[k], file.string(), layout, nullptr);
+    alone[k] = pclReadWholeFile(file);
+    fs::remove(file);
+  }
+  ASSERT_NE(alone[0], alone[1]);
+  const fs::path file = folder / "both.txt";
+  for (int round = 0; round < 4; ++round) {
+    std::string errors[2];
+    std::thread writers[2];
+    for (int k = 0; k < 2; ++k)
+      writers[k] = std::thread([&, k] {
+        try {
+          pclWritePointsAsText(*clouds[k], file.string(), layout, nullptr);
+        } catch (const std::exception& e) {
+          errors[k] = e.what();
+        }
+      });
+    for (std::thread& w : writers) w.join();
+    EXPECT_EQ(errors[0] + errors[1], "") << round;
+    const std::string text = pclReadWholeFile(file);
+    EXPECT_TRUE(text == alone[0] || text == alone[1]) << round << ": " << text.size() << " bytes";
+    EXPECT_EQ(CountNamed(folder, "both.txt"), 1) << round;
+  }
 }

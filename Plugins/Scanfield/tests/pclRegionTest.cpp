@@ -13,6 +13,7 @@
 #include "core/PointCloudSettings.h"
 #include "project/ReadPclDBObject.h"
 #include "project/WritePclDBObject.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqPluginCore/ZqPclModel.h"
 #include "ZqSAX/ZqSAX.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
+constexpr double kDegree = DegToRad(1);
 
 // The model the regions belong to, with the parts of it they use at hand.
 class pclRegionTestModelClass : public PointCloudModelClass {

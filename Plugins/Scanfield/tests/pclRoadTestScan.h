@@ -33,7 +33,7 @@ struct pclRoadTestScan {
   TPoint3D Across(int k) const { return Normalise(CrossProduct({0, 0, 1}, Direction(k))); }
   TPoint3D Up(int k) const { return CrossProduct(Direction(k), Across(k)); }
   TPoint3D Point(int k, int j) const {
-    const double a = (200 + 140.0 * j / (PointsPerProfile - 1)) * 0.017453292519943295;
+    const double a = DegToRad(200 + 140.0 * j / (PointsPerProfile - 1));
     return Head(k) + Across(k) * (Radius * std::cos(a)) + Up(k) * (Radius * std::sin(a));
   }
   TPoint3D Centre(int k) const { return Head(k) - Up(k) * Radius; }

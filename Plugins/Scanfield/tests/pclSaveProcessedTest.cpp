@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSizeLimit.h"
 #include "TestHost.h"
 #include "pclCloudTestFiles.h"
 #include "pclLASTestFile.h"
@@ -161,15 +162,16 @@ TEST_F(WriteBack, NothingChangesWhenTheCloudCannotBeWritten) {
   auto cloud = pclReadCloud(Path("scan.txt"), pclPlainTextFormat());
   cloud->SetPixel(1, kNewColour);
 
-  // The new content cannot be made beside the file.
-  fs::create_directories(Path("scan.txt.writing"));
-  EXPECT_THROW(cloud->SaveProcessed({}, nullptr), EZqError);
+  // The new content cannot be written.
+  {
+    TZqFileSizeLimit full(0);
+    EXPECT_THROW(cloud->SaveProcessed({}, nullptr), EZqError);
+  }
   EXPECT_EQ(pclReadWholeFile(Path("scan.txt")), "1 2 3 0 0 0\n4 5 6 0 0 0\n");
   EXPECT_FALSE(fs::exists(Path("scan(1).txt")));
   EXPECT_TRUE(cloud->GetColorMapProcessed());
 
   // A cloud that is not loaded has no colours to write.
-  fs::remove(Path("scan.txt.writing"));
   cloud->ClearInstance();
   EXPECT_THROW(cloud->SaveProcessed({}, nullptr), EZqError);
   EXPECT_EQ(pclReadWholeFile(Path("scan.txt")), "1 2 3 0 0 0\n4 5 6 0 0 0\n");

@@ -387,7 +387,7 @@ void TFormColorMappingDialog::DoUpdateEditor(TComponent* aUpdateFrom) {
 
 void TFormColorMappingDialog::PopulateStreetMaps() {
   ClearStreetMaps();
-  IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!p_Model || !project) return;
   pclPictureTagCollectionClass& tags = p_Model->PictureTags();
   const bool existed = std::any_of(tags.begin(), tags.end(), [](const auto& aTag) {

@@ -133,7 +133,7 @@ void TFormCreateNewTerrainPatch::BtnApplyClick() {
   TZqScopeExit showAgain([this] { Show(); });
   const TDoubleRect range{EditMaxNorthing->GetValue(), EditMinEasting->GetValue(), EditMinNorthing->GetValue(),
                           EditMaxEasting->GetValue()};
-  IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   TZqProgressDlg* progress = theApplicationServices ? theApplicationServices->CreateProgressDialog() : nullptr;
   p_CurrentPointCloud->Convert2TerrainPatch(CheckBoxPointReduction->GetChecked(), static_cast<float>(p_ScaleSize),
                                             CheckBoxLimitRange->GetChecked(), range, project, progress);

@@ -2,13 +2,11 @@
 
 #include <cmath>
 
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqScopeExit.h"
 #include "core/CPPPluginResIDs.h"
 
 namespace {
-
-constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 template <class T>
 T* Make(TComponent* aOwner, TWinControl* aParent, const char* aName, int aLeft, int aTop, int aWidth, int aHeight) {
@@ -180,7 +178,7 @@ void TFramePCLViewSettingEditor::DoUpdateEditors(TComponent* aUpdateFrom) {
   SpinEditOffsetX->SetValue(view->CameraOffset().x);
   SpinEditOffsetY->SetValue(view->CameraOffset().y);
   SpinEditOffsetZ->SetValue(view->CameraOffset().z);
-  SpinEditPitch->SetValue(view->CameraPitch() * kDegreesPerRadian);
+  SpinEditPitch->SetValue(RadToDeg(view->CameraPitch()));
   CheckBoxHighPreciseConversions->SetChecked(p_InputSetting && p_InputSetting->HighPreciseConversions());
   CheckBoxShowRegions->SetChecked(view->Regions());
   CheckBoxShowPictureFrustums->SetChecked(view->PictureFrustum());
@@ -221,7 +219,7 @@ void TFramePCLViewSettingEditor::ConectEvents() {
   SpinEditOffsetY->OnChange = [this](TObject*) { OffsetChanged(1, SpinEditOffsetY); };
   SpinEditOffsetZ->OnChange = [this](TObject*) { OffsetChanged(2, SpinEditOffsetZ); };
   SpinEditPitch->OnChange =
-      write([this](PointCloudViewSettingClass& v) { v.SetCameraPitch(SpinEditPitch->GetValue() * kRadiansPerDegree); });
+      write([this](PointCloudViewSettingClass& v) { v.SetCameraPitch(DegToRad(SpinEditPitch->GetValue())); });
   ButtonResetCamera->OnClick = [this](TObject*) { ResetCameraClick(); };
   CheckBoxHighPreciseConversions->OnClick = write([this](PointCloudViewSettingClass&) {
     if (p_InputSetting) p_InputSetting->SetHighPreciseConversions(CheckBoxHighPreciseConversions->GetChecked());

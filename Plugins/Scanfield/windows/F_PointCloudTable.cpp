@@ -7,6 +7,7 @@
 #include "Korvan/ZqProgressDlg.h"
 #include "Utils/pclPositionConverter.h"
 #include "Vcl/Dialogs.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqScopeExit.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/ZqCanvas.h"
@@ -26,8 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
 // The tree's own check-box images.
 constexpr int kUncheckedImage = 9;
 constexpr int kCheckedImage = 13;
@@ -232,7 +231,7 @@ void TFramePointCloudTable::SetModel(PointCloudModelClass* aModel) {
   p_Converter.reset();
   InvalidateSelNodes();
   if (p_Model && theApplicationServices)
-    p_Converter = Create<pclPositionConverterClass>(theApplicationServices->GetProject());
+    p_Converter = Create<pclPositionConverterClass>(ZqOpenProject());
 }
 
 void TFramePointCloudTable::ConnectEvents() {
@@ -371,11 +370,11 @@ std::string TFramePointCloudTable::CellText(PVirtualNode aNode, TColumnIndex aCo
     case colHeight:
       return FormatFixed(origin.y, 3);
     case colYaw:
-      return FormatFixed(cloud->GetAngle() * kRadToDeg, 3);
+      return FormatFixed(RadToDeg(cloud->GetAngle()), 3);
     case colRoll:
-      return FormatFixed(cloud->GetRollAngle() * kRadToDeg, 3);
+      return FormatFixed(RadToDeg(cloud->GetRollAngle()), 3);
     case colPitch:
-      return FormatFixed(cloud->GetPitchAngle() * kRadToDeg, 3);
+      return FormatFixed(RadToDeg(cloud->GetPitchAngle()), 3);
     case colGPSTimeMin:
       return pclFormatThousands(cloud->GetGPSTimeMin(), 3);
     case colGPSTimeMax:
@@ -405,13 +404,13 @@ void TFramePointCloudTable::VSTreeNewText(PVirtualNode aNode, TColumnIndex aColu
       cloud->SetOrigin(origin);
       break;
     case colYaw:
-      cloud->SetAngle(StrToFloat(aText) * kDegToRad);
+      cloud->SetAngle(DegToRad(StrToFloat(aText)));
       break;
     case colRoll:
-      cloud->SetRollAngle(StrToFloat(aText) * kDegToRad);
+      cloud->SetRollAngle(DegToRad(StrToFloat(aText)));
       break;
     case colPitch:
-      cloud->SetPitchAngle(StrToFloat(aText) * kDegToRad);
+      cloud->SetPitchAngle(DegToRad(StrToFloat(aText)));
       break;
     default:
       return;

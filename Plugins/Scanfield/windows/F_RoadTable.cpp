@@ -21,7 +21,7 @@ constexpr int kDeleteImage = 2;
 
 // The first host road of the project with that name; none without one.
 IZqRoad* HostRoadNamed(const std::string& aName) {
-  IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!project) return nullptr;
   for (int i = 1; i <= project->GetRoadCount(); ++i)
     if (IZqRoad* road = project->GetRoad(i); road && road->GetName() == aName) return road;
@@ -29,7 +29,7 @@ IZqRoad* HostRoadNamed(const std::string& aName) {
 }
 
 void FillHostRoadNames(TStrings& aItems) {
-  IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!project) return;
   for (int i = 1; i <= project->GetRoadCount(); ++i)
     if (IZqRoad* road = project->GetRoad(i)) aItems.Add(road->GetName());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Vcl/Dialogs.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/ZqEditLinks.h"
 #include "core/PointCloudUtils.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
 constexpr int kDeleteImage = 2;
 
 using E = TFramePclConfigurationEditor;
@@ -101,8 +100,8 @@ void TFramePclConfigurationEditor::AfterConstruction() {
     pclPhotoStreamClass* stream = NodeStream(aNode);
     if (!stream) return;
     aText = aColumn == colStream ? stream->TagName()
-            : aColumn == colYaw  ? FormatFixed(stream->Yaw() * kRadToDeg, 3)
-                                 : FormatFixed(stream->Pitch() * kRadToDeg, 3);
+            : aColumn == colYaw  ? FormatFixed(RadToDeg(stream->Yaw()), 3)
+                                 : FormatFixed(RadToDeg(stream->Pitch()), 3);
   };
   VSTree->OnEditing = [](TBaseVirtualTree*, PVirtualNode, TColumnIndex aColumn, bool& aAllowed) {
     aAllowed = aColumn == colYaw || aColumn == colPitch;
@@ -117,7 +116,7 @@ void TFramePclConfigurationEditor::AfterConstruction() {
   VSTree->OnNewText = [this](TBaseVirtualTree*, PVirtualNode aNode, TColumnIndex aColumn, const std::string& aText) {
     pclPhotoStreamClass* stream = NodeStream(aNode);
     if (!stream || (aColumn != colYaw && aColumn != colPitch)) return;
-    const double value = StrToFloat(aText) * kDegToRad;
+    const double value = DegToRad(StrToFloat(aText));
     if (aColumn == colYaw)
       stream->SetYaw(value);
     else
@@ -175,10 +174,10 @@ void TFramePclConfigurationEditor::DoUpdateEditors(TComponent* aUpdateFrom) {
   if (shown) {
     const pclConfiguratinClass::SaveDataType& d = p_Configuratin->SaveData();
     const std::pair<TZqFloatSpinEdit*, double> values[] = {
-        {EditFOV, d.FOV * kRadToDeg},         {EditvFOV, d.vFOV * kRadToDeg},
-        {EditYawOffset, d.YawBase * kRadToDeg}, {EditYawFactor, d.YawFactor},
-        {EditPitchOffset, d.PitchBase * kRadToDeg}, {EditPitchFactor, d.PitchFactor},
-        {EditRollOffset, d.RollBase * kRadToDeg}, {EditRollFactor, d.RollFactor},
+        {EditFOV, RadToDeg(d.FOV)},         {EditvFOV, RadToDeg(d.vFOV)},
+        {EditYawOffset, RadToDeg(d.YawBase)}, {EditYawFactor, d.YawFactor},
+        {EditPitchOffset, RadToDeg(d.PitchBase)}, {EditPitchFactor, d.PitchFactor},
+        {EditRollOffset, RadToDeg(d.RollBase)}, {EditRollFactor, d.RollFactor},
         {EditPosOffsetX, d.PositionOffset.x},   {EditPosOffsetY, d.PositionOffset.y},
         {EditPosOffsetZ, d.PositionOffset.z}};
     for (const auto& [edit, value] : values)
@@ -207,13 +206,13 @@ void TFramePclConfigurationEditor::EditChange(TZqFloatSpinEdit* aEdit) {
   pclConfiguratinClass& c = *p_Configuratin;
   const double v = aEdit->GetValue();
   TPoint3D offset = c.SaveData().PositionOffset;
-  if (aEdit == EditFOV) c.SetFOV(v * kDegToRad);
-  else if (aEdit == EditvFOV) c.SetvFOV(v * kDegToRad);
-  else if (aEdit == EditYawOffset) c.SetYawBase(v * kDegToRad);
+  if (aEdit == EditFOV) c.SetFOV(DegToRad(v));
+  else if (aEdit == EditvFOV) c.SetvFOV(DegToRad(v));
+  else if (aEdit == EditYawOffset) c.SetYawBase(DegToRad(v));
   else if (aEdit == EditYawFactor) c.SetYawFactor(v);
-  else if (aEdit == EditPitchOffset) c.SetPitchBase(v * kDegToRad);
+  else if (aEdit == EditPitchOffset) c.SetPitchBase(DegToRad(v));
   else if (aEdit == EditPitchFactor) c.SetPitchFactor(v);
-  else if (aEdit == EditRollOffset) c.SetRollBase(v * kDegToRad);
+  else if (aEdit == EditRollOffset) c.SetRollBase(DegToRad(v));
   else if (aEdit == EditRollFactor) c.SetRollFactor(v);
   else {
     (aEdit == EditPosOffsetX ? offset.x : aEdit == EditPosOffsetY ? offset.y : offset.z) = v;

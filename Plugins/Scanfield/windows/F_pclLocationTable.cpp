@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Utils/pclPositionConverter.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/ZqEditLinks.h"
 #include "ZqPluginCore/ZqServices.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
 constexpr int kDeleteImage = 2;
 
 using T = TFramePclLocationTable;
@@ -149,7 +148,7 @@ void TFramePclLocationTable::UpdateConverter() {
   p_Converter.reset();
   if (p_Collection)
     p_Converter =
-        Create<pclPositionConverterClass>(theApplicationServices ? theApplicationServices->GetProject() : nullptr);
+        Create<pclPositionConverterClass>(ZqOpenProject());
 }
 
 void TFramePclLocationTable::SetCameraOffset(const TPoint3D& aValue) {
@@ -200,11 +199,11 @@ std::string TFramePclLocationTable::CellText(PVirtualNode aNode, TColumnIndex aC
     case colHeight:
       return FormatFixed(location->Position().y, 3);
     case colYaw:
-      return FormatFixed(location->YawAngle() * kRadToDeg, 3);
+      return FormatFixed(RadToDeg(location->YawAngle()), 3);
     case colPitch:
-      return FormatFixed(location->PitchAngle() * kRadToDeg, 3);
+      return FormatFixed(RadToDeg(location->PitchAngle()), 3);
     case colRoll:
-      return FormatFixed(location->RollAngle() * kRadToDeg, 3);
+      return FormatFixed(RadToDeg(location->RollAngle()), 3);
     default:
       return "";
   }
@@ -227,13 +226,13 @@ void TFramePclLocationTable::VSTreeNewText(PVirtualNode aNode, TColumnIndex aCol
       location->SetPosition(position);
       break;
     case colYaw:
-      location->SetYawAngle(StrToFloat(aText) * kDegToRad);
+      location->SetYawAngle(DegToRad(StrToFloat(aText)));
       break;
     case colPitch:
-      location->SetPitchAngle(StrToFloat(aText) * kDegToRad);
+      location->SetPitchAngle(DegToRad(StrToFloat(aText)));
       break;
     default:
-      location->SetRollAngle(StrToFloat(aText) * kDegToRad);
+      location->SetRollAngle(DegToRad(StrToFloat(aText)));
       break;
   }
   DoChange();

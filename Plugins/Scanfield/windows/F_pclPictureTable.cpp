@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Utils/pclPositionConverter.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/ZqEditLinks.h"
 #include "ZqPluginCore/ZqServices.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
 constexpr int kDeleteImage = 2;
 
 using T = TFramePclPictureTable;
@@ -27,7 +26,6 @@ using T = TFramePclPictureTable;
 bool IsAngleColumn(TColumnIndex aColumn) { return aColumn >= T::colHFov && aColumn <= T::colPitch; }
 bool IsEditableColumn(TColumnIndex aColumn) { return IsAngleColumn(aColumn) || aColumn == T::colTag; }
 
-IZqProjectForRoad* Project() { return theApplicationServices ? theApplicationServices->GetProject() : nullptr; }
 
 }  // namespace
 
@@ -191,13 +189,13 @@ std::string TFramePclPictureTable::CellText(PVirtualNode aNode, TColumnIndex aCo
       if (auto* photo = dynamic_cast<pclPhotoProxyClass*>(picture)) return FileText(photo->Filename());
       return "";
     case colHFov:
-      return FormatFixed(picture->FOV() * kRadToDeg, 3);
+      return FormatFixed(RadToDeg(picture->FOV()), 3);
     case colVFov:
-      return FormatFixed(picture->vFOV() * kRadToDeg, 3);
+      return FormatFixed(RadToDeg(picture->vFOV()), 3);
     case colYaw:
-      return FormatFixed(picture->Yaw() * kRadToDeg, 3);
+      return FormatFixed(RadToDeg(picture->Yaw()), 3);
     case colPitch:
-      return FormatFixed(picture->Pitch() * kRadToDeg, 3);
+      return FormatFixed(RadToDeg(picture->Pitch()), 3);
     case colTag:
       return picture->Tag() ? picture->Tag()->GetName() : "";
     default:
@@ -209,7 +207,7 @@ void TFramePclPictureTable::VSTreeNewText(PVirtualNode aNode, TColumnIndex aColu
   pclCustomPictureProxyClass* picture = NodePicture(aNode);
   if (!picture) return;
   if (IsAngleColumn(aColumn)) {
-    const double value = StrToFloat(aText) * kDegToRad;
+    const double value = DegToRad(StrToFloat(aText));
     switch (aColumn) {
       case colHFov:
         picture->SetFOV(value);
@@ -290,7 +288,7 @@ void TFramePclPictureTable::MoveCameraTo(pclCustomPictureProxyClass* aPicture) {
 }
 
 int TFramePclPictureTable::GetEnabledStreetMapCount() {
-  IZqProjectForRoad* project = Project();
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!project) return 0;
   const int count = project->GetStreetMapCellCount();
   int enabled = 0;
@@ -332,7 +330,7 @@ void TFramePclPictureTable::UpdateStreetMaps() {
     if (location && p_Locations->IndexOf(location) > 0 && (!pictures || pictures->GetNumberOfPictures() == 0))
       p_Locations->Delete(location);
   }
-  IZqProjectForRoad* project = Project();
+  IZqProjectForRoad* project = ZqOpenProject();
   if (!project) return;
   pclCustomPictureTagClass* tag = p_Tags->GetStreetMapTag();
   auto converter = Create<pclPositionConverterClass>(project);

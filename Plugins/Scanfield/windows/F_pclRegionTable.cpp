@@ -5,6 +5,7 @@
 #include "Utils/pclPositionConverter.h"
 #include "Vcl/Dialogs.h"
 #include "ZqCore/ZqBoundingVolume.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 #include "model/PointCloudModel.h"
 #include "model/pclPointCloudProxy.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
 constexpr int kUncheckedImage = 9;
 constexpr int kCheckedImage = 13;
 constexpr int kRedCross = 2;
@@ -272,11 +271,11 @@ std::string TFramePclRegionTable::CellText(PVirtualNode aNode, TColumnIndex aCol
     case colHeight:
       return FormatFixed(region->Position().y, 3);
     case colYaw:
-      return FormatFixed(region->YawAngle() * kRadToDeg, 3);
+      return FormatFixed(RadToDeg(region->YawAngle()), 3);
     case colPitch:
-      return FormatFixed(region->PitchAngle() * kRadToDeg, 3);
+      return FormatFixed(RadToDeg(region->PitchAngle()), 3);
     case colRoll:
-      return FormatFixed(region->RollAngle() * kRadToDeg, 3);
+      return FormatFixed(RadToDeg(region->RollAngle()), 3);
     default:
       return "";
   }
@@ -313,13 +312,13 @@ void TFramePclRegionTable::VSTreeNewText(PVirtualNode aNode, TColumnIndex aColum
       region->SetPosition(position);
       break;
     case colYaw:
-      region->SetYawAngle(StrToFloat(aText) * kDegToRad);
+      region->SetYawAngle(DegToRad(StrToFloat(aText)));
       break;
     case colPitch:
-      region->SetPitchAngle(StrToFloat(aText) * kDegToRad);
+      region->SetPitchAngle(DegToRad(StrToFloat(aText)));
       break;
     case colRoll:
-      region->SetRollAngle(StrToFloat(aText) * kDegToRad);
+      region->SetRollAngle(DegToRad(StrToFloat(aText)));
       break;
     default:
       return;

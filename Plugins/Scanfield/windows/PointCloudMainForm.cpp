@@ -6,6 +6,7 @@
 #include "Vcl/Clipbrd.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
+#include "ZqGL/ZqGLHelpers.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
@@ -61,7 +62,6 @@ void Changed3DView() {
 
 bool IsPresentation() { return theApplicationServices && theApplicationServices->IsPresentationMode(); }
 
-IZqProjectForRoad* OpenProject() { return theApplicationServices ? theApplicationServices->GetProject() : nullptr; }
 
 }  // namespace
 
@@ -233,7 +233,7 @@ void TFormPointCloudMain::ConnectEvents() {
       applied = true;
     }
     if (!applied) return;
-    if (IZqProjectForRoad* project = OpenProject()) project->SetModified(true);
+    if (IZqProjectForRoad* project = ZqOpenProject()) project->SetModified(true);
     Changed3DView();
   };
   FrameConfigurationEditor->OnChange = [this](TObject*) {
@@ -286,7 +286,7 @@ void TFormPointCloudMain::UpdateEditors(TComponent* aSource) {
 
 void TFormPointCloudMain::DoUpdateEditors(TComponent* aSource) {
   const bool presentation = IsPresentation();
-  btnOpenFiles->SetEnabled(!presentation && p_Model && OpenProject());
+  btnOpenFiles->SetEnabled(!presentation && p_Model && ZqOpenProject());
   const bool creating = !presentation && p_Model && GetCurrentPointCloud();
   btnNewRoad->SetEnabled(creating);
   btnNewTerrainPatch->SetEnabled(creating);
@@ -340,7 +340,7 @@ void TFormPointCloudMain::DoUpdateEditors(TComponent* aSource) {
     FramePictureTable->UpdateEditors(nullptr);
   }
   if (aSource != FramePclRegionTable) {
-    FramePclRegionTable->SetProject(p_Model ? OpenProject() : nullptr);
+    FramePclRegionTable->SetProject(p_Model ? ZqOpenProject() : nullptr);
     FramePclRegionTable->SetModel(p_Model);
     FramePclRegionTable->UpdateEditors(nullptr);
   }
@@ -615,14 +615,15 @@ void TFormPointCloudMain::RenderHotSpot(TZqOpenGL*) {
   const TPoint3D p = ToPoint3D(cloud->GetPoint(p_HotSpotPointIndex));
   glDisable(GL_CULL_FACE);
   glDisable(GL_LIGHTING);
-  glPushMatrix();
-  cloud->TransformOpenGL();
-  glColor3f(1, 0, 1);
-  glPointSize(static_cast<float>(p_Model->Settings().View().PointSize() + 15));
-  glBegin(GL_POINTS);
-  glVertex3d(p.x, p.y, p.z);
-  glEnd();
-  glPopMatrix();
+  {
+    TZqGLMatrixScope matrix;
+    cloud->TransformOpenGL();
+    glColor3f(1, 0, 1);
+    glPointSize(static_cast<float>(p_Model->Settings().View().PointSize() + 15));
+    glBegin(GL_POINTS);
+    glVertex3d(p.x, p.y, p.z);
+    glEnd();
+  }
   glEnable(GL_CULL_FACE);
   glEnable(GL_LIGHTING);
 }

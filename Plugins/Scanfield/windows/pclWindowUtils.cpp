@@ -68,7 +68,7 @@ void pclCopyMessages(const pclMessageClass& aMessages) { Clipboard()->SetAsText(
 
 bool pclPositioningMethodEnabled(PositioningMethodType aMethod) {
   if (aMethod == _pmLOCAL || aMethod == _pmXY) return true;
-  IZqProjectForRoad* project = theApplicationServices ? theApplicationServices->GetProject() : nullptr;
+  IZqProjectForRoad* project = ZqOpenProject();
   IZqCoordinateSystemOption* option = project ? project->GetCoordinateSystemOption() : nullptr;
   if (!option) return false;
   return aMethod == _pmTKY ? option->GetTokyoSystem() != nullptr : option->GetGeographicSystem() != nullptr;

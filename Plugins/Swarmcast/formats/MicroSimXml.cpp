@@ -223,9 +223,9 @@ void FramesClass::ExportChildren(XMLWriterClass& aWriter) {
 TXMLObject* SimulationClass::ImportIt(const std::string& aLocalName,
                                       const TAttributesImpl& aAttributes) {
   if (aLocalName == "Elements" || aLocalName == "Transformations") return this;
-  if (aLocalName == "Frames" || aLocalName == "FRAME") return p_frames->ImportIt(aLocalName, aAttributes);
+  if (aLocalName == "Frames" || aLocalName == "FRAME") return p_Frames->ImportIt(aLocalName, aAttributes);
   if (aLocalName == "Units") {
-    p_basicTransform->angularUnit = WordToAngularUnit(aAttributes.GetValue("AngularUnit"));
+    p_BasicTransform->angularUnit = WordToAngularUnit(aAttributes.GetValue("AngularUnit"));
     p_LengthUnit = WordToLengthUnit(aAttributes.GetValue("LengthUnit"));
     p_TimeUnit = WordToTimeUnit(aAttributes.GetValue("TimeUnit"));
     return this;
@@ -237,11 +237,11 @@ TXMLObject* SimulationClass::ImportIt(const std::string& aLocalName,
     return this;
   }
   if (aLocalName == "SpatialTrans") {
-    p_basicTransform->SetScale(XmlToNumber(aAttributes.GetValue("Scale")));
+    p_BasicTransform->SetScale(XmlToNumber(aAttributes.GetValue("Scale")));
     return this;
   }
   if (aLocalName == "Rotation") {
-    p_basicTransform->p_rotation = GLPointType{
+    p_BasicTransform->p_rotation = GLPointType{
         static_cast<float>(XmlToNumber(aAttributes.GetValue("AngleRotationX"))),
         static_cast<float>(XmlToNumber(aAttributes.GetValue("AngleRotationY"))),
         static_cast<float>(XmlToNumber(aAttributes.GetValue("AngleRotationZ"))), 0};
@@ -266,13 +266,13 @@ void SimulationClass::ExportAttributes(TAttributesImpl& aAttributes) {
 
 void SimulationClass::ExportChildren(XMLWriterClass& aWriter) {
   TAttributesImpl units;
-  units.AddAttribute("AngularUnit", AngularUnitWord(p_basicTransform->angularUnit));
+  units.AddAttribute("AngularUnit", AngularUnitWord(p_BasicTransform->angularUnit));
   units.AddAttribute("LengthUnit", LengthUnitWord(p_LengthUnit));
   units.AddAttribute("TimeUnit", TimeUnitWord(p_TimeUnit));
   aWriter.StartElement("Units", units);
   aWriter.EndElement("Units");
-  if (p_frames->count() > 0) {
-    p_frames->ExportIt(aWriter);
+  if (p_Frames->count() > 0) {
+    p_Frames->ExportIt(aWriter);
     return;
   }
   // Merged simulations are written as one frame spanning the whole run.
@@ -297,18 +297,18 @@ TXMLObject* SimulationListClass::ImportIt(const std::string& aLocalName,
   }
   if (aLocalName == "LEGION_ANIMATION") {
     p_currentFileFormat = _LEGION_XML;
-    CreateSimulation()->fileFormat = _LEGION_XML;
+    CreateSimulation()->SetFileFormat(_LEGION_XML);
     return this;
   }
   if (aLocalName == "Simulation") {
     int position = p_CurrentSimulationIndexInFile++;
     if (p_LoadSimulationIndexInFile != -1 && p_LoadSimulationIndexInFile != position) return nullptr;
     auto simulation = Create<SimulationClass>();
-    simulation->fileFormat = p_currentFileFormat;
+    simulation->SetFileFormat(p_currentFileFormat);
     TXMLObject* receiver = simulation->ImportIt(aLocalName, aAttributes);
-    if (simulation->p_Name.empty()) simulation->p_Name = "Simulation - " + IntToStr(Count());
-    simulation->simulationIndexInFile = position;
-    simulation->p_Name = UniqueSimulationName(simulation->p_Name);
+    if (simulation->GetName().empty()) simulation->SetName("Simulation - " + IntToStr(Count()));
+    simulation->SetSimulationIndexInFile(position);
+    simulation->SetName(UniqueSimulationName(simulation->GetName()));
     AddSimulation(std::move(simulation));
     return receiver;
   }
@@ -316,8 +316,8 @@ TXMLObject* SimulationListClass::ImportIt(const std::string& aLocalName,
     // Only a simulation of this file takes the frames, never one held before.
     if (Count() <= p_CountBeforeRead) CreateSimulation();
     SimulationClass* simulation = p_List.back().get();
-    simulation->fileFormat = p_currentFileFormat;
-    simulation->p_Name = std::filesystem::path(fileFullPath).filename().string();
+    simulation->SetFileFormat(p_currentFileFormat);
+    simulation->SetName(std::filesystem::path(fileFullPath).filename().string());
     return simulation->ImportIt(aLocalName, aAttributes);
   }
   return TXMLObject::ImportIt(aLocalName, aAttributes);

@@ -78,7 +78,7 @@ ImageElementClass::~ImageElementClass() = default;
 bool ImageElementClass::ImageFileExists(std::string& aPath) const {
   aPath.clear();
   SimulationClass* simulation = GetParentSimulation();
-  std::string source = simulation ? simulation->fileFullPath : std::string();
+  std::string source = simulation ? simulation->GetFileFullPath() : std::string();
   std::error_code error;
   std::string candidate;
   if (ResolveSimulationPath(source, p_imageLocation, candidate) &&

@@ -42,7 +42,7 @@ void MicroSimMaterialClass::SetToModel(IZqModelInstance* aInstance) {
     auto applied = u.history.find(texture);
     // Already applied as given (a refused path is recorded so, and not named again).
     if (applied != u.history.end() && applied->second == p_FilePath) return;
-    std::string source = p_parentSimulation ? p_parentSimulation->fileFullPath : std::string();
+    std::string source = p_parentSimulation ? p_parentSimulation->GetFileFullPath() : std::string();
     std::string path;
     if (!ResolveSimulationPath(source, p_FilePath, path)) {
       // Treated as a missing picture: recorded once, never opened.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
+#include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 
 // ---------------------------------------------------------------- frames
@@ -86,14 +86,14 @@ FrameClass* FramesClass::GetFrame(int aIndex) const {
 SimulationClass::SimulationClass()
     : TXMLObject("Simulation"),
       p_Elements(Create<ElementsClass>(this)),
-      p_frames(Create<FramesClass>(this)),
-      p_basicTransform(std::make_unique<SpatialTransformationClass>()),
+      p_Frames(Create<FramesClass>(this)),
+      p_BasicTransform(std::make_unique<SpatialTransformationClass>()),
       p_SimulationCenter(Create<XML3DPointClass>("Center")),
       p_Translation(Create<XML3DPointClass>("Translation")),
-      userCar(Create<MovingElementClass>()) {
-  p_basicTransform->angularUnit = _Radian;
-  userCar->p_IsDriver = true;
-  userCar->p_OwnerSimulation = this;
+      p_UserCar(Create<MovingElementClass>()) {
+  p_BasicTransform->angularUnit = _Radian;
+  p_UserCar->p_IsDriver = true;
+  p_UserCar->p_OwnerSimulation = this;
 }
 
 SimulationClass::~SimulationClass() = default;
@@ -114,7 +114,7 @@ double SimulationClass::ToSimulationTime(double aValue) const {
 
 void SimulationClass::UpdateScaledTimeUnit() {
   if (p_TimeScale == 1) {
-    ScaledTimeUnit = p_TimeUnit;
+    p_ScaledTimeUnit = p_TimeUnit;
     return;
   }
   const auto& R = UNIT_TO_SEC_RATIO;
@@ -122,12 +122,12 @@ void SimulationClass::UpdateScaledTimeUnit() {
   const double e = own * p_TimeScale;
   size_t lower = _year, upper = _nanosecond;
   auto choose = [&](size_t u) {
-    ScaledTimeUnit = static_cast<TimeUnitType>(u);
+    p_ScaledTimeUnit = static_cast<TimeUnitType>(u);
     p_TimeScale = R[u] / own;
   };
   for (size_t u = _nanosecond; u <= _year; ++u) {
     if (e == R[u]) {
-      ScaledTimeUnit = static_cast<TimeUnitType>(u);
+      p_ScaledTimeUnit = static_cast<TimeUnitType>(u);
       return;
     }
     if (e > R[u]) {
@@ -149,7 +149,7 @@ void SimulationClass::UpdateScaledTimeUnit() {
 void SimulationClass::MergeFrames() {
   std::vector<Owned<ElementClass>> merged;  // ascending ID
   auto byID = [](const Owned<ElementClass>& e, int64_t id) { return e->p_ID < id; };
-  for (auto& frame : p_frames->framelist) {
+  for (auto& frame : p_Frames->framelist) {
     for (auto& element : frame->elementlist) {
       auto at = std::lower_bound(merged.begin(), merged.end(), element->p_ID, byID);
       if (at != merged.end() && (*at)->p_ID == element->p_ID) {
@@ -159,7 +159,7 @@ void SimulationClass::MergeFrames() {
       }
     }
   }
-  p_frames->ClearAndFree();
+  p_Frames->ClearAndFree();
   for (auto& element : merged) {
     // Frames may come out of time order; states keep file order within a time.
     element->p_States.SortByTime();
@@ -191,20 +191,19 @@ void SimulationClass::UpdateValues() {
     });
     p_LengthUnit = _Meter;
   }
-  if (p_basicTransform->angularUnit != _Radian) {
-    constexpr double toRadian = std::numbers::pi / 180;
+  if (p_BasicTransform->angularUnit != _Radian) {
     ForEachState(*p_Elements, [&](StateClass& s) {
       GLPointType d = s.GetPointDir();
-      d.x = static_cast<float>(d.x * toRadian);
-      d.y = static_cast<float>(d.y * toRadian);
-      d.z = static_cast<float>(d.z * toRadian);
+      d.x = static_cast<float>(DegToRad(d.x));
+      d.y = static_cast<float>(DegToRad(d.y));
+      d.z = static_cast<float>(DegToRad(d.z));
       s.SetPointDir(d);
     });
-    p_basicTransform->angularUnit = _Radian;
+    p_BasicTransform->angularUnit = _Radian;
   }
   CalculateStep();
   ResetTabFilter();
-  if (p_basicTransform->CenterNotInitialized()) SetCenter();
+  if (p_BasicTransform->CenterNotInitialized()) SetCenter();
   if (p_Duration == 0) SetSimDuration();
   UpdateScaledTimeUnit();
 }
@@ -235,7 +234,7 @@ void SimulationClass::SetCenter() {
     maxY = std::max(maxY, static_cast<double>(p.z));
   });
   if (minX > maxX) return;  // no states
-  p_basicTransform->p_center = GLPointType{static_cast<float>(minX + (maxX - minX) / 2), 0,
+  p_BasicTransform->p_center = GLPointType{static_cast<float>(minX + (maxX - minX) / 2), 0,
                                            static_cast<float>(minY + (maxY - minY) / 2), 0};
 }
 
@@ -306,7 +305,7 @@ void SimulationClass::SplitInFrames(double aInterval) {
       if (next[e] < states[e].size())
         following = std::min(following, std::floor(states[e][next[e]]->p_Time / aInterval));
     }
-    if (frame->GetCount() > 0) p_frames->AddFrame(std::move(frame));
+    if (frame->GetCount() > 0) p_Frames->AddFrame(std::move(frame));
     // Skip the frames that would stay empty; stop where no state is left, or
     // where times are too large for the next frame to start any later.
     const double nextA = std::max(a + 1, following);
@@ -361,31 +360,31 @@ std::vector<int> SimulationClass::IsOneElementAssociated() const {
 SpatialTransformationClass* SimulationClass::AddTransformation() {
   auto transformation = std::make_unique<SpatialTransformationClass>();
   transformation->automaticCenter = true;
-  p_transformationList.push_back(std::move(transformation));
-  return p_transformationList.back().get();
+  p_TransformationList.push_back(std::move(transformation));
+  return p_TransformationList.back().get();
 }
 
 SpatialTransformationClass* SimulationClass::GetTransformation(int aIndex) const {
   ZQ_ASSERT(aIndex >= 0 && aIndex < GetNumberOfTransformations());
-  return p_transformationList[static_cast<size_t>(aIndex)].get();
+  return p_TransformationList[static_cast<size_t>(aIndex)].get();
 }
 
 void SimulationClass::SetTransformation(int aIndex,
                                         std::unique_ptr<SpatialTransformationClass> aValue) {
   ZQ_ASSERT(aIndex >= 0 && aIndex < GetNumberOfTransformations() && aValue);
-  p_transformationList[static_cast<size_t>(aIndex)] = std::move(aValue);
+  p_TransformationList[static_cast<size_t>(aIndex)] = std::move(aValue);
 }
 
 void SimulationClass::DeleteTransformation(int aIndex) {
   ZQ_ASSERT(aIndex >= 0 && aIndex < GetNumberOfTransformations());
-  p_transformationList.erase(p_transformationList.begin() + aIndex);
+  p_TransformationList.erase(p_TransformationList.begin() + aIndex);
 }
 
 void SimulationClass::CopyTransformationsFrom(const SimulationClass* aOther) {
   ZQ_ASSERT(aOther != nullptr);
   if (aOther == this) return;
   p_AtGroundLevel = aOther->p_AtGroundLevel;
-  p_basicTransform = aOther->p_basicTransform->Clone();
-  p_transformationList.clear();
-  for (const auto& t : aOther->p_transformationList) p_transformationList.push_back(t->Clone());
+  p_BasicTransform = aOther->p_BasicTransform->Clone();
+  p_TransformationList.clear();
+  for (const auto& t : aOther->p_TransformationList) p_TransformationList.push_back(t->Clone());
 }

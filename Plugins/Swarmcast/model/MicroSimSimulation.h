@@ -80,38 +80,47 @@ class SimulationClass : public TXMLObject, public IZqMicroSimSimulation {
   SimulationClass();
   ~SimulationClass() override;
 
-  std::string p_Name;
-  TimeUnitType p_TimeUnit = _second;
-  double p_TimeStart = 0;
-  double p_TimeScale = 1;
-  double p_Duration = 0;
-  std::string p_Description;
-  double p_Step = 0;
-  LengthUnitType p_LengthUnit = _Meter;
-  TDoubleRect p_Zone{-1, -1, -1, -1};
-  TDoubleRect p_TransRect;
-  Owned<ElementsClass> p_Elements;
-  std::vector<int> p_TabFilter;
-  bool p_AtGroundLevel = false;
-  Owned<FramesClass> p_frames;
-  int p_NumberOfFixedAssociated = 0;
-  bool p_Visible = true;
-  int p_indiceTestCar = 0, p_prevTestedCar = 0;
-  bool p_TransParamChanged = false;
-  double p_lastCalculationTime = 0, p_dt = 0;
-  ElementClass* p_FrontCar = nullptr;
-  std::unique_ptr<SpatialTransformationClass> p_basicTransform;
-  std::vector<std::unique_ptr<SpatialTransformationClass>> p_transformationList;
-  Owned<XML3DPointClass> p_SimulationCenter;
-  Owned<XML3DPointClass> p_Translation;
-  bool IsPlaying = false;
-  TimeUnitType ScaledTimeUnit = _second;
-  std::string fileFullPath;
-  SimulationFileType fileFormat = _UnknownFileFormat;
-  int simulationIndexInFile = 0;
-  Owned<MovingElementClass> userCar;
+  // What the simulation is, as its file gives it.
+  const std::string& GetName() const { return p_Name; }
+  void SetName(const std::string& aValue) { p_Name = aValue; }
+  const std::string& GetDescription() const { return p_Description; }
+  void SetDescription(const std::string& aValue) { p_Description = aValue; }
+  TimeUnitType GetTimeUnit() const { return p_TimeUnit; }
+  void SetTimeUnit(TimeUnitType aValue) { p_TimeUnit = aValue; }
+  TimeUnitType GetScaledTimeUnit() const { return p_ScaledTimeUnit; }
+  double GetTimeStart() const { return p_TimeStart; }
+  void SetTimeStart(double aValue) { p_TimeStart = aValue; }
+  double GetTimeScale() const { return p_TimeScale; }
+  void SetTimeScale(double aValue) { p_TimeScale = aValue; }
+  double GetDuration() const { return p_Duration; }
+  void SetDuration(double aValue) { p_Duration = aValue; }
+  double GetStep() const { return p_Step; }
+  void SetStep(double aValue) { p_Step = aValue; }
+  LengthUnitType GetLengthUnit() const { return p_LengthUnit; }
+  void SetLengthUnit(LengthUnitType aValue) { p_LengthUnit = aValue; }
+
+  // Where it was read from.
+  const std::string& GetFileFullPath() const { return p_FileFullPath; }
+  void SetFileFullPath(const std::string& aValue) { p_FileFullPath = aValue; }
+  SimulationFileType GetFileFormat() const { return p_FileFormat; }
+  void SetFileFormat(SimulationFileType aValue) { p_FileFormat = aValue; }
+  int GetSimulationIndexInFile() const { return p_SimulationIndexInFile; }
+  void SetSimulationIndexInFile(int aValue) { p_SimulationIndexInFile = aValue; }
+
+  // The elements merged from the frames, the frames, and the placing.
+  ElementsClass* GetElements() const { return p_Elements.get(); }
+  FramesClass* GetFrames() const { return p_Frames.get(); }
+  const std::vector<int>& GetTabFilter() const { return p_TabFilter; }
+  int GetNumberOfFixedAssociated() const { return p_NumberOfFixedAssociated; }
+  void SetNumberOfFixedAssociated(int aValue) { p_NumberOfFixedAssociated = aValue; }
+  SpatialTransformationClass* GetBasicTransform() const { return p_BasicTransform.get(); }
+  XML3DPointClass* GetSimulationCenter() const { return p_SimulationCenter.get(); }
+  XML3DPointClass* GetTranslation() const { return p_Translation.get(); }
+  // The driven car as the simulation knows it.
+  MovingElementClass* GetUserCar() const { return p_UserCar.get(); }
   // Whether the plug-in watches the car in front of the driven car.
-  bool p_WatchFrontCar = false;
+  bool GetWatchFrontCar() const { return p_WatchFrontCar; }
+  void SetWatchFrontCar(bool aValue) { p_WatchFrontCar = aValue; }
 
   // Time.
   double ToTimeUnit(double aValue) const { return aValue / p_TimeScale; }
@@ -144,8 +153,8 @@ class SimulationClass : public TXMLObject, public IZqMicroSimSimulation {
   SpatialTransformationClass* GetTransformation(int aIndex) const;
   void SetTransformation(int aIndex, std::unique_ptr<SpatialTransformationClass> aValue);
   void DeleteTransformation(int aIndex);
-  void ClearTransformations() { p_transformationList.clear(); }
-  int GetNumberOfTransformations() const { return static_cast<int>(p_transformationList.size()); }
+  void ClearTransformations() { p_TransformationList.clear(); }
+  int GetNumberOfTransformations() const { return static_cast<int>(p_TransformationList.size()); }
   void CopyTransformationsFrom(const SimulationClass* aOther);
   void SetFrontCar(ElementClass* aElement) { p_FrontCar = aElement; }
   ElementClass* GetFrontCarElement() const { return p_FrontCar; }
@@ -167,4 +176,30 @@ class SimulationClass : public TXMLObject, public IZqMicroSimSimulation {
   int GetElementCount() override { return p_Elements->GetCount(); }
   IZqMicroSimElement* GetElement(int aIndex) override;
   IZqMicroSimElement* GetFrontCar() override;
+
+ private:
+  std::string p_Name;
+  TimeUnitType p_TimeUnit = _second;
+  double p_TimeStart = 0;
+  double p_TimeScale = 1;
+  double p_Duration = 0;
+  std::string p_Description;
+  double p_Step = 0;
+  LengthUnitType p_LengthUnit = _Meter;
+  Owned<ElementsClass> p_Elements;
+  std::vector<int> p_TabFilter;
+  bool p_AtGroundLevel = false;
+  Owned<FramesClass> p_Frames;
+  int p_NumberOfFixedAssociated = 0;
+  ElementClass* p_FrontCar = nullptr;
+  std::unique_ptr<SpatialTransformationClass> p_BasicTransform;
+  std::vector<std::unique_ptr<SpatialTransformationClass>> p_TransformationList;
+  Owned<XML3DPointClass> p_SimulationCenter;
+  Owned<XML3DPointClass> p_Translation;
+  TimeUnitType p_ScaledTimeUnit = _second;
+  std::string p_FileFullPath;
+  SimulationFileType p_FileFormat = _UnknownFileFormat;
+  int p_SimulationIndexInFile = 0;
+  Owned<MovingElementClass> p_UserCar;
+  bool p_WatchFrontCar = false;
 };

@@ -27,7 +27,7 @@ void SimulationListClass::AddSimulation(Owned<SimulationClass> aSimulation) {
 
 SimulationClass* SimulationListClass::CreateSimulation() {
   auto simulation = Create<SimulationClass>();
-  simulation->p_Name = "Simulation - " + IntToStr(Count());
+  simulation->SetName("Simulation - " + IntToStr(Count()));
   AddSimulation(std::move(simulation));
   return p_List.back().get();
 }
@@ -48,7 +48,7 @@ Owned<SimulationClass> SimulationListClass::RemoveSimulation(SimulationClass* aS
 std::string SimulationListClass::UniqueSimulationName(const std::string& aName) const {
   int n = 0;
   for (const auto& other : p_List) {
-    const std::string& name = other->p_Name;
+    const std::string& name = other->GetName();
     if (name == aName) ++n;
     if (name.starts_with(aName) && name.ends_with(")")) ++n;
   }
@@ -90,7 +90,7 @@ bool SimulationListClass::ReadXML(const std::string& aFileName, Read&& aRead) {
   try {
     aRead();
   } catch (const std::exception& e) {
-    for (int i = p_CountBeforeRead; i < Count(); ++i) p_List[static_cast<size_t>(i)]->fileFullPath = aFileName;
+    for (int i = p_CountBeforeRead; i < Count(); ++i) p_List[static_cast<size_t>(i)]->SetFileFullPath(aFileName);
     MicroSimWindows().ShowMessage(SwarmcastText(TEXT_INVALID_FILE) + "\n" + e.what(),
                                   TMicroSimMessage::Error);
     return false;
@@ -98,10 +98,10 @@ bool SimulationListClass::ReadXML(const std::string& aFileName, Read&& aRead) {
   for (int i = p_CountBeforeRead; i < Count(); ++i) {
     SimulationClass& simulation = *p_List[static_cast<size_t>(i)];
     simulation.MergeFrames();
-    if (simulation.fileFormat == _LEGION_XML) simulation.TrimTimes();
+    if (simulation.GetFileFormat() == _LEGION_XML) simulation.TrimTimes();
     simulation.UpdateValues();
-    if (simulation.fileFormat == _LEGION_XML) simulation.GenerateDirectionVectors();
-    simulation.fileFullPath = aFileName;
+    if (simulation.GetFileFormat() == _LEGION_XML) simulation.GenerateDirectionVectors();
+    simulation.SetFileFullPath(aFileName);
   }
   return Count() > p_CountBeforeRead;
 }

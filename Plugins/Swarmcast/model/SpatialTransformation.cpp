@@ -4,6 +4,8 @@
 #include <limits>
 #include <numbers>
 
+#include "ZqCore/ZqGeometry.h"
+
 SpatialTransformationClass::SpatialTransformationClass() {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   p_center = GLPointType{nan, nan, nan, 0};
@@ -17,13 +19,12 @@ void SpatialTransformationClass::SetScale(double x) {
 double SpatialTransformationClass::GetAngle(AngularUnitType aUnit) const {
   double angle = p_rotation.z;
   if (aUnit == angularUnit) return angle;
-  return aUnit == _Radian ? angle * std::numbers::pi / 180 : angle * 180 / std::numbers::pi;
+  return aUnit == _Radian ? DegToRad(angle) : RadToDeg(angle);
 }
 
 void SpatialTransformationClass::SetAngle(AngularUnitType aUnit, double aValue) {
   if (aUnit != angularUnit)
-    aValue = angularUnit == _Radian ? aValue * std::numbers::pi / 180
-                                    : aValue * 180 / std::numbers::pi;
+    aValue = angularUnit == _Radian ? DegToRad(aValue) : RadToDeg(aValue);
   p_rotation.z = static_cast<float>(aValue);
 }
 

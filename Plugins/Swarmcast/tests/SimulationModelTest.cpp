@@ -145,7 +145,7 @@ TEST(SimulationModelTree, ListOperations) {
   SimulationListClass list;
   for (int i = 0; i < 3; ++i) list.CreateSimulation();
   SimulationClass* fourth = list.CreateSimulation();
-  EXPECT_EQ(fourth->p_Name, "Simulation - 3");
+  EXPECT_EQ(fourth->GetName(), "Simulation - 3");
   EXPECT_EQ(list.IndexOf(fourth), 3);
   EXPECT_EQ(list.IndexOf(nullptr), -1);
   list.DeleteSimulation(7);
@@ -157,14 +157,14 @@ TEST(SimulationModelTree, ListOperations) {
   EXPECT_EQ(list.RemoveSimulation(fourth), nullptr);
   EXPECT_EQ(list.IndexOf(fourth), -1);
   list.DeleteSimulation(0);
-  EXPECT_EQ(list.GetSimulation(0)->p_Name, "Simulation - 1");
+  EXPECT_EQ(list.GetSimulation(0)->GetName(), "Simulation - 1");
   list.ClearAndFree();
   EXPECT_EQ(list.Count(), 0);
 }
 
 TEST(SimulationModelTree, FramesMakeElementsOfTheNamedClass) {
   SimulationClass simulation;
-  FrameClass& frame = *simulation.p_Elements;
+  FrameClass& frame = *simulation.GetElements();
   EXPECT_TRUE(dynamic_cast<MovingElementClass*>(frame.NewElement("MovingElementClass")));
   EXPECT_TRUE(dynamic_cast<ImageElementClass*>(frame.NewElement("ImageElementClass")));
   EXPECT_TRUE(dynamic_cast<FixedElementClass*>(frame.NewElement("Anything")));
@@ -184,10 +184,10 @@ TEST(SimulationModelTree, FramesMakeElementsOfTheNamedClass) {
   EXPECT_EQ(taken.get(), second);
   EXPECT_EQ(frame.IndexOf(second), -1);
   EXPECT_EQ(frame.GetCount(), 2);
-  EXPECT_EQ(simulation.userCar->GetParentSimulation(), &simulation);
-  EXPECT_TRUE(simulation.userCar->p_IsDriver);
+  EXPECT_EQ(simulation.GetUserCar()->GetParentSimulation(), &simulation);
+  EXPECT_TRUE(simulation.GetUserCar()->p_IsDriver);
 
-  FramesClass& frames = *simulation.p_frames;
+  FramesClass& frames = *simulation.GetFrames();
   frames.AddFrame(Create<FrameClass>());
   EXPECT_EQ(frames.GetFrame(0)->parent, &frames);
   EXPECT_EQ(frames.GetFrame(0)->NewElement("FixedElementClass")->GetParentSimulation(), &simulation);
@@ -248,7 +248,7 @@ TEST(SimulationModelTree, FloatingStatesReachThePreviousStateLists) {
 
 TEST(SimulationModelTree, SimulationsAndElementsAnswerTheirHostInterfaces) {
   SimulationClass simulation;
-  ElementClass* element = simulation.p_Elements->NewElement("MovingElementClass");
+  ElementClass* element = simulation.GetElements()->NewElement("MovingElementClass");
   element->p_ID = 77;
   element->p_Name = "Car";
   IZqMicroSimSimulation* host = Supports<IZqMicroSimSimulation>(&simulation);
@@ -265,13 +265,13 @@ TEST(SimulationModelTree, SimulationsAndElementsAnswerTheirHostInterfaces) {
   EXPECT_EQ(host->_AddRef(), 1);
   simulation.SetFrontCar(element);
   EXPECT_EQ(host->GetFrontCar(), nullptr);
-  simulation.p_WatchFrontCar = true;
+  simulation.SetWatchFrontCar(true);
   EXPECT_EQ(host->GetFrontCar(), element);
 }
 
 TEST(SimulationModelTree, SpatialTransformationDefaultsAndEdits) {
   SimulationClass simulation;
-  SpatialTransformationClass& basic = *simulation.p_basicTransform;
+  SpatialTransformationClass& basic = *simulation.GetBasicTransform();
   EXPECT_TRUE(basic.CenterNotInitialized());
   EXPECT_EQ(basic.angularUnit, _Radian);
   EXPECT_EQ(basic.north, _oY);
@@ -317,7 +317,7 @@ TEST(SimulationModelPictures, JpegPngAndBmpPictureElementsLoad) {
   jpeg.SaveToFile(folder.File("pics/b.jpg"));
   WriteBmp(folder.File("pics/c.bmp"), 12, 6);
   SimulationClass simulation;
-  simulation.fileFullPath = folder.File("sim.xml");
+  simulation.SetFileFullPath(folder.File("sim.xml"));
   struct Case {
     const char* location;
     int width, height;
@@ -325,7 +325,7 @@ TEST(SimulationModelPictures, JpegPngAndBmpPictureElementsLoad) {
                {"elsewhere\\b.jpg", 0, 0}, {"b.jpg", 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.location);
-    auto* image = dynamic_cast<ImageElementClass*>(simulation.p_Elements->NewElement("ImageElementClass"));
+    auto* image = dynamic_cast<ImageElementClass*>(simulation.GetElements()->NewElement("ImageElementClass"));
     image->p_imageLocation = c.location;
     TBitmap* loaded = image->GetImage();
     if (c.width == 0) {
@@ -389,8 +389,8 @@ TEST(SimulationModelPictures, JpegGraphicRoundTripsAndRefusesDamage) {
   // A damaged picture element is dropped and tried again on the next call.
   RecordingLog log;
   SimulationClass simulation;
-  simulation.fileFullPath = folder.File("sim.xml");
-  auto* damaged = dynamic_cast<ImageElementClass*>(simulation.p_Elements->NewElement("ImageElementClass"));
+  simulation.SetFileFullPath(folder.File("sim.xml"));
+  auto* damaged = dynamic_cast<ImageElementClass*>(simulation.GetElements()->NewElement("ImageElementClass"));
   damaged->p_imageLocation = "cut.jpeg";
   EXPECT_EQ(damaged->GetImage(), nullptr);
   EXPECT_TRUE(log.Mentions("cut.jpeg"));
@@ -406,7 +406,7 @@ TEST(SimulationModelPictures, PathsOutsideTheSimulationFolderAreNotOpened) {
   TestPicture(4, 4)->SaveToFile(folder.File("sims/outside.png"));
   std::string outside = folder.File("outside.png");
   SimulationClass simulation;
-  simulation.fileFullPath = folder.File("sims/sim.xml");
+  simulation.SetFileFullPath(folder.File("sims/sim.xml"));
   struct Case {
     std::string location;
     bool found;
@@ -422,7 +422,7 @@ TEST(SimulationModelPictures, PathsOutsideTheSimulationFolderAreNotOpened) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.location);
     RecordingLog log;
-    auto* image = dynamic_cast<ImageElementClass*>(simulation.p_Elements->NewElement("ImageElementClass"));
+    auto* image = dynamic_cast<ImageElementClass*>(simulation.GetElements()->NewElement("ImageElementClass"));
     image->p_imageLocation = c.location;
     std::string path;
     EXPECT_EQ(image->ImageFileExists(path), c.found);
@@ -433,7 +433,7 @@ TEST(SimulationModelPictures, PathsOutsideTheSimulationFolderAreNotOpened) {
   }
   // Without a simulation file nothing relative is looked for, not even in the current folder.
   SimulationClass editorMade;
-  auto* image = dynamic_cast<ImageElementClass*>(editorMade.p_Elements->NewElement("ImageElementClass"));
+  auto* image = dynamic_cast<ImageElementClass*>(editorMade.GetElements()->NewElement("ImageElementClass"));
   image->p_imageLocation = "outside.png";
   std::string path;
   EXPECT_FALSE(image->ImageFileExists(path));
@@ -448,7 +448,7 @@ class SimulationModelMaterials : public ::testing::Test {
   void SetUp() override {
     MicroSimMaterialClass::ClearMaterialUpdateHistory();
     MicroSimMaterialClass::UpdateAllTextures();  // empties the queue
-    simulation.fileFullPath = folder.File("sim.xml");
+    simulation.SetFileFullPath(folder.File("sim.xml"));
     TestPicture(8, 4)->SaveToFile(folder.File("new wall.png"));
     TZqHostThreeDeeModel* resource = TestWorld().AddModel("house", ZqModelKind::Scenery);
     roof = resource->AddTexture("C:\\models\\Roof.png", *TestPicture(2, 2));

@@ -41,18 +41,18 @@ void ExpectSameTransition(const TransitionClass* a, const TransitionClass* b) {
 
 // Everything the native file carries.
 void ExpectSameSimulation(const SimulationClass& a, const SimulationClass& b) {
-  EXPECT_EQ(a.p_Name, b.p_Name);
-  EXPECT_EQ(a.p_Description, b.p_Description);
-  EXPECT_EQ(a.p_Duration, b.p_Duration);
-  EXPECT_EQ(a.p_TimeUnit, b.p_TimeUnit);
-  EXPECT_EQ(a.p_LengthUnit, b.p_LengthUnit);
-  EXPECT_EQ(a.p_basicTransform->angularUnit, b.p_basicTransform->angularUnit);
-  EXPECT_EQ(a.p_Step, b.p_Step);
-  ExpectSamePoint(a.p_basicTransform->p_center, b.p_basicTransform->p_center);
-  ASSERT_EQ(a.p_Elements->GetCount(), b.p_Elements->GetCount());
-  for (int e = 0; e < a.p_Elements->GetCount(); ++e) {
-    const ElementClass& x = *a.p_Elements->GetElement(e);
-    const ElementClass& y = *b.p_Elements->GetElement(e);
+  EXPECT_EQ(a.GetName(), b.GetName());
+  EXPECT_EQ(a.GetDescription(), b.GetDescription());
+  EXPECT_EQ(a.GetDuration(), b.GetDuration());
+  EXPECT_EQ(a.GetTimeUnit(), b.GetTimeUnit());
+  EXPECT_EQ(a.GetLengthUnit(), b.GetLengthUnit());
+  EXPECT_EQ(a.GetBasicTransform()->angularUnit, b.GetBasicTransform()->angularUnit);
+  EXPECT_EQ(a.GetStep(), b.GetStep());
+  ExpectSamePoint(a.GetBasicTransform()->p_center, b.GetBasicTransform()->p_center);
+  ASSERT_EQ(a.GetElements()->GetCount(), b.GetElements()->GetCount());
+  for (int e = 0; e < a.GetElements()->GetCount(); ++e) {
+    const ElementClass& x = *a.GetElements()->GetElement(e);
+    const ElementClass& y = *b.GetElements()->GetElement(e);
     SCOPED_TRACE("element " + x.p_Name);
     EXPECT_EQ(typeid(x), typeid(y));
     EXPECT_EQ(x.p_Name, y.p_Name);
@@ -142,7 +142,7 @@ TEST(SimulationXmlNative, StateWithoutTimeTakesTheFrameTime) {
       <Frame Time="20" Length="5"><MovingElmt ID="1"><St/><St T="21.5"/></MovingElmt></Frame>
     </Frames></Simulation>)"));
   ASSERT_EQ(list.Count(), 1);
-  FrameClass* frame = list.GetSimulation(0)->p_frames->GetFrame(0);
+  FrameClass* frame = list.GetSimulation(0)->GetFrames()->GetFrame(0);
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->time, 20);
   EXPECT_EQ(frame->duration, 5);
@@ -158,7 +158,7 @@ TEST(SimulationXmlNative, PositionSwapsPlanAndHeightAndIsWrittenInFileOrder) {
     </Frame></Frames></Simulation>)"));
   SimulationListClass list;
   ASSERT_TRUE(list.LoadFromFile(file, _UnknownFileFormat, -1));
-  StateClass* state = list.GetSimulation(0)->p_Elements->GetElement(0)->p_States.GetState(0);
+  StateClass* state = list.GetSimulation(0)->GetElements()->GetElement(0)->p_States.GetState(0);
   ExpectSamePoint(state->GetPointPos(), {1, 3, 2, 0});
   ExpectSamePoint(state->GetPointDir(), {0.5f, 0.25f, 0.125f, 0});
 
@@ -199,9 +199,9 @@ TEST(SimulationXmlNative, UnitWordsAreMatchedWholeInAnyCase) {
     ReadRaw(list, NativeFile(std::string("<Simulation><Units TimeUnit=\"") + c.time +
                              "\" LengthUnit=\"kilometer\" AngularUnit=\"degrees\"/></Simulation>"));
     ASSERT_EQ(list.Count(), 1);
-    EXPECT_EQ(list.GetSimulation(0)->p_TimeUnit, c.expected);
-    EXPECT_EQ(list.GetSimulation(0)->p_LengthUnit, _Kilometer);
-    EXPECT_EQ(list.GetSimulation(0)->p_basicTransform->angularUnit, _Radian);
+    EXPECT_EQ(list.GetSimulation(0)->GetTimeUnit(), c.expected);
+    EXPECT_EQ(list.GetSimulation(0)->GetLengthUnit(), _Kilometer);
+    EXPECT_EQ(list.GetSimulation(0)->GetBasicTransform()->angularUnit, _Radian);
   }
 }
 
@@ -212,7 +212,7 @@ TEST(SimulationXmlNative, NamelessElementsAreNumberedThenMergedByTheirCommonId) 
     </Frame></Frames></Simulation>)");
   SimulationListClass raw;
   ReadRaw(raw, xml);
-  FrameClass* frame = raw.GetSimulation(0)->p_frames->GetFrame(0);
+  FrameClass* frame = raw.GetSimulation(0)->GetFrames()->GetFrame(0);
   EXPECT_EQ(frame->GetElement(0)->p_Name, "Elt - 1");
   EXPECT_EQ(frame->GetElement(1)->p_Name, "Elt - 2");
   EXPECT_EQ(frame->GetElement(0)->p_ID, -1);
@@ -221,7 +221,7 @@ TEST(SimulationXmlNative, NamelessElementsAreNumberedThenMergedByTheirCommonId) 
   TZqTempFolder folder;
   SimulationListClass list;
   ASSERT_TRUE(list.LoadFromFile(WriteText(folder, "nameless.xml", xml), _Quorvel, -1));
-  FrameClass& merged = *list.GetSimulation(0)->p_Elements;
+  FrameClass& merged = *list.GetSimulation(0)->GetElements();
   ASSERT_EQ(merged.GetCount(), 2);
   EXPECT_EQ(merged.GetElement(0)->p_Name, "Elt - 1");
   EXPECT_EQ(merged.GetElement(0)->p_States.Count(), 2);
@@ -233,7 +233,7 @@ TEST(SimulationXmlNative, RepeatedNamesInAFrameGetACounter) {
       <Frame><MovingElmt Name="Car" ID="1"/><MovingElmt Name="Car" ID="2"/><MovingElmt Name="Car" ID="3"/></Frame>
       <Frame><MovingElmt Name="Car" ID="1"/></Frame>
     </Frames></Simulation>)"));
-  FramesClass& frames = *list.GetSimulation(0)->p_frames;
+  FramesClass& frames = *list.GetSimulation(0)->GetFrames();
   EXPECT_EQ(frames.GetFrame(0)->GetElement(0)->p_Name, "Car");
   EXPECT_EQ(frames.GetFrame(0)->GetElement(1)->p_Name, "Car (1)");
   EXPECT_EQ(frames.GetFrame(0)->GetElement(2)->p_Name, "Car (2)");
@@ -245,11 +245,11 @@ TEST(SimulationXmlNative, SimulationNamesAreUniqueAndDefaultedInTheList) {
   SimulationListClass list;
   ReadRaw(list, NativeFile(R"(<Simulation Name="Run"/><Simulation Name="Run"/><Simulation/><Simulation Name="Run"/>)"));
   ASSERT_EQ(list.Count(), 4);
-  EXPECT_EQ(list.GetSimulation(0)->p_Name, "Run");
-  EXPECT_EQ(list.GetSimulation(1)->p_Name, "Run (1)");
-  EXPECT_EQ(list.GetSimulation(2)->p_Name, "Simulation - 2");
-  EXPECT_EQ(list.GetSimulation(3)->p_Name, "Run (2)");
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(list.GetSimulation(i)->simulationIndexInFile, i);
+  EXPECT_EQ(list.GetSimulation(0)->GetName(), "Run");
+  EXPECT_EQ(list.GetSimulation(1)->GetName(), "Run (1)");
+  EXPECT_EQ(list.GetSimulation(2)->GetName(), "Simulation - 2");
+  EXPECT_EQ(list.GetSimulation(3)->GetName(), "Run (2)");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(list.GetSimulation(i)->GetSimulationIndexInFile(), i);
 }
 
 TEST(SimulationXmlNative, LoadingOneIndexAppendsOnlyThatSimulation) {
@@ -263,12 +263,12 @@ TEST(SimulationXmlNative, LoadingOneIndexAppendsOnlyThatSimulation) {
   ASSERT_TRUE(list.LoadFromFile(file, _Quorvel, 1));
   ASSERT_EQ(list.Count(), 2);
   SimulationClass* b = list.GetSimulation(1);
-  EXPECT_EQ(b->p_Name, "B");
-  EXPECT_EQ(b->simulationIndexInFile, 1);
-  EXPECT_EQ(b->p_Elements->GetElement(0)->p_ID, 2);
-  EXPECT_EQ(b->fileFullPath, file);
-  EXPECT_EQ(b->fileFormat, _Quorvel);
-  EXPECT_EQ(b->p_Duration, 4);
+  EXPECT_EQ(b->GetName(), "B");
+  EXPECT_EQ(b->GetSimulationIndexInFile(), 1);
+  EXPECT_EQ(b->GetElements()->GetElement(0)->p_ID, 2);
+  EXPECT_EQ(b->GetFileFullPath(), file);
+  EXPECT_EQ(b->GetFileFormat(), _Quorvel);
+  EXPECT_EQ(b->GetDuration(), 4);
 
   ASSERT_TRUE(list.LoadFromFile(file, _Quorvel, -1));
   EXPECT_EQ(list.Count(), 5);
@@ -288,7 +288,7 @@ TEST(SimulationXmlNative, SavingAMergedSimulationWritesOneFrameAtTimeZero) {
   EXPECT_EQ(Occurrences(saved, "<Frame "), 1u) << saved;
   EXPECT_NE(saved.find("<Frame Time=\"0\" Length=\"15\">"), std::string::npos) << saved;
   // The merged list itself keeps its own values.
-  EXPECT_EQ(list.GetSimulation(0)->p_Elements->duration, 0);
+  EXPECT_EQ(list.GetSimulation(0)->GetElements()->duration, 0);
 }
 
 TEST(SimulationXmlNative, LoadSaveAndLoadAgainGiveEqualSimulations) {
@@ -297,14 +297,14 @@ TEST(SimulationXmlNative, LoadSaveAndLoadAgainGiveEqualSimulations) {
   SimulationListClass first;
   ASSERT_TRUE(first.LoadFromFile(file, _UnknownFileFormat, -1));
   const SimulationClass& s = *first.GetSimulation(0);
-  EXPECT_EQ(s.p_Name, "Crossing \"North\" & <South>");
+  EXPECT_EQ(s.GetName(), "Crossing \"North\" & <South>");
   // Scale 2 on seconds shows seconds at scale 1.
-  EXPECT_EQ(s.p_TimeScale, 1);
-  EXPECT_EQ(s.ScaledTimeUnit, _second);
-  EXPECT_EQ(s.p_TimeStart, 5);
-  ASSERT_EQ(s.p_Elements->GetCount(), 3);
+  EXPECT_EQ(s.GetTimeScale(), 1);
+  EXPECT_EQ(s.GetScaledTimeUnit(), _second);
+  EXPECT_EQ(s.GetTimeStart(), 5);
+  ASSERT_EQ(s.GetElements()->GetCount(), 3);
   // Sorted by ID: the signal, the poster, the bus.
-  const ElementClass& bus = *s.p_Elements->GetElement(2);
+  const ElementClass& bus = *s.GetElements()->GetElement(2);
   EXPECT_EQ(bus.p_Name, "Bus 'A'");
   EXPECT_TRUE(bus.p_Loop);
   EXPECT_EQ(bus.p_States.Count(), 3);
@@ -336,9 +336,9 @@ TEST(SimulationXmlNative, NamesThatXmlMustEscapeRoundTrip) {
   SimulationListClass list;
   for (const std::string& name : names) {
     SimulationClass* s = list.CreateSimulation();
-    s->p_Name = name;
-    s->p_Description = name;
-    ElementClass* e = s->p_Elements->NewElement("MovingElementClass");
+    s->SetName(name);
+    s->SetDescription(name);
+    ElementClass* e = s->GetElements()->NewElement("MovingElementClass");
     e->p_Name = name;
     e->SetTypeName(name);
     e->p_Properties.push_back(Create<PropertyClass>());
@@ -353,9 +353,9 @@ TEST(SimulationXmlNative, NamesThatXmlMustEscapeRoundTrip) {
   for (int i = 0; i < back.Count(); ++i) {
     SCOPED_TRACE(names[i]);
     SimulationClass* s = back.GetSimulation(i);
-    EXPECT_EQ(s->p_Name, names[i]);
-    EXPECT_EQ(s->p_Description, names[i]);
-    ElementClass* e = s->p_Elements->GetElement(0);
+    EXPECT_EQ(s->GetName(), names[i]);
+    EXPECT_EQ(s->GetDescription(), names[i]);
+    ElementClass* e = s->GetElements()->GetElement(0);
     EXPECT_EQ(e->p_Name, names[i]);
     EXPECT_EQ(e->GetTypeName(), names[i]);
     EXPECT_EQ(e->p_Properties[0]->p_Value, names[i]);
@@ -367,7 +367,7 @@ TEST(SimulationXmlNative, OldFilesWithDoubledSingleQuotesStillRead) {
   SimulationListClass list;
   ReadRaw(list, NativeFile(R"(<Simulation Name="Say ''hi''" Description="''"/>)"));
   ASSERT_EQ(list.Count(), 1);
-  EXPECT_EQ(list.GetSimulation(0)->p_Name, "Say ''hi''");
+  EXPECT_EQ(list.GetSimulation(0)->GetName(), "Say ''hi''");
 }
 
 TEST(SimulationXmlNative, NumbersAreWrittenWithAPointInAnyLocale) {
@@ -379,9 +379,9 @@ TEST(SimulationXmlNative, NumbersAreWrittenWithAPointInAnyLocale) {
       <MovingElmt ID="1"><St T="1,25"><P>0,5 1.5 2</P></St><St T="0.1"/></MovingElmt>
     </Frame></Frames></Simulation>)"));
   SimulationClass* s = list.GetSimulation(0);
-  EXPECT_EQ(s->p_Duration, 12.5);
-  EXPECT_EQ(s->p_frames->GetFrame(0)->time, 0.5);
-  ElementClass* e = s->p_frames->GetFrame(0)->GetElement(0);
+  EXPECT_EQ(s->GetDuration(), 12.5);
+  EXPECT_EQ(s->GetFrames()->GetFrame(0)->time, 0.5);
+  ElementClass* e = s->GetFrames()->GetFrame(0)->GetElement(0);
   EXPECT_EQ(e->p_States.GetState(0)->p_Time, 1.25);
   EXPECT_FLOAT_EQ(e->p_States.GetState(0)->GetPointPos().x, 0.5f);
   std::string text = XMLWriterClass::WriteString(&list);
@@ -430,7 +430,7 @@ TEST(SimulationXmlNative, IdsAreSixtyFourBitDecimalIntegers) {
   }
   SimulationListClass list;
   ReadRaw(list, NativeFile(R"(<Simulation><Frames><Frame><MovingElmt ID="5000000000"/></Frame></Frames></Simulation>)"));
-  ElementClass* e = list.GetSimulation(0)->p_frames->GetFrame(0)->GetElement(0);
+  ElementClass* e = list.GetSimulation(0)->GetFrames()->GetFrame(0)->GetElement(0);
   EXPECT_EQ(e->p_ID, 5000000000);
   EXPECT_EQ(e->p_Name, "5000000000");
 }
@@ -440,8 +440,8 @@ TEST(SimulationXmlNative, DefaultsOfMissingAttributes) {
   ReadRaw(list, NativeFile(R"(<Simulation><TemporalTrans Scale="0"/><Frames><Frame>
       <FixedElmt><St Invisible="TRUE" LastState="yes"/></FixedElmt></Frame></Frames></Simulation>)"));
   SimulationClass* s = list.GetSimulation(0);
-  EXPECT_EQ(s->p_TimeScale, 1);
-  ElementClass* e = s->p_frames->GetFrame(0)->GetElement(0);
+  EXPECT_EQ(s->GetTimeScale(), 1);
+  ElementClass* e = s->GetFrames()->GetFrame(0)->GetElement(0);
   EXPECT_EQ(e->p_AutoDrawPropRadius, -1);
   EXPECT_EQ(e->p_ID, -1);
   EXPECT_FALSE(e->p_Loop);
@@ -457,9 +457,9 @@ TEST(SimulationXmlNative, UnknownElementsAreSkippedWithTheirContent) {
       <Notes><Frames><Frame><MovingElmt ID="9"/></Frame></Frames></Notes>
       <Frames><Frame><Vehicle/><MovingElmt ID="1"/></Frame></Frames></Simulation>)"));
   ASSERT_EQ(list.Count(), 1);
-  EXPECT_EQ(list.GetSimulation(0)->p_Name, "S");
-  ASSERT_EQ(list.GetSimulation(0)->p_frames->count(), 1);
-  EXPECT_EQ(list.GetSimulation(0)->p_frames->GetFrame(0)->GetCount(), 1);
+  EXPECT_EQ(list.GetSimulation(0)->GetName(), "S");
+  ASSERT_EQ(list.GetSimulation(0)->GetFrames()->count(), 1);
+  EXPECT_EQ(list.GetSimulation(0)->GetFrames()->GetFrame(0)->GetCount(), 1);
 }
 
 // ---------------------------------------------------------------- entry point
@@ -499,7 +499,7 @@ TEST(SimulationXmlLoading, ABrokenFileShowsInvalidFileAndKeepsWhatWasRead) {
     SCOPED_TRACE(c.name);
     RecordingWindows windows;
     SimulationListClass list;
-    list.CreateSimulation()->p_Name = "held";
+    list.CreateSimulation()->SetName("held");
     bool loaded = list.LoadFromFile(WriteText(folder, "broken.xml", c.text), _Quorvel, -1);
     if (c.appended < 0) {
       // Expat either refuses the amplification or expands it; it must not take the process down.
@@ -511,9 +511,9 @@ TEST(SimulationXmlLoading, ABrokenFileShowsInvalidFileAndKeepsWhatWasRead) {
     EXPECT_EQ(windows.messages[0].substr(0, 12), "Invalid file");
     EXPECT_EQ(windows.kinds[0], TMicroSimMessage::Error);
     ASSERT_EQ(list.Count(), 1 + c.appended);
-    EXPECT_EQ(list.GetSimulation(0)->p_Name, "held");
+    EXPECT_EQ(list.GetSimulation(0)->GetName(), "held");
     if (c.appended > 0) {
-      EXPECT_EQ(list.GetSimulation(1)->p_Name, "A");
+      EXPECT_EQ(list.GetSimulation(1)->GetName(), "A");
     }
   }
 }
@@ -550,10 +550,10 @@ TEST(SimulationXmlLegion, AFileGivesOneSimulationNamedAfterIt) {
   ASSERT_TRUE(list.LoadFromFile(file, _Quorvel, -1));
   ASSERT_EQ(list.Count(), 1);
   SimulationClass& s = *list.GetSimulation(0);
-  EXPECT_EQ(s.p_Name, "city.xml");
-  EXPECT_EQ(s.fileFormat, _LEGION_XML);
-  ASSERT_EQ(s.p_Elements->GetCount(), 2);
-  ElementClass& walker = *s.p_Elements->GetElement(0);
+  EXPECT_EQ(s.GetName(), "city.xml");
+  EXPECT_EQ(s.GetFileFormat(), _LEGION_XML);
+  ASSERT_EQ(s.GetElements()->GetCount(), 2);
+  ElementClass& walker = *s.GetElements()->GetElement(0);
   EXPECT_TRUE(dynamic_cast<MovingElementClass*>(&walker));
   EXPECT_EQ(walker.GetTypeName(), "Entity Type 1");
   ASSERT_EQ(walker.p_States.Count(), 3);
@@ -569,8 +569,8 @@ TEST(SimulationXmlLegion, AFileGivesOneSimulationNamedAfterIt) {
   EXPECT_FLOAT_EQ(walker.p_States.GetState(0)->GetPointDir().x, 0);
   EXPECT_FLOAT_EQ(walker.p_States.GetState(1)->GetPointDir().x, static_cast<float>(M_PI / 2));
   EXPECT_FLOAT_EQ(walker.p_States.GetState(2)->GetPointDir().x, static_cast<float>(M_PI / 2));
-  EXPECT_EQ(s.p_Duration, 3);
-  EXPECT_EQ(s.p_Elements->GetElement(1)->p_States.GetState(0)->p_Time, 0);
+  EXPECT_EQ(s.GetDuration(), 3);
+  EXPECT_EQ(s.GetElements()->GetElement(1)->p_States.GetState(0)->p_Time, 0);
 
   std::string saved = XMLWriterClass::WriteString(&list);
   EXPECT_EQ(saved.find("Walking"), std::string::npos);
@@ -590,11 +590,11 @@ TEST(SimulationXmlLegion, TimesOfDayCombineTheirPartsInBaseSixty) {
 TEST(SimulationXmlLegion, FramesNeverJoinASimulationHeldBefore) {
   TZqTempFolder folder;
   SimulationListClass list;
-  list.CreateSimulation()->p_Name = "held";
+  list.CreateSimulation()->SetName("held");
   std::string file = WriteText(folder, "bare.xml", R"(<FRAME TIME="0:0:1"><ENTITY ID="1"><POS>1 2 3</POS></ENTITY></FRAME>)");
   ASSERT_TRUE(list.LoadFromFile(file, _LEGION_XML, -1));
   ASSERT_EQ(list.Count(), 2);
-  EXPECT_EQ(list.GetSimulation(0)->p_Name, "held");
-  EXPECT_EQ(list.GetSimulation(0)->p_Elements->GetCount(), 0);
-  EXPECT_EQ(list.GetSimulation(1)->p_Name, "bare.xml");
+  EXPECT_EQ(list.GetSimulation(0)->GetName(), "held");
+  EXPECT_EQ(list.GetSimulation(0)->GetElements()->GetCount(), 0);
+  EXPECT_EQ(list.GetSimulation(1)->GetName(), "bare.xml");
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -68,6 +70,40 @@ TEST(Jpeg, LoadedByExtensionAndRefusedWhenNotJpeg) {
   }
   EXPECT_EQ(bad->GetWidth(), 32) << "kept as it was";
   std::filesystem::remove_all(folder);
+}
+
+// The start of a JPEG whose segments are cut where aMarker begins.
+std::vector<uint8_t> CutBefore(const std::vector<uint8_t>& aJpeg, uint8_t aMarker) {
+  size_t at = 2;
+  while (at + 4 <= aJpeg.size() && !(aJpeg[at] == 0xFF && aJpeg[at + 1] == aMarker))
+    at += 2 + static_cast<size_t>(aJpeg[at + 2] << 8 | aJpeg[at + 3]);
+  return std::vector<uint8_t>(aJpeg.begin(), aJpeg.begin() + static_cast<std::ptrdiff_t>(std::min(at, aJpeg.size())));
+}
+
+TEST(Jpeg, DataThatIsNoWholePictureIsRefusedSayingWhy) {
+  auto good = Create<TJPEGImage>();
+  good->Assign(Quarters());
+  const std::vector<uint8_t>& jpeg = good->Data();
+  std::vector<uint8_t> noFrame = CutBefore(jpeg, 0xC0);
+  noFrame.insert(noFrame.end(), {0xFF, 0xD9});
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string message;
+  } cases[] = {
+      {"no data", {}, "Not a JPEG picture: no data"},
+      {"text", {'n', 'o', ' ', 'p', 'i', 'c'}, "Not a JPEG picture"},
+      {"tables without a frame header", noFrame, "The JPEG picture has no frame header"},
+  };
+  for (const auto& c : cases) {
+    auto read = Create<TJPEGImage>();
+    try {
+      read->LoadFromMemory(c.bytes.data(), c.bytes.size());
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const EZqError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.name << ": " << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "ZqGL/ZqGLEntry.h"
@@ -447,3 +449,31 @@ TEST_F(GLTest, ArrowLineRunsAlongX) {
 }
 
 }  // namespace
+
+TEST_F(GLTest, AMatrixScopeGivesTheMatrixBackHoweverItsDrawingEnds) {
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslated(1, 2, 3);
+  auto state = [] {
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    std::vector<double> m(16);
+    glGetDoublev(GL_MODELVIEW_MATRIX, m.data());
+    return std::pair{depth, m};
+  };
+  const auto before = state();
+  {
+    TZqGLMatrixScope matrix;
+    glRotated(30, 0, 1, 0);
+    EXPECT_EQ(state().first, before.first + 1);
+  }
+  EXPECT_EQ(state(), before);
+  EXPECT_THROW(
+      {
+        TZqGLMatrixScope matrix;
+        glScaled(2, 2, 2);
+        throw std::runtime_error("drawing failed");
+      },
+      std::runtime_error);
+  EXPECT_EQ(state(), before);
+}

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ZqCore/ZqGeometry.h"
 #include "ZqWashout/ZqWashout.h"
 
 namespace {
@@ -222,7 +223,7 @@ TEST(WashoutReturn, ASustainedAccelerationReturnsThePositionWhileTheTiltHolds) {
   SetValue(s, waSurge, wcWishedAccelerationFactor, 1);
   SetValue(s, waSurge, wcReturnAcceleration, 4);
   SetValue(s, waSurge, wcPositionThreshold, 0.001);
-  SetLimit(s, waPitch, wlSpeed, 3 * 3.14159265358979 / 180);
+  SetLimit(s, waPitch, wlSpeed, DegToRad(3));
   auto washout = Create<ZqWashoutClass>(s);
   WashoutOutputType out{};
   WashoutInputType in = InputFor(waSurge, 2, 0);

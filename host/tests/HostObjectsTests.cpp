@@ -1,0 +1,271 @@
+// What recorded and simulated objects need of the world's instances: a
+// signal's whole light set, heights, and kept objects that always reopen.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "TestHost.h"
+#include "Tour.h"
+
+namespace {
+
+class HostObjects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tour.Execute("project new Kept");
+    world = ZqMust(host->World());
+  }
+  // The first line of the file that starts with the text, from 1.
+  static int LineOf(const std::string& text, const std::string& start) {
+    std::istringstream in(text);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n)
+      if (line.starts_with(start)) return n;
+    return 0;
+  }
+  TZqTestHost host;
+  TZqTour tour{host.Host(), host.Folder().Path().string()};
+  TZqHostWorld* world = nullptr;
+};
+
+// ------------------------------------------------------------ signals
+
+using HostSignals = HostObjects;
+
+TEST_F(HostSignals, TheHeadsLampsMakeOneLightSet) {
+  TZqHostThreeDeeModel* model = world->AddModel("Signal", ZqModelKind::Signal);
+  IZqModelInstance& signal = *world->AddModelInstance(model, {});
+  EXPECT_EQ(signal.GetSignalState(), 0u);
+  signal.SetSignalLamps(0, ZqSignalLamp::Red);
+  signal.SetSignalLamps(1, ZqSignalLamp::Green);
+  EXPECT_EQ(signal.GetSignalState(), 0x801u);
+  EXPECT_EQ(signal.GetSignalLightSet(), ZqLight::MainRed | ZqLight::LeftGreen);
+  EXPECT_EQ(signal.GetSignalState(1), ZqSignalLamp::Green);  // a head's byte as it was
+  signal.SetSignalLamps(0, 0);
+  signal.SetSignalLamps(1, 0);
+  signal.SetSignalLamps(2, ZqSignalLamp::Yellow);
+  EXPECT_EQ(signal.GetSignalState(), 0x010u);
+  signal.SetSignalLamps(3, ZqSignalLamp::Red | ZqSignalLamp::Green);
+  EXPECT_EQ(signal.GetSignalState(), ZqLight::StraightYellow | ZqLight::RightRed | ZqLight::RightGreen);
+}
+
+TEST_F(HostSignals, AnInstanceIsAsHighAsItsModelsBox) {
+  tour.Execute("model add Tall object 1 1 1.8 808080");
+  tour.Execute("instance add Post Tall 0 0 0");
+  EXPECT_DOUBLE_EQ(ZqMust(world->ModelInstances().at(0))->GetHeight(), 1.8);
+  EXPECT_EQ(world->AddModelInstance(nullptr, {})->GetHeight(), 2);
+}
+
+// ------------------------------------------------------------ kept objects
+
+using HostObjectsKept = HostObjects;
+
+TEST_F(HostObjectsKept, AKeptCustomObjectTakesOnlyFiniteNumbers) {
+  const std::string file = host.Folder().File("kept.tvp");
+  tour.Execute("custom add C N 1 2 3 keep");
+  try {
+    tour.Execute("custom add C Far 1e300 0 0 keep");
+    ADD_FAILURE() << "accepted";
+  } catch (const EZqError& e) {
+    EXPECT_NE(std::string(e.what()).find("x is too large for a single"), std::string::npos) << e.what();
+  }
+  TZqHostCustomObjectInstance* c = ZqMust(host->Project()->CustomObjects().Find("N"));
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  EXPECT_THROW(c->SetYawAngle(kInf), EZqError);
+  EXPECT_THROW(c->SetDY(std::numeric_limits<double>::quiet_NaN()), EZqError);
+  EXPECT_THROW(c->SetPosition({0, std::numeric_limits<float>::infinity(), 0}), EZqError);
+  EXPECT_THROW(host->Project()->CreateCustomObjectInstance("C", {}, {0, 0, static_cast<float>(kInf)}, true),
+               EZqError);
+  host->SaveProject(file);
+  host->OpenProject(file);
+  EXPECT_NE(host->Project()->CustomObjects().Find("N"), nullptr);
+}
+
+TEST_F(HostObjectsKept, AFileNamingTwoObjectsByOneGUIDIsRefusedAtTheSecond) {
+  tour.Execute("model add Red car 4 1.5 1.5 ff0000");
+  tour.Execute("instance add A Red 0 0 0");
+  tour.Execute("instance add B Red 5 0 0");
+  const std::string file = host.Folder().File("twice.tvp");
+  host->SaveProject(file);
+  std::string text = ZqReadFileBytes(file);
+  const std::string guidA = world->ModelInstances()[0]->GetGUID().ToString();
+  const std::string guidB = world->ModelInstances()[1]->GetGUID().ToString();
+  const int second = LineOf(text, "instance\t" + guidB);
+  ASSERT_GT(second, 0);
+  text.replace(text.find("instance\t" + guidB), 9 + guidB.size(), "instance\t" + guidA);
+  std::ofstream(file, std::ios::binary) << text;
+  try {
+    host->OpenProject(file);
+    ADD_FAILURE() << "opened";
+  } catch (const EZqError& e) {
+    EXPECT_NE(std::string(e.what()).find("line " + std::to_string(second) + ": a second object with GUID " + guidA),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+TEST_F(HostObjectsKept, ACopyWithCarriageReturnsOpensAsTheFile) {
+  tour.Execute("model add Red car 4 1.5 1.5 ff0000");
+  tour.Execute("model add Box object 2 2 2 00ff00 0");
+  tour.Execute("road add Main straight 100 2 3.5");
+  tour.Execute("car add Ego Red 20 1.75 90");
+  tour.Execute("car trailer Ego Box");
+  tour.Execute("instance add A Box 3 4 10");
+  const std::string file = host.Folder().File("lf.tvp"), crlf = host.Folder().File("crlf.tvp");
+  host->SaveProject(file);
+  const std::string listed = host->Project()->DescribeWorld();
+  std::string text = ZqReadFileBytes(file), copy;
+  for (char ch : text) copy += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  std::ofstream(crlf, std::ios::binary) << copy;
+  host->OpenProject(crlf);
+  EXPECT_EQ(host->Project()->DescribeWorld(), listed);
+  host->SaveProject(crlf);
+  EXPECT_EQ(ZqReadFileBytes(crlf).find('\r'), std::string::npos);  // written with LF alone
+}
+
+// ------------------------------------------------------------ model groups
+
+using HostModelGroups = HostObjects;
+
+TEST_F(HostModelGroups, VehiclesAreGroupTwoAndASetGroupIsKept) {
+  tour.Execute("model add Red car 4 1.5 1.5 ff0000");
+  tour.Execute("model add Lorry truck 8 2.5 3 0000ff");
+  tour.Execute("model add Crate object 1 1 1 808080");
+  tour.Execute("model add Bridge object 20 8 3 404040 10 group Structure");
+  tour.Execute("model add Walker character 0.5 0.5 1.8 00ff00 group Character");
+  const auto& models = world->Models();
+  ASSERT_EQ(models.size(), 4u);
+  const struct {
+    uint8_t group;
+    uint32_t physics;
+  } expected[] = {{2, ZqPhysicsOption::BodyDynamics}, {2, ZqPhysicsOption::BodyDynamics}, {0, 0}, {10, 0}};
+  for (size_t i = 0; i < models.size(); ++i) {
+    EXPECT_EQ(models[i]->GetModelGroup(), expected[i].group) << models[i]->GetName();
+    EXPECT_EQ(models[i]->GetPhysicsOptions(), expected[i].physics) << models[i]->GetName();
+  }
+  EXPECT_EQ(models[3]->GetBoundsMax().z, 10);  // the front overhang still read before the group
+  EXPECT_EQ(world->QuakeIIIs().at(0)->GetModelGroup(), 15);
+  EXPECT_THROW(tour.Execute("model add Odd object 1 1 1 808080 group Spaceship"), EZqError);
+  EXPECT_THROW(models[2]->SetModelGroup(23), EZqError);
+
+  const std::string file = host.Folder().File("groups.tvp");
+  host->SaveProject(file);
+  host->OpenProject(file);
+  world = ZqMust(host->World());
+  ASSERT_EQ(world->Models().size(), 4u);
+  EXPECT_EQ(world->Models()[3]->GetModelGroup(), ZqModelGroup::Structure);
+  EXPECT_EQ(world->Models()[0]->GetModelGroup(), ZqModelGroup::Vehicle);
+  EXPECT_EQ(world->QuakeIIIs().at(0)->GetModelGroup(), 15);
+
+  // A file written before groups were kept gives each model its kind's.
+  std::string text = ZqReadFileBytes(file), old;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    old += (line.starts_with("model\t") ? line.substr(0, line.rfind('\t')) : line) + "\n";
+  std::ofstream(file, std::ios::binary) << old;
+  host->OpenProject(file);
+  world = ZqMust(host->World());
+  EXPECT_EQ(world->Models()[1]->GetModelGroup(), ZqModelGroup::Vehicle);
+  EXPECT_EQ(world->Models()[3]->GetModelGroup(), ZqModelGroup::Unknown);
+}
+
+// ------------------------------------------------------------ characters
+
+class HostCharacters : public HostObjects {
+ protected:
+  void SetUp() override {
+    HostObjects::SetUp();
+    walker = world->AddQuakeIII("Walker");
+    walker->SetBounds({-0.25, 0, -0.25}, {0.25, 1.8, 0.25});
+  }
+  IZqCharacterInstance* Add(bool transient) {
+    IZqProjectForRoad* project = host->GetProject();
+    IZqCharacterInstance* c = ZqMust(project->CreateCharacterInstance(walker, transient));
+    project->AddCharacterInstance(c);
+    return c;
+  }
+  TZqHostQuakeIII* walker = nullptr;
+};
+
+TEST_F(HostCharacters, AnimationsAreNumbersTheModelChecks) {
+  IZqCharacterInstance* c = Add(false);
+  EXPECT_EQ(c->GetLegAnimation(), walker->GetDefaultLegAnimation());
+  EXPECT_EQ(walker->GetDefaultLegAnimation(), 22);
+  EXPECT_EQ(walker->GetDefaultTorsoAnimation(), 11);
+  c->SetAnimations(14, 11);
+  EXPECT_EQ(c->GetLegAnimation(), 14);
+  EXPECT_EQ(c->GetTorsoAnimation(), 11);
+  EXPECT_EQ(walker->GetCurrentAnimation(), 14);
+  IZqLoggedCharacter& logged = *ZqMust(Supports<IZqLoggedCharacter>(c));
+  EXPECT_EQ(logged.GetLegsAnimation(), 14);
+  EXPECT_EQ(logged.GetTorsoAnimation(), 11);
+  EXPECT_EQ(logged.GetBodyModel(), static_cast<IZqModelResource*>(walker));
+  EXPECT_EQ(logged.GetAnimatedModel(), nullptr);
+  EXPECT_THROW(c->SetAnimations(25, 11), EZqError);
+  EXPECT_EQ(c->GetLegAnimation(), 14);
+  const struct {
+    int leg, torso;
+    bool valid;
+  } cases[] = {{14, 11, true}, {3, 3, true}, {11, 14, false}, {25, 6, false}, {-1, 11, false}, {24, 12, true}};
+  for (const auto& k : cases)
+    EXPECT_EQ(walker->CheckAnimations(k.leg, k.torso) >= 0, k.valid) << k.leg << "/" << k.torso;
+  walker->SetAnimationSpeed(14, 24);
+  EXPECT_EQ(walker->GetAnimationSpeed(14), 24);
+  EXPECT_EQ(walker->GetAnimationSpeed(13), 15);
+  EXPECT_EQ(c->GetQuakeIIIModel(), static_cast<IZqQuakeIII*>(walker));
+}
+
+TEST_F(HostCharacters, SpeedIsKmPerHourAndHeightTheModelsBox) {
+  IZqCharacterInstance* c = Add(false);
+  c->SetSpeed(36);
+  EXPECT_EQ(c->GetSpeed(), 36);
+  EXPECT_DOUBLE_EQ(c->GetHeight(), 1.8);
+  EXPECT_THROW(c->SetScale(0), EZqError);
+  EXPECT_THROW(c->SetWidth(-1), EZqError);
+}
+
+TEST_F(HostCharacters, AnFBXCharacterPlaysOnlyAnimationsItsSceneHas) {
+  TZqHostFBXScene* scene = world->AddFBXScene("Dancer");
+  scene->AddAnimation("Idle");
+  scene->AddAnimation("Wave");
+  IZqCharacterInstance* c = ZqMust(host->GetProject()->CreateFBXCharacterInstance(scene, true));
+  IZqLoggedCharacter& logged = *ZqMust(Supports<IZqLoggedCharacter>(c));
+  EXPECT_EQ(logged.GetAnimationIndex(), -1);
+  EXPECT_FALSE(c->PlayNamedAnimation("Jump"));
+  EXPECT_TRUE(c->PlayNamedAnimation("Wave"));
+  EXPECT_EQ(logged.GetAnimationIndex(), 1);
+  EXPECT_EQ(logged.GetAnimationName(), "Wave");
+  c->SetFBXAnimationType(0);
+  c->StartFBXAnimation();
+  EXPECT_EQ(logged.GetAnimationName(), "Idle");
+  EXPECT_EQ(logged.GetBodyModel(), nullptr);
+}
+
+TEST_F(HostCharacters, APlainCharacterIsKeptWithItsLookATransientOneIsNot) {
+  IZqCharacterInstance* kept = Add(false);
+  kept->SetName("Kept");
+  kept->SetSkin("red");
+  kept->SetScale(1.5);
+  kept->SetWidth(0.6);
+  kept->SetCurrentTake(2);
+  kept->SetAnimations(14, 11);
+  Add(true)->SetName("Passing");
+  const std::string file = host.Folder().File("people.tvp");
+  host->SaveProject(file);
+  host->OpenProject(file);
+  world = ZqMust(host->World());
+  ASSERT_EQ(world->Characters().size(), 1u);
+  TZqHostCharacter& c = *world->Characters()[0];
+  EXPECT_EQ(c.GetName(), "Kept");
+  EXPECT_EQ(c.GetSkin(), "red");
+  EXPECT_EQ(c.GetScale(), 1.5);
+  EXPECT_EQ(c.GetWidth(), 0.6);
+  EXPECT_EQ(c.GetCurrentTake(), 2);
+  EXPECT_EQ(c.GetLegAnimation(), 14);
+  EXPECT_EQ(c.GetTorsoAnimation(), 11);
+}
+
+}  // namespace
