@@ -44,8 +44,19 @@ TZqHostCar::TZqHostCar(TZqHostWorld& world, const TGUID& guid, int id, IZqThreeD
 }
 
 bool TZqHostCar::Answer(const TGUID& iid, void** out) {
+  if (p_pedal && AnswerInterface<IZqPedalVehicle>(this, iid, out)) return true;
   return AnswerInterface<IZqCarInstance, IZqVehicleLogs, IZqCarAutoControl>(this, iid, out) ||
          TZqHostMovingObject::Answer(iid, out);
+}
+
+void TZqHostCar::SetPedalTorque(double torque) {
+  CheckFinite(torque, "pedal torque");
+  if (Alive()) p_pedalTorque = torque;
+}
+
+std::string TZqHostCar::GetModelName() {
+  IZqModelResource* model = GetResource();
+  return model ? model->GetName() : std::string();
 }
 
 

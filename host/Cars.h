@@ -28,13 +28,24 @@
 #include <bitset>
 
 #include "WorldObjects.h"
+#include "ZqPluginCore/ZqPedalVehicle.h"
 
 class TZqHostCar final : public TZqHostMovingObject,
                          public virtual IZqCarInstance,
                          public virtual IZqVehicleLogs,
-                         public virtual IZqCarAutoControl {
+                         public virtual IZqCarAutoControl,
+                         public virtual IZqPedalVehicle {
  public:
   static constexpr double DEFAULT_WHEEL_BASE = 2.7;
+
+  // ---- a pedal vehicle: a car made one answers IZqPedalVehicle
+  bool IsPedalVehicle() const { return p_pedal; }
+  void MakePedalVehicle() { p_pedal = true; }
+  double GetPedalTorque() override { return p_pedalTorque; }
+  // A torque that is not finite raises EZqError.
+  void SetPedalTorque(double torque) override;
+  std::string GetModelName() override;
+  TPoint3D GetPosition() override { return p_position; }
 
   TZqHostCar(TZqHostWorld& world, const TGUID& guid, int id, IZqThreeDeeStudio* model);
 
@@ -259,6 +270,10 @@ class TZqHostCar final : public TZqHostMovingObject,
   void SetInput(TInputs& inputs, double TInputs::*field, double value, const char* what);
 
   IZqThreeDeeStudio* p_model;
+
+  bool p_pedal = false;
+
+  double p_pedalTorque = 0;
   double p_wheelBase = DEFAULT_WHEEL_BASE;
   TPoint3D p_rear;
   double p_speed = 0;

@@ -19,10 +19,14 @@
 //   thing       {GUID} {ROAD} DISTANCE {SECTION}|-     (a section change)
 //   waypoint    {GUID} X Y Z RADIUS COMMAND...
 //   instance    {GUID} model|roadside|car|moving|character ID NAME {MODEL}|- X Y Z YAW PITCH ROLL VISIBLE SPEED
+//   pedal       {CAR} TORQUE              (the car is a pedal vehicle)
+//   area        {GUID} ID NAME X0 Z0 X1 Z1            (a pedestrian area)
+//   line        {GUID} ID NAME X0 Z0 X1 Z1 AVERAGE-START (a flux line)
 //   custom      {GUID} CLASS NAME X Y Z YAW PITCH ROLL VISIBLE     (kept custom objects only)
 //   scenario    {GUID} NAME [{CAR} CAR-ID {MODEL}|- X Y Z YAW]       (its car takes its name)
 //   event       {GUID} {SCENARIO} NAME START END
 //   procedure   {EVENT} NAME HEX
+//   eventobject {EVENT} {INSTANCE}...     (one moving object of the event, its instances)
 //   context     {GUID} NAME
 //   currentcontext N                      (from 1, 0 for none)
 //   weather     RAIN HEAVINESS FLAKE NOISE THICKNESS SNOW-PARTICLES SNOW-TEXTURE WIPER-STATUS
@@ -32,7 +36,8 @@
 //   coordinates OFFSET-X OFFSET-Z DATUM|- ZONE|- TOKYO-ZONE|-
 //   data        PATH ID KEY VALUE         (PATH: project, or KIND:{GUID} with KIND
 //                                          model, road, intersection, instance, custom,
-//                                          scenario, event, context, section, thing)
+//                                          scenario, event, context, section, thing,
+//                                          area, line)
 //   stream      NAME HEX
 // Never written: traffic, scenario cars (as instances), replay-flagged and
 // transient instances, custom objects not kept with the project. A record

@@ -154,9 +154,22 @@ void TZqHostLogServer::CallCallback(const void* owner, double dt) {
   info.ClientName = "Master";
   info.ClientVehicle = driven ? static_cast<IZqModelInstance*>(driven) : nullptr;
 
+  // In multi-user mode each station logs its own car as its user's vehicle.
+  std::vector<std::pair<int, TZqHostCar*>> stations;
+  if (world->Cluster().ModeSet() && world->Cluster().GetMode() == 2 && kinds.Contains(loUserVehicle)) {
+    int index = 0;
+    for (const TZqHostCluster::TStation& s : world->Cluster().Stations()) {
+      ++index;
+      if (s.car && !s.car->Deleted() && s.car != driven) stations.emplace_back(index, s.car);
+    }
+  }
+  auto station = [&](TZqHostMovingObject* car) {
+    return std::any_of(stations.begin(), stations.end(), [&](const auto& s) { return s.second == car; });
+  };
+
   // A callback may take objects out of the world meanwhile.
   for (TZqHostMovingObject* car : std::vector<TZqHostMovingObject*>(world->Movers())) {
-    if (car->Deleted()) continue;
+    if (car->Deleted() || station(car)) continue;
     TLogExportOption kind;
     if (car == driven) {
       if (!kinds.Contains(loUserVehicle)) continue;
@@ -175,6 +188,27 @@ void TZqHostLogServer::CallCallback(const void* owner, double dt) {
     ++p_objectsLogged;
     method(dt, static_cast<IZqModelInstance*>(car), info);
   }
+  for (const auto& [index, car] : stations) {
+    if (car->Deleted()) continue;
+    TLogInstanceIdInformation own;
+    own.Kind = loUserVehicle;
+    own.ClientIndex = index;
+    own.ClientName = world->Cluster().GetStationName(index);
+    own.ClientVehicle = static_cast<IZqModelInstance*>(car);
+    ++p_objectsLogged;
+    method(dt, static_cast<IZqModelInstance*>(car), own);
+  }
+  auto counters = [&](const auto& list, TLogExportOption kind) {
+    if (!kinds.Contains(kind)) return;
+    info.Kind = kind;
+    for (auto* counter : std::vector(list)) {
+      if (counter->Deleted()) continue;
+      ++p_objectsLogged;
+      method(dt, static_cast<IZqDBObject*>(counter), info);
+    }
+  };
+  counters(world->Areas(), loPedestrianAreas);
+  counters(world->Lines(), loFluxLines);
 }
 
 std::vector<TZqHostLogServer::TCallbackInfo> TZqHostLogServer::Callbacks() const {

@@ -102,6 +102,20 @@ std::string TZqHostProject::DescribeWorld() {
   for (TZqHostModelInstance* i : world.RoadsideInstances()) line(i, "roadside");
   for (TZqHostMovingObject* m : world.Movers())
     line(m, dynamic_cast<TZqHostCar*>(m) ? "car" : dynamic_cast<TZqHostCharacter*>(m) ? "character" : "moving");
+  auto counter = [&](TZqHostPedestrianCounter* c, const char* kind) {
+    out << kind << " " << c->GetID() << " \"" << c->Name() << "\" from " << Num(c->X0()) << " " << Num(c->Z0())
+        << " to " << Num(c->X1()) << " " << Num(c->Z1());
+  };
+  for (TZqHostDensityArea* a : world.Areas()) {
+    counter(a, "area");
+    out << " pedestrians " << a->GetPedestriansNumber() << " surface " << Num(a->GetSurface()) << " "
+        << a->GetGUID().ToString() << "\n";
+  }
+  for (TZqHostFluxLine* l : world.Lines()) {
+    counter(l, "line");
+    out << " crossings " << l->GetPedestriansNumber() << " since " << Num(l->AverageStart()) << " "
+        << l->GetGUID().ToString() << "\n";
+  }
   for (int i = 0; i < p_customObjects.Count(); ++i) {
     TZqHostCustomObjectInstance* c = p_customObjects.Get(i);
     const TPoint3S p = c->GetPosition();
@@ -184,10 +198,12 @@ void TZqHostProject::Write(std::ostream& out) {
       if (s->Car() == instance) return true;
     return false;
   };
+  std::vector<TZqHostModelInstance*> written;  // what later records may name
   auto instance = [&](TZqHostModelInstance* i, const char* kind) {
     if (i->Deleted() || i->Transient() || i->GetReplayFlag() || scenarioCar(i)) return;
     auto* car = dynamic_cast<TZqHostCar*>(i);
     if (car && car->TrafficLane()) return;
+    written.push_back(i);
     auto* resource = i->GetResource() ? Supports<IZqDBObject>(i->GetResource()) : nullptr;
     {
       TRecord r(out, "instance");
@@ -215,6 +231,7 @@ void TZqHostProject::Write(std::ostream& out) {
         r << "-";
       r << car->GetTrailerPitchAngle();
     }
+    if (car && car->IsPedalVehicle()) TRecord(out, "pedal") << car->GetGUID() << car->GetPedalTorque();
   };
   for (TZqHostModelInstance* i : world.ModelInstances()) instance(i, "model");
   for (TZqHostModelInstance* i : world.RoadsideInstances()) instance(i, "roadside");
@@ -222,6 +239,11 @@ void TZqHostProject::Write(std::ostream& out) {
     instance(m, dynamic_cast<TZqHostCar*>(m)         ? "car"
                 : dynamic_cast<TZqHostCharacter*>(m) ? "character"
                                                      : "moving");
+  for (TZqHostDensityArea* a : world.Areas())
+    TRecord(out, "area") << a->GetGUID() << a->GetID() << a->Name() << a->X0() << a->Z0() << a->X1() << a->Z1();
+  for (TZqHostFluxLine* l : world.Lines())
+    TRecord(out, "line") << l->GetGUID() << l->GetID() << l->Name() << l->X0() << l->Z0() << l->X1() << l->Z1()
+                         << l->AverageStart();
   for (int i = 0; i < p_customObjects.Count(); ++i) {
     TZqHostCustomObjectInstance* c = p_customObjects.Get(i);
     if (!c->KeepWithProject()) continue;
@@ -247,6 +269,18 @@ void TZqHostProject::Write(std::ostream& out) {
       TRecord(out, "event") << e->GetGUID() << s->GetGUID() << e->GetName() << e->GetStartTime() << e->GetEndTime();
       for (const TZqEventProcedure& p : e->Procedures())
         TRecord(out, "procedure") << e->GetGUID() << p.Name << Hex(p.Data.data(), p.Data.size());
+      // A moving object keeps the instances written above; one left with
+      // none is not written.
+      for (const auto& instances : e->MovingObjects()) {
+        std::vector<TGUID> kept;
+        for (IZqMovingObjectInstance* m : instances)
+          if (auto* i = world.Find(m); i && std::find(written.begin(), written.end(), i) != written.end())
+            kept.push_back(i->GetGUID());
+        if (kept.empty()) continue;
+        TRecord r(out, "eventobject");
+        r << e->GetGUID();
+        for (const TGUID& g : kept) r << g;
+      }
     }
   for (const auto& c : world.Contexts()) TRecord(out, "context") << c->GetGUID() << c->GetName();
   TRecord(out, "currentcontext") << world.CurrentContext();
@@ -304,6 +338,8 @@ void TZqHostProject::Write(std::ostream& out) {
     for (const auto& e : s->Events()) WriteData(out, "event:" + e->GetGUID().ToString(), e->PluginData());
   }
   for (const auto& c : world.Contexts()) WriteData(out, "context:" + c->GetGUID().ToString(), c->PluginData());
+  for (TZqHostDensityArea* a : world.Areas()) WriteData(out, "area:" + a->GetGUID().ToString(), a->PluginData());
+  for (TZqHostFluxLine* l : world.Lines()) WriteData(out, "line:" + l->GetGUID().ToString(), l->PluginData());
   for (const auto& [name, bytes] : p_streams)
     TRecord(out, "stream") << name << Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
@@ -489,6 +525,10 @@ class TZqHostProject::TReader {
   void Waypoint(TFields& f);
   void Instance(TFields& f);
   void Trailer(TFields& f);
+  void Pedal(TFields& f);
+  void Area(TFields& f);
+  void Line(TFields& f);
+  void EventObject(TFields& f);
   void Character(TFields& f);
   void Custom(TFields& f);
   void Scenario(TFields& f);
@@ -548,6 +588,10 @@ const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] =
     {"waypoint", &TReader::Waypoint, true},
     {"instance", &TReader::Instance, true},
     {"trailer", &TReader::Trailer, true},
+    {"pedal", &TReader::Pedal, true},
+    {"area", &TReader::Area, true},
+    {"line", &TReader::Line, true},
+    {"eventobject", &TReader::EventObject, true},
     {"character", &TReader::Character, true},
     {"custom", &TReader::Custom, true},
     {"scenario", &TReader::Scenario, true},
@@ -798,6 +842,52 @@ void TZqHostProject::TReader::Trailer(TFields& f) {
   car->SetTrailerModel(model);
   if (!follows) car->SetTrailerAngle(heading);
   car->SetTrailerPitchAngle(pitch);
+}
+
+void TZqHostProject::TReader::Pedal(TFields& f) {
+  auto* car = dynamic_cast<TZqHostCar*>(Known(f, "instance"));
+  if (!car) throw f.Fail("a pedal vehicle is a car");
+  const double torque = f.Number();
+  f.Done();
+  car->MakePedalVehicle();
+  car->SetPedalTorque(torque);
+}
+
+void TZqHostProject::TReader::Area(TFields& f) {
+  const TGUID g = f.Guid();
+  const int id = f.Integer();
+  const std::string name = f.Text();
+  const double x0 = f.Number(), z0 = f.Number(), x1 = f.Number(), z1 = f.Number();
+  f.Done();
+  p_world.GUIDs().Preset(g);
+  p_world.SetNextID(id);
+  Keep("area", p_world.AddArea(name, x0, z0, x1, z1));
+}
+
+void TZqHostProject::TReader::Line(TFields& f) {
+  const TGUID g = f.Guid();
+  const int id = f.Integer();
+  const std::string name = f.Text();
+  const double x0 = f.Number(), z0 = f.Number(), x1 = f.Number(), z1 = f.Number();
+  const double start = f.Number();
+  f.Done();
+  p_world.GUIDs().Preset(g);
+  p_world.SetNextID(id);
+  TZqHostFluxLine* line = p_world.AddLine(name, x0, z0, x1, z1);
+  line->SetAverageStart(start);
+  Keep("line", line);
+}
+
+void TZqHostProject::TReader::EventObject(TFields& f) {
+  auto* event = dynamic_cast<TZqHostEvent*>(Known(f, "event"));
+  std::vector<IZqMovingObjectInstance*> instances;
+  while (f.More()) {
+    auto* m = dynamic_cast<TZqHostMovingObject*>(Known(f, "instance"));
+    if (!m) throw f.Fail("an event's moving object is a moving instance");
+    instances.push_back(m);
+  }
+  if (instances.empty()) throw f.Fail("an event's moving object needs an instance");
+  event->AddMovingObject(std::move(instances));
 }
 
 void TZqHostProject::TReader::Character(TFields& f) {

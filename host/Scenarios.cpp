@@ -52,9 +52,20 @@ bool TZqHostEvent::DeleteProcedure(const std::string& name) {
   return std::erase_if(p_procedures, [&](const TZqEventProcedure& p) { return p.Name == name; }) > 0;
 }
 
-IZqMovingObjectInstance* TZqHostEvent::GetMovingObjectInstance(int index) {
-  if (index < 1 || index > static_cast<int>(p_objects.size())) return nullptr;
-  return p_objects[static_cast<size_t>(index - 1)];
+void TZqHostEvent::AddMovingObject(std::vector<IZqMovingObjectInstance*> instances) {
+  if (instances.empty() || std::find(instances.begin(), instances.end(), nullptr) != instances.end())
+    throw EZqError("A moving object of an event needs its instances");
+  p_objects.push_back(std::move(instances));
+}
+
+int TZqHostEvent::GetMovingObjectInstanceCount(int object) {
+  if (object < 1 || object > static_cast<int>(p_objects.size())) return 0;
+  return static_cast<int>(p_objects[static_cast<size_t>(object - 1)].size());
+}
+
+IZqMovingObjectInstance* TZqHostEvent::GetMovingObjectInstance(int object, int instance) {
+  if (instance < 1 || instance > GetMovingObjectInstanceCount(object)) return nullptr;
+  return p_objects[static_cast<size_t>(object - 1)][static_cast<size_t>(instance - 1)];
 }
 
 bool TZqHostScenario::Answer(const TGUID& iid, void** out) {

@@ -29,10 +29,16 @@ class TZqHostEvent final : public TZqHostDBObject, public virtual IZqEvent {
   bool GetProcedureByName(const std::string& name, TZqEventProcedure& procedure) override;
   void AddProcedure(const std::string& name, const void* data, int size) override;
   bool DeleteProcedure(const std::string& name) override;
+  using IZqEvent::GetMovingObjectInstanceCount;
   int GetMovingObjectCount() override { return static_cast<int>(p_objects.size()); }
-  IZqMovingObjectInstance* GetMovingObjectInstance(int index) override;
+  int GetMovingObjectInstanceCount(int object) override;
+  IZqMovingObjectInstance* GetMovingObjectInstance(int index) override { return GetMovingObjectInstance(index, 1); }
+  IZqMovingObjectInstance* GetMovingObjectInstance(int object, int instance) override;
 
-  void AddMovingObject(IZqMovingObjectInstance* object) { p_objects.push_back(object); }
+  // A moving object of the event with its instances; none raises EZqError.
+  void AddMovingObject(std::vector<IZqMovingObjectInstance*> instances);
+  void AddMovingObject(IZqMovingObjectInstance* object) { AddMovingObject(std::vector{object}); }
+  const std::vector<std::vector<IZqMovingObjectInstance*>>& MovingObjects() const { return p_objects; }
   const std::vector<TZqEventProcedure>& Procedures() const { return p_procedures; }
 
   // Run state within its scenario's run.
@@ -47,7 +53,7 @@ class TZqHostEvent final : public TZqHostDBObject, public virtual IZqEvent {
   std::string p_name;
   double p_start, p_end;
   std::vector<TZqEventProcedure> p_procedures;
-  std::vector<IZqMovingObjectInstance*> p_objects;
+  std::vector<std::vector<IZqMovingObjectInstance*>> p_objects;
 };
 
 class TZqHostScenario final : public TZqHostDBObject, public virtual IZqScenarioClass {

@@ -69,7 +69,11 @@ class TTerravoxHost : public IZqApplicationServices {
   void UnregisterWaypointCommand(const std::string& name) override { p_scene->UnregisterWaypointCommand(name); }
   std::vector<TZqWaypointCommandAttributes> GetWaypointCommands() override { return p_scene->GetWaypointCommands(); }
   double GetLaneWidth() override { return p_scene->GetLaneWidth(); }
-  IZqClusterMaster* GetClusterMaster() override { return nullptr; }
+  // The world's cluster once a mode was set.
+  IZqClusterMaster* GetClusterMaster() override {
+    TZqHostWorld* world = World();
+    return world && world->Cluster().ModeSet() ? &world->Cluster() : nullptr;
+  }
   bool IsPresentationMode() override { return p_presentationMode; }
   bool IsSilentMode() override { return p_silentMode; }
   // The plan-view form, its paint box and the plan GL view.

@@ -9,7 +9,8 @@
 //   snapshot, click, scene, ribbon, logserver, expect, unload (Tour.cpp);
 //   model, road, intersection, waypoint, terrain, car, traffic, instance,
 //   moving, character, simulation, drive, scenario, context, weather, custom,
-//   world (TourWorld.cpp); trace (TourTrace.cpp); chatpeer, form
+//   pedestrians, pedal, cluster, world (TourWorld.cpp); ini, udp, file
+//   (TourFiles.cpp); trace (TourTrace.cpp); chatpeer, form
 //   (TourChatPeer.cpp); pointcloud, planview, profileeditor,
 //   sectioneditor, select, switch, compare
 //   (TourPointCloud.cpp); view3d, the mouse and keys in the 3D view, mouse
@@ -84,6 +85,9 @@ class TZqTour {
   // The commands that build and run the host's world (TourWorld.cpp).
   void AddWorldCommands();
   void AddTraceCommand();  // TourTrace.cpp
+  // Settings files, UDP listeners and the files of the output folder
+  // (TourFiles.cpp).
+  void AddFileCommands();
   // The point-cloud and editor commands (TourPointCloud.cpp).
   void AddPointCloudCommands();
   const TZqTourCommand* Find(const std::string& name) const;

@@ -388,7 +388,8 @@ TZqHostEvent& FindEvent(TZqHostScenario& scenario, const std::string& name) {
 }
 
 void Scenario(TTerravoxHost& host, TArgs& a, std::ostream& out) {
-  const size_t verb = a.OneOf("scenario command", {"add", "event", "procedure", "start", "stop", "procedures"});
+  const size_t verb =
+      a.OneOf("scenario command", {"add", "event", "procedure", "start", "stop", "procedures", "object"});
   TZqHostWorld& world = WorldOf(host);
   if (verb == 4) {
     a.Done();
@@ -397,6 +398,22 @@ void Scenario(TTerravoxHost& host, TArgs& a, std::ostream& out) {
     return;
   }
   const std::string name = a.Word("scenario name");
+  if (verb == 6) {
+    TZqHostScenario& scenario = FindScenario(world, name);
+    const std::string event = a.Word("event name");
+    std::vector<IZqMovingObjectInstance*> instances;
+    do {
+      const std::string instance = a.Word("instance name");
+      auto* moving = dynamic_cast<TZqHostMovingObject*>(FindInstance(world, instance));
+      if (!moving) throw EZqError("\"" + instance + "\" is no moving object");
+      instances.push_back(moving);
+    } while (a.More());
+    TZqHostEvent& e = FindEvent(scenario, event);
+    e.AddMovingObject(std::move(instances));
+    out << "scenario " << name << " event " << event << " moving object " << e.GetMovingObjectCount() << " with "
+        << e.GetMovingObjectInstanceCount(e.GetMovingObjectCount()) << " instance(s)\n";
+    return;
+  }
   if (verb == 0) {
     IZqModelResource* model = FindModel(world, a.Word("model name"));
     TZqHostRoad& road = FindRoad(world, a.Word("road name"));
@@ -441,6 +458,46 @@ void Scenario(TTerravoxHost& host, TArgs& a, std::ostream& out) {
     host.Dispatching([&] { world.StartScenario(scenario); });
     out << "scenario " << name << " started\n";
   }
+}
+
+void Pedestrians(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const bool line = a.OneOf("area or line", {"area", "line"}) == 1;
+  const std::string name = a.Word("name");
+  const double x0 = a.Number("X0"), z0 = a.Number("Z0"), x1 = a.Number("X1"), z1 = a.Number("Z1");
+  a.Done();
+  TZqHostWorld& world = WorldOf(host);
+  if (line)
+    world.AddLine(name, x0, z0, x1, z1);
+  else
+    world.AddArea(name, x0, z0, x1, z1);
+  out << (line ? "line " : "area ") << name << " added\n";
+}
+
+void Pedal(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const std::string name = a.Word("car name");
+  const double torque = a.Number("torque");
+  a.Done();
+  TZqHostCar& car = FindCar(WorldOf(host), name);
+  car.MakePedalVehicle();
+  car.SetPedalTorque(torque);
+  out << "pedal " << name << " torque " << FloatToStr(torque) << " N m\n";
+}
+
+void Cluster(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const bool station = a.OneOf("cluster command", {"mode", "station"}) == 1;
+  TZqHostWorld& world = WorldOf(host);
+  if (!station) {
+    const int mode = a.Int("mode");
+    a.Done();
+    world.Cluster().SetMode(mode);
+    out << "cluster mode " << mode << "\n";
+    return;
+  }
+  const std::string name = a.Word("station name");
+  const std::string car = a.Word("car name");
+  a.Done();
+  world.Cluster().SetStation(name, &FindCar(world, car));
+  out << "cluster station " << name << " drives " << car << "\n";
 }
 
 void Context(TTerravoxHost& host, TArgs& a, std::ostream& out) {
@@ -574,8 +631,11 @@ void TZqTour::AddWorldCommands() {
   command("editor", "editor open EVENT [ok|cancel]", &Editor);
   command("scenario",
           "scenario add NAME MODEL ROAD LANE | event S E START END | procedure S E NAME HEX | procedures S E | "
-          "start NAME | stop",
+          "object S E INSTANCE... | start NAME | stop",
           &Scenario);
+  command("pedestrians", "pedestrians area|line NAME X0 Z0 X1 Z1", &Pedestrians);
+  command("pedal", "pedal CAR TORQUE", &Pedal);
+  command("cluster", "cluster mode N | station NAME CAR", &Cluster);
   command("context", "context add NAME | set N", &Context);
   command("weather", "weather rain|heaviness|flakesize|noisesize|thickness VALUE", &Weather);
   command("custom", "custom add CLASS NAME X Y Z keep|nokeep", &Custom);

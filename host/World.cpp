@@ -222,6 +222,9 @@ void TZqHostWorld::RemoveNow(TZqHostModelInstance* instance) {
   for (TZqHostCar* car : p_cars)
     if (car->Trailer() == instance) car->DropTrailer();
   const bool listed = instance->List() != TZqInstanceList::None;
+  if (auto* character = dynamic_cast<TZqHostCharacter*>(instance))
+    for (TZqHostFluxLine* line : p_lines) line->Forget(character);
+  if (auto* car = dynamic_cast<TZqHostCar*>(instance)) p_cluster.Forget(car);
   std::erase_if(p_hostTraffic, [&](const TTrafficDefinition& d) { return d.car == instance; });
   Unlist(instance);
   instance->MarkDeleted();
@@ -232,6 +235,49 @@ void TZqHostWorld::RemoveNow(TZqHostModelInstance* instance) {
   }
   instance->Announce();
   instance->DropCallbacks();
+}
+
+// ------------------------------------------------------------ pedestrian counters
+
+TZqHostDensityArea* TZqHostWorld::AddArea(const std::string& name, double x0, double z0, double x1, double z1) {
+  // Checked before a GUID or an ID is used up.
+  TZqHostDensityArea probe(TGUID{}, 0, name, x0, z0, x1, z1);
+  auto* area = Make<TZqHostDensityArea>(p_guids.Next(), p_nextID++, name, x0, z0, x1, z1);
+  p_areas.push_back(area);
+  int count = 0;
+  for (TZqHostCharacter* c : p_characters)
+    if (!c->Deleted() && area->Contains(c->GetPosition())) ++count;
+  area->SetCount(count);
+  return area;
+}
+
+TZqHostFluxLine* TZqHostWorld::AddLine(const std::string& name, double x0, double z0, double x1, double z1) {
+  TZqHostFluxLine probe(TGUID{}, 0, name, x0, z0, x1, z1);
+  auto* line = Make<TZqHostFluxLine>(p_guids.Next(), p_nextID++, name, x0, z0, x1, z1);
+  p_lines.push_back(line);
+  for (TZqHostCharacter* c : p_characters)
+    if (!c->Deleted()) line->Track(c, c->GetPosition());
+  return line;
+}
+
+void TZqHostWorld::Remove(TZqHostPedestrianCounter* counter) {
+  if (!counter || counter->Deleted()) return;
+  const bool known = std::erase(p_areas, counter) + std::erase(p_lines, counter) > 0;
+  if (!known) return;
+  counter->MarkDeleted();
+  Raise<ZqEvent::ObjectRemoved>(static_cast<IZqObject*>(static_cast<IZqDBObject*>(counter)));
+}
+
+void TZqHostWorld::CountPedestrians() {
+  for (TZqHostDensityArea* area : p_areas) {
+    int count = 0;
+    for (TZqHostCharacter* c : p_characters)
+      if (!c->Deleted() && area->Contains(c->GetPosition())) ++count;
+    area->SetCount(count);
+  }
+  for (TZqHostFluxLine* line : p_lines)
+    for (TZqHostCharacter* c : p_characters)
+      if (!c->Deleted()) line->Track(c, c->GetPosition());
 }
 
 // ------------------------------------------------------------ roads and ground
@@ -712,6 +758,7 @@ bool TZqHostWorld::Step(double dt) {
   Raise<ZqEvent::TransientMove>(dt);
   for (TZqHostModelInstance* instance : Snapshot(p_all)) instance->CallMove(dt);
   Raise<ZqEvent::AfterTransientMove>(dt);
+  CountPedestrians();
   if (p_scenario) {
     p_scenarioTime += dt;
     RunScenarioEvents();
@@ -726,6 +773,8 @@ void TZqHostWorld::Close() {
   StopScenario();
   EndDrive(true);
   for (TZqHostModelInstance* instance : Snapshot(p_all)) RemoveNow(instance);
+  for (TZqHostPedestrianCounter* counter : Snapshot(p_areas)) Remove(counter);
+  for (TZqHostPedestrianCounter* counter : Snapshot(p_lines)) Remove(counter);
   p_callbackError = nullptr;  // reported; a closing project raises nothing
 }
 

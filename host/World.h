@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "Cars.h"
+#include "Cluster.h"
+#include "Pedestrians.h"
 #include "Roads.h"
 #include "Scenarios.h"
 #include "Vcl/Buttons.h"
@@ -120,6 +122,17 @@ class TZqHostWorld {
   const std::vector<TZqHostMovingObject*>& Movers() const { return p_movers; }
   // Told when a status changes (226).
   void StatusChanged(TZqHostModelInstance& instance, int kind);
+
+  // ---- pedestrian counters, updated after each step's moves
+  TZqHostDensityArea* AddArea(const std::string& name, double x0, double z0, double x1, double z1);
+  TZqHostFluxLine* AddLine(const std::string& name, double x0, double z0, double x1, double z1);
+  const std::vector<TZqHostDensityArea*>& Areas() const { return p_areas; }
+  const std::vector<TZqHostFluxLine*>& Lines() const { return p_lines; }
+  // Takes an area or a line out (82); nothing for one already gone.
+  void Remove(TZqHostPedestrianCounter* counter);
+
+  // ---- the cluster of stations (never kept with the project)
+  TZqHostCluster& Cluster() { return p_cluster; }
 
   // ---- roads and ground
   TZqHostRoad* AddRoad(const std::string& name, const TPoint3D& start, double heading,
@@ -271,6 +284,7 @@ class TZqHostWorld {
   void ReturnTraffic();
   void RemoveNow(TZqHostModelInstance* instance);
   void MoveCars(double dt);
+  void CountPedestrians();
   void PassWaypoints();
   void RunScenarioEvents();
   void StartEvent(TZqHostEvent& event);
@@ -291,6 +305,9 @@ class TZqHostWorld {
   std::vector<TZqHostCharacter*> p_characters;
   std::vector<TZqHostCar*> p_cars;
   std::vector<TZqHostMovingObject*> p_movers;
+  std::vector<TZqHostDensityArea*> p_areas;
+  std::vector<TZqHostFluxLine*> p_lines;
+  TZqHostCluster p_cluster;
   std::vector<TZqHostModelInstance*> p_all;  // listed instances, in order
   std::vector<std::unique_ptr<TZqHostRoad>> p_roads;
   std::vector<std::unique_ptr<TZqHostRoad>> p_oldRoads;

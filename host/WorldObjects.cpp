@@ -1,6 +1,7 @@
 #include "WorldObjects.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "World.h"
@@ -225,8 +226,71 @@ int TZqHostModelInstance::PurgeModule(TZqModuleTag module) {
 // ------------------------------------------------------------ moving objects
 
 bool TZqHostMovingObject::Answer(const TGUID& iid, void** out) {
-  return AnswerInterface<IZqMovingObjectInstance, IZqLoggedVehicle, IZqCameraTarget>(this, iid, out) ||
+  return AnswerInterface<IZqMovingObjectInstance, IZqLoggedVehicle, IZqCameraTarget, IZqCollisionObject>(this, iid,
+                                                                                                       out) ||
          TZqHostModelInstance::Answer(iid, out);
+}
+
+namespace {
+
+// The corners of an instance's footprint on the ground, in x–z; false
+// without a model.
+bool Footprint(TZqHostModelInstance& instance, std::array<std::pair<double, double>, 4>& corners) {
+  IZqModelResource* model = instance.GetResource();
+  if (!model) return false;
+  const TPoint3D min = model->GetBoundsMin(), max = model->GetBoundsMax(), at = instance.GetPosition();
+  const double yaw = instance.GetYaw(), s = std::sin(yaw), c = std::cos(yaw);
+  // Across is x turned by the heading, forward is z turned by it.
+  const double local[4][2] = {{min.x, min.z}, {max.x, min.z}, {max.x, max.z}, {min.x, max.z}};
+  for (int i = 0; i < 4; ++i) {
+    const double a = local[i][0], f = local[i][1];
+    corners[static_cast<size_t>(i)] = {at.x + a * c + f * s, at.z - a * s + f * c};
+  }
+  return true;
+}
+
+// Two convex quadrilaterals overlap, touching included, unless an edge
+// direction of either separates them.
+bool Overlap(const std::array<std::pair<double, double>, 4>& a, const std::array<std::pair<double, double>, 4>& b) {
+  constexpr double kTouch = 1e-9;
+  for (const auto* shape : {&a, &b})
+    for (size_t i = 0; i < 4; ++i) {
+      const auto& p = (*shape)[i];
+      const auto& q = (*shape)[(i + 1) % 4];
+      const double nx = q.second - p.second, nz = p.first - q.first;
+      double amin = 1e300, amax = -1e300, bmin = 1e300, bmax = -1e300;
+      for (const auto& v : a) {
+        const double d = v.first * nx + v.second * nz;
+        amin = std::min(amin, d);
+        amax = std::max(amax, d);
+      }
+      for (const auto& v : b) {
+        const double d = v.first * nx + v.second * nz;
+        bmin = std::min(bmin, d);
+        bmax = std::max(bmax, d);
+      }
+      const double tolerance = kTouch * (1 + std::abs(nx) + std::abs(nz));
+      if (amax < bmin - tolerance || bmax < amin - tolerance) return false;
+    }
+  return true;
+}
+
+const void* Identity(IZqUnknown* object) {
+  IZqObject* o = object ? Supports<IZqObject>(object) : nullptr;
+  return o ? o->GetSelf() : nullptr;
+}
+
+}  // namespace
+
+bool TZqHostMovingObject::TestCollision(IZqUnknown* other, IZqUnknown* exclude) {
+  const void* self = GetSelf();
+  const void* them = Identity(other);
+  if (!them || them == self) return false;
+  if (const void* excluded = Identity(exclude); excluded && (excluded == them || excluded == self)) return false;
+  auto* instance = dynamic_cast<TZqHostModelInstance*>(TZqHostDBObject::FromSelf(them));
+  if (!instance || instance->Deleted() || Deleted()) return false;
+  std::array<std::pair<double, double>, 4> mine, theirs;
+  return Footprint(*this, mine) && Footprint(*instance, theirs) && Overlap(mine, theirs);
 }
 
 void TZqHostMovingObject::SetCustomID(int id) {

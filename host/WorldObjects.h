@@ -16,6 +16,7 @@
 #include "HostObject.h"
 #include "ZqHostTexture.h"
 #include "ZqPluginCore/ZqCars.h"
+#include "ZqPluginCore/ZqCollision.h"
 #include "ZqPluginCore/ZqInstances.h"
 #include "ZqPluginCore/ZqLogged.h"
 #include "ZqPluginCore/ZqModels.h"
@@ -270,7 +271,8 @@ class TZqHostModelInstance : public TZqHostDBObject,
 class TZqHostMovingObject : public TZqHostModelInstance,
                             public virtual IZqMovingObjectInstance,
                             public virtual IZqLoggedVehicle,
-                            public virtual IZqCameraTarget {
+                            public virtual IZqCameraTarget,
+                            public virtual IZqCollisionObject {
  public:
   using TZqHostModelInstance::TZqHostModelInstance;
 
@@ -279,6 +281,8 @@ class TZqHostMovingObject : public TZqHostModelInstance,
     IZqModelResource* resource = GetResource();
     return resource ? resource->GetPicture() : std::string();
   }
+  // Footprints: the model's bounds in x–z, turned by the heading.
+  bool TestCollision(IZqUnknown* other, IZqUnknown* exclude) override;
 
   double GetRollAngle() override { return p_roll; }
   double GetPitchAngle() override { return p_pitch; }

@@ -46,10 +46,14 @@ struct ZQ_API IZqEvent : virtual IZqDBObject {
   virtual bool DeleteProcedure(const std::string& name) = 0;
   bool RemoveProcedure(const std::string& name) { return DeleteProcedure(name); }
 
-  // The moving objects the event acts on, from 1.
+  // The moving objects the event acts on, from 1; each has instances, from
+  // 1. Out of range answers 0 or nullptr.
   virtual int GetMovingObjectCount() = 0;
   int GetMovingObjectInstanceCount() { return GetMovingObjectCount(); }
+  virtual int GetMovingObjectInstanceCount(int object) = 0;
+  // Object `index`'s first instance.
   virtual IZqMovingObjectInstance* GetMovingObjectInstance(int index) = 0;
+  virtual IZqMovingObjectInstance* GetMovingObjectInstance(int object, int instance) = 0;
 };
 
 struct ZQ_API IZqScenarioClass : virtual IZqDBObject {

@@ -27,4 +27,8 @@ struct ZQ_API IZqClusterMaster : virtual IZqUnknown {
   static constexpr TGUID IID = TGUID::Parse("{C41D7A93-2F6E-4B08-8D5A-6E9B1F3C27A5}");
   // 2: the stations drive together (multi-user mode).
   virtual int GetMode() = 0;
+  // The stations besides the master.
+  virtual int GetStationCount() = 0;
+  // Station c's name, from 1; 0 is "Master", "" out of range.
+  virtual std::string GetStationName(int station) = 0;
 };

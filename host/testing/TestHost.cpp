@@ -1,8 +1,11 @@
 #include "TestHost.h"
 
+#include "Tour.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <random>
 
 #include <unistd.h>
@@ -18,6 +21,15 @@ TZqTempFolder::TZqTempFolder() {
 TZqTempFolder::~TZqTempFolder() {
   std::error_code ec;
   std::filesystem::remove_all(p_path, ec);
+}
+
+std::string ZqTourRefusal(TZqTour& tour, const std::string& line) {
+  try {
+    tour.Execute(line);
+  } catch (const EZqError& e) {
+    return e.what();
+  }
+  return "accepted";
 }
 
 std::string ZqPluginModuleFolder() {

@@ -11,6 +11,8 @@
 #include "TerravoxHost.h"
 
 // A temporary folder removed with its contents when the object goes.
+class TZqTour;
+
 class TZqTempFolder {
  public:
   TZqTempFolder();
@@ -53,6 +55,10 @@ T* ZqMust(T* pointer, const char* what = "pointer") {
 
 // The folder of the built plug-in modules.
 std::string ZqPluginModuleFolder();
+
+// What a tour line is refused with (the error's text), "accepted" when the
+// line ran.
+std::string ZqTourRefusal(TZqTour& tour, const std::string& line);
 
 // A file's bytes; empty when it cannot be read.
 std::string ZqReadFileBytes(const std::string& file);

@@ -41,14 +41,7 @@ class HostClicks : public ::testing::Test {
     b->SetParent(panel);
     return b;
   }
-  std::string Refusal(TZqTour& tour, const std::string& line) {
-    try {
-      tour.Execute(line);
-    } catch (const EZqError& e) {
-      return e.what();
-    }
-    return "accepted";
-  }
+  std::string Refusal(TZqTour& tour, const std::string& line) { return ZqTourRefusal(tour, line); }
 
   TZqTestHost host;
   Owned<TForm> form;

@@ -1,0 +1,203 @@
+// The tour's commands on files and datagrams: settings files through
+// TIniFile, UDP listeners on the loopback address, and the first lines of a
+// file the tour's plug-ins wrote. Every name is taken inside the tour's
+// output folder: an absolute name, ".." or a link leading out is refused
+// before anything is read or written.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "Indy/IdUDPServer.h"
+#include "Tour.h"
+#include "TourParsing.h"
+#include "Vcl/IniFiles.h"
+#include "ZqCore/ZqCommaText.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file a tour names, inside the output folder as it is on disk.
+fs::path Inside(const std::string& folder, const std::string& name) {
+  if (name.empty()) throw EZqError("missing file name");
+  const fs::path relative(name);
+  const auto refuse = [&] { return EZqError("\"" + name + "\" is outside the output folder"); };
+  if (relative.has_root_name() || relative.has_root_directory()) throw refuse();
+  for (const fs::path& part : relative)
+    if (part == "..") throw refuse();
+  const fs::path base = fs::weakly_canonical(folder);
+  // Links are followed: where the name really leads must still be inside.
+  const fs::path real = fs::weakly_canonical(base / relative);
+  if (std::mismatch(base.begin(), base.end(), real.begin(), real.end()).first != base.end()) throw refuse();
+  return base / relative;
+}
+
+// A name against a pattern of * and ?.
+bool Matches(std::string_view name, std::string_view pattern) {
+  size_t n = 0, p = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// The cells of a datagram as a CSV reader counts them: every line's items.
+int CountCells(const TIdBytes& data) {
+  const std::string text(data.begin(), data.end());
+  int cells = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty()) cells += static_cast<int>(ZqSplitDelimitedText(line, ',', '"', true).size());
+    start = end + 1;
+  }
+  return cells;
+}
+
+void Ini(const std::string& folder, TArgs& a, std::ostream& out) {
+  const std::string name = a.Word("file name");
+  const bool set = a.OneOf("ini command", {"show", "set"}) == 1;
+  const std::string section = a.Word("section");
+  if (set) {
+    const std::string key = a.Word("key");
+    const std::string value = a.Rest();
+    if (value.empty()) throw EZqUsage("missing value");
+    TIniFile ini(Inside(folder, name).string(), ieUtf8);
+    ini.WriteString(section, key, value);
+    out << "ini " << name << " [" << section << "] " << key << "=" << value << "\n";
+    return;
+  }
+  a.Done();
+  const fs::path path = Inside(folder, name);
+  if (!fs::is_regular_file(path)) throw EZqError("no settings file \"" + name + "\"");
+  TMemIniFile ini(path.string(), ieUtf8);
+  out << "ini " << name << " " << section << "\n";
+  for (const std::string& key : ini.ReadSection(section)) out << key << "=" << ini.ReadString(section, key, "") << "\n";
+}
+
+void FileHead(const std::string& folder, TArgs& a, std::ostream& out) {
+  a.OneOf("file command", {"head"});
+  const std::string pattern = a.Word("pattern");
+  const int count = a.Int("line count");
+  a.Done();
+  if (count < 0) throw EZqUsage("the line count cannot be negative");
+  const fs::path relative(pattern);
+  const std::string mask = relative.filename().string();
+  const fs::path parent = relative.parent_path();
+  if (mask.empty() || parent.string().find_first_of("*?") != std::string::npos)
+    throw EZqUsage("a pattern's wildcards stand in its last name only");
+  const fs::path dir = parent.empty() ? Inside(folder, ".") : Inside(folder, parent.string());
+  std::vector<std::string> names;
+  if (fs::is_directory(dir))
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+      if (Matches(e.path().filename().string(), mask)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    const std::string shown = (parent / n).string();
+    const fs::path path = Inside(folder, shown);
+    if (!fs::is_regular_file(path)) continue;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw EZqError("cannot read \"" + shown + "\"");
+    out << shown << "\n";
+    std::string line;
+    for (int i = 0; i < count && std::getline(in, line); ++i) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      out << "  | " << line << "\n";
+    }
+    return;
+  }
+  throw EZqError("no file matches \"" + pattern + "\"");
+}
+
+// The tour's UDP listeners by port, until the tour ends.
+class TUdpListeners {
+ public:
+  void Listen(int port, std::ostream& out) {
+    if (p_listeners.count(port)) throw EZqError("udp " + std::to_string(port) + " is listening already");
+    auto listener = std::make_unique<TListener>();
+    TListener* l = listener.get();
+    TIdSocketHandle* binding = l->server.GetBindings().Add();
+    binding->SetIP("127.0.0.1");
+    binding->SetPort(static_cast<TIdPort>(port));
+    l->server.SetThreadedEvent(true);
+    l->server.OnUDPRead = [l](TIdUDPListenerThread*, const TIdBytes& data, TIdSocketHandle*) {
+      const int cells = CountCells(data);
+      {
+        std::lock_guard<std::mutex> lock(l->mutex);
+        ++l->datagrams;
+        l->lastCells = cells;
+      }
+      l->arrived.notify_all();
+    };
+    l->server.SetActive(true);  // a port in use raises here, nothing kept
+    p_listeners[port] = std::move(listener);
+    out << "udp listening on 127.0.0.1:" << port << "\n";
+  }
+
+  void Show(int port, int wanted, std::ostream& out) {
+    auto it = p_listeners.find(port);
+    if (it == p_listeners.end()) throw EZqError("udp " + std::to_string(port) + " is not listening");
+    TListener& l = *it->second;
+    std::unique_lock<std::mutex> lock(l.mutex);
+    l.arrived.wait_for(lock, std::chrono::seconds(5), [&] { return l.datagrams >= wanted; });
+    out << "udp " << port << ": " << l.datagrams << " datagram(s), last with " << l.lastCells << " cell(s)\n";
+  }
+
+ private:
+  struct TListener {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int datagrams = 0;
+    int lastCells = 0;
+    TIdUDPServer server;  // goes first, so its listener never finds the rest gone
+    ~TListener() { server.SetActive(false); }
+  };
+  std::map<int, std::unique_ptr<TListener>> p_listeners;
+};
+
+int Port(TArgs& a) {
+  const int port = a.Int("port");
+  if (port < 1 || port > 65535) throw EZqUsage("bad port " + std::to_string(port));
+  return port;
+}
+
+}  // namespace
+
+void TZqTour::AddFileCommands() {
+  Add("ini", "ini FILE set SECTION KEY VALUE | FILE show SECTION",
+      [this](TArgs& a, std::ostream& out) { Ini(p_outFolder, a, out); });
+  Add("file", "file head PATTERN N", [this](TArgs& a, std::ostream& out) { FileHead(p_outFolder, a, out); });
+  auto udp = std::make_shared<TUdpListeners>();
+  Add("udp", "udp listen PORT | show PORT N", [udp](TArgs& a, std::ostream& out) {
+    const bool show = a.OneOf("udp command", {"listen", "show"}) == 1;
+    const int port = Port(a);
+    if (!show) {
+      a.Done();
+      udp->Listen(port, out);
+      return;
+    }
+    const int wanted = a.Int("datagram count");
+    a.Done();
+    udp->Show(port, wanted, out);
+  });
+}

@@ -1,0 +1,166 @@
+// The tour's commands for what the log reports beyond cars, settings files,
+// UDP listeners and the files of the output folder.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "TestHost.h"
+#include "Tour.h"
+
+namespace {
+
+bool HavePython() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
+
+// What a command prints; "" when there is no python3.
+std::string Output(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[256];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  pclose(pipe);
+  return output;
+}
+
+// A loopback port nobody listens on just now.
+int FreePort() {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(s, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+class HostTourFiles : public ::testing::Test {
+ protected:
+  std::string Folder() const { return host.Folder().Path().string(); }
+  std::string Error(const std::string& line) { return ZqTourRefusal(tour, line); }
+  TZqTestHost host;
+  TZqTour tour{host.Host(), host.Folder().Path().string()};
+};
+
+TEST_F(HostTourFiles, WorldCommandsPlaceCountersPedalsStationsAndEventObjects) {
+  for (const char* line :
+       {"project new p", "model add Red car 4 1.5 1.5 ff0000", "model add Walker character 0.5 0.5 1.8 00ff00",
+        "road add Main straight 100", "car add Ego Red 0 0 0", "car add Bike Red 10 0 0",
+        "character add Pat Walker 2 1 0", "character add Sam Walker 3 1 0", "pedestrians area Plaza 0 0 10 4",
+        "pedestrians line Gate -5 0 5 0", "pedal Bike 12.5", "cluster mode 2", "cluster station A Bike",
+        "scenario add S Red Main 1", "scenario event S Cross 0 -1", "scenario object S Cross Pat Sam", "world"})
+    tour.Execute(line);
+  const std::string log = host.LogText();
+  EXPECT_NE(log.find("area 5 \"Plaza\" from 0 0 to 10 4 pedestrians 2 surface 40"), std::string::npos) << log;
+  EXPECT_NE(log.find("line 6 \"Gate\" from -5 0 to 5 0 crossings 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("moving object 1 with 2 instance(s)"), std::string::npos) << log;
+  TZqHostWorld& world = *ZqMust(host->World());
+  EXPECT_EQ(world.Scenarios()[0]->GetEvent(1)->GetMovingObjectInstanceCount(1), 2);
+  EXPECT_EQ(ZqMust(host->GetClusterMaster())->GetStationName(1), "A");
+  EXPECT_TRUE(world.Cars()[1]->IsPedalVehicle());
+
+  // One error line each, and nothing in the world.
+  const struct {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"pedestrians area Flat 0 0 10 0", "A pedestrian area needs a width and a depth"},
+      {"pedestrians line Dot 1 1 1 1", "A flux line needs two different ends"},
+      {"pedestrians area Far 0 0 inf 4", "X1 must be a finite number"},
+      {"pedestrians line Odd 0 nan 1 1", "Z0 must be a finite number"},
+      {"pedal Bike nan", "torque must be a finite number"},
+      {"pedal Nobody 1", "no car named \"Nobody\""},
+      {"cluster station Master Ego", "other than \"Master\""},
+      {"cluster mode -1", "cannot be negative"},
+      {"scenario object S Cross Plaza", "no object named \"Plaza\""},
+      {"scenario object S Cross", "missing instance name"},
+  };
+  for (const auto& c : cases)
+    EXPECT_NE(Error(c.line).find(c.error), std::string::npos) << c.line << ": " << Error(c.line);
+  EXPECT_EQ(world.Areas().size(), 1u);
+  EXPECT_EQ(world.Lines().size(), 1u);
+  EXPECT_EQ(world.Cars()[1]->GetPedalTorque(), 12.5);
+}
+
+TEST_F(HostTourFiles, IniWritesWhatConfigparserReadsBack) {
+  tour.Execute("ini run.ini set Run Title Ålesund at dawn");
+  tour.Execute("ini run.ini set Run Count 3");
+  const std::string file = host.Folder().File("run.ini");
+  EXPECT_EQ(ZqReadFileBytes(file).substr(0, 3), "\xEF\xBB\xBF") << "a new file is UTF-8 with a byte-order mark";
+  tour.Execute("ini run.ini show Run");
+  EXPECT_NE(host.LogText().find("ini run.ini Run\nTitle=Ålesund at dawn\nCount=3\n"), std::string::npos)
+      << host.LogText();
+  if (!HavePython()) GTEST_SKIP() << "no python3";
+  const std::string read = Output(
+      "python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
+      "c.read(sys.argv[1], encoding='utf-8-sig'); print(c['Run']['Title'] + '|' + "
+      "c['Run']['Count'])\" '" +
+      file + "'");
+  EXPECT_EQ(read, "Ålesund at dawn|3\n");
+}
+
+TEST_F(HostTourFiles, UdpShowCountsTheDatagramsOfAPeerProcess) {
+  if (!HavePython()) GTEST_SKIP() << "no python3";
+  const int port = FreePort();
+  const std::string p = std::to_string(port);
+  tour.Execute("udp listen " + p);
+  // 640 commas: 641 empty cells.
+  Output(
+      "python3 -c \"import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); "
+      "[s.sendto(b'a,b' if i < 2 else b','*640 + b'\\r\\n', ('127.0.0.1', " +
+      p + ")) for i in range(3)]\"");
+  tour.Execute("udp show " + p + " 3");
+  EXPECT_NE(host.LogText().find("udp " + p + ": 3 datagram(s), last with 641 cell(s)\n"), std::string::npos)
+      << host.LogText();
+  // A port in use is one error line; the first listener goes on.
+  TZqTour other(host.Host(), Folder());
+  try {
+    other.Execute("udp listen " + p);
+    ADD_FAILURE() << "a port in use was taken";
+  } catch (const EZqError& e) {
+    EXPECT_NE(std::string(e.what()).find("127.0.0.1:" + p), std::string::npos) << e.what();
+  }
+  EXPECT_NE(Error("udp listen " + p).find("listening already"), std::string::npos);
+  EXPECT_NE(Error("udp listen 70000").find("bad port 70000"), std::string::npos);
+  EXPECT_NE(Error("udp show 1 1").find("not listening"), std::string::npos);
+}
+
+TEST_F(HostTourFiles, FileHeadShowsTheFirstMatchingFile) {
+  std::filesystem::create_directory(host.Folder().File("logs"));
+  std::ofstream(host.Folder().File("logs/run-2.csv")) << "later\n";
+  std::ofstream(host.Folder().File("logs/run-1.csv")) << "a,b\r\n1,2\n3,4\n";
+  tour.Execute("file head logs/run-*.csv 2");
+  EXPECT_NE(host.LogText().find("logs/run-1.csv\n  | a,b\n  | 1,2\n"), std::string::npos) << host.LogText();
+  EXPECT_EQ(host.LogText().find("3,4"), std::string::npos);
+  EXPECT_NE(Error("file head logs/*.txt 1").find("no file matches"), std::string::npos);
+}
+
+TEST_F(HostTourFiles, NamesLeadingOutOfTheOutputFolderAreRefused) {
+  const std::filesystem::path inside = host.Folder().Path() / "inside";
+  std::filesystem::create_directory(inside);
+  std::filesystem::create_directory_symlink(host.Folder().Path(), inside / "up");
+  TZqTour confined(host.Host(), inside.string());
+  std::ofstream(host.Folder().File("secret.txt")) << "secret\n";
+  for (const char* line :
+       {"ini ../x.ini set A b c", "ini /tmp/x.ini set A b c", "ini up/x.ini set A b c", "ini sub/../../x.ini show A",
+        "file head ../secret.txt 1", "file head up/secret.txt 1", "file head /etc/host* 1"}) {
+    try {
+      confined.Execute(line);
+      ADD_FAILURE() << "accepted: " << line;
+    } catch (const EZqError& e) {
+      EXPECT_NE(std::string(e.what()).find("is outside the output folder"), std::string::npos)
+          << line << ": " << e.what();
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(host.Folder().File("x.ini")));
+  EXPECT_EQ(host.LogText().find("secret\n"), std::string::npos);
+}
+
+}  // namespace
