@@ -193,10 +193,13 @@ TEST_F(HostViewCamera, AFollowedCarHasTheEyeBehindItUntilFollowingStops) {
   EXPECT_NEAR(view->GetCamera()->ViewPoint().X(), 20, 1e-4);
 
   EXPECT_TRUE(car->IsMovable());
-  EXPECT_NE(Supports<IZqCameraTarget>(static_cast<IZqModelInstance*>(car)), nullptr);
+  // Through a reference: a pointer cast checks for null, which GCC then warns about.
+  IZqModelInstance& carInstance = *car;
+  EXPECT_NE(Supports<IZqCameraTarget>(&carInstance), nullptr);
   TZqHostModelInstance* crate = World().AddModelInstance(World().AddModel("Crate", 0), {0, 0, 0});
   EXPECT_FALSE(crate->IsMovable());
-  EXPECT_EQ(Supports<IZqCameraTarget>(static_cast<IZqModelInstance*>(crate)), nullptr);
+  IZqModelInstance& crateInstance = *crate;
+  EXPECT_EQ(Supports<IZqCameraTarget>(&crateInstance), nullptr);
 }
 
 TEST_F(HostViewCamera, TheDistanceMovesTheEyeAlongItsLineOfSightAndTheStatesAreKept) {
