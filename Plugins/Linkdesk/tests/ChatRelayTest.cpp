@@ -209,6 +209,13 @@ TEST_F(ChatRelayTest, ANicknameWithABlankOrCommaIsRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(accepted, 0);
 }
 
+// The sanitizers slow the relay of 3,000 long lines by a few seconds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSanitizerSlackMs = 5000;
+#else
+constexpr int kSanitizerSlackMs = 0;
+#endif
+
 // A member that joins and then reads nothing, through a small receive
 // buffer: once the host's writes to it have been held up for the write
 // timeout, or its queue would pass the limit, it is cut off as a lost
@@ -257,7 +264,8 @@ TEST_F(ChatRelayTest, AMemberThatStopsReadingIsCutOffWhileTheOthersGetEveryLine)
       return fromOther == lines && fromHost == lines;
     };
     bool cutOff = false;
-    const Clock::time_point deadline = start + std::chrono::milliseconds(c.limits.WriteTimeoutMs + 1000);
+    const Clock::time_point deadline =
+        start + std::chrono::milliseconds(c.limits.WriteTimeoutMs + 1000 + kSanitizerSlackMs);
     while (Clock::now() < deadline + std::chrono::seconds(10)) {
       const Clock::time_point before = Clock::now();
       CheckSynchronize(20);
