@@ -59,10 +59,8 @@ BENCHMARK(BM_PaintRoadOfShortPieces)->Arg(1000)->Arg(100000)->Unit(benchmark::kM
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   TBenchRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  reporter.RunAll(argc, argv);
   const double shortRoad = reporter.Time("BM_PaintRoad/1000"), longRoad = reporter.Time("BM_PaintRoad/100000");
   if (shortRoad > 0 && longRoad > 0) std::printf("100-km road / 1-km road: %.2f\n", longRoad / shortRoad);
   const double shortPieces = reporter.Time("BM_PaintRoadOfShortPieces/1000"),

@@ -97,10 +97,8 @@ BENCHMARK(BM_StepsEveryCarLogged)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   TBenchRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  reporter.RunAll(argc, argv);
   const double unlogged = reporter.Time("BM_StepsUnlogged"), logged = reporter.Time("BM_StepsEveryCarLogged");
   if (unlogged > 0 && logged > 0) std::printf("every car logged / unlogged: %.2f\n", logged / unlogged);
   const double trailers = reporter.Time("BM_StepsWithTrailers");

@@ -14,6 +14,12 @@ class TBenchRatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) p_times[run.benchmark_name()] = run.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
+  // Runs the benchmarks the command line selects, reporting to this.
+  void RunAll(int& argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks(this);
+    benchmark::Shutdown();
+  }
   // 0 when the benchmark did not run.
   double Time(const std::string& name) const {
     auto it = p_times.find(name);
