@@ -407,6 +407,17 @@ TEST_F(HostRigWindowsServices, FourThousandServicesComeWholeInBatchesByState) {
   EXPECT_EQ(ZqOpenServiceHandles(), 0);
 }
 
+TEST_F(HostRigWindowsServices, TheTourFillsTheTable) {
+  TZqTour tour(host.Host(), host.Folder().Path().string());
+  tour.Execute("service kcanl running");
+  tour.Execute("service cusbp stopped");
+  tour.Execute("service kcanl stopped");
+  EXPECT_EQ(ZqTourRefusal(tour, "service FTDIBUS paused"),
+            "bad service state \"paused\" (usage: service NAME running|stopped)");
+  EXPECT_EQ(Enumerate(SERVICE_STATE_ALL, 512),
+            (std::vector<TListed>{{"kcanl", "kcanl", SERVICE_STOPPED}, {"cusbp", "cusbp", SERVICE_STOPPED}}));
+}
+
 TEST_F(HostRigWindowsServices, TheManagerRefusesWhatItDoesNotGrant) {
   ZqSetService({"kcanl", true, ""});
   ZqSetService({"kcanl", false, ""});  // changed, not added
