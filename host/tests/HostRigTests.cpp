@@ -317,7 +317,8 @@ TEST_F(HostRigWindows, TheModelEditorsEventsGiveTheFormAndTheModel) {
   });
   HookEvent<ZqEvent::ImportModelFormClose>(&host.Host(), this,
                                            [&](TCustomForm* form) { heard.push_back("close " + form->GetName()); });
-  for (IZqThreeDeeStudio* studio : {static_cast<IZqThreeDeeStudio*>(model), static_cast<IZqThreeDeeStudio*>(nullptr)}) {
+  IZqThreeDeeStudio& red = *model;
+  for (IZqThreeDeeStudio* studio : {&red, static_cast<IZqThreeDeeStudio*>(nullptr)}) {
     for (const TZqEventHandler& h : host->GetEventHandlers(ZqEvent::ImportModelFormShow))
       std::any_cast<const ZqEventTraits<ZqEvent::ImportModelFormShow>::Method&>(h.method)(editor.get(), studio);
     for (const TZqEventHandler& h : host->GetEventHandlers(ZqEvent::ImportModelFormClose))
