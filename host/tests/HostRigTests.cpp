@@ -145,7 +145,13 @@ class HostRigHudView : public HostRigHud {
     const TRGBA p = shot->GetPixel(x, y);
     return {p.R, p.G, p.B};
   }
-  IZqTexture* Texture(const Owned<TBitmap>& picture) { return ZqMust(host->GetProject()->CreateTexture(*picture)); }
+  // A texture of the project, which the test frees as a plug-in would.
+  IZqTexture* Texture(const Owned<TBitmap>& picture) {
+    IZqTexture* texture = ZqMust(host->GetProject()->CreateTexture(*picture));
+    textures.emplace_back(texture->GetSelf());
+    return texture;
+  }
+  std::vector<Owned<TObject>> textures;
   static HUDImageDetailType Place(IZqTexture* picture, double left, double right, double top, double bottom,
                                   double alpha) {
     HUDImageDetailType place;
@@ -179,8 +185,7 @@ TEST_F(HostRigHudView, TheHostKeepsItsOwnCopyOfThePicture) {
   Form().ShowImage(Place(warning, 0, 100, 0, 100, 0.5), Id(1));
   const Owned<TBitmap> shown = Snapshot();
   warning->SetImage(*Plain({0, 0, 255, 255}));  // changed, then freed, while shown
-  Owned<TObject> gone(warning->GetSelf());
-  gone.reset();
+  textures.clear();
   const Owned<TBitmap> later = Snapshot();
   for (auto [x, y] : {std::pair{4, 4}, {320, 240}, {639, 479}}) EXPECT_EQ(At(later, x, y), At(shown, x, y));
 }
