@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -306,6 +307,19 @@ TEST_F(HostRigDrive, AScenarioPictureSurvivesSaveAndReopen) {
   ASSERT_EQ(project.GetScenarioCount(), 2);
   EXPECT_EQ(ZqMust(project.GetScenario(1))->GetPicture(), "pictures/rush\thour.png");
   EXPECT_EQ(ZqMust(project.GetScenario(2))->GetPicture(), "");
+  // A picture of a scenario the file does not hold is refused with its line.
+  std::string text = ZqReadFileBytes(file);
+  const size_t at = text.find("scenariopicture\t{");
+  ASSERT_NE(at, std::string::npos);
+  text[at + 18] = text[at + 18] == '0' ? '1' : '0';
+  const std::string bad = host.Folder().File("bad.tvp");
+  std::ofstream(bad, std::ios::binary) << text;
+  try {
+    host->OpenProject(bad);
+    ADD_FAILURE() << "opened";
+  } catch (const EZqError& e) {
+    EXPECT_NE(std::string(e.what()).find("unknown scenario"), std::string::npos) << e.what();
+  }
 }
 
 // ------------------------------------------------------------ windows of the platform
