@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <istream>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <ostream>
@@ -215,10 +216,20 @@ void TZqHostProject::Write(std::ostream& out) {
       r << i->GetPosition() << i->GetYaw() << i->GetPitch() << i->GetRoll() << i->GetVisible()
         << (car ? car->GetSpeedMetresPerSecond() : 0.0);
     }
-    // A character's look and animations.
+    TRecord(out, "state") << i->GetGUID() << i->GetElevation() << i->IsActive() << i->GetMoving()
+                          << static_cast<double>(i->CenterOfGravityHeight())
+                          << static_cast<double>(i->CenterOfGravityPosition())
+                          << static_cast<double>(i->RollAxisHeight());
+    if (auto* m = dynamic_cast<TZqHostMovingObject*>(i))
+      TRecord(out, "motion") << i->GetGUID() << m->GetCustomID() << m->GetDontPitch() << m->GetDontRoll()
+                             << m->HasBodyDynamics() << static_cast<double>(m->GetBodyRollAngle())
+                             << static_cast<double>(m->GetBodyPitchAngle()) << m->IsStationary()
+                             << m->IsPluginDriven();
+    // A character's look, animations and walk.
     if (auto* person = dynamic_cast<TZqHostCharacter*>(i))
       TRecord(out, "character") << i->GetGUID() << person->GetSkin() << person->GetScale() << person->GetWidth()
-                                << person->GetCurrentTake() << person->GetLegAnimation() << person->GetTorsoAnimation();
+                                << person->GetCurrentTake() << person->GetLegAnimation() << person->GetTorsoAnimation()
+                                << person->GetSpeed() << person->GetAutonomous();
     // A trailer goes with its car: its model, identity and angles ("-":
     // heading as the car).
     auto* trailerModel = car && car->Trailer() ? Supports<IZqDBObject>(car->GetTrailerModel()) : nullptr;
@@ -248,8 +259,10 @@ void TZqHostProject::Write(std::ostream& out) {
     TZqHostCustomObjectInstance* c = p_customObjects.Get(i);
     if (!c->KeepWithProject()) continue;
     const TPoint3S p = c->GetPosition();
-    TRecord(out, "custom") << c->GUID() << c->GetClassName() << c->GetName() << static_cast<double>(p.x) << static_cast<double>(p.y) << static_cast<double>(p.z) << c->GetYawAngle()
-                           << c->GetPitchAngle() << c->GetRollAngle() << c->GetVisible();
+    TRecord(out, "custom") << c->GUID() << c->GetClassName() << c->GetName() << static_cast<double>(p.x)
+                           << static_cast<double>(p.y) << static_cast<double>(p.z) << c->GetYawAngle()
+                           << c->GetPitchAngle() << c->GetRollAngle() << c->GetVisible() << c->GetDY()
+                           << c->GetRadius() << c->GetOptionFlag();
   }
   for (const auto& s : world.Scenarios()) {
     TRecord r(out, "scenario");
@@ -288,6 +301,15 @@ void TZqHostProject::Write(std::ostream& out) {
   TRecord(out, "weather") << w.GetRain() << w.GetHeaviness() << static_cast<double>(w.GetFlakeSize())
                           << static_cast<double>(w.GetNoiseSize()) << static_cast<double>(w.GetThickness())
                           << w.GetDrawSnowParicles() << w.GetUseSnowTexture() << static_cast<int>(w.GetWiperStatus());
+  TRecord(out, "wipers") << static_cast<double>(w.GetCustomWiperSpeed()) << static_cast<double>(w.GetWiperMaxAngle())
+                         << static_cast<double>(w.GetWiperOrigin(1)) << static_cast<double>(w.GetWiperOrigin(2))
+                         << static_cast<double>(w.GetCustomWiperIntervalRatio())
+                         << static_cast<double>(w.GetWiperOuterLengthRatio())
+                         << static_cast<double>(w.GetWiperInnerLengthRatio())
+                         << static_cast<double>(w.GetWiperAlphaRatio()) << w.GetWiperDrawTwo()
+                         << static_cast<double>(w.GetWiperDistance()) << static_cast<int>(w.GetWiperShape())
+                         << static_cast<double>(w.GetWiperVerticalAngle())
+                         << static_cast<double>(w.GetWiperDistanceFromEye());
   TRecord(out, "sun") << p_sun.useDateTime << p_sun.changeWithTime << p_sun.useComputerTime << p_sun.dateTime;
   int32_t nx = 0, nz = 0;
   p_terrain.GetGridSize(nx, nz);
@@ -442,6 +464,12 @@ class TFields {
     if (!TryStrToFloat(t, v) || !std::isfinite(v)) throw Fail("bad number \"" + t + "\"");
     return v;
   }
+  // A number kept as a single: one beyond its range is refused.
+  float Single() { return Single(Number()); }
+  float Single(double v) const {
+    if (std::abs(v) > std::numeric_limits<float>::max()) throw Fail("number too large for a single");
+    return static_cast<float>(v);
+  }
   int Integer() {
     const std::string& t = Text();
     int32_t v = 0;
@@ -530,6 +558,8 @@ class TZqHostProject::TReader {
   void Line(TFields& f);
   void EventObject(TFields& f);
   void Character(TFields& f);
+  void State(TFields& f);
+  void Motion(TFields& f);
   void Custom(TFields& f);
   void Scenario(TFields& f);
   void Event(TFields& f);
@@ -537,6 +567,7 @@ class TZqHostProject::TReader {
   void Context(TFields& f);
   void CurrentContext(TFields& f);
   void Weather(TFields& f);
+  void Wipers(TFields& f);
   void Sun(TFields& f);
   void Terrain(TFields& f);
   void Heights(TFields& f);
@@ -593,6 +624,8 @@ const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] =
     {"line", &TReader::Line, true},
     {"eventobject", &TReader::EventObject, true},
     {"character", &TReader::Character, true},
+    {"state", &TReader::State, true},
+    {"motion", &TReader::Motion, true},
     {"custom", &TReader::Custom, true},
     {"scenario", &TReader::Scenario, true},
     {"event", &TReader::Event, true},
@@ -600,6 +633,7 @@ const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] =
     {"context", &TReader::Context, true},
     {"currentcontext", &TReader::CurrentContext, true},
     {"weather", &TReader::Weather, true},
+    {"wipers", &TReader::Wipers, true},
     {"sun", &TReader::Sun, true},
     {"terrain", &TReader::Terrain, true},
     {"heights", &TReader::Heights, true},
@@ -805,9 +839,10 @@ void TZqHostProject::TReader::Instance(TFields& f) {
     instance = p_world.CreateMovingObject(model, false);
     p_world.List(instance, TZqInstanceList::Moving);
   } else if (kind == "character") {
+    // "-": its model left the project before it was saved.
     auto* md3 = model ? Supports<IZqQuakeIII>(model) : nullptr;
-    if (!md3) throw EZqError("a character needs a character model");
-    instance = p_world.CreateCharacter(md3, nullptr, false);
+    if (model && !md3) throw EZqError("a character needs a character model");
+    instance = md3 ? p_world.CreateCharacter(md3, nullptr, false) : p_world.CreateCharacterWithoutModel();
     p_world.List(instance, TZqInstanceList::Character);
   } else {
     throw EZqError("bad instance kind \"" + kind + "\"");
@@ -896,12 +931,49 @@ void TZqHostProject::TReader::Character(TFields& f) {
   const std::string skin = f.Text();
   const double scale = f.Number(), width = f.Number();
   const int take = f.Integer(), leg = f.Integer(), torso = f.Integer();
+  // Older files end here: standing still, not autonomous.
+  const double speed = f.More() ? f.Number() : 0;
+  const bool autonomous = f.More() ? f.Flag() : false;
   f.Done();
   person->SetSkin(skin);
   person->SetScale(scale);
   person->SetWidth(width);
   person->SetCurrentTake(take);
   person->SetAnimations(leg, torso);
+  person->SetSpeed(speed);
+  person->SetAutonomous(autonomous);
+}
+
+void TZqHostProject::TReader::State(TFields& f) {
+  TZqHostModelInstance* instance = dynamic_cast<TZqHostModelInstance*>(Known(f, "instance"));
+  const double elevation = f.Number();
+  const bool active = f.Flag(), moving = f.Flag();
+  const double cogHeight = f.Number(), cogPosition = f.Number(), rollAxis = f.Number();
+  f.Done();
+  instance->SetElevation(elevation);
+  instance->SetActive(active);
+  instance->SetMoving(moving);
+  instance->SetCenterOfGravityHeight(f.Single(cogHeight));
+  instance->SetCenterOfGravityPosition(f.Single(cogPosition));
+  instance->SetRollAxisHeight(f.Single(rollAxis));
+}
+
+void TZqHostProject::TReader::Motion(TFields& f) {
+  auto* m = dynamic_cast<TZqHostMovingObject*>(Known(f, "instance"));
+  if (!m) throw f.Fail("not a moving object");
+  const int customID = f.Integer();
+  const bool dontPitch = f.Flag(), dontRoll = f.Flag(), body = f.Flag();
+  const double bodyRoll = f.Number(), bodyPitch = f.Number();
+  const bool stationary = f.Flag(), pluginDriven = f.Flag();
+  f.Done();
+  m->SetCustomID(customID);
+  m->SetDontPitch(dontPitch);
+  m->SetDontRoll(dontRoll);
+  m->SetBodyDynamics(body);
+  m->SetBodyRollAngle(f.Single(bodyRoll));
+  m->SetBodyPitchAngle(f.Single(bodyPitch));
+  m->SetStationary(stationary);
+  m->SetPluginDriven(pluginDriven);
 }
 
 void TZqHostProject::TReader::Custom(TFields& f) {
@@ -910,8 +982,12 @@ void TZqHostProject::TReader::Custom(TFields& f) {
   const std::string name = f.Text();
   TPoint3S position, angles;
   for (float* v : {&position.x, &position.y, &position.z, &angles.x, &angles.y, &angles.z})
-    *v = static_cast<float>(f.Number());
+    *v = f.Single();
   const bool visible = f.Flag();
+  // Older files end here.
+  const double dY = f.More() ? f.Number() : 0;
+  const double radius = f.More() ? f.Number() : 1;
+  const bool option = f.More() ? f.Flag() : false;
   f.Done();
   p_project.p_customObjects.Create(className, position, {}, true);
   TZqHostCustomObjectInstance* c = p_project.p_customObjects.Get(p_project.p_customObjects.Count() - 1);
@@ -921,6 +997,9 @@ void TZqHostProject::TReader::Custom(TFields& f) {
   c->SetPitchAngle(angles.y);
   c->SetRollAngle(angles.z);
   c->SetVisible(visible);
+  c->SetDY(dY);
+  c->SetRadius(radius);
+  c->SetOptionFlag(option);
   p_customs["custom:" + g.ToString()] = c;
 }
 
@@ -979,15 +1058,41 @@ void TZqHostProject::TReader::Weather(TFields& f) {
   TZqHostWeather& w = p_world.Weather();
   w.SetRain(f.Flag());
   w.SetHeaviness(f.Number());
-  w.SetFlakeSize(static_cast<float>(f.Number()));
-  w.SetNoiseSize(static_cast<float>(f.Number()));
-  w.SetThickness(static_cast<float>(f.Number()));
+  w.SetFlakeSize(f.Single());
+  w.SetNoiseSize(f.Single());
+  w.SetThickness(f.Single());
   w.SetDrawSnowParicles(f.Flag());
   w.SetUseSnowTexture(f.Flag());
   const int wiper = f.Integer();
   f.Done();
   if (wiper < 0 || wiper > 255) throw f.Fail("bad wiper status");
   w.SetWiperStatus(static_cast<uint8_t>(wiper));
+}
+
+void TZqHostProject::TReader::Wipers(TFields& f) {
+  TZqHostWeather& w = p_world.Weather();
+  const float speed = f.Single(), maxAngle = f.Single(), x = f.Single(), y = f.Single();
+  const float interval = f.Single(), outer = f.Single(), inner = f.Single(), alpha = f.Single();
+  const bool drawTwo = f.Flag();
+  const float distance = f.Single();
+  const std::string shapeText = f.Peek();
+  const int shape = f.Integer();
+  const float vertical = f.Single(), fromEye = f.Single();
+  f.Done();
+  if (shape < 0 || shape > 255) throw f.Fail("bad wiper shape " + shapeText);
+  w.SetCustomWiperSpeed(speed);
+  w.SetWiperMaxAngle(maxAngle);
+  w.SetWiperOrigin(1, x);
+  w.SetWiperOrigin(2, y);
+  w.SetCustomWiperIntervalRatio(interval);
+  w.SetWiperOuterLengthRatio(outer);
+  w.SetWiperInnerLengthRatio(inner);
+  w.SetWiperAlphaRatio(alpha);
+  w.SetWiperDrawTwo(drawTwo);
+  w.SetWiperDistance(distance);
+  w.SetWiperShape(static_cast<uint8_t>(shape));
+  w.SetWiperVerticalAngle(vertical);
+  w.SetWiperDistanceFromEye(fromEye);
 }
 
 void TZqHostProject::TReader::Sun(TFields& f) {

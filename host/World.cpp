@@ -92,6 +92,26 @@ void TZqHostWorld::MergeResources(TZqHostThreeDeeModel* replaced, TZqHostThreeDe
   std::erase(p_models, replaced);
 }
 
+void TZqHostWorld::RemoveModel(IZqModelResource* model) {
+  if (!model) return;
+  const void* self = model->GetSelf();
+  auto same = [&](auto* r) { return static_cast<const void*>(static_cast<TZqHostDBObject*>(r)) == self; };
+  const size_t removed = std::erase_if(p_models, same) + std::erase_if(p_quakes, same) + std::erase_if(p_fbxScenes, same);
+  if (!removed) return;
+  auto* gone = TZqHostDBObject::FromSelf(self);
+  gone->MarkDeleted();
+  if (p_defaultCarModel && same(p_defaultCarModel)) p_defaultCarModel = nullptr;
+  // Trailers and unlisted instances too: nothing keeps pointing at it.
+  for (const auto& o : p_objects) {
+    auto* instance = dynamic_cast<TZqHostModelInstance*>(o.get());
+    IZqModelResource* shown = instance ? instance->GetResource() : nullptr;
+    if (!shown || shown->GetSelf() != self) continue;
+    if (auto* car = dynamic_cast<TZqHostCar*>(instance)) car->SetVehicleModel(nullptr);
+    instance->ForgetModel();
+  }
+  Raise<ZqEvent::ObjectRemoved>(static_cast<IZqObject*>(static_cast<IZqDBObject*>(gone)));
+}
+
 // ------------------------------------------------------------ instances
 
 void TZqHostWorld::StatusChanged(TZqHostModelInstance& instance, int kind) {
@@ -145,6 +165,12 @@ TZqHostCharacter* TZqHostWorld::CreateCharacter(IZqQuakeIII* md3, IZqFBXScene* f
   if (!Owns(md3 ? static_cast<IZqModelResource*>(md3) : fbx)) throw EZqError("The model belongs to another project");
   auto* character = Make<TZqHostCharacter>(*this, p_guids.Next(), p_nextID++, md3, fbx);
   character->SetTransient(transient);
+  character->SetMoving(true);
+  return character;
+}
+
+TZqHostCharacter* TZqHostWorld::CreateCharacterWithoutModel() {
+  auto* character = Make<TZqHostCharacter>(*this, p_guids.Next(), p_nextID++, nullptr, nullptr);
   character->SetMoving(true);
   return character;
 }
