@@ -8,7 +8,9 @@
 //   TerravoxProject<TAB>2                 (version 1: only name and project data)
 //   name        NAME
 //   world       {GUID} GUIDS-MADE NEXT-ID right|left
-//   model       {GUID} car|truck|signal|object|character NAME RRGGBB MINX MINY MINZ MAXX MAXY MAXZ GROUP
+//   model       {GUID} car|truck|signal|object|character|scene NAME RRGGBB MINX MINY MINZ MAXX MAXY MAXZ GROUP
+//                                         (character: an MD3 model; scene: an FBX scene)
+//   animations  {SCENE} NAME...           (an FBX scene's animations, in order)
 //   road        {GUID} NAME X Y Z HEADING LANES LANE-WIDTH DIRECTIONS (LENGTH CURVATURE)...
 //   intersection {GUID} NAME X Y Z RADIUS
 //   section     {GUID} NAME LEFT-LANES RIGHT-LANES LANE-WIDTH SIDEWALKS

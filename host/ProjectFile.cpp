@@ -134,18 +134,21 @@ void TZqHostProject::Write(std::ostream& out) {
   TRecord(out, "name") << p_name;
   TRecord(out, "world") << world.GUID() << static_cast<double>(world.GUIDs().NextNumber()) << world.NextID()
                         << (world.DrivingSideRight() ? "right" : "left");
-  auto model = [&](TZqHostResourceOf<IZqThreeDeeStudio>* m, const char* kind) {
+  auto model = [&](auto* m, const char* kind) {
     char colour[8];
     std::snprintf(colour, sizeof colour, "%06x", m->Colour() & 0xFFFFFFu);
     TRecord(out, "model") << m->GetGUID() << kind << m->GetName() << colour << m->GetBoundsMin() << m->GetBoundsMax()
                           << static_cast<int>(m->GetModelGroup());
   };
   for (TZqHostThreeDeeModel* m : world.Models()) model(m, KindWord(m->GetKind()));
-  for (TZqHostQuakeIII* m : world.QuakeIIIs()) {
-    char colour[8];
-    std::snprintf(colour, sizeof colour, "%06x", m->Colour() & 0xFFFFFFu);
-    TRecord(out, "model") << m->GetGUID() << "character" << m->GetName() << colour << m->GetBoundsMin()
-                          << m->GetBoundsMax() << static_cast<int>(m->GetModelGroup());
+  for (TZqHostQuakeIII* m : world.QuakeIIIs()) model(m, "character");
+  // FBX scenes, with the names of their animations in order.
+  for (TZqHostFBXScene* m : world.FBXScenes()) {
+    model(m, "scene");
+    if (m->Animations().empty()) continue;
+    TRecord r(out, "animations");
+    r << m->GetGUID();
+    for (const std::string& name : m->Animations()) r << name;
   }
   for (TZqHostSection* section : world.Sections())
     TRecord(out, "section") << section->GetGUID() << section->GetName() << section->GetLeftLaneCount()
@@ -335,6 +338,7 @@ void TZqHostProject::Write(std::ostream& out) {
   WriteData(out, "project", p_data);
   for (TZqHostThreeDeeModel* m : world.Models()) WriteData(out, "model:" + m->GetGUID().ToString(), m->PluginData());
   for (TZqHostQuakeIII* m : world.QuakeIIIs()) WriteData(out, "model:" + m->GetGUID().ToString(), m->PluginData());
+  for (TZqHostFBXScene* m : world.FBXScenes()) WriteData(out, "model:" + m->GetGUID().ToString(), m->PluginData());
   for (const auto& r : world.Roads()) WriteData(out, "road:" + r->GetGUID().ToString(), r->PluginData());
   for (const auto& r : world.Intersections())
     WriteData(out, "intersection:" + r->GetGUID().ToString(), r->PluginData());
@@ -543,6 +547,7 @@ class TZqHostProject::TReader {
   void Data(TFields& f);
   void World(TFields& f);
   void Model(TFields& f);
+  void Animations(TFields& f);
   void Road(TFields& f);
   void Section(TFields& f);
   void Plan(TFields& f);
@@ -609,6 +614,7 @@ const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] =
     {"data", &TReader::Data, false, 4},
     {"world", &TReader::World, true},
     {"model", &TReader::Model, true},
+    {"animations", &TReader::Animations, true},
     {"road", &TReader::Road, true},
     {"section", &TReader::Section, true},
     {"plan", &TReader::Plan, true},
@@ -705,23 +711,29 @@ void TZqHostProject::TReader::Model(TFields& f) {
   const TPoint3D min = f.Point(), max = f.Point();
   const int group = f.More() ? f.Integer() : -1;  // older files: the kind's group
   f.Done();
+  const auto k =
+      std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& entry) { return kind == entry.first; });
+  if (k == std::end(kinds) && kind != "character" && kind != "scene") throw f.Fail("bad model kind \"" + kind + "\"");
   p_world.GUIDs().Preset(g);
-  if (kind == "character") {
-    TZqHostQuakeIII* m = p_world.AddQuakeIII(name);
+  auto place = [&](auto* m) {
     m->SetBounds(min, max);
     m->SetColour(rgb);
     if (group >= 0) m->SetModelGroup(group);
     Keep("model", m);
-  } else {
-    const auto k =
-        std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& entry) { return kind == entry.first; });
-    if (k == std::end(kinds)) throw f.Fail("bad model kind \"" + kind + "\"");
-    TZqHostThreeDeeModel* m = p_world.AddModel(name, k->second);
-    m->SetBounds(min, max);
-    m->SetColour(rgb);
-    if (group >= 0) m->SetModelGroup(group);
-    Keep("model", m);
-  }
+  };
+  if (kind == "character")
+    place(p_world.AddQuakeIII(name));
+  else if (kind == "scene")
+    place(p_world.AddFBXScene(name));
+  else
+    place(p_world.AddModel(name, k->second));
+}
+
+void TZqHostProject::TReader::Animations(TFields& f) {
+  auto* scene = dynamic_cast<TZqHostFBXScene*>(Known(f, "model"));
+  if (!scene) throw f.Fail("animations belong to an FBX scene");
+  if (!scene->Animations().empty()) throw f.Fail("a second list of animations for the scene");
+  for (std::string& name : f.Rest()) scene->AddAnimation(std::move(name));
 }
 
 void TZqHostProject::TReader::Road(TFields& f) {
@@ -841,8 +853,9 @@ void TZqHostProject::TReader::Instance(TFields& f) {
   } else if (kind == "character") {
     // "-": its model left the project before it was saved.
     auto* md3 = model ? Supports<IZqQuakeIII>(model) : nullptr;
-    if (model && !md3) throw EZqError("a character needs a character model");
-    instance = md3 ? p_world.CreateCharacter(md3, nullptr, false) : p_world.CreateCharacterWithoutModel();
+    auto* fbx = model ? Supports<IZqFBXScene>(model) : nullptr;
+    if (model && !md3 && !fbx) throw EZqError("a character needs a character model or an FBX scene");
+    instance = model ? p_world.CreateCharacter(md3, fbx, false) : p_world.CreateCharacterWithoutModel();
     p_world.List(instance, TZqInstanceList::Character);
   } else {
     throw EZqError("bad instance kind \"" + kind + "\"");

@@ -393,6 +393,29 @@ TEST_F(HostCharacters, AnFBXCharacterPlaysOnlyAnimationsItsSceneHas) {
   EXPECT_EQ(logged.GetBodyModel(), nullptr);
 }
 
+TEST_F(HostCharacters, AnFBXCharacterIsKeptWithItsScene) {
+  TZqHostFBXScene* scene = world->AddFBXScene("Dancer");
+  scene->AddAnimation("Idle");
+  scene->AddAnimation("Wave");
+  scene->SetPluginData(3, "style", "tango");
+  IZqCharacterInstance* c = ZqMust(host->GetProject()->CreateFBXCharacterInstance(scene, false));
+  host->GetProject()->AddFBXInstance(c);
+  c->SetName("Dancing");
+  const std::string file = host.Folder().File("fbx.tvp");
+  host->SaveProject(file);
+  const std::string listed = host->Project()->DescribeWorld();
+  host->OpenProject(file);
+  world = ZqMust(host->World());
+  EXPECT_EQ(host->Project()->DescribeWorld(), listed);
+  ASSERT_EQ(world->FBXScenes().size(), 1u);
+  TZqHostFBXScene& kept = *world->FBXScenes()[0];
+  EXPECT_EQ(kept.Animations(), (std::vector<std::string>{"Idle", "Wave"}));
+  EXPECT_EQ(kept.GetPluginData(3, "style"), "tango");
+  TZqHostCharacter& dancer = *ZqMust(world->Characters().at(0));
+  EXPECT_EQ(dancer.GetFBXScene(), static_cast<IZqFBXScene*>(&kept));
+  EXPECT_TRUE(dancer.PlayNamedAnimation("Wave"));
+}
+
 TEST_F(HostCharacters, APlainCharacterIsKeptWithItsLookATransientOneIsNot) {
   IZqCharacterInstance* kept = Add(false);
   kept->SetName("Kept");
