@@ -1,5 +1,6 @@
 // The project file's records: writing them and reading them back.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -32,6 +33,15 @@ std::string Escape(std::string_view s) {
 }
 
 std::string Num(double v) { return FloatToStr(v); }
+
+// A single as the shortest text that reads back to the same single.
+std::string Num(float v) {
+  char digits[32];
+  const char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  double shortest = 0;
+  std::from_chars(digits, end, shortest);
+  return FloatToStr(shortest);
+}
 
 std::string Hex(const uint8_t* data, size_t size) {
   static const char digits[] = "0123456789abcdef";
@@ -67,6 +77,7 @@ class TRecord {
   }
   TRecord& operator<<(const char* text) { return *this << std::string_view(text); }
   TRecord& operator<<(double v) { return *this << std::string_view(Num(v)); }
+  TRecord& operator<<(float v) { return *this << std::string_view(Num(v)); }
   TRecord& operator<<(int v) { return *this << std::string_view(std::to_string(v)); }
   TRecord& operator<<(bool v) { return *this << (v ? "1" : "0"); }
   TRecord& operator<<(const TGUID& g) { return *this << std::string_view(g.ToString()); }
@@ -220,14 +231,11 @@ void TZqHostProject::Write(std::ostream& out) {
         << (car ? car->GetSpeedMetresPerSecond() : 0.0);
     }
     TRecord(out, "state") << i->GetGUID() << i->GetElevation() << i->IsActive() << i->GetMoving()
-                          << static_cast<double>(i->CenterOfGravityHeight())
-                          << static_cast<double>(i->CenterOfGravityPosition())
-                          << static_cast<double>(i->RollAxisHeight());
+                          << i->CenterOfGravityHeight() << i->CenterOfGravityPosition() << i->RollAxisHeight();
     if (auto* m = dynamic_cast<TZqHostMovingObject*>(i))
       TRecord(out, "motion") << i->GetGUID() << m->GetCustomID() << m->GetDontPitch() << m->GetDontRoll()
-                             << m->HasBodyDynamics() << static_cast<double>(m->GetBodyRollAngle())
-                             << static_cast<double>(m->GetBodyPitchAngle()) << m->IsStationary()
-                             << m->IsPluginDriven();
+                             << m->HasBodyDynamics() << m->GetBodyRollAngle() << m->GetBodyPitchAngle()
+                             << m->IsStationary() << m->IsPluginDriven();
     // A character's look, animations and walk.
     if (auto* person = dynamic_cast<TZqHostCharacter*>(i))
       TRecord(out, "character") << i->GetGUID() << person->GetSkin() << person->GetScale() << person->GetWidth()
@@ -262,10 +270,9 @@ void TZqHostProject::Write(std::ostream& out) {
     TZqHostCustomObjectInstance* c = p_customObjects.Get(i);
     if (!c->KeepWithProject()) continue;
     const TPoint3S p = c->GetPosition();
-    TRecord(out, "custom") << c->GUID() << c->GetClassName() << c->GetName() << static_cast<double>(p.x)
-                           << static_cast<double>(p.y) << static_cast<double>(p.z) << c->GetYawAngle()
-                           << c->GetPitchAngle() << c->GetRollAngle() << c->GetVisible() << c->GetDY()
-                           << c->GetRadius() << c->GetOptionFlag();
+    TRecord(out, "custom") << c->GUID() << c->GetClassName() << c->GetName() << p.x << p.y << p.z << c->GetYawAngle()
+                           << c->GetPitchAngle() << c->GetRollAngle() << c->GetVisible() << c->GetDY() << c->GetRadius()
+                           << c->GetOptionFlag();
   }
   for (const auto& s : world.Scenarios()) {
     TRecord r(out, "scenario");
@@ -301,18 +308,13 @@ void TZqHostProject::Write(std::ostream& out) {
   for (const auto& c : world.Contexts()) TRecord(out, "context") << c->GetGUID() << c->GetName();
   TRecord(out, "currentcontext") << world.CurrentContext();
   IZqWeather& w = world.Weather();
-  TRecord(out, "weather") << w.GetRain() << w.GetHeaviness() << static_cast<double>(w.GetFlakeSize())
-                          << static_cast<double>(w.GetNoiseSize()) << static_cast<double>(w.GetThickness())
+  TRecord(out, "weather") << w.GetRain() << w.GetHeaviness() << w.GetFlakeSize() << w.GetNoiseSize() << w.GetThickness()
                           << w.GetDrawSnowParicles() << w.GetUseSnowTexture() << static_cast<int>(w.GetWiperStatus());
-  TRecord(out, "wipers") << static_cast<double>(w.GetCustomWiperSpeed()) << static_cast<double>(w.GetWiperMaxAngle())
-                         << static_cast<double>(w.GetWiperOrigin(1)) << static_cast<double>(w.GetWiperOrigin(2))
-                         << static_cast<double>(w.GetCustomWiperIntervalRatio())
-                         << static_cast<double>(w.GetWiperOuterLengthRatio())
-                         << static_cast<double>(w.GetWiperInnerLengthRatio())
-                         << static_cast<double>(w.GetWiperAlphaRatio()) << w.GetWiperDrawTwo()
-                         << static_cast<double>(w.GetWiperDistance()) << static_cast<int>(w.GetWiperShape())
-                         << static_cast<double>(w.GetWiperVerticalAngle())
-                         << static_cast<double>(w.GetWiperDistanceFromEye());
+  TRecord(out, "wipers") << w.GetCustomWiperSpeed() << w.GetWiperMaxAngle() << w.GetWiperOrigin(1)
+                         << w.GetWiperOrigin(2) << w.GetCustomWiperIntervalRatio() << w.GetWiperOuterLengthRatio()
+                         << w.GetWiperInnerLengthRatio() << w.GetWiperAlphaRatio() << w.GetWiperDrawTwo()
+                         << w.GetWiperDistance() << static_cast<int>(w.GetWiperShape()) << w.GetWiperVerticalAngle()
+                         << w.GetWiperDistanceFromEye();
   TRecord(out, "sun") << p_sun.useDateTime << p_sun.changeWithTime << p_sun.useComputerTime << p_sun.dateTime;
   int32_t nx = 0, nz = 0;
   p_terrain.GetGridSize(nx, nz);
