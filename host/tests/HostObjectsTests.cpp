@@ -77,6 +77,7 @@ TEST_F(HostObjectsKept, AKeptCustomObjectTakesOnlyFiniteNumbers) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   EXPECT_THROW(c->SetYawAngle(kInf), EZqError);
   EXPECT_THROW(c->SetDY(std::numeric_limits<double>::quiet_NaN()), EZqError);
+  EXPECT_THROW(c->SetRadius(kInf), EZqError);
   EXPECT_THROW(c->SetPosition({0, std::numeric_limits<float>::infinity(), 0}), EZqError);
   EXPECT_THROW(host->Project()->CreateCustomObjectInstance("C", {}, {0, 0, static_cast<float>(kInf)}, true),
                EZqError);
