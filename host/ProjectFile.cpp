@@ -846,7 +846,8 @@ void TZqHostProject::TReader::Instance(TFields& f) {
   if (kind == "model" || kind == "roadside") {
     instance = p_world.AddModelInstance(model, position, kind == "roadside");
   } else if (kind == "car") {
-    TZqHostCar* car = p_world.CreateCar(model, position, yaw);
+    // "-": its model left the project before it was saved.
+    TZqHostCar* car = model ? p_world.CreateCar(model, position, yaw) : p_world.CreateCarWithoutModel(position, yaw);
     car->SetSpeedMS(speed);
     instance = car;
   } else if (kind == "moving") {
@@ -1030,7 +1031,7 @@ void TZqHostProject::TReader::Scenario(TFields& f) {
     f.Done();
     p_world.GUIDs().Preset(g);
     p_world.SetNextID(id);
-    TZqHostCar* car = p_world.CreateCar(model, position, yaw);
+    TZqHostCar* car = model ? p_world.CreateCar(model, position, yaw) : p_world.CreateCarWithoutModel(position, yaw);
     car->SetName(scenario->GetName());
     scenario->SetCar(car);
   }

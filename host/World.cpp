@@ -179,7 +179,15 @@ TZqHostCar* TZqHostWorld::CreateCar(IZqModelResource* model, const TPoint3D& pos
   if (model && !Owns(model)) throw EZqError("The model belongs to another project");
   auto* studio = model ? Supports<IZqThreeDeeStudio>(model) : DefaultCarModel();
   if (!studio || !IsVehicleKind(studio->GetKind())) throw EZqError("A car needs a vehicle model");
-  auto* car = Make<TZqHostCar>(*this, p_guids.Next(), p_nextID++, studio);
+  return MakeCar(studio, position, yaw);
+}
+
+TZqHostCar* TZqHostWorld::CreateCarWithoutModel(const TPoint3D& position, double yaw) {
+  return MakeCar(nullptr, position, yaw);
+}
+
+TZqHostCar* TZqHostWorld::MakeCar(IZqThreeDeeStudio* model, const TPoint3D& position, double yaw) {
+  auto* car = Make<TZqHostCar>(*this, p_guids.Next(), p_nextID++, model);
   car->SetYawAngle(yaw);
   car->SetPosition(position);
   List(car, TZqInstanceList::Car);

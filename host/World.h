@@ -106,6 +106,8 @@ class TZqHostWorld {
   // deleted instance raises.
   void List(TZqHostModelInstance* instance, TZqInstanceList list);
   TZqHostCar* CreateCar(IZqModelResource* model, const TPoint3D& position, double yaw);
+  // A car whose model left the project, as a project reads it back.
+  TZqHostCar* CreateCarWithoutModel(const TPoint3D& position, double yaw);
   // A car's trailer: an instance of the model in no list.
   TZqHostModelInstance* MakeTrailer(IZqThreeDeeStudio* model);
   TZqHostCar* AddTrafficVehicle(IZqModelResource* model, TZqHostLane& lane, double t, double speed);
@@ -284,6 +286,7 @@ class TZqHostWorld {
     --p_workDepth;
     RaiseCallbackError();
   }
+  TZqHostCar* MakeCar(IZqThreeDeeStudio* model, const TPoint3D& position, double yaw);
   void Unlist(TZqHostModelInstance* instance);
   void ReturnTraffic();
   void RemoveNow(TZqHostModelInstance* instance);

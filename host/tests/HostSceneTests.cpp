@@ -182,9 +182,19 @@ TEST_F(HostScene, InstancesOfADeletedModelShowTheDefaultBoxAndItGoesOnce) {
   EXPECT_EQ(ego->GetModel(), nullptr);
   EXPECT_EQ(ego->GetResource(), nullptr);
   EXPECT_EQ(seen.back(), "82 Red");
-  host->World()->Step(0.1);
+  world.Step(0.1);
   Plan();
   UnhookEvent(&host.Host(), ZqEvent::ObjectRemoved, this);
+
+  // Saved, they reopen showing none, no stand-in model made for them.
+  const std::string file = host.Folder().File("left.tvp");
+  host->SaveProject(file);
+  const std::string listed = project.DescribeWorld();
+  host->OpenProject(file);
+  EXPECT_EQ(host->Project()->DescribeWorld(), listed);
+  TZqHostWorld& reopened = *ZqMust(host->World());
+  EXPECT_TRUE(reopened.Models().empty());
+  EXPECT_EQ(reopened.Cars().at(0)->GetResource(), nullptr);
 }
 
 }  // namespace
