@@ -301,9 +301,9 @@ TEST_F(InProcess, RunningLogEventsComeAndGoOneAtATime) {
   RaiseEvent<ZqEvent::LogStartEvent>(&host, withLines);
   RaiseEvent<ZqEvent::LogStartEvent>(&host, withLines);
   RaiseEvent<ZqEvent::LogStartEvent>(&host, without);
-  EXPECT_EQ(tallybook->RunningEvents(), (std::vector<const void*>{withLines->GetSelf(), withLines->GetSelf()}));
+  EXPECT_EQ(tallybook->RunningEvents(), (std::vector<IZqEvent*>{withLines, withLines}));
   RaiseEvent<ZqEvent::LogStopEvent>(&host, withLines);
-  EXPECT_EQ(tallybook->RunningEvents(), (std::vector<const void*>{withLines->GetSelf()}));
+  EXPECT_EQ(tallybook->RunningEvents(), (std::vector<IZqEvent*>{withLines}));
   tallybook->InitializeAndStartLogs();
   tallybook->StopLogs();
   EXPECT_TRUE(tallybook->RunningEvents().empty());
