@@ -95,9 +95,12 @@ std::string LogNumber(double value) { return FloatToStrF(value, TFloatFormat::ff
 bool TTallybook::PassesLogInterval() {
   double interval = TheLogExportOptions.p_logInterval;
   if (interval != 0 && p_simulationTime != p_lastLogSimulationT) {
-    if (p_simulationTime < p_lastLogT + interval) return false;
+    // The time is a sum of steps: ten steps of 0.1 s come to a little less
+    // than 1, and that frame still starts the interval at 1.
+    double slack = std::abs(interval) * 1e-9;
+    if (p_simulationTime + slack < p_lastLogT + interval) return false;
     p_lastLogSimulationT = p_simulationTime;
-    p_lastLogT = std::trunc(p_simulationTime / interval) * interval;
+    p_lastLogT = std::trunc((p_simulationTime + slack) / interval) * interval;
     return true;
   }
   p_lastLogSimulationT = p_simulationTime;
