@@ -54,6 +54,8 @@ class FileOutputThreadClass : public TThread {
 
  protected:
   void Execute() override;
+  // Wakes the writer, which writes what is left and ends.
+  void TerminatedSet() override { p_writeEvent.SetEvent(); }
 
  private:
   using TBuffers = std::vector<std::optional<std::string>>;
