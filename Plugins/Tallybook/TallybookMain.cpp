@@ -53,7 +53,7 @@ void TTallybook::AfterConstruction() {
   p_logging = p_scenarioRunning = false;
   p_driverProfile = {};
   p_showProfile = p_startLog = p_stopLog = false;
-  p_realtimePlotters = Create<PlottersManagerClass>();
+  p_realtimePlotters = Create<PlottersManagerClass>(Services());
 
   p_headerProcList.clear();
   p_frameProcList.clear();
@@ -231,7 +231,7 @@ void TTallybook::PaintScene(TZqOpenGL*, ViewType) {}
 
 void TTallybook::PaintHUD(TZqOpenGL* view, ViewType) {
   IZqMainForm* mainForm = Services() ? Services()->GetMainForm() : nullptr;
-  if (mainForm && view && view == mainForm->GetOpenGL()) p_realtimePlotters->Draw(view);
+  if (mainForm && view && view == mainForm->GetOpenGL() && p_realtimePlotters) p_realtimePlotters->Draw(view);
 }
 
 void TTallybook::SetupCamera(TZqOpenGL*, ViewType) {}
