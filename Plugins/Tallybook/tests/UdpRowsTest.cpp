@@ -82,6 +82,13 @@ class TPythonReceivers {
   std::vector<int> p_ports;
 };
 
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::istringstream in(bytes);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 class UdpRows : public TallybookRun {
  protected:
   HostInfoType& AddHost(int port, bool exportIt = true) {
@@ -174,6 +181,25 @@ TEST_F(UdpRows, AnUnresolvableHostIsToldOnceWhileTheOthersGetEveryRow) {
   EXPECT_EQ(got[0][3].bytes, "");
   ASSERT_EQ(LogFileList().size(), 1u);
   EXPECT_EQ(ReadBytes(LogFileList()[0]), "\"Type\"\r\n\"uv\"\r\n\"uv\"\r\n\"uv\"\r\n\r\n");
+}
+
+TEST_F(UdpRows, ADatagramTooLongToSendIsToldOnceAndTheFileGetsItsRows) {
+  // Another plug-in's column whose value no datagram can carry.
+  OnCollectLogHeaderProc header{this, 1, [](ZqLoggerDictionaryClass* d) { d->SetItem("long", ""); }};
+  OnCollectLogFrameProc frame{this, 1, [](ZqLoggerDictionaryClass* d, TLogExportOption, IZqObject*) {
+                                d->SetItem("long", std::string(70000, 'x'));
+                              }};
+  tallybook->RegisterOnCollectLogHeaderProcedure(header);
+  tallybook->RegisterOnCollectLogProcedure(frame);
+  ChooseCsvColumns({"Type"});
+  AddHost(9);
+  tallybook->InitializeAndStartLogs();
+  Steps(3, 0.1);
+  tallybook->StopLogs();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("127.0.0.1:9"), std::string::npos) << messages[0];
+  ASSERT_EQ(LogFileList().size(), 1u);
+  EXPECT_EQ(Lines(ReadBytes(LogFileList()[0])).size(), 4u);
 }
 
 }  // namespace
