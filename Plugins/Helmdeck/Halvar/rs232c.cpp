@@ -310,7 +310,10 @@ bool Trs232c::set_dtr(bool flag) {
 
 void Trs232c::BufferClear() {
   if (p_fd < 0) return;
-  tcflush(p_fd, TCIOFLUSH);
+  // Writes are complete when they return, so none is pending; what they
+  // handed to the line stays, or a purge before a query would cut the
+  // commands sent just before it.
+  tcflush(p_fd, TCIFLUSH);
   std::lock_guard lock(p_rxLock);
   p_rxPending.clear();
 }

@@ -92,7 +92,7 @@ class Trs232c : public TObject {
   bool getrlsd();
   bool set_rts(bool flag);
   bool set_dtr(bool flag);
-  // Drops what waits in both queues.
+  // Drops what has been received and not read.
   void BufferClear();
 
   // Posts the handlers of the comm thread's last event mask, in the order
