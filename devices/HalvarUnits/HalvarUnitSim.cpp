@@ -222,6 +222,11 @@ void THalvarUnitSim::ReleaseHeldReplies() {
   p_impl->Send(bytes);
 }
 
+void THalvarUnitSim::DropHeldReplies() {
+  std::lock_guard guard(p_impl->lock);
+  p_impl->held.clear();
+}
+
 void THalvarUnitSim::SetGarbledReply(const std::string& query, const std::string& bytes) {
   std::lock_guard guard(p_impl->lock);
   p_impl->garbled[query] = bytes;

@@ -43,6 +43,7 @@ class THalvarUnitSim {
   void SetReplyMode(THalvarReplyMode mode);
   // Sends the replies held back so far, in order.
   void ReleaseHeldReplies();
+  void DropHeldReplies();
   // The next reply to that query ("DG") is these bytes instead, sent as
   // they stand (add the CR when one is wanted).
   void SetGarbledReply(const std::string& query, const std::string& bytes);
