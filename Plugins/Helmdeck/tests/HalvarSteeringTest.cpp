@@ -40,6 +40,8 @@ class HalvarSteeringTest : public HalvarRigTest {
     steeringUnit.ReleaseHeldReplies();
     ASSERT_TRUE(WaitForInput("COM6"));
     steering->ReadSteeringPosition();
+    // Its own query answered (and held) before anything else changes.
+    ASSERT_TRUE(steeringUnit.WaitForCommandCount(sent + 2, 2000));
   }
 };
 
@@ -51,7 +53,8 @@ TEST_F(HalvarSteeringTest, ResetAndInitSendsTheSequenceAt38400Baud8N1) {
   EXPECT_EQ(steeringUnit.GetCommandTexts(), (std::vector<std::string>{"DE", "*", "M 0 1", "DM", "DM", "DM", "G 2430",
                                                                       "P8 60", "P8 30", "DE"}));
   std::vector<THalvarUnitCommand> commands = steeringUnit.GetCommands();
-  EXPECT_GE(commands[8].time - commands[7].time, std::chrono::milliseconds(2500));
+  // As received: a little jitter on either stamp.
+  EXPECT_GE(commands[8].time - commands[7].time, std::chrono::milliseconds(2450));
   // Each command ends in CR alone.
   EXPECT_EQ(steeringUnit.GetReceivedBytes(), "DE\r*\rM 0 1\rDM\rDM\rDM\rG 2430\rP8 60\rP8 30\rDE\r");
   std::string stty = Stty(steeringUnit);
@@ -103,7 +106,6 @@ TEST_F(HalvarSteeringTest, PollsReportChangesOnly) {
   ASSERT_EQ(moves.size(), 1u);
   EXPECT_NEAR(moves[0], -0.8, 1e-6);
   // The poll does not purge: it reads the answer to the one before.
-  ASSERT_TRUE(steeringUnit.WaitForCommandCount(4, 2000));
   EXPECT_EQ(steeringUnit.GetCommandTexts(), (std::vector<std::string>{"DG", "DG", "DG", "DG"}));
 }
 
