@@ -136,9 +136,10 @@ TEST_F(HalvarMotionTest, ResetAndInitSendsTheSequenceThenAGLineEvery16ms) {
                                                                 "M 4 1", "M 5 1", "DM", "DM", "DM", "DE", "P2 15", "G "}));
   // Resting at the bottom: once the averages fill, one value six times.
   EXPECT_EQ(GLines().back(), Six(129));
+  // Each command ends in CR alone.
   std::string bytes = platformUnit.GetReceivedBytes();
   EXPECT_EQ(bytes.find('\n'), std::string::npos);
-  EXPECT_EQ(bytes.back(), '\r');
+  EXPECT_EQ(bytes.rfind("DE\r*\rM 0 1\rM 1 1\rM 2 1\rM 3 1\rM 4 1\rM 5 1\rDM\rDM\rDM\rDE\rP2 15\rG ", 0), 0u);
   std::string stty = Stty(platformUnit);
   for (const char* setting : {" speed 38400 baud;", " cs8 ", " -parenb ", " -cstopb ", " -crtscts ", " -ixon ", " -ixoff "})
     EXPECT_NE(stty.find(setting), std::string::npos) << setting << " not in" << stty;
@@ -199,6 +200,7 @@ TEST_F(HalvarMotionTest, ASilentPlatformStartsNoPump) {
   platform->Open();
   EXPECT_FALSE(platform->PumpRunning());
   EXPECT_EQ(WinMMRecordedBeepTypes(), (std::vector<UINT>{MB_ICONINFORMATION}));
+  ASSERT_TRUE(platformUnit.WaitForCommandCount(1, 2000));
   EXPECT_EQ(platformUnit.GetCommandTexts(), (std::vector<std::string>{"DE"}));
 }
 

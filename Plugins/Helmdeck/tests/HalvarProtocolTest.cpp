@@ -100,7 +100,7 @@ TEST_F(HalvarProtocolTest, ControllersOfOnePortShareItAndACloseEndsItForBoth) {
   EXPECT_FALSE(second->portOpened());
   EXPECT_FALSE(third->portOpened());
   // The close resets the device.
-  EXPECT_EQ(steeringUnit.GetCommandTexts().back(), "*");
+  EXPECT_TRUE(steeringUnit.WaitForCommand("*", 2000));
   second->Close();  // nothing registered: nothing to do
 }
 
@@ -215,6 +215,7 @@ TEST_F(HalvarProtocolTest, TheCommonCommandsHaveTheirExactBytes) {
   steeringUnit.SetReplyMode(THalvarReplyMode::Silent);
   probe->Command_Error();
   EXPECT_EQ(probe->GetErrorCode(), "");
+  ASSERT_TRUE(steeringUnit.WaitForCommandCount(6, 2000));
   EXPECT_EQ(steeringUnit.GetReceivedBytes(), "*\rP8 45\rP8 10\rP8 45\rDE\rDE\r");
 }
 

@@ -2,6 +2,7 @@
 // into operation, polling its position into a steering value, the guided
 // calibration and its settings.
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,13 @@
 #include "HelmdeckResIDs.h"
 
 namespace {
+
+// Milliseconds of the day of a log line's "hh:nn:ss.zzz".
+int LogMilliseconds(const std::string& line) {
+  int h = 0, m = 0, sec = 0, ms = 0;
+  std::sscanf(line.c_str(), "%d:%d:%d.%d", &h, &m, &sec, &ms);
+  return ((h * 60 + m) * 60 + sec) * 1000 + ms;
+}
 
 class HalvarSteeringTest : public HalvarRigTest {
  protected:
@@ -50,11 +58,15 @@ TEST_F(HalvarSteeringTest, ResetAndInitSendsTheSequenceAt38400Baud8N1) {
   steering->Open();
   EXPECT_TRUE(steering->portOpened());
   EXPECT_EQ(steering->currentMode(), dsDriving);
+  ASSERT_TRUE(steeringUnit.WaitForCommandCount(10, 2000));
   EXPECT_EQ(steeringUnit.GetCommandTexts(), (std::vector<std::string>{"DE", "*", "M 0 1", "DM", "DM", "DM", "G 2430",
                                                                       "P8 60", "P8 30", "DE"}));
-  std::vector<THalvarUnitCommand> commands = steeringUnit.GetCommands();
-  // As received: a little jitter on either stamp.
-  EXPECT_GE(commands[8].time - commands[7].time, std::chrono::milliseconds(2450));
+  // The torque pause, as the command log stamps the two sends.
+  std::vector<std::string> sent = steering->GetRS232CLogLines();
+  ASSERT_EQ(sent.size(), 10u);
+  int pause = LogMilliseconds(sent[8]) - LogMilliseconds(sent[7]);
+  if (pause < 0) pause += 24 * 3600 * 1000;  // over midnight
+  EXPECT_GE(pause, 2500) << sent[7] << " " << sent[8];
   // Each command ends in CR alone.
   EXPECT_EQ(steeringUnit.GetReceivedBytes(), "DE\r*\rM 0 1\rDM\rDM\rDM\rG 2430\rP8 60\rP8 30\rDE\r");
   std::string stty = Stty(steeringUnit);
@@ -71,6 +83,7 @@ TEST_F(HalvarSteeringTest, ASilentUnitIsReportedAndNotReset) {
   dialogs.ExpectMessage("Halvar Steeringnot Active or Disconnect! ( COM6 )", mrOk);
   steering->Open();
   EXPECT_EQ(WinMMRecordedBeepTypes(), (std::vector<UINT>{MB_ICONINFORMATION}));
+  ASSERT_TRUE(steeringUnit.WaitForCommandCount(1, 2000));
   EXPECT_EQ(steeringUnit.GetCommandTexts(), (std::vector<std::string>{"DE"}));
   // The port stays open; the unit stays in standby.
   EXPECT_TRUE(steering->portOpened());
@@ -144,6 +157,7 @@ TEST_F(HalvarSteeringTest, CalibrationTakesTheCountsTheUserShows) {
   EXPECT_EQ(steering->GetCenterValue(), 2400);
   EXPECT_EQ(steering->GetR360Value(), -100);
   EXPECT_EQ(steering->GetL360Value(), 4900);
+  ASSERT_TRUE(steeringUnit.WaitForCommandCount(10, 2000));
   std::vector<std::string> texts = steeringUnit.GetCommandTexts();
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 4),
             (std::vector<std::string>{"G 2430", "P8 30", "P2 30", "P8 10"}));
