@@ -242,6 +242,7 @@ bool Trs232c::rsread(void* data, int size) {
 bool Trs232c::rswrite(const void* data, int size) {
   if (p_fd < 0 || size < 0) return false;
   std::vector<uint8_t> bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  std::lock_guard writing(p_txLock);
   const auto deadline = Clock::now() + std::chrono::milliseconds(p_txTimeout);
   size_t done = 0;
   while (done < bytes.size()) {

@@ -115,6 +115,7 @@ class Trs232c : public TObject {
   std::condition_variable p_rxArrived;
   std::string p_rxPending;  // read from the device, not yet taken
   std::atomic<bool> p_txBusy{false};
+  std::mutex p_txLock;  // one write at a time, so commands never interleave
 
   bool FailOpen(const char* message);
   // Moves what the device holds into the pending bytes (p_rxLock held);

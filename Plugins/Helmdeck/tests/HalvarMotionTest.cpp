@@ -194,6 +194,31 @@ TEST_F(HalvarMotionTest, StoppedMotionSendsTheSlowStartButNoPositions) {
   EXPECT_EQ(platform->GetSlowRemainingSteps(), 0);
 }
 
+TEST_F(HalvarMotionTest, ThePumpReadsWholePoses) {
+  platform->Open();
+  ASSERT_TRUE(WaitForGLines(2));
+  // Two poses that differ in every field the pump reads: any mixture of
+  // them gives strokes of neither.
+  TDOFStatus a, b;
+  a.Slide = {30, -20, 10};
+  b.Slide = {-10, 25, 60};
+  auto strokesOf = [](const TDOFStatus& pose) {
+    return HalvarActuatorStrokes(pose, HalvarUpperHinges(), HalvarLowerHinges());
+  };
+  const std::array<double, 6> strokesA = strokesOf(a), strokesB = strokesOf(b);
+  const std::array<double, 6> bottom = platform->GetStrokes();
+  size_t until = platformUnit.GetCommands().size() + 40;
+  int checked = 0;
+  while (platformUnit.GetCommands().size() < until) {
+    const TDOFStatus& pose = checked % 2 ? a : b;
+    platform->SetParam(pose.Slide.X, pose.Slide.Y, pose.Slide.Z, 0, 0, 0);
+    std::array<double, 6> strokes = platform->GetStrokes();
+    ASSERT_TRUE(strokes == strokesA || strokes == strokesB || strokes == bottom) << "a torn pose at " << checked;
+    ++checked;
+  }
+  EXPECT_GT(checked, 40);
+}
+
 TEST_F(HalvarMotionTest, ASilentPlatformStartsNoPump) {
   platformUnit.SetReplyMode(THalvarReplyMode::Silent);
   dialogs.ExpectMessage("Halvar Mortionnot Active or Disconnect! ( COM7 )", mrOk);
