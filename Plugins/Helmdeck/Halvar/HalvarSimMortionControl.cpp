@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <numbers>
 #include <sstream>
 
@@ -177,6 +178,10 @@ HalvarSimMortionControlClass::HalvarSimMortionControlClass() = default;
 HalvarSimMortionControlClass::~HalvarSimMortionControlClass() = default;
 
 void HalvarSimMortionControlClass::AfterConstruction() {
+  // The limits are read once, when the first platform is made (the host
+  // folder and the settings are known by then).
+  static std::once_flag limitsRead;
+  std::call_once(limitsRead, ReadHalvarDSPlatformProperties);
   HalvarRS232CControlClass::AfterConstruction();
   FMORTION_STOP = false;
   FUpper_hinge = kUpper;

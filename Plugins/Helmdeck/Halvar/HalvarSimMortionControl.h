@@ -63,7 +63,8 @@ inline constexpr const char* HALVARDS_PLATFORM_CFG = "HalvarDSMotionPlatform.cfg
 // per such line, in plain words.
 std::vector<std::string> ReadHalvarDSPlatformConfig(const std::string& text);
 // The switches and the limits in force, from the built-in defaults, the
-// configuration file in the host folder and the settings.
+// configuration file in the host folder and the settings. Run when the
+// first platform is made; again after the file or the settings changed.
 void ReadHalvarDSPlatformProperties();
 void WriteHalvarDSPlatformProperties();
 
