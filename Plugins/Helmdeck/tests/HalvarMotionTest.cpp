@@ -4,6 +4,7 @@
 // the platform limits from the configuration file and the settings.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -217,6 +218,28 @@ TEST_F(HalvarMotionTest, ThePumpReadsWholePoses) {
     ++checked;
   }
   EXPECT_GT(checked, 40);
+}
+
+TEST_F(HalvarMotionTest, AFailedWriteIsLoggedAndTheNextStepsSendFreshPositions) {
+  platform->Open();
+  ASSERT_TRUE(WaitForGLines(2));
+  // A unit that stops reading: the line's queue fills and writes time out.
+  platformUnit.SetReading(false);
+  std::shared_ptr<Trs232c> port;
+  ASSERT_TRUE(RS232CControlClass::GetRS232C("COM7", port));
+  std::string filler(1 << 20, ' ');
+  EXPECT_FALSE(port->rswrite(filler.data(), static_cast<int>(filler.size())));
+  auto failed = [&] {
+    std::vector<std::string> lines = platform->GetRS232CLogLines();
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find(",NG,G ") != std::string::npos; });
+  };
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!failed() && std::chrono::steady_clock::now() < end) platformUnit.WaitForCommandCount(SIZE_MAX, 50);
+  ASSERT_TRUE(failed());
+  platformUnit.SetReading(true);
+  platform->GoNeutral(false);
+  ASSERT_TRUE(platformUnit.WaitForCommand(Six(1543), 5000));
+  EXPECT_TRUE(platform->PumpRunning());
 }
 
 TEST_F(HalvarMotionTest, ASilentPlatformStartsNoPump) {
