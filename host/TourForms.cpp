@@ -379,7 +379,8 @@ const TStepEntry kSteps[] = {
 };
 
 TModalResult RunStep(TCustomForm& form, TArgs& a, std::ostream& out, const std::string& outFolder) {
-  const std::string verb = a.Word("step");
+  // Quoted here: steps also run from an expected form, under another command.
+  const std::string verb = a.Take();
   for (const TStepEntry& step : kSteps) {
     if (verb != step.verb) continue;
     try {
@@ -388,7 +389,8 @@ TModalResult RunStep(TCustomForm& form, TArgs& a, std::ostream& out, const std::
       throw EZqError(std::string(e.what()) + " (usage: form NAME " + step.usage + ")");
     }
   }
-  throw EZqUsage("unknown form step \"" + verb + "\"");
+  throw EZqError((verb.empty() ? std::string("missing step") : "unknown form step \"" + verb + "\"") +
+                 " (usage: form NAME [STEP])");
 }
 
 }  // namespace
