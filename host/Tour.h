@@ -11,14 +11,18 @@
 //   moving, character, simulation, drive, scenario, context, weather, custom,
 //   pedestrians, pedal, cluster, world (TourWorld.cpp); ini, udp, file
 //   (TourFiles.cpp); trace (TourTrace.cpp); chatpeer (TourChatPeer.cpp);
-//   form and its steps, one table (TourForms.cpp); pointcloud, planview, profileeditor,
-//   sectioneditor, select, switch, compare
+//   form and its steps, one table (TourForms.cpp); pointcloud, planview,
+//   profileeditor, sectioneditor, select, switch, compare
 //   (TourPointCloud.cpp); view3d, the mouse and keys in the 3D view, mouse
 //   and visual (TourInput.cpp).
 //
+// A new verb goes into its file's table with its usage; a new form step
+// into the table of TourForms.cpp.
+//
 // Headings are in degrees: 0 faces +z, 90 faces +x. `camera plan CX CZ M`
 // centres the plan view (640 x 480, north up) on (CX, CZ) at M metres per
-// pixel. A dialog the script did not expect fails the line that opened it.
+// pixel (0.0001 to 10000). A dialog the script did not expect fails the line
+// that opened it.
 // FILE names are relative to the output folder.
 #pragma once
 
