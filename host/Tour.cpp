@@ -67,11 +67,7 @@ std::string TEventArguments::Next<std::string>() {
 }
 template <>
 const void* TEventArguments::Next<const void*>() {
-  const std::string& t = p_words.Word("hex bytes");
-  if (t.size() % 2 || t.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    throw EZqUsage("bad hex bytes \"" + t + "\"");
-  std::string& bytes = p_bytes.emplace_back();
-  for (size_t i = 0; i < t.size(); i += 2) bytes += static_cast<char>(std::stoi(t.substr(i, 2), nullptr, 16));
+  const std::string& bytes = p_bytes.emplace_back(HexBytes(p_words.Word("hex bytes"), "hex bytes"));
   p_sizeDue = bytes.size();
   return bytes.data();
 }

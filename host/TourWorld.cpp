@@ -65,15 +65,6 @@ uint32_t ParseColour(const std::string& text) {
   return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
 }
 
-std::string HexBytes(const std::string& text) {
-  if (text.size() % 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    throw EZqUsage("bad hex data \"" + text + "\"");
-  std::string bytes;
-  for (size_t i = 0; i < text.size(); i += 2)
-    bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
 // The commands, one function each.
 
 void Model(TTerravoxHost& host, TArgs& a, std::ostream& out) {
@@ -450,7 +441,7 @@ void Scenario(TTerravoxHost& host, TArgs& a, std::ostream& out) {
     TZqHostScenario& scenario = FindScenario(world, name);
     const std::string event = a.Word("event name");
     const std::string procedure = a.Word("procedure name");
-    const std::string bytes = HexBytes(a.Word("hex data"));
+    const std::string bytes = HexBytes(a.Word("hex data"), "hex data");
     a.Done();
     FindEvent(scenario, event).AddProcedure(procedure, bytes.data(), static_cast<int>(bytes.size()));
     out << "scenario " << name << " event " << event << " procedure " << procedure << " added\n";
