@@ -124,18 +124,25 @@ TColumnIndex Column(TVirtualStringTree& tree, TArgs& a) {
   return column;
 }
 
-// The item of that caption ('&' aside) or name in the form's popup menus.
-TMenuItem* FindPopupItem(const TCustomForm& form, const std::string& text) {
-  TMenuItem* found = nullptr;
+// The form's popup menus.
+std::vector<TPopupMenu*> PopupMenus(const TCustomForm& form) {
+  std::vector<TPopupMenu*> menus;
   form.VisitDescendants([&](TComponent* c) {
-    auto* item = dynamic_cast<TMenuItem*>(c);
-    if (!item || !dynamic_cast<TPopupMenu*>(item->GetMenu())) return false;
-    TMenuItem* parent = item->GetParent();
-    if (parent && (parent->Find(text) == item || item->GetName() == text)) found = item;
-    return found != nullptr;
+    if (auto* menu = dynamic_cast<TPopupMenu*>(c)) menus.push_back(menu);
+    return false;
   });
-  if (!found) throw EZqError("no popup-menu item \"" + text + "\" in " + form.Describe());
-  return found;
+  return menus;
+}
+
+// The item of that caption ('&' aside) or name in the menu, sub-items
+// included; nullptr when none.
+TMenuItem* FindMenuItem(const TMenuItem& parent, const std::string& text) {
+  for (int i = 0; i < parent.GetCount(); ++i) {
+    TMenuItem* item = parent.GetItem(i);
+    if (parent.Find(text) == item || item->GetName() == text) return item;
+    if (TMenuItem* below = FindMenuItem(*item, text)) return below;
+  }
+  return nullptr;
 }
 
 // The control a popup menu belongs to; the form when none names it.
@@ -147,6 +154,13 @@ TControl& MenuOpener(TCustomForm& form, const TPopupMenu* menu) {
     return opener != nullptr;
   });
   return opener ? *opener : form;
+}
+
+// The menu opens at the middle of its control, as a right click there.
+void Open(TPopupMenu& menu, TControl& opener) {
+  menu.SetPopupComponent(&opener);
+  const TPoint at = opener.ClientToScreen({opener.GetClientWidth() / 2, opener.GetClientHeight() / 2});
+  menu.Popup(at.X, at.Y);
 }
 
 // ---- the steps, one function each
@@ -341,15 +355,29 @@ TModalResult Type(const TStep& s, TArgs& a) {
 TModalResult Menu(const TStep& s, TArgs& a) {
   const std::string text = a.Rest();
   if (text.empty()) throw EZqUsage("missing menu item");
-  TMenuItem* item = FindPopupItem(s.form, text);
-  auto* menu = dynamic_cast<TPopupMenu*>(item->GetMenu());
   // As the user opens the menu on its control, then clicks the item: a
-  // hidden or disabled one refuses.
-  TControl& opener = MenuOpener(s.form, menu);
-  opener.CheckUserCanReach("open the popup menu of");
-  menu->SetPopupComponent(&opener);
-  const TPoint at = opener.ClientToScreen({opener.GetClientWidth() / 2, opener.GetClientHeight() / 2});
-  menu->Popup(at.X, at.Y);
+  // hidden or disabled one refuses. A menu that fills itself as it opens
+  // is opened to be looked at, as the user looks for the item.
+  const std::vector<TPopupMenu*> menus = PopupMenus(s.form);
+  TPopupMenu* menu = nullptr;
+  TMenuItem* item = nullptr;
+  for (TPopupMenu* m : menus)
+    if (!item && (item = FindMenuItem(*m->GetItems(), text))) menu = m;
+  bool opened = false;
+  for (TPopupMenu* m : menus) {
+    if (item) break;
+    TControl& opener = MenuOpener(s.form, m);
+    if (!m->OnPopup || !opener.CanUserReach()) continue;
+    Open(*m, opener);
+    if ((item = FindMenuItem(*m->GetItems(), text))) menu = m;
+    opened = item != nullptr;
+  }
+  if (!item) throw EZqError("no popup-menu item \"" + text + "\" in " + s.form.Describe());
+  if (!opened) {
+    TControl& opener = MenuOpener(s.form, menu);
+    opener.CheckUserCanReach("open the popup menu of");
+    Open(*menu, opener);
+  }
   item->Click();
   s.Said() << "menu item \"" << text << "\" clicked\n";
   return mrNone;

@@ -81,6 +81,11 @@ TEST_F(HostTourControls, PopupAndMainMenuItemsAreClickedAsTheUserDoes) {
   EXPECT_NE(hidden.find("it is hidden"), std::string::npos) << hidden;
   EXPECT_NE(Refusal("form FormControls menu Disabled item").find("it is disabled"), std::string::npos);
   EXPECT_NE(Refusal("form FormControls menu Nothing").find("no popup-menu item \"Nothing\""), std::string::npos);
+  // A menu that fills itself as it opens is opened to find the item.
+  for (int i = 0; i < 2; ++i) {
+    const std::string filled = Run("form FormControls menu Expand all");
+    EXPECT_EQ(Count(filled, "ShowsControls: menu Expand all\n"), 1u) << filled;
+  }
 
   EXPECT_NE(Run("menu Controls demo").find("ShowsControls: menu Controls demo\n"), std::string::npos);
   EXPECT_EQ(Refusal("menu Controls off"),
@@ -210,11 +215,12 @@ TEST(HostTourRefusals, CarelessLinesFailWithTheirUsageAndChangeNothing) {
       "section add Kerb\n"
       "weather heaviness 0.5\n");
   ASSERT_EQ(tour.Run(script, "tour"), 0) << host.LogText();
+  TZqHostWorld& built = *ZqMust(host->World(), "world");
   auto world = [&] {
     const size_t from = host.LogText().size();
     tour.Execute("world");
     tour.Execute("section show");
-    return host.LogText().substr(from) + std::to_string(host->World()->Weather().GetHeaviness());
+    return host.LogText().substr(from) + std::to_string(built.Weather().GetHeaviness());
   };
   const std::string before = world();
   const struct {
@@ -254,7 +260,7 @@ TEST(HostTourRefusals, CarelessLinesFailWithTheirUsageAndChangeNothing) {
   // Accepted, saying what the host took.
   EXPECT_EQ(ZqTourRefusal(tour, "driver steering 5"), "accepted");
   EXPECT_NE(host.LogText().find("driver steering 1\n"), std::string::npos);
-  EXPECT_DOUBLE_EQ(host->World()->Driver().GetSteering(), 1);
+  EXPECT_DOUBLE_EQ(built.Driver().GetSteering(), 1);
   EXPECT_EQ(ZqTourRefusal(tour, "event 101 \"P1\" 0a0b 2"), "accepted");
   EXPECT_EQ(ZqTourRefusal(tour, "scenario start S1"), "accepted");
   EXPECT_EQ(ZqTourRefusal(tour, "scenario stop"), "accepted");

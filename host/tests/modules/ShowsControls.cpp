@@ -134,6 +134,17 @@ class TShowsControls : public TZqPluginClass {
       Log("tree clicked at level " + std::to_string(node ? tree->GetNodeLevel(node) : -1) + " column " +
           std::to_string(tree->GetFocusedColumn()));
     };
+    // A menu that offers its item only as it opens.
+    auto* treeMenu = CreateComponent<TPopupMenu>(form);
+    treeMenu->SetName("PopupTree");
+    treeMenu->OnPopup = [this, treeMenu, form](TObject*) {
+      if (treeMenu->GetItems()->Find("Expand all")) return;
+      auto* item = CreateComponent<TMenuItem>(form);
+      item->SetCaption("Expand all");
+      item->OnClick = [this](TObject*) { Log("menu Expand all"); };
+      treeMenu->GetItems()->Add(item);
+    };
+    tree->SetPopupMenu(treeMenu);
     PVirtualNode a = tree->AddChild(nullptr);
     tree->AddChild(a);
     tree->SetExpanded(a, true);
