@@ -9,8 +9,8 @@
 //   snapshot, click, menu, scene, ribbon, logserver, expect, unload (Tour.cpp);
 //   model, road, intersection, waypoint, terrain, car, traffic, instance,
 //   moving, character, simulation, drive, scenario, context, weather, custom,
-//   pedestrians, pedal, cluster, world (TourWorld.cpp); ini, udp, file
-//   (TourFiles.cpp); trace (TourTrace.cpp); chatpeer (TourChatPeer.cpp);
+//   pedestrians, pedal, cluster, service, world (TourWorld.cpp); ini, udp,
+//   file (TourFiles.cpp); trace (TourTrace.cpp); chatpeer (TourChatPeer.cpp);
 //   form and its steps, one table (TourForms.cpp); pointcloud, planview,
 //   profileeditor, sectioneditor, select, switch, compare
 //   (TourPointCloud.cpp); view3d, the mouse and keys in the 3D view, mouse

@@ -283,6 +283,7 @@ void TZqHostView::Paint(IZqApplicationServices* services) {
   for (IZqOpenGLPlugin* plugin : plugins) guarded([&] { plugin->SetupCamera(view, p_Type); });
   LoadCamera();
 
+  if (p_LightsHook) guarded([&] { p_LightsHook(view); });
   ApplySceneState();
   if (main && services) RaiseEventGuarded<ZqEvent::Before3DPaint>(services, guardedHandler, view->GetRenderMode());
 
