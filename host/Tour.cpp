@@ -116,6 +116,7 @@ TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
   AddTraceCommand();
   AddPointCloudCommands();
   AddFileCommands();
+  AddUnitPeerCommands();
   // Commands kept in files of their own join the table here.
   for (const char* name : {"chatpeer", "form"}) {
     Add(name, std::string(name) + " ... (host/TourChatPeer.h)", [this, name](TArgs& a, std::ostream& out) {
