@@ -258,6 +258,10 @@ void TZqHostMainForm::StopDrive() {
   InWorld(p_world, 0, [](TZqHostWorld& w) { return w.StopDrive(), 0; });
 }
 
+void TZqHostMainForm::NotifyProjectLoaded() {
+  if (p_openGL) p_openGL->Invalidate();
+}
+
 void TZqHostMainForm::SetFollowedObject(IZqObject* object) {
   InWorld(p_world, 0, [&](TZqHostWorld& w) { return w.SetFollowed(object), 0; });
   p_following = object != nullptr;

@@ -178,6 +178,7 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   void StartScenario(IZqScenarioClass* scenario) override;
   void StopScenario() override;
   void StopDrive() override;
+  void NotifyProjectLoaded() override;
   void SetFollowedObject(IZqObject* object) override;
   IZqObject* GetFollowedObject() override;
   void SetCurrentContext(int index) override;

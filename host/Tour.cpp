@@ -158,6 +158,7 @@ TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
   AddTraceCommand();
   AddPointCloudCommands();
   AddFileCommands();
+  AddUnitPeerCommands();
   // Commands kept in files of their own join the table here.
   Add("chatpeer", "chatpeer connect PORT NAME | send LINE | read [COUNT] | close",
       [](TArgs& a, std::ostream& out) { TourChatPeerCommand(a.Rest(), out); });

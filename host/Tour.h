@@ -100,6 +100,8 @@ class TZqTour {
   void AddFileCommands();
   // The point-cloud and editor commands (TourPointCloud.cpp).
   void AddPointCloudCommands();
+  // The steering and brake unit on loopback, and user variables (TourUnitPeer.cpp).
+  void AddUnitPeerCommands();
   const TZqTourCommand* Find(const std::string& name) const;
   // A project object that keeps plug-in data, by kind word and name.
   IZqPersistentObject* FindPersistent(const std::string& kind, const std::string& name) const;

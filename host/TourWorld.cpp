@@ -324,10 +324,21 @@ void Drive(TTerravoxHost& host, TArgs& a, std::ostream& out) {
 }
 
 void Driver(TTerravoxHost& host, TArgs& a, std::ostream& out) {
-  const size_t what =
-      a.OneOf("driver control", {"steering", "throttle", "brake", "clutch", "parkbrake", "gear", "engine", "button"});
+  const size_t what = a.OneOf("driver control", {"steering", "throttle", "brake", "clutch", "parkbrake", "gear",
+                                                  "engine", "button", "show"});
   TZqHostMainDriver& driver = WorldOf(host).Driver();
   std::ostringstream said;
+  if (what == 8) {
+    a.Done();
+    // What the driven car applied at its last step, after any plug-in's override.
+    TZqHostCar* car = WorldOf(host).DrivenCar();
+    out << "driver: car " << (car ? car->GetName() : std::string("none")) << ", mode " << driver.GetDriverMode();
+    if (car)
+      out << ", applied steering " << car->GetAppliedSteering() << ", throttle " << car->GetAppliedThrottle()
+          << ", brake " << car->GetAppliedBrake();
+    out << "\n";
+    return;
+  }
   if (what < 5) {
     const double v = a.Number("value");
     a.Done();
@@ -645,7 +656,7 @@ void TZqTour::AddWorldCommands() {
   command("drive", "drive NAME|none", &Drive);
   command("driver",
           "driver steering|throttle|brake|clutch|parkbrake V | gear P|R|N|D|1..5 | engine on|off | button "
-          "press|release N",
+          "press|release N | show",
           &Driver);
   command("editor", "editor open EVENT [ok|cancel]", &Editor);
   command("scenario",

@@ -118,6 +118,9 @@ struct ZQ_API IZqMainForm : virtual IZqUnknown {
   virtual void StopScenario() = 0;
   // Ends the drive at once: IsDriving is false on return.
   virtual void StopDrive() = 0;
+  // A plug-in tells the window that the project it loaded is in place: the
+  // 3D view paints it anew.
+  virtual void NotifyProjectLoaded() = 0;
   virtual void SetFollowedObject(IZqObject* object) = 0;
   virtual IZqObject* GetFollowedObject() = 0;
   // From 1; 0 for none.
