@@ -189,27 +189,42 @@ DRCar10004Class::TrailerSaveDataType DRDecodeTrailerBlock(const uint8_t* b) {
 
 // ------------------------------------------------------------ lights
 
-void DRApplyCarLights(IZqMovingObjectInstance& aCar, uint32_t aLightState) {
+DRLightCalls DRCarLightCalls(uint32_t aShown, uint32_t aRecorded) {
   using namespace DRCarLight;
-  const uint32_t shown = aCar.GetLightState();
-  const bool left = aLightState & LeftBlinker, right = aLightState & RightBlinker;
+  using S = DRLightCall::Switch;
+  DRLightCalls out;
+  const bool left = aRecorded & LeftBlinker, right = aRecorded & RightBlinker;
   if (left && right) {
-    if ((shown & (LeftBlinker | RightBlinker)) != (LeftBlinker | RightBlinker)) aCar.SetHazardLights(true);
+    if ((aShown & (LeftBlinker | RightBlinker)) != (LeftBlinker | RightBlinker)) out.Add(S::HazardLights, true);
   } else if (left) {
-    if (!(shown & LeftBlinker)) aCar.SetLeftBlinker(true);
-    if (shown & RightBlinker) aCar.SetRightBlinker(false);
+    if (!(aShown & LeftBlinker)) out.Add(S::LeftBlinker, true);
+    if (aShown & RightBlinker) out.Add(S::RightBlinker, false);
   } else if (right) {
-    if (!(shown & RightBlinker)) aCar.SetRightBlinker(true);
-    if (shown & LeftBlinker) aCar.SetLeftBlinker(false);
+    if (!(aShown & RightBlinker)) out.Add(S::RightBlinker, true);
+    if (aShown & LeftBlinker) out.Add(S::LeftBlinker, false);
   } else {
-    aCar.SetLeftBlinker(false);
-    aCar.SetRightBlinker(false);
-    aCar.SetHazardLights(false);
+    out.Add(S::LeftBlinker, false);
+    out.Add(S::RightBlinker, false);
+    out.Add(S::HazardLights, false);
   }
-  if (aLightState & Brake) {
-    if (!(shown & Brake)) aCar.SetBrakeLight(true);
+  if (aRecorded & Brake) {
+    if (!(aShown & Brake)) out.Add(S::BrakeLight, true);
   } else {
-    aCar.SetBrakeLight(false);
+    out.Add(S::BrakeLight, false);
+  }
+  return out;
+}
+
+void DRApplyCarLights(IZqMovingObjectInstance& aCar, uint32_t aLightState) {
+  const DRLightCalls calls = DRCarLightCalls(aCar.GetLightState(), aLightState);
+  for (size_t i = 0; i < calls.count; ++i) {
+    const DRLightCall& c = calls.calls[i];
+    switch (c.which) {
+      case DRLightCall::Switch::LeftBlinker: aCar.SetLeftBlinker(c.on); break;
+      case DRLightCall::Switch::RightBlinker: aCar.SetRightBlinker(c.on); break;
+      case DRLightCall::Switch::HazardLights: aCar.SetHazardLights(c.on); break;
+      case DRLightCall::Switch::BrakeLight: aCar.SetBrakeLight(c.on); break;
+    }
   }
 }
 

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "DRMovingObjects.h"
 #include "ZqPluginCore/ZqCars.h"
@@ -197,6 +198,22 @@ class DRDriverOperationClass {
   SaveDataType FSaveData;
 };
 
+// One light switch a replay gives a car.
+struct DRLightCall {
+  enum class Switch : uint8_t { LeftBlinker, RightBlinker, HazardLights, BrakeLight } which;
+  bool on;
+  friend bool operator==(const DRLightCall&, const DRLightCall&) = default;
+};
+// At most four calls, in the order they are made.
+struct DRLightCalls {
+  std::array<DRLightCall, 4> calls{};
+  size_t count = 0;
+  void Add(DRLightCall::Switch aWhich, bool aOn) { calls[count++] = {aWhich, aOn}; }
+  std::vector<DRLightCall> List() const { return {calls.begin(), calls.begin() + static_cast<long>(count)}; }
+};
+// The switches that bring a car showing aShown to the recorded lights: a
+// blinker that shows already is not switched again.
+DRLightCalls DRCarLightCalls(uint32_t aShown, uint32_t aRecorded);
 // The car's lights as a record keeps them, against what the car shows.
 void DRApplyCarLights(IZqMovingObjectInstance& aCar, uint32_t aLightState);
 // The host's head light follows the record through the car's plug-in data.

@@ -178,7 +178,8 @@ DRInstanceClass& DRInstanceCollectionClass::AddNew(ModelType aKind, IZqApplicati
                                                    IZqInstance* aHostInstance, int32_t aRecordingID) {
   const int32_t hostID = aHostInstance ? aHostInstance->GetID() : 0;
   const int32_t recordingID = aRecordingID <= 0 ? hostID : aRecordingID;
-  if (p_InstanceIDTable.contains(hostID))
+  // A record bound to nothing yet is found by its recording ID only.
+  if (hostID != 0 && p_InstanceIDTable.contains(hostID))
     throw EZqError("Rewindor: instance " + std::to_string(hostID) + " has a record already");
   if (p_RecordingIDTable.contains(recordingID))
     throw EZqError("Rewindor: recording ID " + std::to_string(recordingID) + " has a record already");
@@ -186,7 +187,7 @@ DRInstanceClass& DRInstanceCollectionClass::AddNew(ModelType aKind, IZqApplicati
   record->SetRecordingID(recordingID);
   DRInstanceClass& added = *record;
   p_Instances.push_back(std::move(record));
-  p_InstanceIDTable[hostID] = &added;
+  if (hostID != 0) p_InstanceIDTable[hostID] = &added;
   p_RecordingIDTable[recordingID] = &added;
   return added;
 }
