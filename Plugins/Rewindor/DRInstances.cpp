@@ -87,10 +87,12 @@ DRInstanceClass::DRInstanceClass(DRInstanceCollectionClass* aOwner, IZqApplicati
 }
 
 void DRInstanceClass::BeforeDestruction() {
-  if (p_HostInstance && DRIsReplaying()) {
-    ClearCallbackFunctions(p_HostInstance);
-    if (p_CreateModel) DeleteHostInstance();
-  }
+  if (!p_HostInstance) return;
+  const bool replaying = DRIsReplaying();
+  // Callbacks set during a replay go with the record even after it stopped.
+  if (replaying || p_CallbacksSet) ClearCallbackFunctions(p_HostInstance);
+  p_CallbacksSet = false;
+  if (replaying && p_CreateModel) DeleteHostInstance();
 }
 
 int32_t DRInstanceClass::GetID() const { return p_HostInstance ? p_HostInstance->GetID() : 0; }
@@ -124,8 +126,13 @@ bool DRInstanceClass::PreLoadFromStream(DRReader& aReader, int32_t& aRecordingID
 
 void DRInstanceClass::SetHostInstance(IZqInstance* aInstance) {
   if (aInstance == p_HostInstance) return;
+  if (p_HostInstance && p_CallbacksSet) ClearCallbackFunctions(p_HostInstance);
+  p_CallbacksSet = false;
   p_HostInstance = aInstance;
-  if (aInstance && DRIsReplaying()) SetupCallbackFunctions(aInstance);
+  if (aInstance && DRIsReplaying()) {
+    SetupCallbackFunctions(aInstance);
+    p_CallbacksSet = true;
+  }
 }
 
 DRModelResourceCollectionClass* DRCustomModelInstanceClass::ModelResources() const {

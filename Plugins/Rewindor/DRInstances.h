@@ -118,6 +118,8 @@ class DRInstanceClass : public TObject {
   bool p_Handled = true;
   bool p_CreateModel = false;
   IZqTextInstance* p_3DTextInstance = nullptr;
+  // The host object calls back into this record until they are cleared.
+  bool p_CallbacksSet = false;
 };
 
 // A record with access to the recording's model resources.

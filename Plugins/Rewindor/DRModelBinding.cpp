@@ -199,11 +199,20 @@ int32_t DRResourceIDOf(DRModelResourceCollectionClass& aResources, IZqModelResou
   return aResources.AddNew(DRHostModelResourceOf(aModel)).ID;
 }
 
+IZqThreeDeeStudio* DRThreeDeeModelResourceClass::ThreeDeeStudioIntf() const {
+  IZqModelResource* model = DRHostModel(*this);
+  return model ? Supports<IZqThreeDeeStudio>(model) : nullptr;
+}
+
+IZqFBXScene* DRFbxModelResourceClass::FBXSceneIntf() const {
+  IZqModelResource* model = DRHostModel(*this);
+  return model ? Supports<IZqFBXScene>(model) : nullptr;
+}
+
 IZqThreeDeeStudio* DRThreeDeeModelOf(DRModelResourceCollectionClass* aResources, int32_t aID) {
   if (!aResources || aID == ZERO_DRModelResourceID) return nullptr;
-  DRModelResourceClass* r = aResources->FindByID(aID);
-  IZqModelResource* model = r ? DRHostModel(*r) : nullptr;
-  return model ? Supports<IZqThreeDeeStudio>(model) : nullptr;
+  auto* r = dynamic_cast<DRThreeDeeModelResourceClass*>(aResources->FindByID(aID));
+  return r ? r->ThreeDeeStudioIntf() : nullptr;
 }
 
 // ------------------------------------------------------------ records

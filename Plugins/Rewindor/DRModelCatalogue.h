@@ -19,6 +19,8 @@
 
 struct IZqProjectForRoad;
 struct IZqInstance;
+struct IZqThreeDeeStudio;
+struct IZqFBXScene;
 
 struct DRGUIDLess {
   bool operator()(const TGUID& a, const TGUID& b) const;
@@ -240,6 +242,8 @@ class DRThreeDeeModelResourceClass : public DRModelResourceClass {
   DRModelResourceClassIDType GetResourceClassID() const override {
     return DRModelResourceClassIDType::_dr3DSModel;
   }
+  // The bound host model as a 3D model, or none.
+  IZqThreeDeeStudio* ThreeDeeStudioIntf() const;
 };
 
 class DRFbxModelResourceClass : public DRModelResourceClass {
@@ -247,6 +251,7 @@ class DRFbxModelResourceClass : public DRModelResourceClass {
   DRModelResourceClassIDType GetResourceClassID() const override {
     return DRModelResourceClassIDType::_drFBXModel;
   }
+  IZqFBXScene* FBXSceneIntf() const;
 };
 
 class DRModelResourceCollectionClass : public DRStreamSection {

@@ -151,6 +151,23 @@ TEST_F(DRPoseHost, DuringAReplayTheMoveCallbackAppliesTheRecordAndStopsAWalker) 
   EXPECT_EQ(walker->GetPosition().x, 4);
 }
 
+TEST_F(DRPoseHost, ARecordFreedAfterTheReplayStoppedTakesItsCallbackAlong) {
+  TZqHostMovingObject* cart = world->CreateMovingObject(box, false);
+  host->GetProject()->AddMovingObjectInstance(cart);
+  recorder.state = DRStateType::_stPlaying;
+  auto& record = static_cast<DRCustomMovingObjectClass&>(records.AddNew(ModelType::_mtOtherMoving, &host.Host(), nullptr, 8));
+  record.SetHostInstance(cart);
+  record.Pose().position_x = 3;
+  host->Step(0.1);
+  EXPECT_EQ(cart->GetPosition().x, 3);  // the host's move callback applied it
+  recorder.state = DRStateType::_stStop;
+  records.Delete(&record);
+  recorder.state = DRStateType::_stPlaying;
+  cart->SetPosition({1, 0, 0});
+  host->Step(0.1);  // nothing calls into the freed record
+  EXPECT_EQ(cart->GetPosition().x, 1);
+}
+
 // ------------------------------------------------------------ signals
 
 TEST(DRSignal, FourBytesOfLampBits) {
