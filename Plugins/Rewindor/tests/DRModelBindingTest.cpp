@@ -73,11 +73,14 @@ void SwapFirstModels(std::string& aText) {
 }
 
 TEST_F(DRModelBinding, ACarIsFoundByGUIDInItsProjectAfterItsModelMoved) {
-  world->AddModel("Van", ZqModelKind::Car);
+  TZqHostThreeDeeModel* van = world->AddModel("Van", ZqModelKind::Car);
   TZqHostThreeDeeModel* sedan = world->AddModel("Sedan", ZqModelKind::Car);
-  IZqInstance* car = ZqMust(world->CreateCar(sedan, {0, 0, 0}, 0));
-  DRCarModelV140000Class info(car->GetID());
-  info.GetDataFromInstance(car);
+  IZqCarInstance& car = *ZqMust(world->CreateCar(sedan, {0, 0, 0}, 0));
+  car.SetTrailerModel(van);
+  DRCarModelV140000Class info(car.GetID());
+  info.GetDataFromInstance(&car);
+  EXPECT_EQ(info.Trailer3DModel, 1);
+  EXPECT_EQ(info.Trailer3DModelName, "Van");
   EXPECT_EQ(info.IndexOf3DModel, 2);
   EXPECT_EQ(info._3DModelName, "Sedan");
   EXPECT_EQ(info._3DModelGUID, sedan->GetGUID());
@@ -95,6 +98,11 @@ TEST_F(DRModelBinding, ACarIsFoundByGUIDInItsProjectAfterItsModelMoved) {
   EXPECT_EQ(FindRoadModeInstanceGUID(Project(), RoadModelType::_ft3DModel, 2, info._3DModelGUID), 1);
   EXPECT_EQ(FindRoadModeInstanceGUID(Project(), RoadModelType::_ft3DModel, 1, info._3DModelGUID), 1);
   EXPECT_EQ(FindRoadModeInstanceGUID(Project(), RoadModelType::_ft3DModel, 1, TGUID{}), -1);
+  // The older car kind makes its trailer beside it, found the same way.
+  IZqInstance* trailer = ZqMust(info.CreateTrailer(Project(), true));
+  EXPECT_EQ(trailer->GetResource()->GetName(), "Van");
+  info.Trailer3DModel = -1;
+  EXPECT_EQ(info.CreateTrailer(Project(), true), nullptr);
 }
 
 TEST_F(DRModelBinding, AnotherProjectBindsByExactNameAndARenamedModelGivesThePlaceholder) {
