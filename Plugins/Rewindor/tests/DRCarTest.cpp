@@ -104,8 +104,8 @@ T ValueAt(const std::vector<uint8_t>& aBytes, size_t aOffset) {
 
 // A zero pose, then the bytes.
 std::vector<uint8_t> WithPose(const Bytes& aRest) {
-  std::vector<uint8_t> b(54, 0);
-  b.insert(b.end(), aRest.b.begin(), aRest.b.end());
+  std::vector<uint8_t> b(54 + aRest.size(), 0);
+  std::copy(aRest.b.begin(), aRest.b.end(), b.begin() + 54);
   return b;
 }
 
