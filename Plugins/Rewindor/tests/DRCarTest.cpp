@@ -11,6 +11,7 @@
 #include "DRModelCatalogue.h"
 #include "DRRecordTestTools.h"
 #include "DRTestFiles.h"
+#include "TestHelmdeck.h"
 #include "TestHost.h"
 #include "ZqPluginCore/ZqHelmdeck.h"
 
@@ -271,46 +272,18 @@ TEST(DRCarLights, BlinkersAndBrakeAgainstWhatTheCarShows) {
 
 // ------------------------------------------------------------ with the host
 
-class FakeRig : public IZqHelmdeck {
- public:
-  int32_t QueryInterface(const TGUID& iid, void** out) override {
-    if (AnswerInterface<IZqUnknown, IZqHelmdeck>(this, iid, out)) return S_OK;
-    return E_NOINTERFACE;
+// A Nerevo rig with its controls set.
+struct FakeRig : TZqTestHelmdeck {
+  FakeRig() {
+    seatBelt = true;
+    wheel = -0.5f;
+    throttle = 0.75f;
+    brake = 0.25f;
+    lights = 0x10;
+    handBrake = true;
+    key = 2;
+    wipers = 1;
   }
-  int32_t _AddRef() override { return 1; }
-  int32_t _Release() override { return 1; }
-  bool GetSeatBeltFasten() override { return true; }
-  float GetWheelAngleHardwareValue() override { return -0.5f; }
-  float GetThrottleHardwareValue() override { return 0.75f; }
-  float GetBrakeHardwareValue() override { return 0.25f; }
-  uint8_t GetLightStatus() override { return 0x10; }
-  int GetCurrentAutoGearBoxStatus() override { return 16; }
-  bool GetHandBrake() override { return true; }
-  int GetKeyStatus() override { return 2; }
-  void SetDirectTorqueControl(bool) override {}
-  void SetHardwareSteeringWheelAngle(float, float) override {}
-  void OverrideAppliedSteering(float) override {}
-  void StopAppliedSteeringOverride() override {}
-  float GetAppliedSteeringValue() override { return 0; }
-  void OverrideAppliedThrottle(float) override {}
-  float GetAppliedThrottleValue() override { return 0; }
-  void StopAppliedThrottleOverride() override {}
-  void OverrideAppliedBrake(float) override {}
-  float GetAppliedBrakeValue() override { return 0; }
-  void StopAppliedBrakeOverride() override {}
-  bool IsCurrentTypeDriveSimulator() override { return simulator; }
-  int GetCurrentTransmissionType() override { return 0; }
-  void OnEffect(IZqMainDriver*, uint8_t, bool) override {}
-  void ManageLights(TZqOpenGL*) override {}
-  bool GetWipersStatus(int& status) override {
-    status = 1;
-    return true;
-  }
-  void ManageDriver(IZqMainDriver*) override {}
-  void StopDriving(bool) override {}
-  void SetCarSimIMPAuxParam(int, int32_t) override {}
-  int32_t GetCarSimIMPAuxParam(int) override { return 0; }
-  bool simulator = true;
 };
 
 class DRCarHost : public ::testing::Test {
