@@ -381,6 +381,8 @@ void DRCar10004Class::GetInfoFromHostInstance() {
   } else {
     d.lightState = 0;
   }
+  auto* model = Supports<IZqModelInstance>(host);
+  p_Movements = DRCaptureMovements(model ? model->GetMovements() : nullptr);
   if (!car) {
     // What a car record holds of an object that is no car.
     const uint32_t light = d.lightState;
@@ -392,7 +394,6 @@ void DRCar10004Class::GetInfoFromHostInstance() {
     d.bodyRollAngle = roll;
     d.bodyPitchAngle = pitch;
     d.LogValues.Initialize();
-    p_Movements.clear();
     FTrailerSaveData = {};
     p_TrailerMovements.clear();
     return;
@@ -419,7 +420,6 @@ void DRCar10004Class::GetInfoFromHostInstance() {
   }
   DRModelResourceCollectionClass* resources = ModelResources();
   if (resources) d.VehicleModelResourceID = DRResourceIDOf(*resources, host->GetResource());
-  p_Movements = DRCaptureMovements(car->GetMovements());
   d.LogValues = car->GetLogValues();
   d.TransmissionState = car->GetTransmissionState();
   d.WiperStatus = static_cast<uint8_t>(car->GetWiperStatus());

@@ -325,6 +325,22 @@ TEST_F(DRCarHost, AWorldCarIsCapturedWithItsTrailer) {
   EXPECT_EQ(resources.NumberOfResources(), 2);
 }
 
+TEST_F(DRCarHost, AnObjectThatIsNoCarKeepsItsPartsAndZeroCarValues) {
+  TZqHostMovingObject* crane = world->CreateMovingObject(box, false);
+  crane->Movements().Add("Boom", 0.5);
+  crane->SetLeftBlinker(true);
+  auto& record = static_cast<DRCar10004Class&>(records.AddNew(ModelType::_mtCar, &host.Host(), crane, 0));
+  record.Data().steering = 0.5;
+  record.Data().VehicleModelResourceID = 3;
+  record.GetInfoFromHostInstance();
+  EXPECT_EQ(record.GetNumberOfMovements(), 1);
+  EXPECT_EQ(record.GetMovement(1), (SaveHierarchyMovementType{1, 0.5}));
+  EXPECT_EQ(record.Data().lightState, DRCarLight::LeftBlinker);
+  EXPECT_EQ(record.Data().steering, 0);
+  EXPECT_EQ(record.Data().VehicleModelResourceID, 0);
+  EXPECT_EQ(PayloadOf(record).size(), 54 + 508 + 10u);
+}
+
 TEST_F(DRCarHost, TheDriversCarTakesTheRigsPedalsAndBlinkers) {
   TZqHostCar* car = ZqMust(world->CreateCar(sedan, {0, 0, 0}, 0));
   world->StartDrive(*car);
