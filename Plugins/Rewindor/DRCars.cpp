@@ -326,8 +326,10 @@ void DRCar10004Class::LoadFromStream(DRReader& aReader, int32_t aVersion) {
 }
 
 void DRCar10004Class::DoLinearInterpolation(DRReader& aReader, int32_t aVersion, double t0, double t1, double t) {
-  DRCustomMovingObjectClass::DoLinearInterpolation(aReader, aVersion, t0, t1, t);
+  // The next frame is read whole before anything moves.
+  const auto nextPose = DRReadPose(aReader, aVersion, Pose());
   const CarPayload next = ReadCarPayload(aReader);
+  InterpolatePose(nextPose, t0, t1, t);
   DRInterpolateMovements(p_Movements, next.movements, t0, t1, t);
   SaveDataType& d = FSaveData;
   const SaveDataType& n = next.data;
@@ -613,8 +615,9 @@ void DRCar10003Class::DoSaveToStream(DRWriter& aWriter) const {
 }
 
 void DRCar10003Class::DoLinearInterpolation(DRReader& aReader, int32_t aVersion, double t0, double t1, double t) {
-  DRCustomMovingObjectClass::DoLinearInterpolation(aReader, aVersion, t0, t1, t);
+  const auto nextPose = DRReadPose(aReader, aVersion, Pose());
   const SaveDataType n = ReadOldCar(aReader, aVersion, SaveDataType{});
+  InterpolatePose(nextPose, t0, t1, t);
   SaveDataType& d = FSaveData;
   d.steering = CalcLinear(d.steering, n.steering, t0, t1, t);
   d.throttle = CalcLinear(d.throttle, n.throttle, t0, t1, t);

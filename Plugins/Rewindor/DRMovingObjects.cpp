@@ -70,14 +70,17 @@ void DRCustomMovingObjectClass::DoSaveToStream(DRWriter& aWriter) const { DRWrit
 
 void DRCustomMovingObjectClass::DoLinearInterpolation(DRReader& aReader, int32_t aVersion, double t0, double t1,
                                                       double t) {
-  const SaveDataType next = DRReadPose(aReader, aVersion, p_Pose);
-  p_Pose.position_x = CalcLinear(p_Pose.position_x, next.position_x, t0, t1, t);
-  p_Pose.position_y = CalcLinear(p_Pose.position_y, next.position_y, t0, t1, t);
-  p_Pose.position_z = CalcLinear(p_Pose.position_z, next.position_z, t0, t1, t);
-  p_Pose.yawAngle = CalcAngleLinear(p_Pose.yawAngle, next.yawAngle, t0, t1, t);
-  p_Pose.rollAngle = CalcLinear(p_Pose.rollAngle, next.rollAngle, t0, t1, t);
-  p_Pose.pitchAngle = CalcLinear(p_Pose.pitchAngle, next.pitchAngle, t0, t1, t);
-  p_Pose.CustomID = GetExtreme(p_Pose.CustomID, next.CustomID, t0, t1, t);
+  InterpolatePose(DRReadPose(aReader, aVersion, p_Pose), t0, t1, t);
+}
+
+void DRCustomMovingObjectClass::InterpolatePose(const SaveDataType& aNext, double t0, double t1, double t) {
+  p_Pose.position_x = CalcLinear(p_Pose.position_x, aNext.position_x, t0, t1, t);
+  p_Pose.position_y = CalcLinear(p_Pose.position_y, aNext.position_y, t0, t1, t);
+  p_Pose.position_z = CalcLinear(p_Pose.position_z, aNext.position_z, t0, t1, t);
+  p_Pose.yawAngle = CalcAngleLinear(p_Pose.yawAngle, aNext.yawAngle, t0, t1, t);
+  p_Pose.rollAngle = CalcLinear(p_Pose.rollAngle, aNext.rollAngle, t0, t1, t);
+  p_Pose.pitchAngle = CalcLinear(p_Pose.pitchAngle, aNext.pitchAngle, t0, t1, t);
+  p_Pose.CustomID = GetExtreme(p_Pose.CustomID, aNext.CustomID, t0, t1, t);
 }
 
 void DRCustomMovingObjectClass::GetInfoFromHostInstance() {

@@ -46,6 +46,8 @@ class DRCustomMovingObjectClass : public DRCustomModelInstanceClass {
   void DoSaveToStream(DRWriter& aWriter) const override;
   // Applies the pose as the pose record does.
   void ApplyPose();
+  // Moves the pose towards the next frame's for time t.
+  void InterpolatePose(const SaveDataType& aNext, double t0, double t1, double t);
 
  private:
   SaveDataType p_Pose;

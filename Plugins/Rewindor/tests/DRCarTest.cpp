@@ -170,6 +170,7 @@ TEST(DRCarBlock, CountsThatLieEndTheRecordWithAnError) {
   DRInstanceCollectionClass records;
   DRCar10004Class& car = NewCar(records);
   car.Data() = SampleBlock();
+  car.Pose().position_x = 5;  // the zero poses below would move it
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
