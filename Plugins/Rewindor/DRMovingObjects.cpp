@@ -10,22 +10,20 @@ namespace {
 
 // The keep-level switches of a moving object, where the host has them.
 template <class M>
-bool GetDontPitchOf(M& aObject) {
-  if constexpr (requires { aObject.GetDontPitch(); }) return aObject.GetDontPitch();
-  else return false;
+void GetKeepLevel(M& aObject, bool& aDontPitch, bool& aDontRoll) {
+  if constexpr (DRHasKeepLevelSwitches<M>) {
+    aDontPitch = aObject.GetDontPitch();
+    aDontRoll = aObject.GetDontRoll();
+  } else {
+    aDontPitch = aDontRoll = false;
+  }
 }
 template <class M>
-bool GetDontRollOf(M& aObject) {
-  if constexpr (requires { aObject.GetDontRoll(); }) return aObject.GetDontRoll();
-  else return false;
-}
-template <class M>
-void SetDontPitchOf(M& aObject, bool aOn) {
-  if constexpr (requires { aObject.SetDontPitch(aOn); }) aObject.SetDontPitch(aOn);
-}
-template <class M>
-void SetDontRollOf(M& aObject, bool aOn) {
-  if constexpr (requires { aObject.SetDontRoll(aOn); }) aObject.SetDontRoll(aOn);
+void SetKeepLevel(M& aObject, bool aDontPitch, bool aDontRoll) {
+  if constexpr (DRHasKeepLevelSwitches<M>) {
+    aObject.SetDontPitch(aDontPitch);
+    aObject.SetDontRoll(aDontRoll);
+  }
 }
 
 TPoint3S Narrow(double x, double y, double z) {
@@ -95,8 +93,7 @@ void DRCustomMovingObjectClass::GetInfoFromHostInstance() {
     p_Pose.yawAngle = moving->GetYawAngle();
     p_Pose.rollAngle = moving->GetRollAngle();
     p_Pose.pitchAngle = moving->GetPitchAngle();
-    p_Pose.dontPitch = GetDontPitchOf(*moving);
-    p_Pose.dontRoll = GetDontRollOf(*moving);
+    GetKeepLevel(*moving, p_Pose.dontPitch, p_Pose.dontRoll);
     p_Pose.CustomID = static_cast<uint32_t>(moving->GetCustomID());
   } else {
     p_Pose.yawAngle = p_Pose.rollAngle = p_Pose.pitchAngle = 0;
@@ -114,8 +111,7 @@ void DRCustomMovingObjectClass::ApplyPose() {
     moving->SetYawAngle(p_Pose.yawAngle);
     moving->SetRollAngle(p_Pose.rollAngle);
     moving->SetPitchAngle(p_Pose.pitchAngle);
-    SetDontPitchOf(*moving, p_Pose.dontPitch);
-    SetDontRollOf(*moving, p_Pose.dontRoll);
+    SetKeepLevel(*moving, p_Pose.dontPitch, p_Pose.dontRoll);
     moving->SetCustomID(static_cast<int>(p_Pose.CustomID));
   }
   if (TextInstance()) TextInstance()->SetPosition(at);

@@ -134,6 +134,30 @@ TEST_F(DRPoseHost, AMovingObjectIsCapturedAndPlacedAgain) {
   EXPECT_EQ(cart->GetCustomID(), 7);
 }
 
+// The keep-level switches, where the host's moving objects have them.
+template <class M>
+void CheckKeepLevelSwitches(M& aCart, DRCustomMovingObjectClass& aRecord) {
+  if constexpr (DRHasKeepLevelSwitches<M>) {
+    aCart.SetDontPitch(true);
+    aRecord.GetInfoFromHostInstance();
+    EXPECT_TRUE(aRecord.Pose().dontPitch);
+    EXPECT_FALSE(aRecord.Pose().dontRoll);
+    aRecord.Pose().dontPitch = false;
+    aRecord.Pose().dontRoll = true;
+    aRecord.SetInfoToHostInstance();
+    EXPECT_FALSE(aCart.GetDontPitch());
+    EXPECT_TRUE(aCart.GetDontRoll());
+  } else {
+    GTEST_SKIP() << "the host's moving objects have no keep-level switches";
+  }
+}
+
+TEST_F(DRPoseHost, TheKeepLevelSwitchesAreCapturedAndApplied) {
+  IZqMovingObjectInstance& cart = *ZqMust(world->CreateMovingObject(box, false));
+  auto& record = static_cast<DRCustomMovingObjectClass&>(records.AddNew(ModelType::_mtOtherMoving, &host.Host(), &cart, 0));
+  CheckKeepLevelSwitches(cart, record);
+}
+
 TEST_F(DRPoseHost, DuringAReplayTheMoveCallbackAppliesTheRecordAndStopsAWalker) {
   TZqHostQuakeIII* md3 = world->AddQuakeIII("Walker");
   TZqHostCharacter* walker = world->CreateCharacter(md3, nullptr);
