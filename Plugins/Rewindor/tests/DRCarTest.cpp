@@ -249,6 +249,46 @@ TEST(DRCarInterpolation, ATrailerInTheNextFrameTurnsFromZero) {
   EXPECT_TRUE(car.TrailerModified());
 }
 
+TEST(DRCarOlder, RecordsOfOlderFilesReadByVersionAndInterpolate) {
+  // Pose, lights, four doubles, head light, a trailer's five doubles, then
+  // from 10001 body dynamics.
+  auto payload = [](bool aTrailer, bool aDynamics, int32_t aVersion, double aSteering, double aAngle) {
+    Bytes b;
+    b.F64(1).F64(2).F64(3).F64(0).F64(0).F64(0);
+    if (aVersion >= 10002) b.U8(0).U8(0);
+    if (aVersion >= 10004) b.Put<uint32_t>(0);
+    b.Put<uint32_t>(0x1000).F64(aSteering).F64(0.5).F64(0).F64(30).U8(1).U8(aTrailer ? 1 : 0);
+    if (aTrailer) b.F64(aAngle).F64(0.1).F64(4).F64(5).F64(6);
+    if (aVersion >= 10001) {
+      b.U8(aDynamics ? 1 : 0);
+      if (aDynamics) b.F64(0.01).F64(0.02);
+    }
+    return b.b;
+  };
+  struct Case {
+    int32_t version;
+    bool trailer, dynamics;
+  };
+  for (Case c : {Case{10000, true, false}, Case{10001, false, true}, Case{10003, true, true}, Case{10008, false, false}}) {
+    DRInstanceCollectionClass records;
+    auto& car = static_cast<DRCar10003Class&>(records.AddNew(ModelType::_mtCarV130304, nullptr, nullptr, 1));
+    const std::vector<uint8_t> bytes = payload(c.trailer, c.dynamics, c.version, 0.2, 0.5);
+    EXPECT_EQ(ReadBytes(bytes, [&](DRReader& r) { car.LoadFromStream(r, c.version); }), bytes.size()) << c.version;
+    EXPECT_EQ(car.Pose().position_z, 3) << c.version;
+    EXPECT_EQ(car.Data().lightState, 0x1000u) << c.version;
+    EXPECT_EQ(car.Data().speed, 30) << c.version;
+    EXPECT_EQ(car.Data().hasTrailer, c.trailer) << c.version;
+    EXPECT_EQ(car.Data().pivotPosition_z, c.trailer ? 6 : 0) << c.version;
+    EXPECT_EQ(car.Data().bodyPitchAngle, c.dynamics ? 0.02 : 0) << c.version;
+    const std::vector<uint8_t> next = payload(c.trailer, c.dynamics, c.version, 0.6, 0.7);
+    EXPECT_EQ(ReadBytes(next, [&](DRReader& r) { car.DoLinearInterpolation(r, c.version, 0, 1, 0.5); }), next.size());
+    EXPECT_DOUBLE_EQ(car.Data().steering, 0.4) << c.version;
+    if (c.trailer) {
+      EXPECT_NEAR(car.Data().trailerAngle, 0.6, 1e-12) << c.version;
+    }
+  }
+}
+
 TEST(DRCarLights, BlinkersAndBrakeAgainstWhatTheCarShows) {
   using S = DRLightCall::Switch;
   struct Case {
@@ -340,6 +380,25 @@ TEST_F(DRCarHost, AnObjectThatIsNoCarKeepsItsPartsAndZeroCarValues) {
   EXPECT_EQ(record.Data().steering, 0);
   EXPECT_EQ(record.Data().VehicleModelResourceID, 0);
   EXPECT_EQ(PayloadOf(record).size(), 54 + 508 + 10u);
+}
+
+TEST_F(DRCarHost, AnOlderCarsTrailerFollowsItsRecordAndGoesWithIt) {
+  TZqHostMovingObject* car = world->CreateMovingObject(sedan, true);
+  TZqHostMovingObject* trailer = world->CreateMovingObject(box, true);
+  host->GetProject()->AddMovingObjectInstance(car);
+  host->GetProject()->AddMovingObjectInstance(trailer);
+  recorder.state = DRStateType::_stPlaying;
+  auto& record = static_cast<DRCar10003Class&>(records.AddNew(ModelType::_mtCarV130304, &host.Host(), car, 0));
+  record.SetTrailerInstance(trailer);
+  record.Data() = {DRCarLight::RightBlinker, 0, 0, 0, 0, false, true, 0.25, 0.125, 7, 0, 9, false, 0, 0};
+  host->Step(0.1);
+  EXPECT_EQ(trailer->GetPosition(), (TPoint3D{7, 0, 9}));
+  EXPECT_EQ(trailer->GetYawAngle(), 0.25);
+  EXPECT_EQ(trailer->GetLightState() & DRCarLight::RightBlinker, DRCarLight::RightBlinker);
+  EXPECT_EQ(record.GetCarLength(), std::max(sedan->GetBoundsMax().z, box->GetBoundsMax().z) -
+                                       std::min(sedan->GetBoundsMin().z, box->GetBoundsMin().z));
+  records.Delete(&record);
+  EXPECT_TRUE(trailer->IsDeleted());
 }
 
 TEST_F(DRCarHost, TheDriversCarTakesTheRigsPedalsAndBlinkers) {
