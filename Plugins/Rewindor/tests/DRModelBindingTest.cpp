@@ -227,6 +227,13 @@ TEST_F(DRModelBinding, AnMD3CharacterGetsItsAnimationsSkinScaleAndWidthBack) {
   ASSERT_EQ(world->Characters().size(), characters + 1);
   Reopen();
   EXPECT_EQ(world->Characters().size(), characters);
+
+  // Its model gone by that name: a moving object on the placeholder.
+  Project().GetQuakeIII(1)->SetName("Runner");
+  MakePlaceholders();
+  IZqInstance* placeholder = ZqMust(info.PopulateInstance(false, nullptr));
+  EXPECT_EQ(Supports<IZqCharacterInstance>(placeholder), nullptr);
+  EXPECT_EQ(placeholder->GetResource(), static_cast<IZqModelResource*>(recorder.dummyModel));
 }
 
 TEST_F(DRModelBinding, AnFBXCharacterKeepsOneSpeedForBoth) {
