@@ -25,6 +25,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 #include "DRMovingObjects.h"
@@ -209,7 +210,7 @@ struct DRLightCalls {
   std::array<DRLightCall, 4> calls{};
   size_t count = 0;
   void Add(DRLightCall::Switch aWhich, bool aOn) { calls[count++] = {aWhich, aOn}; }
-  std::vector<DRLightCall> List() const { return {calls.begin(), calls.begin() + static_cast<long>(count)}; }
+  std::vector<DRLightCall> List() const { return {calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(count)}; }
 };
 // The switches that bring a car showing aShown to the recorded lights: a
 // blinker that shows already is not switched again.
