@@ -9,6 +9,7 @@
 #include "Vcl/ComCtrls.h"
 #include "Vcl/ExtCtrls.h"
 #include "Vcl/Forms.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqPluginCore/ZqHelmdeck.h"
 
 namespace {
@@ -92,6 +93,26 @@ void TZqHostWorld::MergeResources(TZqHostThreeDeeModel* replaced, TZqHostThreeDe
   std::erase(p_models, replaced);
 }
 
+void TZqHostWorld::RemoveModel(IZqModelResource* model) {
+  if (!model) return;
+  const void* self = model->GetSelf();
+  auto same = [&](auto* r) { return static_cast<const void*>(static_cast<TZqHostDBObject*>(r)) == self; };
+  const size_t removed = std::erase_if(p_models, same) + std::erase_if(p_quakes, same) + std::erase_if(p_fbxScenes, same);
+  if (!removed) return;
+  auto* gone = TZqHostDBObject::FromSelf(self);
+  gone->MarkDeleted();
+  if (p_defaultCarModel && same(p_defaultCarModel)) p_defaultCarModel = nullptr;
+  // Trailers and unlisted instances too: nothing keeps pointing at it.
+  for (const auto& o : p_objects) {
+    auto* instance = dynamic_cast<TZqHostModelInstance*>(o.get());
+    IZqModelResource* shown = instance ? instance->GetResource() : nullptr;
+    if (!shown || shown->GetSelf() != self) continue;
+    if (auto* car = dynamic_cast<TZqHostCar*>(instance)) car->SetVehicleModel(nullptr);
+    instance->ForgetModel();
+  }
+  Raise<ZqEvent::ObjectRemoved>(static_cast<IZqObject*>(static_cast<IZqDBObject*>(gone)));
+}
+
 // ------------------------------------------------------------ instances
 
 void TZqHostWorld::StatusChanged(TZqHostModelInstance& instance, int kind) {
@@ -149,11 +170,25 @@ TZqHostCharacter* TZqHostWorld::CreateCharacter(IZqQuakeIII* md3, IZqFBXScene* f
   return character;
 }
 
+TZqHostCharacter* TZqHostWorld::CreateCharacterWithoutModel() {
+  auto* character = Make<TZqHostCharacter>(*this, p_guids.Next(), p_nextID++, nullptr, nullptr);
+  character->SetMoving(true);
+  return character;
+}
+
 TZqHostCar* TZqHostWorld::CreateCar(IZqModelResource* model, const TPoint3D& position, double yaw) {
   if (model && !Owns(model)) throw EZqError("The model belongs to another project");
   auto* studio = model ? Supports<IZqThreeDeeStudio>(model) : DefaultCarModel();
   if (!studio || !IsVehicleKind(studio->GetKind())) throw EZqError("A car needs a vehicle model");
-  auto* car = Make<TZqHostCar>(*this, p_guids.Next(), p_nextID++, studio);
+  return MakeCar(studio, position, yaw);
+}
+
+TZqHostCar* TZqHostWorld::CreateCarWithoutModel(const TPoint3D& position, double yaw) {
+  return MakeCar(nullptr, position, yaw);
+}
+
+TZqHostCar* TZqHostWorld::MakeCar(IZqThreeDeeStudio* model, const TPoint3D& position, double yaw) {
+  auto* car = Make<TZqHostCar>(*this, p_guids.Next(), p_nextID++, model);
   car->SetYawAngle(yaw);
   car->SetPosition(position);
   List(car, TZqInstanceList::Car);
@@ -504,14 +539,22 @@ void TZqHostWorld::SetViewMode(const DriverDataType& request, int mode) {
     for (const auto& r : p_roads)
       if (r->GetSelf() == request.Road) road = r.get();
     if (!road) throw EZqError("The drive's road is not in the project");
-    TZqHostLane* lane = road->Lane(request.Lane);
+    // Backwards: on a road of two directions the lane of the other half
+    // that mirrors the one asked for, which runs from the road's end; on a
+    // one-way road the lane asked for, from its end and facing back.
+    const bool forwards = request.DriveForwards != 0;
+    const bool otherHalf = !forwards && road->GetDirectionCount() >= 2;
+    const int number = otherHalf ? road->GetLaneCount() + 1 - request.Lane : request.Lane;
+    TZqHostLane* lane = road->Lane(number);
     if (!lane) throw EZqError("The drive's road has no lane " + std::to_string(request.Lane));
+    const double along = std::clamp(request.Distance, 0.0, lane->GetLength());
+    const bool fromEnd = !forwards && !otherHalf;
     TZqLaneFrame frame;
-    if (!lane->GetFrame(std::clamp(request.Distance, 0.0, lane->GetLength()),
-                        ZQ_FRAME_POSITION | ZQ_FRAME_DIRECTION, frame))
+    if (!lane->GetFrame(fromEnd ? lane->GetLength() - along : along, ZQ_FRAME_POSITION | ZQ_FRAME_DIRECTION, frame))
       throw EZqError("The drive starts off its lane");
+    const TPoint3D facing = fromEnd ? -frame.Direction : frame.Direction;
     Raise<ZqEvent::SetDriverData>(request);
-    TZqHostCar* car = CreateCar(request.CarModel, frame.Position, std::atan2(frame.Direction.x, frame.Direction.z));
+    TZqHostCar* car = CreateCar(request.CarModel, frame.Position, std::atan2(facing.x, facing.z));
     p_viewMode = mode;
     StartDrive(*car);
     return;

@@ -8,24 +8,6 @@
 
 namespace {
 
-// The keep-level switches of a moving object, where the host has them.
-template <class M>
-void GetKeepLevel(M& aObject, bool& aDontPitch, bool& aDontRoll) {
-  if constexpr (DRHasKeepLevelSwitches<M>) {
-    aDontPitch = aObject.GetDontPitch();
-    aDontRoll = aObject.GetDontRoll();
-  } else {
-    aDontPitch = aDontRoll = false;
-  }
-}
-template <class M>
-void SetKeepLevel(M& aObject, bool aDontPitch, bool aDontRoll) {
-  if constexpr (DRHasKeepLevelSwitches<M>) {
-    aObject.SetDontPitch(aDontPitch);
-    aObject.SetDontRoll(aDontRoll);
-  }
-}
-
 TPoint3S Narrow(double x, double y, double z) {
   return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
 }
@@ -93,7 +75,8 @@ void DRCustomMovingObjectClass::GetInfoFromHostInstance() {
     p_Pose.yawAngle = moving->GetYawAngle();
     p_Pose.rollAngle = moving->GetRollAngle();
     p_Pose.pitchAngle = moving->GetPitchAngle();
-    GetKeepLevel(*moving, p_Pose.dontPitch, p_Pose.dontRoll);
+    p_Pose.dontPitch = moving->GetDontPitch();
+    p_Pose.dontRoll = moving->GetDontRoll();
     p_Pose.CustomID = static_cast<uint32_t>(moving->GetCustomID());
   } else {
     p_Pose.yawAngle = p_Pose.rollAngle = p_Pose.pitchAngle = 0;
@@ -111,7 +94,8 @@ void DRCustomMovingObjectClass::ApplyPose() {
     moving->SetYawAngle(p_Pose.yawAngle);
     moving->SetRollAngle(p_Pose.rollAngle);
     moving->SetPitchAngle(p_Pose.pitchAngle);
-    SetKeepLevel(*moving, p_Pose.dontPitch, p_Pose.dontRoll);
+    moving->SetDontPitch(p_Pose.dontPitch);
+    moving->SetDontRoll(p_Pose.dontRoll);
     moving->SetCustomID(static_cast<int>(p_Pose.CustomID));
   }
   if (TextInstance()) TextInstance()->SetPosition(at);

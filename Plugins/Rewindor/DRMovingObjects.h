@@ -13,16 +13,6 @@
 
 struct IZqModelInstance;
 
-// Whether a moving object has the two keep-level switches (dontPitch,
-// dontRoll); a record keeps them as false where the host has none.
-template <class M>
-concept DRHasKeepLevelSwitches = requires(M& aObject, bool aOn) {
-  aObject.GetDontPitch();
-  aObject.GetDontRoll();
-  aObject.SetDontPitch(aOn);
-  aObject.SetDontRoll(aOn);
-};
-
 class DRCustomMovingObjectClass : public DRCustomModelInstanceClass {
  public:
   struct SaveDataType {

@@ -124,7 +124,11 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   // its text, and a text instance of one (at x, northing; SetPosition then
   // places it); deleting what the project does not hold does nothing.
   virtual IZqThreeDeeStudio* CreateThreeDeeModel() = 0;
+  // A 3D or MD3 model leaves the project's lists, then event 82; its
+  // instances show none from then on. It stays callable, changing nothing,
+  // while the project is open.
   virtual void DeleteThreeDeeModel(IZqThreeDeeStudio* model) = 0;
+  virtual void DeleteQuakeIIIModel(IZqQuakeIII* model) = 0;
   virtual IZqTextObject* CreateTextObject(const std::string& text) = 0;
   virtual void DeleteTextObject(IZqTextObject* object) = 0;
   virtual IZqTextInstance* CreateTextInstance(IZqTextObject* object, double x, double northing) = 0;

@@ -2,11 +2,12 @@
 // answer the values set here, and it notes what the host asks of it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ZqPluginCore/ZqHelmdeck.h"
-#include "ZqPluginCore/ZqMainForm.h"
+#include "ZqPluginCore/ZqCars.h"
 
 class TZqTestHelmdeck : public IZqHelmdeck {
  public:
@@ -38,7 +39,10 @@ class TZqTestHelmdeck : public IZqHelmdeck {
   bool IsCurrentTypeDriveSimulator() override { return simulator; }
   int GetCurrentTransmissionType() override { return 0; }
   void OnEffect(IZqMainDriver*, uint8_t, bool) override {}
-  void ManageLights(TZqOpenGL* view) override { lit.push_back(view); }
+  void ManageLights(TZqOpenGL* view) override {
+    lit.push_back(view);
+    if (onLights) onLights(view);
+  }
   bool GetWipersStatus(int& status) override {
     if (wipers < 0) return false;
     status = wipers;
@@ -66,4 +70,5 @@ class TZqTestHelmdeck : public IZqHelmdeck {
 
   std::vector<std::string> calls;
   std::vector<TZqOpenGL*> lit;  // the views ManageLights was given
+  std::function<void(TZqOpenGL*)> onLights;
 };

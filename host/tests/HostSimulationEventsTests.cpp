@@ -15,9 +15,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A rig plug-in's interface, noting what the host asks of it.
-using TFakeHelmdeck = TZqTestHelmdeck;
-
 class TEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,14 +123,14 @@ TEST_F(HostSimulationEvents, SetViewModeDrivesANewCarOfTheRequestsModel) {
 }
 
 TEST_F(HostSimulationEvents, TheRigManagesItsLightsWhileThe3DViewDraws) {
-  TFakeHelmdeck rig;
+  TZqTestHelmdeck rig;
   theHelmdeck = &rig;
   host->PaintViews();
   EXPECT_EQ(rig.lit, (std::vector<TZqOpenGL*>{host->View3D().GetOpenGL()}));  // not for the plan view
 }
 
 TEST_F(HostSimulationEvents, TheRigDrivesEachStepAndHearsTheDriveEnd) {
-  TFakeHelmdeck rig;
+  TZqTestHelmdeck rig;
   rig.driverThrottle = 1;
   theHelmdeck = &rig;
   TZqHostCar* car = World().CreateCar(nullptr, {}, 0);
@@ -302,7 +299,7 @@ TEST_F(HostScenario, StartingItAgainRestartsIt) {
 }
 
 TEST_F(HostScenario, StopDriveInARunningScenarioTellsTheRigFalse) {
-  TFakeHelmdeck rig;
+  TZqTestHelmdeck rig;
   theHelmdeck = &rig;
   Form().StartScenario(scenario);
   Form().StopDrive();

@@ -134,28 +134,18 @@ TEST_F(DRPoseHost, AMovingObjectIsCapturedAndPlacedAgain) {
   EXPECT_EQ(cart->GetCustomID(), 7);
 }
 
-// The keep-level switches, where the host's moving objects have them.
-template <class M>
-void CheckKeepLevelSwitches(M& aCart, DRCustomMovingObjectClass& aRecord) {
-  if constexpr (DRHasKeepLevelSwitches<M>) {
-    aCart.SetDontPitch(true);
-    aRecord.GetInfoFromHostInstance();
-    EXPECT_TRUE(aRecord.Pose().dontPitch);
-    EXPECT_FALSE(aRecord.Pose().dontRoll);
-    aRecord.Pose().dontPitch = false;
-    aRecord.Pose().dontRoll = true;
-    aRecord.SetInfoToHostInstance();
-    EXPECT_FALSE(aCart.GetDontPitch());
-    EXPECT_TRUE(aCart.GetDontRoll());
-  } else {
-    GTEST_SKIP() << "the host's moving objects have no keep-level switches";
-  }
-}
-
 TEST_F(DRPoseHost, TheKeepLevelSwitchesAreCapturedAndApplied) {
   IZqMovingObjectInstance& cart = *ZqMust(world->CreateMovingObject(box, false));
   auto& record = static_cast<DRCustomMovingObjectClass&>(records.AddNew(ModelType::_mtOtherMoving, &host.Host(), &cart, 0));
-  CheckKeepLevelSwitches(cart, record);
+  cart.SetDontPitch(true);
+  record.GetInfoFromHostInstance();
+  EXPECT_TRUE(record.Pose().dontPitch);
+  EXPECT_FALSE(record.Pose().dontRoll);
+  record.Pose().dontPitch = false;
+  record.Pose().dontRoll = true;
+  record.SetInfoToHostInstance();
+  EXPECT_FALSE(cart.GetDontPitch());
+  EXPECT_TRUE(cart.GetDontRoll());
 }
 
 TEST_F(DRPoseHost, DuringAReplayTheMoveCallbackAppliesTheRecordAndStopsAWalker) {
