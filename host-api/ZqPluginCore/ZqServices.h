@@ -346,22 +346,33 @@ inline void UnhookEvents(IZqApplicationServices* services, const void* owner) {
   services->RemoveEventHandlers(owner);
 }
 
-// Raises E for every handler, in order (as a plug-in does for others).
-template <PluginEventType E, class... Args>
-void RaiseEvent(IZqApplicationServices* services, Args&&... args) {
+// Raises E for every handler, in order, each call made through
+// guard(handler, call): the one way an event is raised, so the trace
+// (ZqEventRaised) hears every event whoever raises it.
+template <PluginEventType E, class Guard, class... Args>
+void RaiseEventGuarded(IZqApplicationServices* services, Guard&& guard, Args&&... args) {
   if (ZqEventRaised) ZqEventRaised(E, {std::any(std::decay_t<Args>(args))...});
   for (const TZqEventHandler& h : services->GetEventHandlers(E)) {
     if (h.live && !*h.live) continue;  // removed by an earlier handler of this dispatch
-    if (!ZqHandlerFailed) {
-      std::any_cast<const typename ZqEventTraits<E>::Method&>(h.method)(args...);
-      continue;
-    }
-    try {
-      std::any_cast<const typename ZqEventTraits<E>::Method&>(h.method)(args...);
-    } catch (...) {
-      ZqHandlerFailed(h);
-    }
+    guard(h, [&] { std::any_cast<const typename ZqEventTraits<E>::Method&>(h.method)(args...); });
   }
+}
+
+// Raises E for every handler, in order (as a plug-in does for others); a
+// handler that throws goes to ZqHandlerFailed when the host set it.
+template <PluginEventType E, class... Args>
+void RaiseEvent(IZqApplicationServices* services, Args&&... args) {
+  RaiseEventGuarded<E>(
+      services,
+      [](const TZqEventHandler& h, const auto& call) {
+        if (!ZqHandlerFailed) return call();
+        try {
+          call();
+        } catch (...) {
+          ZqHandlerFailed(h);
+        }
+      },
+      std::forward<Args>(args)...);
 }
 
 // The registered objects that answer I, already asked for it.
