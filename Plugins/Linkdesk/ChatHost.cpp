@@ -88,6 +88,8 @@ void TChatHost::AddMember(const std::string& name, TIdContext* connection, const
   TPlayerData player;
   player.Name = kept;
   player.GUID = guid;
+  // Its "<Drive>" datagrams are taken only from the address it joined from.
+  if (connection) player.PeerIP = connection->GetConnection()->GetPeerIP();
   p_players.push_back(player);
   TDriverInfRec car = NewDriverInf(kept);
   car.PlayerGUID = guid;

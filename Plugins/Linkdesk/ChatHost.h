@@ -48,7 +48,7 @@ struct TChatMember {
 // A member's driver-datagram slot.
 struct TPlayerData {
   std::string Data;
-  std::string PeerIP;
+  std::string PeerIP;  // where the member joined from; none for the host
   std::string Name;
   std::string GUID;
   bool Fresh = false;

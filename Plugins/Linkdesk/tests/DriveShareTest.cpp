@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "ChatProtocol.h"
+#include "DriveShare.h"
+#include "ZqCore/ZqCommaText.h"
+
+namespace {
+
+constexpr double SECOND = 1.0 / 86400.0;
+constexpr double NOW = 46000.5;
+const std::string A_GUID = "{AAAAAAAA-0000-0000-0000-000000000001}";
+const std::string B_GUID = "{BBBBBBBB-0000-0000-0000-000000000002}";
+const std::string HOST_GUID = "{CCCCCCCC-0000-0000-0000-000000000003}";
+
+std::string Datagram(const std::string& guid, const std::string& name, float x, float z, int id = 7) {
+  TDriverInfRec car;
+  car.position = {x, 1.5f, z, 1};
+  car.direction = {0, 0, 1, 0};
+  car.yawAngle = 0.25;
+  car.pitchAngle = 0.125;
+  car.rollAngle = -0.5;
+  car.speedInKmPerHour = 36;
+  car.speedInMetresPerSecond = 10;
+  return DriveDatagram(guid, name, &car, NOW, id);
+}
+
+std::vector<TPlayerData> Table() {
+  std::vector<TPlayerData> players(3);
+  players[0] = {"", "", "*Base", HOST_GUID, false, 0};
+  players[1] = {"", "127.0.0.2", "Alpha", A_GUID, false, 0};
+  players[2] = {"", "127.0.0.3", "Beta", B_GUID, false, 0};
+  return players;
+}
+
+TEST(DriveShareDatagram, FieldsAndFormatting) {
+  std::vector<std::string> items = ZqSplitCommaText(Datagram(A_GUID, "Alpha", 30.5f, 340));
+  ASSERT_EQ(items.size(), DRIVE_FIELDS);
+  EXPECT_EQ(items[0], "<Drive>");
+  EXPECT_EQ(items[1], A_GUID);
+  EXPECT_EQ(items[2], "Alpha");
+  EXPECT_EQ(items[3], "30.5");
+  EXPECT_EQ(items[4], "1.5");
+  EXPECT_EQ(items[5], "340");
+  EXPECT_EQ(items[10], "0.125");
+  EXPECT_EQ(items[14], "46000.5");
+  EXPECT_EQ(items[15], "7");
+
+  items = ZqSplitCommaText(DriveDatagram(A_GUID, "Alpha", nullptr, NOW, -1));
+  ASSERT_EQ(items.size(), DRIVE_FIELDS);
+  for (size_t i = 3; i <= 13; ++i) EXPECT_EQ(items[i], "0.0") << i;
+}
+
+TEST(DriveShareDatagram, OnlyWholeGroupsAreRead) {
+  const std::string one = Datagram(A_GUID, "Alpha", 1, 2);
+  struct {
+    std::string text;
+    size_t items;
+  } cases[] = {
+      {one, 16},
+      {one + ",<Drive>,x,y,1,2,3,4,5", 16},  // 24 items: one entry
+      {one + "," + one + "," + one, 48},
+      {"<Message>,a,b,c,d,e,f,g,h,i,j,k,l,m,n,o", 0},
+      {one + ",<Other>,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", 16},
+      {"", 0},
+      {"<Drive>", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DriveGroups(c.text).size(), c.items) << c.text;
+}
+
+TEST(DriveShareReceipt, AnswerHoldsFreshMembersAndUpdatesEntries) {
+  std::vector<TPlayerData> players = Table();
+  players[0].Data = Datagram(HOST_GUID, "*Base", 5, 6);
+  players[0].Fresh = true;
+  players[0].UpdateTime = NOW;
+  ASSERT_TRUE(HostTakeDrive(players, Datagram(A_GUID, "Alpha", 10, 20), "127.0.0.2", NOW));
+  ASSERT_TRUE(HostTakeDrive(players, Datagram(B_GUID, "Beta", 30, 40), "127.0.0.3", NOW));
+  const std::string answer = HostDriveAnswer(players, NOW);
+  ASSERT_EQ(ZqSplitCommaText(answer).size(), 48u);
+
+  // Alpha's view: three entries, its own included.
+  std::vector<std::string> members = {"*Base", "Alpha", "Beta"};
+  std::vector<TDriverInfRec> cars = {NewDriverInf("*Base"), NewDriverInf("Alpha"), NewDriverInf("Beta")};
+  EXPECT_EQ(ApplyDriveAnswer(cars, members, answer, NOW + SECOND), 3);
+  EXPECT_EQ(cars[0].position.x, 5);
+  EXPECT_EQ(cars[1].position.z, 20);
+  EXPECT_EQ(cars[2].position.x, 30);
+  EXPECT_EQ(cars[2].ModelID, 7);
+  EXPECT_EQ(cars[2].speedInMetresPerSecond, 10);
+  EXPECT_DOUBLE_EQ(cars[2].updateTime, NOW + SECOND);
+  EXPECT_EQ(cars[2].PlayerGUID, B_GUID);
+}
+
+TEST(DriveShareReceipt, UncheckedDatagramsChangeNothing) {
+  const std::vector<TPlayerData> before = Table();
+  struct {
+    const char* what;
+    std::string text, peer;
+  } cases[] = {
+      {"non-member GUID", Datagram("{00000000-0000-0000-0000-000000000000}", "Zed", 1, 1), "127.0.0.2"},
+      {"another member's GUID", Datagram(B_GUID, "Beta", 1, 1), "127.0.0.2"},
+      {"GUID with another name", Datagram(A_GUID, "Beta", 1, 1), "127.0.0.2"},
+      {"the host's own entry", Datagram(HOST_GUID, "*Base", 1, 1), "127.0.0.2"},
+      {"from elsewhere", Datagram(A_GUID, "Alpha", 1, 1), "127.0.0.9"},
+      {"short", "<Drive>," + A_GUID + ",Alpha,1,2", "127.0.0.2"},
+      {"not a drive", "<Message>,Alpha,hello", "127.0.0.2"},
+  };
+  for (const auto& c : cases) {
+    std::vector<TPlayerData> players = Table();
+    EXPECT_FALSE(HostTakeDrive(players, c.text, c.peer, NOW)) << c.what;
+    ASSERT_EQ(players.size(), before.size()) << c.what;
+    for (const TPlayerData& p : players) EXPECT_TRUE(p.Data.empty() && !p.Fresh) << c.what;
+    EXPECT_EQ(HostDriveAnswer(players, NOW), "") << c.what;
+  }
+}
+
+TEST(DriveShareReceipt, FieldThatIsNoNumberKeepsItsOwnValue) {
+  std::vector<TDriverInfRec> cars = {NewDriverInf("Alpha")};
+  ApplyDriveAnswer(cars, {"Alpha"}, Datagram(A_GUID, "Alpha", 1, 2), NOW);
+  std::vector<std::string> items = ZqSplitCommaText(Datagram(A_GUID, "Alpha", 3, 4));
+  items[9] = "9";
+  items[10] = "pitch?";
+  items[11] = "";
+  ApplyDriveAnswer(cars, {"Alpha"}, ZqJoinDelimitedText(items), NOW);
+  EXPECT_EQ(cars[0].position.x, 3);
+  EXPECT_EQ(cars[0].yawAngle, 9);
+  EXPECT_EQ(cars[0].pitchAngle, 0.125);
+  EXPECT_EQ(cars[0].rollAngle, -0.5);
+}
+
+TEST(DriveShareFreshness, SilentStationGoesOutOnceMoreThenIsResetAndGreyed) {
+  std::vector<TPlayerData> players = Table();
+  ASSERT_TRUE(HostTakeDrive(players, Datagram(A_GUID, "Alpha", 10, 20), "127.0.0.2", NOW));
+  // Fresh up to 1.728 s.
+  EXPECT_FALSE(HostDriveAnswer(players, NOW + 1.7 * SECOND).empty());
+  EXPECT_TRUE(players[1].Fresh);
+  // Past it: out one last time, then stale.
+  EXPECT_FALSE(HostDriveAnswer(players, NOW + 1.75 * SECOND).empty());
+  EXPECT_FALSE(players[1].Fresh);
+  EXPECT_EQ(HostDriveAnswer(players, NOW + 1.8 * SECOND), "");
+
+  std::vector<TDriverInfRec> cars = {NewDriverInf("Alpha")};
+  ApplyDriveAnswer(cars, {"Alpha"}, players[1].Data, NOW);
+  cars[0].ModelIndex = 2;
+  std::vector<bool> labels(REMOTE_CAR_PLACES, false);
+  DriveStalenessTick(cars, labels, NOW + 1.0 * SECOND);
+  EXPECT_TRUE(labels[0]);
+  DriveStalenessTick(cars, labels, NOW + 2.0 * SECOND);  // reset to the origin
+  EXPECT_TRUE(labels[0]);
+  EXPECT_EQ(cars[0].position, (GLPointType{0, 0, 0, cars[0].position.w}));
+  EXPECT_EQ(cars[0].yawAngle, 0);
+  DriveStalenessTick(cars, labels, NOW + 3.0 * SECOND);  // greyed
+  EXPECT_FALSE(labels[0]);
+}
+
+}  // namespace
