@@ -153,3 +153,86 @@ TEST(DriveShareFreshness, SilentStationGoesOutOnceMoreThenIsResetAndGreyed) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- on loopback
+
+#include "ChatPeerProcess.h"
+#include "LinkdeskTestSupport.h"
+
+namespace {
+
+class DriveShareHostTest : public TLinkdeskTestBase {
+ protected:
+  void SetUp() override {
+    if (!PythonAvailable()) GTEST_SKIP() << "python3 is missing: the loopback peers cannot run";
+    base = HostAs("Base");
+    ASSERT_TRUE(base->Hosting());
+    ds = base->Host()->DSPort();
+    ASSERT_NE(ds, 0u);
+  }
+
+  std::unique_ptr<TChatPeerProcess> Join(const std::string& guid, const std::string& name,
+                                         const std::string& fromIP = "127.0.0.1") {
+    auto peer = std::make_unique<TChatPeerProcess>(base->Host()->Port(), true, fromIP);
+    peer->Send("<Connect>," + guid + "," + name);
+    EXPECT_TRUE(PumpUntil([&] { return base->Host()->PlayerDatas().size() == members + 1; })) << name;
+    ++members;
+    return peer;
+  }
+
+  static bool HasPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  }
+
+  Owned<TFormChat> base;
+  unsigned ds = 0;
+  size_t members = 1;
+};
+
+TEST_F(DriveShareHostTest, MembersAreAnsweredWithEveryFreshStation) {
+  auto alpha = Join(A_GUID, "Alpha");
+  auto beta = Join(B_GUID, "Beta", "127.0.0.3");
+  alpha->SendDatagram("127.0.0.1", ds, Datagram(A_GUID, "Alpha", 10, 20));
+  ASSERT_TRUE(alpha->WaitUntil([](const auto& lines) { return HasPrefix(lines, "udp 127.0.0.1: <Drive>"); }));
+  beta->SendDatagram("127.0.0.3", ds, Datagram(B_GUID, "Beta", 30, 40));
+  std::string answer;
+  ASSERT_TRUE(beta->WaitUntil([&](const auto& lines) {
+    for (const std::string& l : lines)
+      if (l.rfind("udp 127.0.0.3: ", 0) == 0) answer = l.substr(15);
+    return !answer.empty();
+  }));
+  std::vector<std::string> items = ZqSplitCommaText(answer);
+  ASSERT_EQ(items.size(), 2 * DRIVE_FIELDS);
+  EXPECT_EQ(items[2], "Alpha");
+  EXPECT_EQ(items[18], "Beta");
+  EXPECT_EQ(base->Host()->PlayerDatas().size(), 3u);
+}
+
+TEST_F(DriveShareHostTest, ForeignDatagramsGetNoAnswerAndGrowNoTable) {
+  auto alpha = Join(A_GUID, "Alpha");
+  auto beta = Join(B_GUID, "Beta", "127.0.0.3");
+  // A stranger's GUID, Beta's GUID sent by Alpha, and Alpha's own datagram
+  // from an address Alpha did not join from.
+  alpha->SendDatagram("127.0.0.1", ds, Datagram("{00000000-0000-0000-0000-0000000000FF}", "Zed", 1, 1));
+  alpha->SendDatagram("127.0.0.1", ds, Datagram(B_GUID, "Beta", 1, 1));
+  alpha->SendDatagram("127.0.0.2", ds, Datagram(A_GUID, "Alpha", 1, 1));
+  alpha->SendDatagram("127.0.0.1", ds, "<Drive>," + A_GUID + ",Alpha,1,2,3");
+  // Then one good datagram: its answer shows the ones before were read.
+  alpha->SendDatagram("127.0.0.1", ds, Datagram(A_GUID, "Alpha", 5, 6));
+  std::vector<std::string> got;
+  ASSERT_TRUE(alpha->WaitUntil([&](const auto& lines) {
+    got = lines;
+    return HasPrefix(lines, "udp 127.0.0.1: ");
+  }));
+  EXPECT_FALSE(HasPrefix(got, "udp 127.0.0.2: "));
+  int answers = static_cast<int>(std::count_if(got.begin(), got.end(), [](const std::string& l) {
+    return l.rfind("udp ", 0) == 0;
+  }));
+  EXPECT_EQ(answers, 1);
+  const auto& players = base->Host()->PlayerDatas();
+  ASSERT_EQ(players.size(), 3u);
+  EXPECT_TRUE(players[2].Data.empty());
+  EXPECT_NE(players[1].Data.find(",5,"), std::string::npos);
+}
+
+}  // namespace

@@ -34,6 +34,7 @@ class TLinkdeskTestBase : public ::testing::Test {
   // A chat window shown with these settings.
   Owned<TFormChat> ShowChat(const std::string& chatPort, bool saveLog = false) {
     WriteSetting("ChatPort", chatPort);
+    WriteSetting("DSPort", "0");  // the system chooses: tests never share a port
     WriteSetting("SaveLog", saveLog ? "1" : "0");
     Owned<TFormChat> chat = Create<TFormChat>(nullptr);
     chat->Services = &host.Host();
