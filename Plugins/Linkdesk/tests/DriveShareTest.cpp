@@ -236,3 +236,31 @@ TEST_F(DriveShareHostTest, ForeignDatagramsGetNoAnswerAndGrowNoTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriveShareHostTest, AClientTakesAnswersOnlyFromTheHost) {
+  auto beta = Join(B_GUID, "Beta", "127.0.0.3");
+  Owned<TFormChat> alpha = ConnectAs("Alpha", base->Host()->Port(), false, ds);
+  ASSERT_TRUE(alpha->ClientConnected());
+  TChatClient& client = *alpha->Client();
+  ASSERT_TRUE(PumpUntil([&] { return client.MemberList().size() == 3 && base->Host()->PlayerDatas().size() == 3; }));
+  const std::string alphaGUID = alpha->GetMyGUID();
+
+  // A stranger aims a state for the host's entry straight at Alpha's port.
+  const unsigned alphaPort = client.DriveLocalPort();
+  ASSERT_NE(alphaPort, 0u);
+  beta->SendDatagram("127.0.0.3", alphaPort, Datagram(HOST_GUID, "*Base", 99, 99));
+
+  // Beta drives; then Alpha's own datagram is answered with both.
+  beta->SendDatagram("127.0.0.3", ds, Datagram(B_GUID, "Beta", 30, 40));
+  ASSERT_TRUE(beta->WaitUntil([](const auto& lines) { return HasPrefix(lines, "udp 127.0.0.3: <Drive>"); }));
+  ASSERT_TRUE(client.SendDrive(Datagram(alphaGUID, "Alpha", 10, 20)));
+  ASSERT_TRUE(PumpUntil([&] { return client.DriverInf()[1].isUpdated && client.DriverInf()[2].isUpdated; }));
+  // Members: *Base, Beta, Alpha; the own entry is updated too.
+  EXPECT_EQ(client.DriverInf()[1].position.x, 30);
+  EXPECT_EQ(client.DriverInf()[2].position.z, 20);
+  EXPECT_FALSE(client.DriverInf()[0].isUpdated);
+}
+
+}  // namespace
