@@ -406,6 +406,32 @@ TEST_F(FormPointCloudMainView, ACancelledNewSectionLeavesNoSectionAndNoHostSecti
   EXPECT_EQ(project.GetSection(project.GetNumberOfSections()), mine);
 }
 
+TEST_F(FormPointCloudMainView, ACancelledNewSectionOnABoundCentreLineLeavesTheHostRoadAsBefore) {
+  ClickMiddleOf(2);
+  ClickMiddleOf(4);
+  ASSERT_NE(window->GetCurrentLineItem(), nullptr);
+  IZqProjectForRoad& project = *ZqMust(host->GetProject());
+  IZqRoad* hostRoad = nullptr;
+  project.AddNewRoad(hostRoad);
+  hostRoad->AddPlanPoint(0, 0, false);
+  hostRoad->AddPlanPoint(0, 400, false);
+  ASSERT_TRUE(hostRoad->CommitPlan(false));
+  IZqSection* base = project.AddNewSection();
+  hostRoad->SetBaseSection(base);
+  IZqRoadThing* users = nullptr;
+  hostRoad->AddSectionThing(users, 3, base);
+  road->SetRoadInstance(hostRoad);
+  ASSERT_EQ(road->GetNumberOfThings(), 0);
+  responder.ExpectForm("FormSectionEditor", mrCancel);
+  uint16_t key = VK_F5;
+  Aplugin->FormMainKeyDown(nullptr, key, {});
+  EXPECT_EQ(road->GetNumberOfThings(), 0);
+  ASSERT_EQ(hostRoad->GetNumberOfThings(), 1);
+  EXPECT_EQ(hostRoad->GetThing(1), users);
+  EXPECT_EQ(hostRoad->GetBaseSection(), base);
+  EXPECT_EQ(Model().GetNumberOfSections(), 0);
+}
+
 TEST_F(FormPointCloudMainView, F5OnAnExistingSectionOpensTheEditorForIt) {
   ClickMiddleOf(2);
   ClickMiddleOf(4);
