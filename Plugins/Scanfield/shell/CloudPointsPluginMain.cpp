@@ -732,6 +732,7 @@ void TCloudPointAplugin::VerticalCurveEditorShow(TCustomForm* aForm, TZqPaintBox
   button->SetFlat(model->GetFlat());
   button->SetHint(pclTextOr(1005, "Scanfield: Setting of center line points..."));
   button->SetShowHint(true);
+  LoadBitmapFromRes(button->GetGlyph(), "PCL_POINTCLOUDROADPARAMETER_BMP");
   button->OnClick = [this](TObject*) { VerticalCurveEditor_ButtonRoadParameterClick(); };
   p_VerticalCurveEditor_ButtonRoadParameter = button;
   p_VerticalCurveEditor_Form = aForm;
@@ -782,6 +783,7 @@ void TCloudPointAplugin::SectionEditorShow(TCustomForm* aForm, IZqSection* aSect
                     fit->GetHeight());
   button->SetHint(pclTextOr(1006, "Scanfield: Change offset"));
   button->SetShowHint(true);
+  LoadBitmapFromRes(button->GetGlyph(), "PCL_OFFSETMODE_BMP");
   button->OnClick = [this](TObject*) { SectionEditor_btnOffsetModeClick(); };
 
   TTrackBar* bar = CreateComponent<TTrackBar>(aForm);
