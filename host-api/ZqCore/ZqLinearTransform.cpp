@@ -84,6 +84,12 @@ TPoint3D PerpendicularUnit(const TPoint3D& v, const TPoint3D& n) {
   return Normalise(v - n * DotProduct(v, n), 1e-12 * VectorLength(v));
 }
 
+bool Orthonormal(const TPoint3D& x, const TPoint3D& y) {
+  constexpr double kTolerance = 1e-14;
+  return std::abs(DotProduct(x, x) - 1) <= kTolerance && std::abs(DotProduct(y, y) - 1) <= kTolerance &&
+         std::abs(DotProduct(x, y)) <= kTolerance;
+}
+
 }  // namespace
 
 ZqLinearTransformClass::ZqLinearTransformClass() { SetMatrix(kIdentity); }
@@ -111,6 +117,16 @@ void ZqLinearTransformClass::SetTransformationWith(const TPoint3D& aOrigin,
   TPoint3D y = PerpendicularUnit(aUnitY, x);
   if (x == ZERO_VECTOR || y == ZERO_VECTOR)
     throw EZqError("The X and Y axes of a coordinate system must span a plane");
+  // Once more, so that nearly parallel axes still come out perpendicular to
+  // the last digit.
+  y = PerpendicularUnit(y, x);
+  // Axes that are orthonormal already (a frame written out and read back) are
+  // kept bit for bit: normalising them again would drift their last digits on
+  // every save and reopen.
+  if (Orthonormal(aUnitX, aUnitY)) {
+    x = aUnitX;
+    y = aUnitY;
+  }
   double m[16];
   FrameMatrix(aOrigin, x, y, m);
   SetMatrix(m);

@@ -1,5 +1,6 @@
 #include "ZqGL/ZqGLTesselator.h"
 
+#include <cmath>
 #include <string>
 
 #include "ZqGL/ZqGLEntry.h"
@@ -46,6 +47,14 @@ bool ZqGLTesselatorClass::Tesselate() {
   p_Pending.clear();
   p_Failed = false;
   if (p_Outline.size() < 3) return false;
+  // GLU's sweep crashes on coordinates that are no numbers or out of its
+  // range; such an outline fails like any other it cannot tessellate.
+  for (const ZqGLTessVertex& v : p_Outline)
+    for (double c : {v.X, v.Y, v.Z})
+      if (!(std::abs(c) <= GLU_TESS_MAX_COORD)) {
+        p_Failed = true;
+        return false;
+      }
 
   GLUtesselator* tess = gluNewTess();
   if (!tess) return false;

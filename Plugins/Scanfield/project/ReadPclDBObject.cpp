@@ -150,9 +150,14 @@ void ReadPclDBObjectClass::FixupReferences() {
 }
 
 void ReadPclDBObjectClass::FixupProperties() {
+  std::unordered_set<const pclDBObjectClass*> done;
   for (int i = 0; i < p_InstanceIDTable->Count(); ++i)
     if (pclDBObjectClass* object = p_InstanceIDTable->Item(i).Instance)
-      if (!p_Forgotten.count(object)) object->FixupProperties();
+      if (!p_Forgotten.count(object) && done.insert(object).second) object->FixupProperties();
+  // Objects with no ID of their own, or whose ID a later element took, are
+  // fixed up as well: a road's reference points, say, are sorted only here.
+  for (pclDBObjectClass* object : p_Created)
+    if (done.insert(object).second) object->FixupProperties();
 }
 
 // ---------------------------------------------------------------- entry points

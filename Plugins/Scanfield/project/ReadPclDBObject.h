@@ -88,8 +88,9 @@ class ReadPclDBObjectClass : public ReadXMLObjectClass {
   std::string p_ClassNamePrefix;
   Owned<InstanceIDTableClass> p_InstanceIDTable;
   // Objects made and not yet forgotten, in order, to tell which were made
-  // inside an element.
-  std::vector<const pclDBObjectClass*> p_Created;
+  // inside an element; each is fixed up once the document is read, whether
+  // it has an ID or not.
+  std::vector<pclDBObjectClass*> p_Created;
   // Objects no parent adopted, with everything made inside them: they take
   // no part in the fix-ups, and are kept until the reader ends so that no
   // address is reused meanwhile.

@@ -141,7 +141,11 @@ void PointsLineClass::RegisterXMLObjects(WriteXMLObjectClass& aWriter) {
 
 void PointsLineClass::SaveXMLAttributes(WriteXMLObjectClass& aWriter) {
   pclDBObjectClass::SaveXMLAttributes(aWriter);
-  aWriter.SetAttribute("Length", FloatToStr(GetLength()));
+  // A line whose cloud is not loaded (its file missing, say) keeps the length
+  // it was read with, so its project still saves.
+  pclPointCloudProxyClass* cloud = GetPointCloud();
+  const bool pointsAtHand = p_LineItems.size() < 2 || (cloud && cloud->GetHasInstance());
+  aWriter.SetAttribute("Length", FloatToStr(pointsAtHand ? GetLength() : p_Length));
   aWriter.SetAttribute("FirstURPointIndex", IntToStr(p_FirstURPointIndex));
   aWriter.SetAttribute("LastURPointIndex", IntToStr(p_LastURPointIndex));
 }

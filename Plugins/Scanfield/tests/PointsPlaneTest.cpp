@@ -504,3 +504,44 @@ TEST_F(PlaneView, PickFindsThePointUnderTheMouseWithinThirtyPixels) {
   EXPECT_EQ(index, scan.Index(1, 0));
   EXPECT_NEAR(distance, std::hypot(ex - nx, ey - ny), 0.75);
 }
+
+// Documents that open must save, and what they save must open to the same
+// text again: nothing drifts over a save and reopen.
+TEST(ProjectDocuments, SaveAndReopenToTheSameText) {
+  const char* const documents[] = {
+      // A frame given with axes that are neither unit nor perpendicular.
+      "<PointCloudModelClass><pclPointCloudProxyClass>"
+      "<PointsPlaneClass csParameter=\"5 4 0 1 70 -1 0 1 0\"/>"
+      "</pclPointCloudProxyClass></PointCloudModelClass>",
+      // Nearly parallel axes.
+      "<PointCloudModelClass><pclPointCloudProxyClass>"
+      "<PointsPlaneClass csParameter=\"0 0 0 1 1e-9 0 1 0 0\"/>"
+      "</pclPointCloudProxyClass></PointCloudModelClass>",
+      // A road's reference points, in the file's order, with no IDs of their own:
+      // sorted by plane on the first read as on every later one.
+      "<PointCloudModelClass><pclPointCloudProxyClass><PointsPlaneClass ID=\"3\" SerialNo=\"1\"/>"
+      "</pclPointCloudProxyClass><PCLRoadClass>"
+      "<PCLUserReferencePointClass><Reference Property=\"Plane\" ID=\"3\"/></PCLUserReferencePointClass>"
+      "<PCLUserReferencePointClass/></PCLRoadClass></PointCloudModelClass>",
+      // A centre line whose cloud is not at hand keeps the length it was read with.
+      "<PointCloudModelClass><PCLRoadClass><PointsLineClass Length=\"12.5\">"
+      "<RepresentativeLineItemClass/><CandidateLineItemClass PointIndex=\"3\"/>"
+      "</PointsLineClass></PCLRoadClass></PointCloudModelClass>",
+      "<PointCloudModelClass><PCLRoadClass><PointsLineClass>"
+      "<RepresentativeLineItemClass/><CandidateLineItemClass/>"
+      "</PointsLineClass></PCLRoadClass></PointCloudModelClass>",
+  };
+  for (const char* document : documents) {
+    SCOPED_TRACE(document);
+    auto save = [](pclDBObjectClass* aTop) {
+      std::ostringstream out;
+      std::string error;
+      EXPECT_TRUE(WritePclDBObjectToXMLStream(aTop, out, nullptr, &error)) << error;
+      return out.str();
+    };
+    Owned<pclDBObjectClass> opened = ReadPclDBObjectFromXMLString(document);
+    const std::string first = save(opened.get());
+    Owned<pclDBObjectClass> reopened = ReadPclDBObjectFromXMLString(first);
+    EXPECT_EQ(save(reopened.get()), first);
+  }
+}

@@ -165,7 +165,7 @@ TEST_F(ProjectXml, UnknownAndDuplicateIDs) {
   EXPECT_EQ(model->Nodes[0]->RestoredReferences, (std::vector<std::string>{"Model"}));
   EXPECT_EQ(model->Nodes[0]->Partner, nullptr);
   EXPECT_EQ(model->Nodes[1]->Partner, model->Nodes[3].get());  // the later of the two
-  EXPECT_EQ(model->Nodes[2]->Fixups, 0);  // its ID went to the later element
+  EXPECT_EQ(model->Nodes[2]->Fixups, 1);  // its ID went to the later element, but it is fixed up
   EXPECT_EQ(model->Nodes[3]->Fixups, 1);
 }
 

@@ -358,6 +358,15 @@ TEST(ZqGLTesselator, FillsAConcaveOutlineExactly) {
   line.AddVertex(1, 0, 0);
   EXPECT_FALSE(line.Tesselate());
   EXPECT_EQ(line.GetTesselateTriangleCount(), 0);
+
+  // Coordinates that are no numbers, or beyond GLU's range, fail rather
+  // than reach GLU (which crashes on them).
+  for (double bad : {std::nan(""), HUGE_VAL, -1e151}) {
+    ZqGLTesselatorClass odd;
+    for (auto [x, z] : {std::pair{0.0, 0.0}, {2.0, 0.0}, {bad, 2.0}, {0.0, 2.0}}) odd.AddVertex(x, 0, z, 0);
+    EXPECT_FALSE(odd.Tesselate()) << bad;
+    EXPECT_EQ(odd.GetTesselateTriangleCount(), 0);
+  }
 }
 
 // ---------------------------------------------------------------- text
