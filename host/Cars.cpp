@@ -7,6 +7,7 @@
 #include "World.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
+#include "ZqPluginCore/ZqHelmdeck.h"
 
 namespace {
 
@@ -636,8 +637,21 @@ void TZqHostMainDriver::SetExternalGearControl(bool external) {
   if (TZqHostCar* car = p_world.DrivenCar()) Apply(*car);
 }
 
+uint32_t ZqRigLamps(uint32_t lamps, uint8_t status) {
+  // The rig's switches own these lamps; the brake light and the rest stay.
+  constexpr uint32_t kSwitched = ZqLight::Head | ZqLight::HighBeam | ZqLight::RightBlinker | ZqLight::LeftBlinker;
+  const auto on = [status](NerevoSimLightStatus light) { return (status & LightBit(light)) != 0; };
+  lamps &= ~kSwitched;
+  if (on(nerevo_LIGHT_LOW_BEAM) || on(nerevo_LIGHT_HIGH_BEAM)) lamps |= ZqLight::Head;
+  if (on(nerevo_LIGHT_HIGH_BEAM)) lamps |= ZqLight::HighBeam;
+  if (on(nerevo_LIGHT_RIGHT_WINKER)) lamps |= ZqLight::RightBlinker;
+  if (on(nerevo_LIGHT_LEFT_WINKER)) lamps |= ZqLight::LeftBlinker;
+  return lamps;
+}
+
 void TZqHostMainDriver::SetLights(uint32_t lights) {
-  if (TZqHostCar* car = p_world.DrivenCar()) car->SetLights(lights);
+  if (TZqHostCar* car = p_world.DrivenCar())
+    car->SetLights(ZqRigLamps(car->GetLightState(), static_cast<uint8_t>(lights)));
 }
 
 void TZqHostMainDriver::SetEngineOn() {

@@ -318,6 +318,12 @@ class TZqHostCar final : public TZqHostMovingObject,
   std::vector<TZqOwnedCallback<TZqBeforeDestroyHandler>> p_beforeDestroy;
 };
 
+// A car's lamps (ZqLight bits) with a rig's light switches (Panel, Low
+// Beam, High Beam, Right and Left Winker) applied: either beam lights the
+// head light, High Beam also the high beam, each winker its blinker; the
+// panel has no lamp, and the brake light and every other bit are kept.
+uint32_t ZqRigLamps(uint32_t lamps, uint8_t status);
+
 // The user at the wheel of the world's driven car.
 class TZqHostMainDriver final : public IZqMainDriver, public IZqJoystickInput {
  public:
@@ -351,6 +357,8 @@ class TZqHostMainDriver final : public IZqMainDriver, public IZqJoystickInput {
   void MarkDriverInputActive() override { p_inputActive = true; }
   void MarkDriverInputInactive() override { p_inputActive = false; }
   bool IsDriverInputActive() override { return p_inputActive; }
+  // The rig's light switches (NerevoSimLightStatusSet bits) on the driven
+  // car's lamps: ZqRigLamps.
   void SetLights(uint32_t lights) override;
   void SwapSeats() override { p_swapped = !p_swapped; }
   void SetEngineOn() override;

@@ -24,6 +24,7 @@
 //   line        {GUID} ID NAME X0 Z0 X1 Z1 AVERAGE-START (a flux line)
 //   custom      {GUID} CLASS NAME X Y Z YAW PITCH ROLL VISIBLE     (kept custom objects only)
 //   scenario    {GUID} NAME [{CAR} CAR-ID {MODEL}|- X Y Z YAW]       (its car takes its name)
+//   scenariopicture {SCENARIO} FILE       (a scenario's picture, when it has one)
 //   event       {GUID} {SCENARIO} NAME START END
 //   procedure   {EVENT} NAME HEX
 //   eventobject {EVENT} {INSTANCE}...     (one moving object of the event, its instances)

@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "HostEditorForms.h"
+#include "SceneDrawing.h"
 #include "World.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "Vcl/Controls.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginCore/ZqInstances.h"
+#include "ZqPluginCore/ZqTexture.h"
 
 int32_t TZqHostRibbonGroup::QueryInterface(const TGUID& iid, void** out) {
   if (AnswerInterface<IZqUnknown, IZqRibbonGroup>(this, iid, out)) return S_OK;
@@ -308,6 +310,7 @@ TCustomForm* TZqHostMainForm::CreateDockableFrameEx(const std::function<TFrame*(
 void TZqHostMainForm::SetOpenGL(TZqOpenGL* view) {
   if (p_openGL && p_openGL != view) {
     p_openGL->OnSetupCamera = nullptr;
+    p_openGL->OnPaintHUD = nullptr;
     if (p_openGL->GetParent() == p_window.get()) p_openGL->SetParent(nullptr);
   }
   p_openGL = view;
@@ -315,6 +318,7 @@ void TZqHostMainForm::SetOpenGL(TZqOpenGL* view) {
   view->SetParent(p_window.get());
   view->SetBounds(0, VIEW_TOP, view->GetWidth(), view->GetHeight());
   view->OnSetupCamera = [this](TZqOpenGL*) { PlaceFollowCamera(); };
+  view->OnPaintHUD = [this](TZqOpenGL* v) { PaintImages(v); };
 }
 
 TRect TZqHostMainForm::GetBoundsRect() { return p_window->GetBoundsRect(); }
@@ -400,4 +404,31 @@ int32_t TZqHostNavigationOptions::QueryInterface(const TGUID& iid, void** out) {
   if (AnswerInterface<IZqUnknown, IZqNavigationOptions>(this, iid, out)) return S_OK;
   *out = nullptr;
   return E_NOINTERFACE;
+}
+
+// ------------------------------------------------------------ pictures over the 3D view
+
+void TZqHostMainForm::ShowImage(const HUDImageDetailType& image, const TGUID& id) {
+  for (double v : {image.Left, image.Right, image.Top, image.Bottom, image.Alpha})
+    if (!std::isfinite(v)) throw EZqError("A picture over the 3D view needs a finite place and alpha");
+  if (!image.Picture || !image.Picture->GetBitmap()) {
+    HideImage(id);
+    return;
+  }
+  Owned<TZqHostTexture> copy = Create<TZqHostTexture>(TGUID{}, *image.Picture->GetBitmap());
+  copy->SetSwitches(true, false);
+  auto shown = std::find_if(p_images.begin(), p_images.end(), [&](const TShownImage& i) { return i.id == id; });
+  if (shown == p_images.end()) shown = p_images.insert(p_images.end(), TShownImage{id, {}, nullptr});
+  shown->place = image;
+  shown->place.Picture = copy.get();
+  shown->copy = std::move(copy);
+  if (p_openGL) p_openGL->Changed();
+}
+
+void TZqHostMainForm::HideImage(const TGUID& id) {
+  if (std::erase_if(p_images, [&](const TShownImage& i) { return i.id == id; }) && p_openGL) p_openGL->Changed();
+}
+
+void TZqHostMainForm::PaintImages(TZqOpenGL* view) {
+  for (const TShownImage& image : p_images) ZqDrawHUDPicture(view, *image.copy, image.place);
 }

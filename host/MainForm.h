@@ -13,6 +13,7 @@
 #include "Vcl/ExtCtrls.h"
 #include "Vcl/Forms.h"
 #include "Vcl/Menus.h"
+#include "ZqHostTexture.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqViewOptions.h"
 
@@ -205,6 +206,13 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   IZqModelInstance* GetSelectedInstance() override;
   IZqPositionedObject* GetSelectedObject() override;
 
+  // ---- pictures over the 3D view: the main view's OnPaintHUD draws them
+  void ShowImage(const HUDImageDetailType& image, const TGUID& id) override;
+  void HideImage(const TGUID& id) override;
+  int GetImageCount() const { return static_cast<int>(p_images.size()); }
+  // Draws the shown pictures over a view, in its heads-up layer.
+  void PaintImages(TZqOpenGL* view);
+
   // ---- for the host, the tour and tests
   // The main 3D view: it stands in the main window, and its camera follows
   // the followed object at each paint.
@@ -265,4 +273,10 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   TZqHostNavigationOptions p_navigationOptions;
   IZqPositionedObject* p_selected = nullptr;
   TSelectionCheck p_selectionLives;
+  struct TShownImage {
+    TGUID id;
+    HUDImageDetailType place;  // its Picture is the copy below
+    Owned<TZqHostTexture> copy;
+  };
+  std::vector<TShownImage> p_images;
 };

@@ -265,6 +265,8 @@ void TZqHostProject::Write(std::ostream& out) {
     }
   }
   for (const auto& s : world.Scenarios())
+    if (!s->GetPicture().empty()) TRecord(out, "scenariopicture") << s->GetGUID() << s->GetPicture();
+  for (const auto& s : world.Scenarios())
     for (const auto& e : s->Events()) {
       TRecord(out, "event") << e->GetGUID() << s->GetGUID() << e->GetName() << e->GetStartTime() << e->GetEndTime();
       for (const TZqEventProcedure& p : e->Procedures())
@@ -532,6 +534,7 @@ class TZqHostProject::TReader {
   void Character(TFields& f);
   void Custom(TFields& f);
   void Scenario(TFields& f);
+  void ScenarioPicture(TFields& f);
   void Event(TFields& f);
   void Procedure(TFields& f);
   void Context(TFields& f);
@@ -595,6 +598,7 @@ const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] =
     {"character", &TReader::Character, true},
     {"custom", &TReader::Custom, true},
     {"scenario", &TReader::Scenario, true},
+    {"scenariopicture", &TReader::ScenarioPicture, true},
     {"event", &TReader::Event, true},
     {"procedure", &TReader::Procedure, true},
     {"context", &TReader::Context, true},
@@ -941,6 +945,13 @@ void TZqHostProject::TReader::Scenario(TFields& f) {
     scenario->SetCar(car);
   }
   Keep("scenario", scenario);
+}
+
+void TZqHostProject::TReader::ScenarioPicture(TFields& f) {
+  auto* scenario = dynamic_cast<TZqHostScenario*>(Known(f, "scenario"));
+  const std::string file = f.Text();
+  f.Done();
+  scenario->SetPicture(file);
 }
 
 void TZqHostProject::TReader::Event(TFields& f) {

@@ -67,6 +67,8 @@ class TZqHostScenario final : public TZqHostDBObject, public virtual IZqScenario
 
   // start: seconds after the scenario's start; end negative: until it stops.
   TZqHostEvent* AddEvent(const TGUID& guid, const std::string& name, double start, double end = -1);
+  std::string GetPicture() override { return p_picture; }
+  void SetPicture(std::string file) { p_picture = std::move(file); }
   void SetCar(TZqHostCar* car) { p_car = car; }
   TZqHostCar* Car() const { return p_car; }
   const std::vector<std::unique_ptr<TZqHostEvent>>& Events() const { return p_events; }
@@ -77,6 +79,7 @@ class TZqHostScenario final : public TZqHostDBObject, public virtual IZqScenario
  private:
   std::string p_name;
   TZqHostCar* p_car = nullptr;
+  std::string p_picture;
   std::vector<std::unique_ptr<TZqHostEvent>> p_events;
 };
 

@@ -13,6 +13,8 @@
 #include "ZqGL/ZqGLHelpers.h"
 #include "ZqGL/ZqGLText.h"
 #include "ZqPluginControls/ZqOpenGL.h"
+#include "ZqPluginCore/ZqMainForm.h"
+#include "ZqPluginCore/ZqTexture.h"
 
 namespace {
 
@@ -271,3 +273,31 @@ void ZqDrawHostScene(TZqHostProject& project, TZqOpenGL* view) {
 }
 
 int ZqLastRoadPiecesSent() { return Counts().roadPieces; }
+
+void ZqDrawHUDPicture(TZqOpenGL* view, IZqTexture& picture, const HUDImageDetailType& place) {
+  picture.PrepareForView(view, nullptr);
+  const GLuint name = picture.GetTextureName();
+  if (!name) return;
+  const double w = view->GetWidth() / 100.0, h = view->GetHeight() / 100.0;
+  const double x0 = place.Left * w, x1 = place.Right * w, y0 = place.Top * h, y1 = place.Bottom * h;
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4d(1, 1, 1, std::clamp(place.Alpha, 0.0, 1.0));
+  // The texture holds the picture's bottom row first.
+  glBegin(GL_QUADS);
+  glTexCoord2d(0, 1);
+  glVertex2d(x0, y0);
+  glTexCoord2d(0, 0);
+  glVertex2d(x0, y1);
+  glTexCoord2d(1, 0);
+  glVertex2d(x1, y1);
+  glTexCoord2d(1, 1);
+  glVertex2d(x1, y0);
+  glEnd();
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glPopAttrib();
+}

@@ -4,6 +4,8 @@
 
 class TZqHostProject;
 class TZqOpenGL;
+struct IZqTexture;
+struct HUDImageDetailType;
 
 // Draws the project's scene in the view's current matrices. A plan view
 // draws it unlit from above; a 3D view lights it, without specular light.
@@ -11,3 +13,7 @@ class TZqOpenGL;
 void ZqDrawHostScene(TZqHostProject& project, TZqOpenGL* view);
 // How many road pieces (stretches of up to 20 m) the last drawing sent.
 int ZqLastRoadPiecesSent();
+
+// Draws a picture in a view's heads-up layer (pixels from the top left) over
+// the place's per cents of the view, blended by its alpha (clamped to 0..1).
+void ZqDrawHUDPicture(TZqOpenGL* view, IZqTexture& picture, const HUDImageDetailType& place);

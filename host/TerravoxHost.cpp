@@ -1,6 +1,7 @@
 #include "TerravoxHost.h"
 
 #include "SceneDrawing.h"
+#include "Windows/HtmlHelp.h"
 #include "ZqPluginCore/ZqHelmdeck.h"
 
 #include "Vcl/Forms.h"
@@ -53,10 +54,12 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   p_view3D = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtMain3D, this);
   p_planView = std::make_unique<TZqHostView>(kViewWidth, kViewHeight, vtPlan, this);
   p_mainForm->SetOpenGL(p_view3D->GetOpenGL());
-  // The project's scene in both views; the rig sets its lights as the 3D
-  // view draws.
-  p_view3D->SetHostScene([this](TZqOpenGL* view) {
+  // The project's scene in both views; the rig sets the 3D view's lights
+  // before they go to GL, so they show in the same paint.
+  p_view3D->SetLightsHook([](TZqOpenGL* view) {
     if (theHelmdeck) theHelmdeck->ManageLights(view);
+  });
+  p_view3D->SetHostScene([this](TZqOpenGL* view) {
     if (p_project) ZqDrawHostScene(*p_project, view);
   });
   p_planView->SetHostScene([this](TZqOpenGL* view) {
@@ -67,6 +70,8 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   theSoundServices = &p_sounds;
   // The log tells where long work began and ended; the percents stay in
   // the progress log.
+  // The help viewer's requests, as the host's own help: in the log.
+  p_previousHelpSink = SetHtmlHelpSink([this](const std::string& line) { p_log << line << "\n"; });
   p_previousProgressSink = ZqProgressLog().SetSink([this](const TZqProgressEntry& entry) {
     if (entry.Step != TZqProgressStep::Progress) p_log << "progress: " << entry.Describe() << "\n";
   });
@@ -84,6 +89,7 @@ TTerravoxHost::~TTerravoxHost() {
   UnloadAllPlugins();
   p_progressDialog.reset();
   ZqProgressLog().SetSink(std::move(p_previousProgressSink));
+  SetHtmlHelpSink(std::move(p_previousHelpSink));
   p_project.reset();
   p_mainForm->SetOpenGL(nullptr);
   p_mainForm->SetWorldSource(nullptr);

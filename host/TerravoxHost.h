@@ -222,6 +222,7 @@ class TTerravoxHost : public IZqApplicationServices {
   std::ostream& p_log;
   Owned<TZqProgressDlg> p_progressDialog;
   TZqProgressLog::TSink p_previousProgressSink;
+  std::function<void(const std::string&)> p_previousHelpSink;  // the help viewer's, put back at the end
   std::unique_ptr<TZqHostMainForm> p_mainForm = std::make_unique<TZqHostMainForm>();
   std::unique_ptr<TZqHostScene> p_scene = std::make_unique<TZqHostScene>([this] { return World(); });
   std::unique_ptr<TZqHostLogServer> p_logServer = std::make_unique<TZqHostLogServer>([this] { return World(); });

@@ -9,7 +9,7 @@
 //   snapshot, click, scene, ribbon, logserver, expect, unload (Tour.cpp);
 //   model, road, intersection, waypoint, terrain, car, traffic, instance,
 //   moving, character, simulation, drive, scenario, context, weather, custom,
-//   pedestrians, pedal, cluster, world (TourWorld.cpp); ini, udp, file
+//   pedestrians, pedal, cluster, service, world (TourWorld.cpp); ini, udp, file
 //   (TourFiles.cpp); trace (TourTrace.cpp); chatpeer, form
 //   (TourChatPeer.cpp); pointcloud, planview, profileeditor,
 //   sectioneditor, select, switch, compare

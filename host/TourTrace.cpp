@@ -34,6 +34,15 @@ std::string Interface(I* object) {
   return db ? ObjectWord(TZqHostDBObject::FromSelf(db->GetSelf())) : "object";
 }
 
+std::string DriveWords(const DriverDataType& d) {
+  auto* road = dynamic_cast<TZqHostRoad*>(TZqHostDBObject::FromSelf(d.Road));
+  std::ostringstream out;
+  out << "road " << (road ? Quoted(road->GetName()) : "none") << ", lane " << d.Lane << ", at " << d.Distance
+      << " m, " << (d.DriveForwards ? "forwards" : "backwards") << ", model "
+      << (d.CarModel ? Quoted(d.CarModel->GetName()) : "none");
+  return out.str();
+}
+
 std::string Describe(const std::any& a) {
   std::ostringstream out;
   if (auto* d = std::any_cast<double>(&a))
@@ -62,6 +71,8 @@ std::string Describe(const std::any& a) {
     out << (*o ? ObjectWord(TZqHostDBObject::FromSelf((*o)->GetSelf())) : "none");
   else if (auto* r = std::any_cast<IZqModelResourceInstance*>(&a))
     out << Interface(*r);
+  else if (auto* drive = std::any_cast<DriverDataType>(&a))
+    out << DriveWords(*drive);
   else
     out << "-";
   return out.str();

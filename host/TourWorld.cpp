@@ -9,6 +9,7 @@
 #include "TerravoxHost.h"
 #include "Tour.h"
 #include "TourParsing.h"
+#include "Windows/WinSvc.h"
 #include "ZqCore/ZqGeometry.h"
 
 namespace {
@@ -483,6 +484,15 @@ void Pedal(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   out << "pedal " << name << " torque " << FloatToStr(torque) << " N m\n";
 }
 
+// The machine's service table, as a rig's driver scan finds it.
+void Service(TTerravoxHost&, TArgs& a, std::ostream& out) {
+  const std::string name = a.Word("service name");
+  const bool running = a.OneOf("service state", {"stopped", "running"}) == 1;
+  a.Done();
+  ZqSetService({name, running, ""});
+  out << "service " << name << (running ? " running" : " stopped") << "\n";
+}
+
 void Cluster(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   const bool station = a.OneOf("cluster command", {"mode", "station"}) == 1;
   TZqHostWorld& world = WorldOf(host);
@@ -636,6 +646,7 @@ void TZqTour::AddWorldCommands() {
   command("pedestrians", "pedestrians area|line NAME X0 Z0 X1 Z1", &Pedestrians);
   command("pedal", "pedal CAR TORQUE", &Pedal);
   command("cluster", "cluster mode N | station NAME CAR", &Cluster);
+  command("service", "service NAME running|stopped", &Service);
   command("context", "context add NAME | set N", &Context);
   command("weather", "weather rain|heaviness|flakesize|noisesize|thickness VALUE", &Weather);
   command("custom", "custom add CLASS NAME X Y Z keep|nokeep", &Custom);

@@ -9,6 +9,7 @@
 #include "Vcl/ComCtrls.h"
 #include "Vcl/ExtCtrls.h"
 #include "Vcl/Forms.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqPluginCore/ZqHelmdeck.h"
 
 namespace {
@@ -504,14 +505,22 @@ void TZqHostWorld::SetViewMode(const DriverDataType& request, int mode) {
     for (const auto& r : p_roads)
       if (r->GetSelf() == request.Road) road = r.get();
     if (!road) throw EZqError("The drive's road is not in the project");
-    TZqHostLane* lane = road->Lane(request.Lane);
+    // Backwards: on a road of two directions the lane of the other half
+    // that mirrors the one asked for, which runs from the road's end; on a
+    // one-way road the lane asked for, from its end and facing back.
+    const bool forwards = request.DriveForwards != 0;
+    const bool otherHalf = !forwards && road->GetDirectionCount() >= 2;
+    const int number = otherHalf ? road->GetLaneCount() + 1 - request.Lane : request.Lane;
+    TZqHostLane* lane = road->Lane(number);
     if (!lane) throw EZqError("The drive's road has no lane " + std::to_string(request.Lane));
+    const double along = std::clamp(request.Distance, 0.0, lane->GetLength());
+    const bool fromEnd = !forwards && !otherHalf;
     TZqLaneFrame frame;
-    if (!lane->GetFrame(std::clamp(request.Distance, 0.0, lane->GetLength()),
-                        ZQ_FRAME_POSITION | ZQ_FRAME_DIRECTION, frame))
+    if (!lane->GetFrame(fromEnd ? lane->GetLength() - along : along, ZQ_FRAME_POSITION | ZQ_FRAME_DIRECTION, frame))
       throw EZqError("The drive starts off its lane");
+    const TPoint3D facing = fromEnd ? -frame.Direction : frame.Direction;
     Raise<ZqEvent::SetDriverData>(request);
-    TZqHostCar* car = CreateCar(request.CarModel, frame.Position, std::atan2(frame.Direction.x, frame.Direction.z));
+    TZqHostCar* car = CreateCar(request.CarModel, frame.Position, std::atan2(facing.x, facing.z));
     p_viewMode = mode;
     StartDrive(*car);
     return;

@@ -147,6 +147,11 @@ ZQ_EVENT_SIGNATURE(ChangeContext, IZqContext* context);  // nullptr: no context
 ZQ_EVENT_SIGNATURE(ResourcesMerged, IZqDBObject* replaced, IZqDBObject* replacing);
 // kind 0 created, 1 shown, 2 hidden or deleted, 3 active changed
 ZQ_EVENT_SIGNATURE(ModelStatusChange, int kind, IZqModelResourceInstance* instance, IZqModelStatus* status);
+// The host's 3D model editor ("FormThreeDeeModelEditor") opened on a model
+// (nullptr for none), and closing.
+struct IZqThreeDeeStudio;
+ZQ_EVENT_SIGNATURE(ImportModelFormShow, TCustomForm* form, IZqThreeDeeStudio* model);
+ZQ_EVENT_SIGNATURE(ImportModelFormClose, TCustomForm* form);
 
 // The point-cloud plug-in's events and the views and editors it draws in.
 struct IZqRoad;

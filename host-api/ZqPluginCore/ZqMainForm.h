@@ -22,7 +22,17 @@ struct IZqModelInstance;
 struct IZqPositionedObject;
 struct IZqSection;
 struct IZqScenarioClass;
+struct IZqTexture;
 struct DriverDataType;
+
+// A picture over the 3D view: it covers Left to Right per cent of the
+// view's width and Top to Bottom per cent of its height, from the top left,
+// blended by Alpha (0 clear to 1 opaque). The two flags are kept with it.
+struct ZQ_API HUDImageDetailType {
+  IZqTexture* Picture = nullptr;
+  double Left = 0, Right = 100, Top = 0, Bottom = 100, Alpha = 1;
+  bool Flag1 = false, Flag2 = false;
+};
 
 // A group on a ribbon tab, hosting a plug-in's panel of buttons.
 struct ZQ_API IZqRibbonGroup : virtual IZqUnknown {
@@ -150,6 +160,15 @@ struct ZQ_API IZqMainForm : virtual IZqUnknown {
   virtual IZqModelInstance* GetSelectedInstance() = 0;
   // The selected object (an instance or a custom object); nullptr for none.
   virtual IZqPositionedObject* GetSelectedObject() = 0;
+
+  // ---- pictures over the 3D view, drawn in the order first shown
+  // Shows the record's picture under id, or puts it in place of the one
+  // shown under id. The host keeps a copy of the pixels: the texture may
+  // change or go afterwards. A record without a picture hides the id's;
+  // a place or alpha that is no finite number raises EZqError.
+  virtual void ShowImage(const HUDImageDetailType& image, const TGUID& id) = 0;
+  // An id that shows nothing is ignored.
+  virtual void HideImage(const TGUID& id) = 0;
 };
 
 constexpr int ZQ_VIEW_MODE_PLAIN = 0;

@@ -63,6 +63,8 @@ struct ZQ_API IZqScenarioClass : virtual IZqDBObject {
   virtual IZqEvent* GetEvent(int index) = 0;  // 1-based; nullptr out of range
   // The car the user drives in it; nullptr for none.
   virtual IZqCarInstance* GetCar() = 0;
+  // Its picture file, as a model answers its own; "" for none.
+  virtual std::string GetPicture() = 0;
 };
 
 // A context: one set of the project's visible objects and settings.

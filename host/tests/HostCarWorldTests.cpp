@@ -74,7 +74,7 @@ TEST_F(HostCarLights, EachLightHasItsOwnBit) {
   EXPECT_EQ(lights.GetLightState(), 1u << 16);
   EXPECT_TRUE(static_cast<IZqCarInstance&>(*car).GetHeadLight());
   static_cast<IZqCarInstance&>(*car).SetHeadLight(false);
-  world->Driver().SetLights(ZqLight::HighBeam);
+  car->SetLights(ZqLight::HighBeam);
   EXPECT_EQ(lights.GetLightState(), 1u << 15);
   EXPECT_FALSE(static_cast<IZqCarInstance&>(*car).GetHeadLight());
   const struct {

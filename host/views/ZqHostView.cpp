@@ -292,6 +292,7 @@ void TZqHostView::Paint(IZqApplicationServices* services) {
   for (IZqOpenGLPlugin* plugin : plugins) guarded([&] { plugin->SetupCamera(view, p_Type); });
   LoadCamera();
 
+  if (p_LightsHook) guarded([&] { p_LightsHook(view); });
   ApplySceneState();
   if (main && services) RaiseGuarded<ZqEvent::Before3DPaint>(services, guarded, view->GetRenderMode());
 

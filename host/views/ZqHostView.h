@@ -34,6 +34,9 @@ class TZqHostView final : public TZqOpenGLBackEnd {
   // What the host itself draws in the scene (its custom objects), after the
   // control's OnPaint and before the plug-ins' PaintScene.
   void SetHostScene(std::function<void(TZqOpenGL*)> draw) { p_HostScene = std::move(draw); }
+  // What sets the view's lights for this frame (a rig's head lights), once
+  // the camera stands and before the lights go to GL.
+  void SetLightsHook(std::function<void(TZqOpenGL*)> hook) { p_LightsHook = std::move(hook); }
   void SetSize(int width, int height) { p_View->SetBounds(p_View->GetLeft(), p_View->GetTop(), width, height); }
 
   // One frame:
@@ -41,7 +44,8 @@ class TZqHostView final : public TZqOpenGLBackEnd {
   //  2. camera hooks: the control's OnSetupCamera, then SetupCamera of every
   //     registered IZqOpenGLPlugin object (3D views only); the camera is
   //     loaded again, so what they moved shows in this frame;
-  //  3. clear to the control's background, lights and switches set;
+  //  3. the lights hook; clear to the control's background, lights and
+  //     switches set;
   //  4. main view: event Before3DPaint with the render mode;
   //  5. scene: OnPaint, then PaintScene of every plug-in object (3D views);
   //     plan views raise PlanViewGLPaint instead;
@@ -96,4 +100,5 @@ class TZqHostView final : public TZqOpenGLBackEnd {
   int p_PaintCount = 0;
   std::exception_ptr p_FirstError;
   std::function<void(TZqOpenGL*)> p_HostScene;
+  std::function<void(TZqOpenGL*)> p_LightsHook;
 };
