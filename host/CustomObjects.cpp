@@ -56,6 +56,11 @@ void TZqHostCustomObjectInstance::SetYawAngle(double aValue) {
   p_yaw = aValue;
 }
 
+void TZqHostCustomObjectInstance::SetRadius(double aValue) {
+  CheckKept(p_keepWithProject, {aValue}, "radius");
+  p_radius = aValue;
+}
+
 void TZqHostCustomObjectInstance::SetRollAngle(double aValue) {
   CheckKept(p_keepWithProject, {aValue}, "roll");
   ++p_placementWrites;

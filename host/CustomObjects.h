@@ -40,7 +40,7 @@ class TZqHostCustomObjectInstance : public IZqCustomObjectInstance, public IZqPe
   double GetPitchAngle() override { return p_pitch; }
   void SetPitchAngle(double aValue) override;
   double GetRadius() override { return p_radius; }
-  void SetRadius(double aValue) override { p_radius = aValue; }
+  void SetRadius(double aValue) override;
   TPoint3S GetMarkerPosition() override { return p_position; }
   void SetOnClick(TZqCustomObjectClickEvent aEvent) override { p_onClick = std::move(aEvent); }
   void SetOnDraw(TZqCustomObjectDrawEvent aEvent) override { p_onDraw = std::move(aEvent); }

@@ -121,11 +121,6 @@ void TZqHostProject::ClearPluginData(int dataId) {
   p_modified = true;
 }
 
-void TZqHostProject::DeleteThreeDeeModel(IZqThreeDeeStudio* model) {
-  for (TZqHostThreeDeeModel* m : p_world->Models())
-    if (static_cast<IZqThreeDeeStudio*>(m) == model) return p_world->RemoveModel(m);
-}
-
 IZqTextObject* TZqHostProject::CreateTextObject(const std::string& text) {
   p_textObjects.push_back(std::make_unique<TZqHostTextObject>(p_world->GUIDs().Next(), text));
   return p_textObjects.back().get();

@@ -8,7 +8,9 @@
 //   TerravoxProject<TAB>2                 (version 1: only name and project data)
 //   name        NAME
 //   world       {GUID} GUIDS-MADE NEXT-ID right|left
-//   model       {GUID} car|truck|signal|object|character NAME RRGGBB MINX MINY MINZ MAXX MAXY MAXZ
+//   model       {GUID} car|truck|signal|object|character|scene NAME RRGGBB MINX MINY MINZ MAXX MAXY MAXZ GROUP
+//                                         (character: an MD3 model; scene: an FBX scene)
+//   animations  {SCENE} NAME...           (an FBX scene's animations, in order)
 //   road        {GUID} NAME X Y Z HEADING LANES LANE-WIDTH DIRECTIONS (LENGTH CURVATURE)...
 //   intersection {GUID} NAME X Y Z RADIUS
 //   section     {GUID} NAME LEFT-LANES RIGHT-LANES LANE-WIDTH SIDEWALKS
@@ -19,10 +21,16 @@
 //   thing       {GUID} {ROAD} DISTANCE {SECTION}|-     (a section change)
 //   waypoint    {GUID} X Y Z RADIUS COMMAND...
 //   instance    {GUID} model|roadside|car|moving|character ID NAME {MODEL}|- X Y Z YAW PITCH ROLL VISIBLE SPEED
+//                                         ("-": no model, or one that left the project)
+//   state       {INSTANCE} ELEVATION ACTIVE MOVING COG-HEIGHT COG-POSITION ROLL-AXIS-HEIGHT
+//   motion      {INSTANCE} CUSTOM-ID DONT-PITCH DONT-ROLL BODY-DYNAMICS BODY-ROLL BODY-PITCH
+//                          STATIONARY PLUGIN-DRIVEN       (moving objects, cars, characters)
+//   character   {INSTANCE} SKIN SCALE WIDTH TAKE LEG TORSO SPEED-KMH AUTONOMOUS
 //   pedal       {CAR} TORQUE              (the car is a pedal vehicle)
 //   area        {GUID} ID NAME X0 Z0 X1 Z1            (a pedestrian area)
 //   line        {GUID} ID NAME X0 Z0 X1 Z1 AVERAGE-START (a flux line)
-//   custom      {GUID} CLASS NAME X Y Z YAW PITCH ROLL VISIBLE     (kept custom objects only)
+//   custom      {GUID} CLASS NAME X Y Z YAW PITCH ROLL VISIBLE DY RADIUS OPTION
+//                                         (kept custom objects only)
 //   scenario    {GUID} NAME [{CAR} CAR-ID {MODEL}|- X Y Z YAW]       (its car takes its name)
 //   scenariopicture {SCENARIO} FILE       (a scenario's picture, when it has one)
 //   event       {GUID} {SCENARIO} NAME START END
@@ -31,6 +39,8 @@
 //   context     {GUID} NAME
 //   currentcontext N                      (from 1, 0 for none)
 //   weather     RAIN HEAVINESS FLAKE NOISE THICKNESS SNOW-PARTICLES SNOW-TEXTURE WIPER-STATUS
+//   wipers      SPEED MAX-ANGLE ORIGIN-X ORIGIN-Y INTERVAL OUTER INNER ALPHA DRAW-TWO DISTANCE
+//               SHAPE VERTICAL-ANGLE DISTANCE-FROM-EYE
 //   sun         USE-DATE-TIME CHANGE-WITH-TIME USE-COMPUTER-TIME DATE-TIME
 //   terrain     NX NZ STEP-X STEP-Z
 //   heights     J HEIGHT...               (one row of nodes, i from 1 to NX)
@@ -42,7 +52,9 @@
 //   stream      NAME HEX
 // Never written: traffic, scenario cars (as instances), replay-flagged and
 // transient instances, custom objects not kept with the project. A record
-// naming a GUID refers to one written above it.
+// naming a GUID refers to one written above it. Files written before the
+// state, motion and wipers records, a model's group or the last fields of
+// character and custom, open with their defaults.
 #pragma once
 
 #include <map>
@@ -164,7 +176,8 @@ class TZqHostProject : public IZqProjectForRoad {
   bool GetPluginDataStream(const std::string& name, std::string& bytes) override;
 
   IZqThreeDeeStudio* CreateThreeDeeModel() override { return p_world->AddModel("", ZqModelKind::Car); }
-  void DeleteThreeDeeModel(IZqThreeDeeStudio* model) override;
+  void DeleteThreeDeeModel(IZqThreeDeeStudio* model) override { p_world->RemoveModel(model); }
+  void DeleteQuakeIIIModel(IZqQuakeIII* model) override { p_world->RemoveModel(model); }
   IZqTextObject* CreateTextObject(const std::string& text) override;
   void DeleteTextObject(IZqTextObject* object) override;
   IZqTextInstance* CreateTextInstance(IZqTextObject* object, double x, double northing) override;

@@ -139,7 +139,7 @@ void TZqHostMainForm::AddMenuItem(const std::string& name, const std::string& ca
                                   TZqMenuClickMethod onClick) {
   TZqModuleTag module = ZqModuleOfCaller(__builtin_return_address(0));
   RemoveMenuItem(name);
-  p_menuItems.push_back({name, caption, flag, std::move(onClick), module});
+  p_menuItems.push_back({name, caption, flag, std::move(onClick), module, true});
 }
 
 int TZqHostMainForm::PurgeRibbonGroups(TZqModuleTag module) {
@@ -152,10 +152,20 @@ void TZqHostMainForm::RemoveMenuItem(const std::string& name) {
   std::erase_if(p_menuItems, [&](const TMenuItem& item) { return item.name == name; });
 }
 
+void TZqHostMainForm::EnableMenuItem(const std::string& name, int, bool enabled) {
+  for (TMenuItem& item : p_menuItems)
+    if (item.name == name) item.enabled = enabled;
+}
+
 bool TZqHostMainForm::ClickMenuItem(const std::string& caption) {
   for (const TMenuItem& item : p_menuItems)
     if (item.caption == caption) {
-      if (item.onClick) item.onClick();
+      if (!item.enabled)
+        throw EControlUnavailable("Cannot click main-menu item \"" + item.name + "\" \"" + caption +
+                                  "\": it is disabled");
+      // A copy: the handler may remove its own item.
+      const TZqMenuClickMethod onClick = item.onClick;
+      if (onClick) onClick();
       return true;
     }
   return false;
@@ -246,6 +256,10 @@ void TZqHostMainForm::StopScenario() {
 
 void TZqHostMainForm::StopDrive() {
   InWorld(p_world, 0, [](TZqHostWorld& w) { return w.StopDrive(), 0; });
+}
+
+void TZqHostMainForm::NotifyProjectLoaded() {
+  if (p_openGL) p_openGL->Invalidate();
 }
 
 void TZqHostMainForm::SetFollowedObject(IZqObject* object) {

@@ -149,6 +149,7 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   void AddMenuItem(const std::string& name, const std::string& caption, int flag,
                    TZqMenuClickMethod onClick) override;
   void RemoveMenuItem(const std::string& name) override;
+  void EnableMenuItem(const std::string& name, int flag, bool enabled) override;
   TZqOpenGL* GetOpenGL() override { return p_openGL; }
   void ShowModelTool(IZqUnknown* aObject, int aX, int aY) override { p_modelTool = {aObject, aX, aY}; }
   // The driver of the open project's world; nullptr without a project.
@@ -177,6 +178,7 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   void StartScenario(IZqScenarioClass* scenario) override;
   void StopScenario() override;
   void StopDrive() override;
+  void NotifyProjectLoaded() override;
   void SetFollowedObject(IZqObject* object) override;
   IZqObject* GetFollowedObject() override;
   void SetCurrentContext(int index) override;
@@ -236,6 +238,7 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
     int flag;
     TZqMenuClickMethod onClick;
     TZqModuleTag module;
+    bool enabled = true;
   };
   const std::vector<TMenuItem>& MenuItems() const { return p_menuItems; }
   // The object the model tool was last opened for, and where.
@@ -245,7 +248,8 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   };
   const TModelToolRequest& LastModelTool() const { return p_modelTool; }
   void CloseModelTool() { p_modelTool = {}; }
-  // Clicks the main-menu item with that caption; false when there is none.
+  // Clicks the main-menu item with that caption as the user does; false
+  // when there is none. A disabled one raises EControlUnavailable.
   bool ClickMenuItem(const std::string& caption);
   // A text picture of the ribbon: one line per tab that has groups,
   // "tab N: group(order) "caption" [buttons...]".

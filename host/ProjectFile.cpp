@@ -1,9 +1,11 @@
 // The project file's records: writing them and reading them back.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <istream>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <ostream>
@@ -31,6 +33,15 @@ std::string Escape(std::string_view s) {
 }
 
 std::string Num(double v) { return FloatToStr(v); }
+
+// A single as the shortest text that reads back to the same single.
+std::string Num(float v) {
+  char digits[32];
+  const char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  double shortest = 0;
+  std::from_chars(digits, end, shortest);
+  return FloatToStr(shortest);
+}
 
 std::string Hex(const uint8_t* data, size_t size) {
   static const char digits[] = "0123456789abcdef";
@@ -66,6 +77,7 @@ class TRecord {
   }
   TRecord& operator<<(const char* text) { return *this << std::string_view(text); }
   TRecord& operator<<(double v) { return *this << std::string_view(Num(v)); }
+  TRecord& operator<<(float v) { return *this << std::string_view(Num(v)); }
   TRecord& operator<<(int v) { return *this << std::string_view(std::to_string(v)); }
   TRecord& operator<<(bool v) { return *this << (v ? "1" : "0"); }
   TRecord& operator<<(const TGUID& g) { return *this << std::string_view(g.ToString()); }
@@ -133,18 +145,21 @@ void TZqHostProject::Write(std::ostream& out) {
   TRecord(out, "name") << p_name;
   TRecord(out, "world") << world.GUID() << static_cast<double>(world.GUIDs().NextNumber()) << world.NextID()
                         << (world.DrivingSideRight() ? "right" : "left");
-  auto model = [&](TZqHostResourceOf<IZqThreeDeeStudio>* m, const char* kind) {
+  auto model = [&](auto* m, const char* kind) {
     char colour[8];
     std::snprintf(colour, sizeof colour, "%06x", m->Colour() & 0xFFFFFFu);
     TRecord(out, "model") << m->GetGUID() << kind << m->GetName() << colour << m->GetBoundsMin() << m->GetBoundsMax()
                           << static_cast<int>(m->GetModelGroup());
   };
   for (TZqHostThreeDeeModel* m : world.Models()) model(m, KindWord(m->GetKind()));
-  for (TZqHostQuakeIII* m : world.QuakeIIIs()) {
-    char colour[8];
-    std::snprintf(colour, sizeof colour, "%06x", m->Colour() & 0xFFFFFFu);
-    TRecord(out, "model") << m->GetGUID() << "character" << m->GetName() << colour << m->GetBoundsMin()
-                          << m->GetBoundsMax() << static_cast<int>(m->GetModelGroup());
+  for (TZqHostQuakeIII* m : world.QuakeIIIs()) model(m, "character");
+  // FBX scenes, with the names of their animations in order.
+  for (TZqHostFBXScene* m : world.FBXScenes()) {
+    model(m, "scene");
+    if (m->Animations().empty()) continue;
+    TRecord r(out, "animations");
+    r << m->GetGUID();
+    for (const std::string& name : m->Animations()) r << name;
   }
   for (TZqHostSection* section : world.Sections())
     TRecord(out, "section") << section->GetGUID() << section->GetName() << section->GetLeftLaneCount()
@@ -215,10 +230,17 @@ void TZqHostProject::Write(std::ostream& out) {
       r << i->GetPosition() << i->GetYaw() << i->GetPitch() << i->GetRoll() << i->GetVisible()
         << (car ? car->GetSpeedMetresPerSecond() : 0.0);
     }
-    // A character's look and animations.
+    TRecord(out, "state") << i->GetGUID() << i->GetElevation() << i->IsActive() << i->GetMoving()
+                          << i->CenterOfGravityHeight() << i->CenterOfGravityPosition() << i->RollAxisHeight();
+    if (auto* m = dynamic_cast<TZqHostMovingObject*>(i))
+      TRecord(out, "motion") << i->GetGUID() << m->GetCustomID() << m->GetDontPitch() << m->GetDontRoll()
+                             << m->HasBodyDynamics() << m->GetBodyRollAngle() << m->GetBodyPitchAngle()
+                             << m->IsStationary() << m->IsPluginDriven();
+    // A character's look, animations and walk.
     if (auto* person = dynamic_cast<TZqHostCharacter*>(i))
       TRecord(out, "character") << i->GetGUID() << person->GetSkin() << person->GetScale() << person->GetWidth()
-                                << person->GetCurrentTake() << person->GetLegAnimation() << person->GetTorsoAnimation();
+                                << person->GetCurrentTake() << person->GetLegAnimation() << person->GetTorsoAnimation()
+                                << person->GetSpeed() << person->GetAutonomous();
     // A trailer goes with its car: its model, identity and angles ("-":
     // heading as the car).
     auto* trailerModel = car && car->Trailer() ? Supports<IZqDBObject>(car->GetTrailerModel()) : nullptr;
@@ -248,8 +270,9 @@ void TZqHostProject::Write(std::ostream& out) {
     TZqHostCustomObjectInstance* c = p_customObjects.Get(i);
     if (!c->KeepWithProject()) continue;
     const TPoint3S p = c->GetPosition();
-    TRecord(out, "custom") << c->GUID() << c->GetClassName() << c->GetName() << static_cast<double>(p.x) << static_cast<double>(p.y) << static_cast<double>(p.z) << c->GetYawAngle()
-                           << c->GetPitchAngle() << c->GetRollAngle() << c->GetVisible();
+    TRecord(out, "custom") << c->GUID() << c->GetClassName() << c->GetName() << p.x << p.y << p.z << c->GetYawAngle()
+                           << c->GetPitchAngle() << c->GetRollAngle() << c->GetVisible() << c->GetDY() << c->GetRadius()
+                           << c->GetOptionFlag();
   }
   for (const auto& s : world.Scenarios()) {
     TRecord r(out, "scenario");
@@ -287,9 +310,13 @@ void TZqHostProject::Write(std::ostream& out) {
   for (const auto& c : world.Contexts()) TRecord(out, "context") << c->GetGUID() << c->GetName();
   TRecord(out, "currentcontext") << world.CurrentContext();
   IZqWeather& w = world.Weather();
-  TRecord(out, "weather") << w.GetRain() << w.GetHeaviness() << static_cast<double>(w.GetFlakeSize())
-                          << static_cast<double>(w.GetNoiseSize()) << static_cast<double>(w.GetThickness())
+  TRecord(out, "weather") << w.GetRain() << w.GetHeaviness() << w.GetFlakeSize() << w.GetNoiseSize() << w.GetThickness()
                           << w.GetDrawSnowParicles() << w.GetUseSnowTexture() << static_cast<int>(w.GetWiperStatus());
+  TRecord(out, "wipers") << w.GetCustomWiperSpeed() << w.GetWiperMaxAngle() << w.GetWiperOrigin(1)
+                         << w.GetWiperOrigin(2) << w.GetCustomWiperIntervalRatio() << w.GetWiperOuterLengthRatio()
+                         << w.GetWiperInnerLengthRatio() << w.GetWiperAlphaRatio() << w.GetWiperDrawTwo()
+                         << w.GetWiperDistance() << static_cast<int>(w.GetWiperShape()) << w.GetWiperVerticalAngle()
+                         << w.GetWiperDistanceFromEye();
   TRecord(out, "sun") << p_sun.useDateTime << p_sun.changeWithTime << p_sun.useComputerTime << p_sun.dateTime;
   int32_t nx = 0, nz = 0;
   p_terrain.GetGridSize(nx, nz);
@@ -315,6 +342,7 @@ void TZqHostProject::Write(std::ostream& out) {
   WriteData(out, "project", p_data);
   for (TZqHostThreeDeeModel* m : world.Models()) WriteData(out, "model:" + m->GetGUID().ToString(), m->PluginData());
   for (TZqHostQuakeIII* m : world.QuakeIIIs()) WriteData(out, "model:" + m->GetGUID().ToString(), m->PluginData());
+  for (TZqHostFBXScene* m : world.FBXScenes()) WriteData(out, "model:" + m->GetGUID().ToString(), m->PluginData());
   for (const auto& r : world.Roads()) WriteData(out, "road:" + r->GetGUID().ToString(), r->PluginData());
   for (const auto& r : world.Intersections())
     WriteData(out, "intersection:" + r->GetGUID().ToString(), r->PluginData());
@@ -444,6 +472,12 @@ class TFields {
     if (!TryStrToFloat(t, v) || !std::isfinite(v)) throw Fail("bad number \"" + t + "\"");
     return v;
   }
+  // A number kept as a single: one beyond its range is refused.
+  float Single() { return Single(Number()); }
+  float Single(double v) const {
+    if (std::abs(v) > std::numeric_limits<float>::max()) throw Fail("number too large for a single");
+    return static_cast<float>(v);
+  }
   int Integer() {
     const std::string& t = Text();
     int32_t v = 0;
@@ -517,6 +551,7 @@ class TZqHostProject::TReader {
   void Data(TFields& f);
   void World(TFields& f);
   void Model(TFields& f);
+  void Animations(TFields& f);
   void Road(TFields& f);
   void Section(TFields& f);
   void Plan(TFields& f);
@@ -532,6 +567,8 @@ class TZqHostProject::TReader {
   void Line(TFields& f);
   void EventObject(TFields& f);
   void Character(TFields& f);
+  void State(TFields& f);
+  void Motion(TFields& f);
   void Custom(TFields& f);
   void Scenario(TFields& f);
   void ScenarioPicture(TFields& f);
@@ -540,6 +577,7 @@ class TZqHostProject::TReader {
   void Context(TFields& f);
   void CurrentContext(TFields& f);
   void Weather(TFields& f);
+  void Wipers(TFields& f);
   void Sun(TFields& f);
   void Terrain(TFields& f);
   void Heights(TFields& f);
@@ -581,6 +619,7 @@ const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] =
     {"data", &TReader::Data, false, 4},
     {"world", &TReader::World, true},
     {"model", &TReader::Model, true},
+    {"animations", &TReader::Animations, true},
     {"road", &TReader::Road, true},
     {"section", &TReader::Section, true},
     {"plan", &TReader::Plan, true},
@@ -596,6 +635,8 @@ const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] =
     {"line", &TReader::Line, true},
     {"eventobject", &TReader::EventObject, true},
     {"character", &TReader::Character, true},
+    {"state", &TReader::State, true},
+    {"motion", &TReader::Motion, true},
     {"custom", &TReader::Custom, true},
     {"scenario", &TReader::Scenario, true},
     {"scenariopicture", &TReader::ScenarioPicture, true},
@@ -604,6 +645,7 @@ const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] =
     {"context", &TReader::Context, true},
     {"currentcontext", &TReader::CurrentContext, true},
     {"weather", &TReader::Weather, true},
+    {"wipers", &TReader::Wipers, true},
     {"sun", &TReader::Sun, true},
     {"terrain", &TReader::Terrain, true},
     {"heights", &TReader::Heights, true},
@@ -675,23 +717,29 @@ void TZqHostProject::TReader::Model(TFields& f) {
   const TPoint3D min = f.Point(), max = f.Point();
   const int group = f.More() ? f.Integer() : -1;  // older files: the kind's group
   f.Done();
+  const auto k =
+      std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& entry) { return kind == entry.first; });
+  if (k == std::end(kinds) && kind != "character" && kind != "scene") throw f.Fail("bad model kind \"" + kind + "\"");
   p_world.GUIDs().Preset(g);
-  if (kind == "character") {
-    TZqHostQuakeIII* m = p_world.AddQuakeIII(name);
+  auto place = [&](auto* m) {
     m->SetBounds(min, max);
     m->SetColour(rgb);
     if (group >= 0) m->SetModelGroup(group);
     Keep("model", m);
-  } else {
-    const auto k =
-        std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& entry) { return kind == entry.first; });
-    if (k == std::end(kinds)) throw f.Fail("bad model kind \"" + kind + "\"");
-    TZqHostThreeDeeModel* m = p_world.AddModel(name, k->second);
-    m->SetBounds(min, max);
-    m->SetColour(rgb);
-    if (group >= 0) m->SetModelGroup(group);
-    Keep("model", m);
-  }
+  };
+  if (kind == "character")
+    place(p_world.AddQuakeIII(name));
+  else if (kind == "scene")
+    place(p_world.AddFBXScene(name));
+  else
+    place(p_world.AddModel(name, k->second));
+}
+
+void TZqHostProject::TReader::Animations(TFields& f) {
+  auto* scene = dynamic_cast<TZqHostFBXScene*>(Known(f, "model"));
+  if (!scene) throw f.Fail("animations belong to an FBX scene");
+  if (!scene->Animations().empty()) throw f.Fail("a second list of animations for the scene");
+  for (std::string& name : f.Rest()) scene->AddAnimation(std::move(name));
 }
 
 void TZqHostProject::TReader::Road(TFields& f) {
@@ -802,16 +850,19 @@ void TZqHostProject::TReader::Instance(TFields& f) {
   if (kind == "model" || kind == "roadside") {
     instance = p_world.AddModelInstance(model, position, kind == "roadside");
   } else if (kind == "car") {
-    TZqHostCar* car = p_world.CreateCar(model, position, yaw);
+    // "-": its model left the project before it was saved.
+    TZqHostCar* car = model ? p_world.CreateCar(model, position, yaw) : p_world.CreateCarWithoutModel(position, yaw);
     car->SetSpeedMS(speed);
     instance = car;
   } else if (kind == "moving") {
     instance = p_world.CreateMovingObject(model, false);
     p_world.List(instance, TZqInstanceList::Moving);
   } else if (kind == "character") {
+    // "-": its model left the project before it was saved.
     auto* md3 = model ? Supports<IZqQuakeIII>(model) : nullptr;
-    if (!md3) throw EZqError("a character needs a character model");
-    instance = p_world.CreateCharacter(md3, nullptr, false);
+    auto* fbx = model ? Supports<IZqFBXScene>(model) : nullptr;
+    if (model && !md3 && !fbx) throw EZqError("a character needs a character model or an FBX scene");
+    instance = model ? p_world.CreateCharacter(md3, fbx, false) : p_world.CreateCharacterWithoutModel();
     p_world.List(instance, TZqInstanceList::Character);
   } else {
     throw EZqError("bad instance kind \"" + kind + "\"");
@@ -900,12 +951,49 @@ void TZqHostProject::TReader::Character(TFields& f) {
   const std::string skin = f.Text();
   const double scale = f.Number(), width = f.Number();
   const int take = f.Integer(), leg = f.Integer(), torso = f.Integer();
+  // Older files end here: standing still, not autonomous.
+  const double speed = f.More() ? f.Number() : 0;
+  const bool autonomous = f.More() ? f.Flag() : false;
   f.Done();
   person->SetSkin(skin);
   person->SetScale(scale);
   person->SetWidth(width);
   person->SetCurrentTake(take);
   person->SetAnimations(leg, torso);
+  person->SetSpeed(speed);
+  person->SetAutonomous(autonomous);
+}
+
+void TZqHostProject::TReader::State(TFields& f) {
+  TZqHostModelInstance* instance = dynamic_cast<TZqHostModelInstance*>(Known(f, "instance"));
+  const double elevation = f.Number();
+  const bool active = f.Flag(), moving = f.Flag();
+  const double cogHeight = f.Number(), cogPosition = f.Number(), rollAxis = f.Number();
+  f.Done();
+  instance->SetElevation(elevation);
+  instance->SetActive(active);
+  instance->SetMoving(moving);
+  instance->SetCenterOfGravityHeight(f.Single(cogHeight));
+  instance->SetCenterOfGravityPosition(f.Single(cogPosition));
+  instance->SetRollAxisHeight(f.Single(rollAxis));
+}
+
+void TZqHostProject::TReader::Motion(TFields& f) {
+  auto* m = dynamic_cast<TZqHostMovingObject*>(Known(f, "instance"));
+  if (!m) throw f.Fail("not a moving object");
+  const int customID = f.Integer();
+  const bool dontPitch = f.Flag(), dontRoll = f.Flag(), body = f.Flag();
+  const double bodyRoll = f.Number(), bodyPitch = f.Number();
+  const bool stationary = f.Flag(), pluginDriven = f.Flag();
+  f.Done();
+  m->SetCustomID(customID);
+  m->SetDontPitch(dontPitch);
+  m->SetDontRoll(dontRoll);
+  m->SetBodyDynamics(body);
+  m->SetBodyRollAngle(f.Single(bodyRoll));
+  m->SetBodyPitchAngle(f.Single(bodyPitch));
+  m->SetStationary(stationary);
+  m->SetPluginDriven(pluginDriven);
 }
 
 void TZqHostProject::TReader::Custom(TFields& f) {
@@ -914,8 +1002,12 @@ void TZqHostProject::TReader::Custom(TFields& f) {
   const std::string name = f.Text();
   TPoint3S position, angles;
   for (float* v : {&position.x, &position.y, &position.z, &angles.x, &angles.y, &angles.z})
-    *v = static_cast<float>(f.Number());
+    *v = f.Single();
   const bool visible = f.Flag();
+  // Older files end here.
+  const double dY = f.More() ? f.Number() : 0;
+  const double radius = f.More() ? f.Number() : 1;
+  const bool option = f.More() ? f.Flag() : false;
   f.Done();
   p_project.p_customObjects.Create(className, position, {}, true);
   TZqHostCustomObjectInstance* c = p_project.p_customObjects.Get(p_project.p_customObjects.Count() - 1);
@@ -925,6 +1017,9 @@ void TZqHostProject::TReader::Custom(TFields& f) {
   c->SetPitchAngle(angles.y);
   c->SetRollAngle(angles.z);
   c->SetVisible(visible);
+  c->SetDY(dY);
+  c->SetRadius(radius);
+  c->SetOptionFlag(option);
   p_customs["custom:" + g.ToString()] = c;
 }
 
@@ -940,7 +1035,7 @@ void TZqHostProject::TReader::Scenario(TFields& f) {
     f.Done();
     p_world.GUIDs().Preset(g);
     p_world.SetNextID(id);
-    TZqHostCar* car = p_world.CreateCar(model, position, yaw);
+    TZqHostCar* car = model ? p_world.CreateCar(model, position, yaw) : p_world.CreateCarWithoutModel(position, yaw);
     car->SetName(scenario->GetName());
     scenario->SetCar(car);
   }
@@ -990,15 +1085,41 @@ void TZqHostProject::TReader::Weather(TFields& f) {
   TZqHostWeather& w = p_world.Weather();
   w.SetRain(f.Flag());
   w.SetHeaviness(f.Number());
-  w.SetFlakeSize(static_cast<float>(f.Number()));
-  w.SetNoiseSize(static_cast<float>(f.Number()));
-  w.SetThickness(static_cast<float>(f.Number()));
+  w.SetFlakeSize(f.Single());
+  w.SetNoiseSize(f.Single());
+  w.SetThickness(f.Single());
   w.SetDrawSnowParicles(f.Flag());
   w.SetUseSnowTexture(f.Flag());
   const int wiper = f.Integer();
   f.Done();
   if (wiper < 0 || wiper > 255) throw f.Fail("bad wiper status");
   w.SetWiperStatus(static_cast<uint8_t>(wiper));
+}
+
+void TZqHostProject::TReader::Wipers(TFields& f) {
+  TZqHostWeather& w = p_world.Weather();
+  const float speed = f.Single(), maxAngle = f.Single(), x = f.Single(), y = f.Single();
+  const float interval = f.Single(), outer = f.Single(), inner = f.Single(), alpha = f.Single();
+  const bool drawTwo = f.Flag();
+  const float distance = f.Single();
+  const std::string shapeText = f.Peek();
+  const int shape = f.Integer();
+  const float vertical = f.Single(), fromEye = f.Single();
+  f.Done();
+  if (shape < 0 || shape > 255) throw f.Fail("bad wiper shape " + shapeText);
+  w.SetCustomWiperSpeed(speed);
+  w.SetWiperMaxAngle(maxAngle);
+  w.SetWiperOrigin(1, x);
+  w.SetWiperOrigin(2, y);
+  w.SetCustomWiperIntervalRatio(interval);
+  w.SetWiperOuterLengthRatio(outer);
+  w.SetWiperInnerLengthRatio(inner);
+  w.SetWiperAlphaRatio(alpha);
+  w.SetWiperDrawTwo(drawTwo);
+  w.SetWiperDistance(distance);
+  w.SetWiperShape(static_cast<uint8_t>(shape));
+  w.SetWiperVerticalAngle(vertical);
+  w.SetWiperDistanceFromEye(fromEye);
 }
 
 void TZqHostProject::TReader::Sun(TFields& f) {

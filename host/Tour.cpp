@@ -1,6 +1,11 @@
 #include "Tour.h"
 
 #include <algorithm>
+#include <array>
+#include <deque>
+#include <optional>
+#include <type_traits>
+#include <utility>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -10,6 +15,7 @@
 
 #include "TerravoxHost.h"
 #include "TourChatPeer.h"
+#include "TourForms.h"
 #include "TourParsing.h"
 #include "Vcl/ScriptedDialogs.h"
 #include "Vcl/Controls.h"
@@ -20,53 +26,55 @@
 
 namespace {
 
-// One typed argument of `event N`, parsed by the handler's signature.
+// The typed arguments of `event N`, read from its words in the order of
+// the event's signature.
 class TEventArguments {
  public:
-  TEventArguments(std::vector<std::string> args, TTerravoxHost& host) : p_args(std::move(args)), p_host(host) {}
+  TEventArguments(TArgs& words, TTerravoxHost& host) : p_words(words), p_host(host) {}
   template <class T>
   T Next();
-  void Done() const {
-    if (p_at != p_args.size())
-      throw EZqError("event: " + std::to_string(p_args.size() - p_at) + " argument(s) too many");
-  }
 
  private:
-  const std::string& Take(const char* what) {
-    if (p_at >= p_args.size()) throw EZqError(std::string("event: missing ") + what + " argument");
-    return p_args[p_at++];
-  }
-  std::vector<std::string> p_args;
-  size_t p_at = 0;
+  TArgs& p_words;
   TTerravoxHost& p_host;
+  // Bytes given as hexadecimal digits, kept while the handlers run; the
+  // size that follows them must be their count.
+  std::deque<std::string> p_bytes;
+  std::optional<size_t> p_sizeDue;
 };
 
 template <>
 double TEventArguments::Next<double>() {
-  return ParseDouble(Take("number"), "event argument");
+  return p_words.Number("number argument");
 }
 template <>
 int TEventArguments::Next<int>() {
-  return ParseInt(Take("whole number"), "event argument");
+  const int v = p_words.Int("whole-number argument");
+  if (p_sizeDue && static_cast<size_t>(v) != *p_sizeDue)
+    throw EZqUsage("the size after the bytes must be their count, " + std::to_string(*p_sizeDue));
+  p_sizeDue.reset();
+  return v;
 }
 template <>
 bool TEventArguments::Next<bool>() {
-  const std::string& t = Take("true or false");
-  if (t != "true" && t != "false") throw EZqError("event: \"" + t + "\" is not true or false");
-  return t == "true";
+  return p_words.OneOf("true or false", {"false", "true"}) == 1;
 }
 template <>
 std::string TEventArguments::Next<std::string>() {
-  const std::string& t = Take("text");
-  if (t.size() < 2 || t.front() != '"' || t.back() != '"') throw EZqError("event: text must be quoted, not " + t);
+  const std::string& t = p_words.Word("text argument");
+  if (t.size() < 2 || t.front() != '"' || t.back() != '"') throw EZqUsage("a text argument is quoted, not " + t);
   return t.substr(1, t.size() - 2);
 }
 template <>
+const void* TEventArguments::Next<const void*>() {
+  const std::string& bytes = p_bytes.emplace_back(HexBytes(p_words.Word("hex bytes"), "hex bytes"));
+  p_sizeDue = bytes.size();
+  return bytes.data();
+}
+template <>
 IZqScenarioClass* TEventArguments::Next<IZqScenarioClass*>() {
-  const std::string& kind = Take("scenario");
-  if (kind == "none") return nullptr;
-  if (kind != "scenario") throw EZqError("event: a scenario argument is scenario NAME or none, not " + kind);
-  const std::string& name = Take("scenario name");
+  if (p_words.OneOf("scenario or none", {"none", "scenario"}) == 0) return nullptr;
+  const std::string& name = p_words.Word("scenario name");
   if (TZqHostWorld* world = p_host.World())
     for (const auto& s : world->Scenarios())
       if (s->GetName() == name) return s.get();
@@ -74,27 +82,61 @@ IZqScenarioClass* TEventArguments::Next<IZqScenarioClass*>() {
 }
 template <>
 IZqCarInstance* TEventArguments::Next<IZqCarInstance*>() {
-  const std::string& kind = Take("car");
-  if (kind == "none") return nullptr;
-  if (kind != "car") throw EZqError("event: a car argument is car NAME or none, not " + kind);
-  const std::string& name = Take("car name");
+  if (p_words.OneOf("car or none", {"none", "car"}) == 0) return nullptr;
+  const std::string& name = p_words.Word("car name");
   if (TZqHostWorld* world = p_host.World())
     for (TZqHostCar* car : world->Cars())
       if (car->GetName() == name) return car;
   throw EZqError("event: no car \"" + name + "\"");
 }
 
-// Calls the handler when its method has the signature Args; false otherwise.
-template <class... Args>
-bool CallTyped(const TZqEventHandler& h, TEventArguments& args) {
-  auto* method = std::any_cast<std::function<void(Args...)>>(&h.method);
-  if (!method) return false;
-  // Braces: the arguments are parsed in order.
-  std::tuple<std::decay_t<Args>...> values{args.Next<std::decay_t<Args>>()...};
-  args.Done();
-  std::apply(*method, values);
-  return true;
+// The kinds of argument the tour can give.
+template <class T>
+constexpr bool kGivable = std::is_same_v<T, double> || std::is_same_v<T, int> || std::is_same_v<T, bool> ||
+                          std::is_same_v<T, std::string> || std::is_same_v<T, const void*> ||
+                          std::is_same_v<T, IZqScenarioClass*> || std::is_same_v<T, IZqCarInstance*>;
+
+// Reads an event's arguments by its signature, then raises it as the host
+// does (the trace hears it); answers how many handlers it reached.
+using TEventRaiser = size_t (*)(TTerravoxHost& host, TEventArguments& args, TArgs& words);
+
+template <PluginEventType E, class... A>
+TEventRaiser RaiserFor(std::function<void(A...)>*) {
+  if constexpr ((kGivable<std::decay_t<A>> && ...)) {
+    return [](TTerravoxHost& host, TEventArguments& args, TArgs& words) -> size_t {
+      // Braces: the arguments are read in order.
+      std::tuple<std::decay_t<A>...> values{args.template Next<std::decay_t<A>>()...};
+      words.Done();
+      size_t count = 0;
+      host.Dispatching([&] {
+        std::apply(
+            [&](auto&... v) {
+              RaiseEventGuarded<E>(
+                  &host,
+                  [&](const TZqEventHandler&, const auto& call) {
+                    call();
+                    ++count;
+                  },
+                  v...);
+            },
+            values);
+      });
+      return count;
+    };
+  } else {
+    return nullptr;  // a signature the tour cannot give
+  }
 }
+
+template <size_t... E>
+constexpr std::array<TEventRaiser, sizeof...(E)> EventRaisers(std::index_sequence<E...>) {
+  return {RaiserFor<static_cast<PluginEventType>(E)>(
+      static_cast<typename ZqEventTraits<static_cast<PluginEventType>(E)>::Method*>(nullptr))...};
+}
+
+// The plan view's scales the tour takes, in metres per pixel.
+constexpr double kMinPlanScale = 0.0001;
+constexpr double kMaxPlanScale = 10000;
 
 // The control with that caption in a hosted panel of the ribbon.
 TControl* FindCaption(TWinControl* parent, const std::string& caption) {
@@ -116,12 +158,12 @@ TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
   AddTraceCommand();
   AddPointCloudCommands();
   AddFileCommands();
+  AddUnitPeerCommands();
   // Commands kept in files of their own join the table here.
-  for (const char* name : {"chatpeer", "form"}) {
-    Add(name, std::string(name) + " ... (host/TourChatPeer.h)", [this, name](TArgs& a, std::ostream& out) {
-      TourChatPeerCommand(name, a.Rest(), out, p_outFolder);
-    });
-  }
+  Add("chatpeer", "chatpeer connect PORT NAME | send LINE | read [COUNT] | close",
+      [](TArgs& a, std::ostream& out) { TourChatPeerCommand(a.Rest(), out); });
+  Add("form", "form NAME [STEP]", [this](TArgs& a, std::ostream& out) { TourFormCommand(a, out, p_outFolder); });
+  AddSteps("form", TourFormStepUsages());
   ZqAddViewInputCommands(*this, p_host);
   Add("help", "help", std::bind_front(&TZqTour::Help, this));
 }
@@ -267,7 +309,8 @@ void TZqTour::Add(TZqTourCommand command) {
 }
 
 void TZqTour::Add(std::string name, std::string usage, std::function<void(TArgs& args, std::ostream& out)> action) {
-  Add({std::move(name), std::move(usage), [action = std::move(action)](std::istringstream& in, std::ostream& out) {
+  Add({std::move(name), std::move(usage),
+       [action = std::move(action)](std::istringstream& in, std::ostream& out) {
          TArgs args(in);
          action(args, out);
        }});
@@ -329,17 +372,17 @@ void TZqTour::ProjectCommand(TArgs& a, std::ostream& out) {
   }
   // A name or file may hold blanks.
   const std::string arg = a.Rest();
+  if (verb != "new" && verb != "save" && verb != "open") throw EZqUsage("unknown project command \"" + verb + "\"");
+  if (arg.empty()) throw EZqUsage(verb == "new" ? "missing project name" : "missing file name");
   if (verb == "new") {
     p_host.NewProject(arg);
     out << "project \"" << arg << "\" created\n";
   } else if (verb == "save") {
     p_host.SaveProject(OutPath(arg));
     out << "project saved as " << arg << "\n";
-  } else if (verb == "open") {
+  } else {
     p_host.OpenProject(OutPath(arg));
     out << "project \"" << p_host.GetProject()->GetName() << "\" opened from " << arg << "\n";
-  } else {
-    throw EZqError("unknown project command \"" + verb + "\"");
   }
 }
 
@@ -356,38 +399,26 @@ void TZqTour::Data(TArgs& a, std::ostream& out) {
     prefix = " " + verb + " " + name;
     verb = a.Take();
   }
-  const std::string idText = a.Take(), key = a.Take();
-  int id = ParseInt(idText, "data id");
+  if (verb != "set" && verb != "get") throw EZqUsage("unknown data command \"" + verb + "\"");
+  const int id = a.Int("data id");
+  const std::string key = a.Word("data key");
   if (verb == "set") {
     target->SetPluginData(id, key, a.Rest());
-  } else if (verb == "get") {
+  } else {
     a.Done();
     out << "data" << prefix << " " << id << " " << key << " = \"" << target->GetPluginData(id, key) << "\"\n";
-  } else {
-    throw EZqUsage("unknown data command \"" + verb + "\"");
   }
 }
 
 void TZqTour::Event(TArgs& a, std::ostream& out) {
-  const std::string n = a.Take();
-  int event = ParseInt(n, "event number");
-  if (event < 0 || event > 255) throw EZqError("event number out of range");
-  // The handler's signature says how many words it takes.
-  std::vector<std::string> words;
-  while (a.More()) words.push_back(a.Take());
-  size_t count = 0;
-  p_host.Dispatching([&] {
-    for (const TZqEventHandler& h : p_host.GetEventHandlers(static_cast<PluginEventType>(event))) {
-      if (h.live && !*h.live) continue;
-      TEventArguments args(words, p_host);
-      const bool called = CallTyped<>(h, args) || CallTyped<int>(h, args) || CallTyped<double>(h, args) ||
-                          CallTyped<bool>(h, args) || CallTyped<const std::string&>(h, args) ||
-                          CallTyped<IZqCarInstance*>(h, args) || CallTyped<IZqScenarioClass*>(h, args) ||
-                          CallTyped<IZqScenarioClass*, int32_t>(h, args);
-      if (!called) throw EZqError("event " + n + ": its handlers take arguments the tour cannot give");
-      ++count;
-    }
-  });
+  const int event = a.Int("event number");
+  if (event < 0 || event > 255) throw EZqUsage("an event number is 0 to 255, not " + std::to_string(event));
+  // Checked by the event's signature whether or not anyone hooked it.
+  static const auto raisers = EventRaisers(std::make_index_sequence<256>());
+  const TEventRaiser raise = raisers[static_cast<size_t>(event)];
+  if (!raise) throw EZqError("event " + std::to_string(event) + ": it takes arguments the tour cannot give");
+  TEventArguments args(a, p_host);
+  const size_t count = raise(p_host, args, a);
   out << "event " << event << " reached " << count << " handler(s)\n";
 }
 
@@ -406,21 +437,24 @@ void TZqTour::Camera(TArgs& a, std::ostream& out) {
     a.Take();
     // The plan view: straight down on (CX, CZ), M metres per pixel.
     double p[3];
-    for (double& x : p) x = ParseDouble(a.Take(), "plan view value");
+    for (double& x : p) x = a.Number("plan view value");
     // [EYE]: where the camera stands, EYE metres above that point, for
     // what judges detail by the distance to the eye; the picture stays.
-    const std::string eyeText = a.Take();
+    std::optional<double> eye;
+    if (a.More()) eye = a.Number("eye height");
     a.Done();
-    if (p[2] <= 0) throw EZqUsage("metres per pixel must be above 0");
+    if (!(p[2] >= kMinPlanScale && p[2] <= kMaxPlanScale))
+      throw EZqUsage("a plan scale is " + FloatToStr(kMinPlanScale) + " to " + FloatToStr(kMaxPlanScale) +
+                     " m per pixel, not " + FloatToStr(p[2]));
+    if (eye && !(*eye > 0)) throw EZqUsage("the eye must stand above the plan view's centre");
     TZqOpenGL* plan = p_host.PlanView().GetOpenGL();
     plan->SetPlanScale(p[2]);
     plan->GetCamera()->GetViewPoint()->SetIt(1, static_cast<float>(p[0]));
     plan->GetCamera()->GetViewPoint()->SetIt(3, static_cast<float>(p[1]));
-    if (!eyeText.empty()) {
-      const float eye = static_cast<float>(ParseDouble(eyeText, "eye height"));
+    if (eye) {
       GLPointClass* at = plan->GetCamera()->GetEyePoint();
       at->SetIt(1, static_cast<float>(p[0]));
-      at->SetIt(2, plan->GetCamera()->ViewPoint().Y() + eye);
+      at->SetIt(2, plan->GetCamera()->ViewPoint().Y() + static_cast<float>(*eye));
       at->SetIt(3, static_cast<float>(p[1]));
     }
     plan->Changed();
@@ -428,8 +462,11 @@ void TZqTour::Camera(TArgs& a, std::ostream& out) {
     return;
   }
   double v[6];
-  for (double& x : v) x = ParseDouble(a.Take(), "camera coordinate");
+  for (double& x : v) x = a.Number("camera coordinate");
   a.Done();
+  // An eye on its target looks nowhere.
+  auto same = [&](int i) { return static_cast<float>(v[i]) == static_cast<float>(v[i + 3]); };
+  if (same(0) && same(1) && same(2)) throw EZqUsage("the eye must not stand on its target");
   GLCameraClass* camera = p_host.View3D().GetOpenGL()->GetCamera();
   for (int i = 0; i < 3; ++i) {
     camera->GetEyePoint()->SetIt(i + 1, static_cast<float>(v[i]));
@@ -456,16 +493,40 @@ void TZqTour::Snapshot(TArgs& a, std::ostream& out) {
 
 void TZqTour::Click(TArgs& a, std::ostream& out) {
   const std::string caption = a.Rest();
-  TControl* button = nullptr;
-  for (TZqHostRibbonTab* tab : p_host.MainForm().Tabs())
-    for (int g = 0; g < tab->GetGroupCount() && !button; ++g)
-      if (TWinControl* panel = tab->GetGroup(g)->GetControl()) button = FindCaption(panel, caption);
+  if (caption.empty()) throw EZqUsage("missing caption");
+  // The button of that caption in a group named or captioned so (an empty
+  // group text: any group).
+  auto find = [&](const std::string& group, const std::string& text) -> TControl* {
+    for (TZqHostRibbonTab* tab : p_host.MainForm().Tabs())
+      for (int g = 0; g < tab->GetGroupCount(); ++g) {
+        IZqRibbonGroup* in = tab->GetGroup(g);
+        if (!group.empty() && in->GetName() != group && in->GetCaption() != group) continue;
+        if (TWinControl* panel = in->GetControl())
+          if (TControl* found = FindCaption(panel, text)) return found;
+      }
+    return nullptr;
+  };
+  // The whole text is a caption first ("Editor/ Player"), then GROUP/CAPTION
+  // at each slash in turn (two groups may both have an "Options").
+  TControl* button = find("", caption);
+  for (size_t slash = caption.find('/'); !button && slash != std::string::npos; slash = caption.find('/', slash + 1))
+    button = find(caption.substr(0, slash), caption.substr(slash + 1));
   if (!button) throw EZqError("no ribbon button \"" + caption + "\"");
   // As the user clicks: a hidden, disabled or modal-blocked button refuses;
   // an action-driven one runs its action. A modal form it opens is
   // answered by the tour's responder.
   p_host.Dispatching([&] { button->Click(); });
   out << "clicked \"" << caption << "\"\n";
+}
+
+void TZqTour::Menu(TArgs& a, std::ostream& out) {
+  const std::string caption = a.Rest();
+  if (caption.empty()) throw EZqUsage("missing caption");
+  // As the user picks it from the main menu: a disabled item refuses.
+  bool found = false;
+  p_host.Dispatching([&] { found = p_host.MainForm().ClickMenuItem(caption); });
+  if (!found) throw EZqError("no main-menu item \"" + caption + "\"");
+  out << "menu \"" << caption << "\" clicked\n";
 }
 
 void TZqTour::SceneCommand(TArgs& a, std::ostream& out) {
@@ -534,7 +595,11 @@ void TZqTour::Unload(TArgs& a, std::ostream& out) {
 
 void TZqTour::Help(TArgs& a, std::ostream& out) {
   a.Done();
-  for (const TZqTourCommand& c : p_commands) out << c.usage << "\n";
+  for (const TZqTourCommand& c : p_commands) {
+    out << c.usage << "\n";
+    if (const auto steps = p_steps.find(c.name); steps != p_steps.end())
+      for (const std::string& step : steps->second) out << "  " << step << "\n";
+  }
 }
 
 void TZqTour::AddBuiltInCommands() {
@@ -546,12 +611,13 @@ void TZqTour::AddBuiltInCommands() {
   command("objects", "objects {IID}", &TZqTour::Objects);
   command("project", "project new NAME | save FILE | open FILE | close", &TZqTour::ProjectCommand);
   command("data", "data [KIND NAME] set ID KEY VALUE | get ID KEY", &TZqTour::Data);
-  command("event", "event N ARG...", &TZqTour::Event);
+  command("event", "event N [ARG...] (by its signature: NUMBER, true|false, \"TEXT\", HEX SIZE, car NAME|none, scenario NAME|none)", &TZqTour::Event);
   command("step", "step DT [COUNT]", &TZqTour::StepCommand);
   command("camera", "camera EX EY EZ LX LY LZ | plan CX CZ M [EYE]", &TZqTour::Camera);
   command("paint", "paint", &TZqTour::Paint);
   command("snapshot", "snapshot 3d|plan FILE", &TZqTour::Snapshot);
-  command("click", "click CAPTION", &TZqTour::Click);
+  command("click", "click CAPTION | GROUP/CAPTION", &TZqTour::Click);
+  command("menu", "menu CAPTION", &TZqTour::Menu);
   command("scene",
           "scene road straight LENGTH [LANES [WIDTH]] | road curve LENGTH RADIUS [LANES [WIDTH]] | car NAME DISTANCE "
           "SPEED [LANE] | drive NAME|none | show",

@@ -6,19 +6,23 @@
 // starting with # are skipped.
 //
 //   echo, plugins, objects, project, data, event, step, camera, paint,
-//   snapshot, click, scene, ribbon, logserver, expect, unload (Tour.cpp);
+//   snapshot, click, menu, scene, ribbon, logserver, expect, unload (Tour.cpp);
 //   model, road, intersection, waypoint, terrain, car, traffic, instance,
 //   moving, character, simulation, drive, scenario, context, weather, custom,
-//   pedestrians, pedal, cluster, service, world (TourWorld.cpp); ini, udp, file
-//   (TourFiles.cpp); trace (TourTrace.cpp); chatpeer, form
-//   (TourChatPeer.cpp); pointcloud, planview, profileeditor,
-//   sectioneditor, select, switch, compare
+//   pedestrians, pedal, cluster, service, world (TourWorld.cpp); ini, udp,
+//   file (TourFiles.cpp); trace (TourTrace.cpp); chatpeer (TourChatPeer.cpp);
+//   form and its steps, one table (TourForms.cpp); pointcloud, planview,
+//   profileeditor, sectioneditor, select, switch, compare
 //   (TourPointCloud.cpp); view3d, the mouse and keys in the 3D view, mouse
 //   and visual (TourInput.cpp).
 //
+// A new verb goes into its file's table with its usage; a new form step
+// into the table of TourForms.cpp.
+//
 // Headings are in degrees: 0 faces +z, 90 faces +x. `camera plan CX CZ M`
 // centres the plan view (640 x 480, north up) on (CX, CZ) at M metres per
-// pixel. A dialog the script did not expect fails the line that opened it.
+// pixel (0.0001 to 10000). A dialog the script did not expect fails the line
+// that opened it.
 // FILE names are relative to the output folder.
 #pragma once
 
@@ -28,6 +32,7 @@
 #include <string>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "TourParsing.h"
@@ -59,6 +64,10 @@ class TZqTour {
   // Adds a command that reads its words through TArgs.
   void Add(std::string name, std::string usage, std::function<void(TArgs& args, std::ostream& out)> action);
   const std::vector<TZqTourCommand>& Commands() const { return p_commands; }
+  // Usage lines of a command's steps (form's), which `help` prints after
+  // the command's own.
+  void AddSteps(const std::string& name, std::vector<std::string> usages) { p_steps[name] = std::move(usages); }
+  const std::map<std::string, std::vector<std::string>>& Steps() const { return p_steps; }
 
  private:
   std::string OutPath(const std::string& name) const;
@@ -75,6 +84,7 @@ class TZqTour {
   void Paint(TArgs& a, std::ostream& out);
   void Snapshot(TArgs& a, std::ostream& out);
   void Click(TArgs& a, std::ostream& out);
+  void Menu(TArgs& a, std::ostream& out);
   void SceneCommand(TArgs& a, std::ostream& out);
   void Ribbon(TArgs& a, std::ostream& out);
   void LogServer(TArgs& a, std::ostream& out);
@@ -90,6 +100,8 @@ class TZqTour {
   void AddFileCommands();
   // The point-cloud and editor commands (TourPointCloud.cpp).
   void AddPointCloudCommands();
+  // The steering and brake unit on loopback, and user variables (TourUnitPeer.cpp).
+  void AddUnitPeerCommands();
   const TZqTourCommand* Find(const std::string& name) const;
   // A project object that keeps plug-in data, by kind word and name.
   IZqPersistentObject* FindPersistent(const std::string& kind, const std::string& name) const;
@@ -99,4 +111,5 @@ class TZqTour {
   // Answers the dialogs while the tour runs.
   std::unique_ptr<TScriptedDialogResponder> p_responder;
   std::vector<TZqTourCommand> p_commands;
+  std::map<std::string, std::vector<std::string>> p_steps;
 };

@@ -121,3 +121,13 @@ inline std::string HexText(const void* data, size_t size) {
   for (size_t i = 0; i < size; ++i) text += {digits[bytes[i] >> 4], digits[bytes[i] & 15]};
   return text;
 }
+
+// Bytes written as hexadecimal digits, two a byte; anything else is an
+// EZqUsage naming `what`.
+inline std::string HexBytes(const std::string& text, const char* what) {
+  if (text.size() % 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    throw EZqUsage("bad " + std::string(what) + " \"" + text + "\"");
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); i += 2) bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+  return bytes;
+}

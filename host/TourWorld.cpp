@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -65,15 +66,6 @@ uint32_t ParseColour(const std::string& text) {
   return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
 }
 
-std::string HexBytes(const std::string& text) {
-  if (text.size() % 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    throw EZqUsage("bad hex data \"" + text + "\"");
-  std::string bytes;
-  for (size_t i = 0; i < text.size(); i += 2)
-    bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
 // The commands, one function each.
 
 void Model(TTerravoxHost& host, TArgs& a, std::ostream& out) {
@@ -95,6 +87,9 @@ void Model(TTerravoxHost& host, TArgs& a, std::ostream& out) {
     group = static_cast<int>(at - std::begin(kZqModelGroupNames));
   }
   if (l <= 0 || w <= 0 || h <= 0) throw EZqUsage("a model's length, width and height must be above 0");
+  // The origin is the front axle: within the body, from its back to its front.
+  if (front < 0 || front > l)
+    throw EZqUsage("the front overhang must be 0 to the length " + FloatToStr(l) + ", not " + FloatToStr(front));
   TZqHostWorld& world = WorldOf(host);
   const TPoint3D min{-w / 2, 0, front - l}, max{w / 2, h, front};
   static const int kinds[] = {ZqModelKind::Car, ZqModelKind::Truck, ZqModelKind::Signal, ZqModelKind::Scenery};
@@ -183,7 +178,7 @@ void Section(TTerravoxHost& host, TArgs& a, std::ostream& out) {
     const int index = a.Int("section number");
     a.Done();
     // The world passes over a section it lacks; the tour says so.
-    if (!world.Section(index)) throw EZqError("No section " + std::to_string(index));
+    if (!world.Section(index)) throw EZqUsage("No section " + std::to_string(index));
     world.DeleteSection(index);
     out << "section " << index << " deleted\n";
     return;
@@ -329,17 +324,35 @@ void Drive(TTerravoxHost& host, TArgs& a, std::ostream& out) {
 }
 
 void Driver(TTerravoxHost& host, TArgs& a, std::ostream& out) {
-  const size_t what =
-      a.OneOf("driver control", {"steering", "throttle", "brake", "clutch", "parkbrake", "gear", "engine", "button"});
+  const size_t what = a.OneOf("driver control", {"steering", "throttle", "brake", "clutch", "parkbrake", "gear",
+                                                  "engine", "button", "show"});
   TZqHostMainDriver& driver = WorldOf(host).Driver();
   std::ostringstream said;
+  if (what == 8) {
+    a.Done();
+    // What the driven car applied at its last step, after any plug-in's override.
+    TZqHostCar* car = WorldOf(host).DrivenCar();
+    out << "driver: car " << (car ? car->GetName() : std::string("none")) << ", mode " << driver.GetDriverMode();
+    if (car)
+      out << ", applied steering " << car->GetAppliedSteering() << ", throttle " << car->GetAppliedThrottle()
+          << ", brake " << car->GetAppliedBrake();
+    out << "\n";
+    return;
+  }
   if (what < 5) {
     const double v = a.Number("value");
     a.Done();
     void (TZqHostMainDriver::*set[])(double) = {&TZqHostMainDriver::SetSteering, &TZqHostMainDriver::SetThrottle,
                                                 &TZqHostMainDriver::SetBrake, &TZqHostMainDriver::SetClutch,
                                                 &TZqHostMainDriver::SetParkBrake};
+    double (TZqHostMainDriver::*get[])() = {&TZqHostMainDriver::GetSteering, &TZqHostMainDriver::GetThrottle,
+                                            &TZqHostMainDriver::GetBrake, &TZqHostMainDriver::GetClutch,
+                                            &TZqHostMainDriver::GetParkBrake};
     (driver.*set[what])(v);
+    // What the driver took: values past the control's travel are held at its end.
+    static const char* const names[] = {"steering", "throttle", "brake", "clutch", "parkbrake"};
+    out << "driver " << names[what] << " " << FloatToStr((driver.*get[what])()) << "\n";
+    return;
   } else if (what == 5) {
     const size_t gear = a.OneOf("gear", {"P", "R", "N", "D", "1", "2", "3", "4", "5"});
     a.Done();
@@ -394,6 +407,7 @@ void Scenario(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   TZqHostWorld& world = WorldOf(host);
   if (verb == 4) {
     a.Done();
+    if (!world.RunningScenario()) throw EZqUsage("no scenario is running");
     host.Dispatching([&] { world.StopScenario(); });
     out << "scenario stopped\n";
     return;
@@ -439,7 +453,7 @@ void Scenario(TTerravoxHost& host, TArgs& a, std::ostream& out) {
     TZqHostScenario& scenario = FindScenario(world, name);
     const std::string event = a.Word("event name");
     const std::string procedure = a.Word("procedure name");
-    const std::string bytes = HexBytes(a.Word("hex data"));
+    const std::string bytes = HexBytes(a.Word("hex data"), "hex data");
     a.Done();
     FindEvent(scenario, event).AddProcedure(procedure, bytes.data(), static_cast<int>(bytes.size()));
     out << "scenario " << name << " event " << event << " procedure " << procedure << " added\n";
@@ -538,6 +552,12 @@ void Weather(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   }
   const double v = a.Number("value");
   a.Done();
+  // Heaviness and flake size are fractions; the noise size and thickness
+  // are sizes, kept as singles.
+  static const char* const names[] = {"rain", "heaviness", "flakesize", "noisesize", "thickness"};
+  if (field <= 2 ? !(v >= 0 && v <= 1) : !(v >= 0 && v <= std::numeric_limits<float>::max()))
+    throw EZqUsage(std::string("weather ") + names[field] + (field <= 2 ? " must be 0 to 1" : " must be 0 or above") +
+                   ", not " + FloatToStr(v));
   switch (field) {
     case 1: w.SetHeaviness(v); break;
     case 2: w.SetFlakeSize(static_cast<float>(v)); break;
@@ -636,7 +656,7 @@ void TZqTour::AddWorldCommands() {
   command("drive", "drive NAME|none", &Drive);
   command("driver",
           "driver steering|throttle|brake|clutch|parkbrake V | gear P|R|N|D|1..5 | engine on|off | button "
-          "press|release N",
+          "press|release N | show",
           &Driver);
   command("editor", "editor open EVENT [ok|cancel]", &Editor);
   command("scenario",

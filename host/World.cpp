@@ -93,6 +93,26 @@ void TZqHostWorld::MergeResources(TZqHostThreeDeeModel* replaced, TZqHostThreeDe
   std::erase(p_models, replaced);
 }
 
+void TZqHostWorld::RemoveModel(IZqModelResource* model) {
+  if (!model) return;
+  const void* self = model->GetSelf();
+  auto same = [&](auto* r) { return static_cast<const void*>(static_cast<TZqHostDBObject*>(r)) == self; };
+  const size_t removed = std::erase_if(p_models, same) + std::erase_if(p_quakes, same) + std::erase_if(p_fbxScenes, same);
+  if (!removed) return;
+  auto* gone = TZqHostDBObject::FromSelf(self);
+  gone->MarkDeleted();
+  if (p_defaultCarModel && same(p_defaultCarModel)) p_defaultCarModel = nullptr;
+  // Trailers and unlisted instances too: nothing keeps pointing at it.
+  for (const auto& o : p_objects) {
+    auto* instance = dynamic_cast<TZqHostModelInstance*>(o.get());
+    IZqModelResource* shown = instance ? instance->GetResource() : nullptr;
+    if (!shown || shown->GetSelf() != self) continue;
+    if (auto* car = dynamic_cast<TZqHostCar*>(instance)) car->SetVehicleModel(nullptr);
+    instance->ForgetModel();
+  }
+  Raise<ZqEvent::ObjectRemoved>(static_cast<IZqObject*>(static_cast<IZqDBObject*>(gone)));
+}
+
 // ------------------------------------------------------------ instances
 
 void TZqHostWorld::StatusChanged(TZqHostModelInstance& instance, int kind) {
@@ -150,11 +170,25 @@ TZqHostCharacter* TZqHostWorld::CreateCharacter(IZqQuakeIII* md3, IZqFBXScene* f
   return character;
 }
 
+TZqHostCharacter* TZqHostWorld::CreateCharacterWithoutModel() {
+  auto* character = Make<TZqHostCharacter>(*this, p_guids.Next(), p_nextID++, nullptr, nullptr);
+  character->SetMoving(true);
+  return character;
+}
+
 TZqHostCar* TZqHostWorld::CreateCar(IZqModelResource* model, const TPoint3D& position, double yaw) {
   if (model && !Owns(model)) throw EZqError("The model belongs to another project");
   auto* studio = model ? Supports<IZqThreeDeeStudio>(model) : DefaultCarModel();
   if (!studio || !IsVehicleKind(studio->GetKind())) throw EZqError("A car needs a vehicle model");
-  auto* car = Make<TZqHostCar>(*this, p_guids.Next(), p_nextID++, studio);
+  return MakeCar(studio, position, yaw);
+}
+
+TZqHostCar* TZqHostWorld::CreateCarWithoutModel(const TPoint3D& position, double yaw) {
+  return MakeCar(nullptr, position, yaw);
+}
+
+TZqHostCar* TZqHostWorld::MakeCar(IZqThreeDeeStudio* model, const TPoint3D& position, double yaw) {
+  auto* car = Make<TZqHostCar>(*this, p_guids.Next(), p_nextID++, model);
   car->SetYawAngle(yaw);
   car->SetPosition(position);
   List(car, TZqInstanceList::Car);

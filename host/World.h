@@ -83,8 +83,10 @@ class TZqHostWorld {
   TZqHostQuakeIII* AddQuakeIII(const std::string& name);
   TZqHostFBXScene* AddFBXScene(const std::string& name);
   const std::vector<TZqHostThreeDeeModel*>& Models() const { return p_models; }
-  // Takes a model out of the list; it stays allocated for its instances.
-  void RemoveModel(TZqHostThreeDeeModel* model) { std::erase(p_models, model); }
+  // A model leaves its list; every instance that showed it then shows none
+  // (the default box), and 82 follows. It stays allocated, callable and
+  // unchanged until the world goes. Nothing for a model not listed.
+  void RemoveModel(IZqModelResource* model);
   const std::vector<TZqHostQuakeIII*>& QuakeIIIs() const { return p_quakes; }
   const std::vector<TZqHostFBXScene*>& FBXScenes() const { return p_fbxScenes; }
   // The model cars get when none is named.
@@ -98,10 +100,14 @@ class TZqHostWorld {
   TZqHostModelInstance* AddModelInstance(IZqModelResource* model, const TPoint3D& position, bool roadside = false);
   TZqHostMovingObject* CreateMovingObject(IZqModelResource* model, bool transient);
   TZqHostCharacter* CreateCharacter(IZqQuakeIII* md3, IZqFBXScene* fbx, bool transient = false);
+  // A character whose model left the project, as a project reads it back.
+  TZqHostCharacter* CreateCharacterWithoutModel();
   // Puts a made instance into its list (226, kind 0); listing twice or a
   // deleted instance raises.
   void List(TZqHostModelInstance* instance, TZqInstanceList list);
   TZqHostCar* CreateCar(IZqModelResource* model, const TPoint3D& position, double yaw);
+  // A car whose model left the project, as a project reads it back.
+  TZqHostCar* CreateCarWithoutModel(const TPoint3D& position, double yaw);
   // A car's trailer: an instance of the model in no list.
   TZqHostModelInstance* MakeTrailer(IZqThreeDeeStudio* model);
   TZqHostCar* AddTrafficVehicle(IZqModelResource* model, TZqHostLane& lane, double t, double speed);
@@ -280,6 +286,7 @@ class TZqHostWorld {
     --p_workDepth;
     RaiseCallbackError();
   }
+  TZqHostCar* MakeCar(IZqThreeDeeStudio* model, const TPoint3D& position, double yaw);
   void Unlist(TZqHostModelInstance* instance);
   void ReturnTraffic();
   void RemoveNow(TZqHostModelInstance* instance);

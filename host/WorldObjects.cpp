@@ -201,6 +201,11 @@ void TZqHostModelInstance::RemoveDestroyCallback(const void* owner) {
 
 void TZqHostModelInstance::Delete(bool) { p_world.Remove(this); }
 
+void TZqHostModelInstance::ForgetModel() {
+  p_resource = nullptr;
+  ++p_changes;
+}
+
 void TZqHostModelInstance::CallMove(double dt) {
   if (!Alive() || !p_move) return;
   TZqMoveCallback move = p_move;  // it may clear or replace itself
@@ -297,6 +302,14 @@ void TZqHostMovingObject::SetCustomID(int id) {
   if (Alive()) p_customID = id;
 }
 
+void TZqHostMovingObject::SetDontPitch(bool dontPitch) {
+  if (Alive()) p_dontPitch = dontPitch;
+}
+
+void TZqHostMovingObject::SetDontRoll(bool dontRoll) {
+  if (Alive()) p_dontRoll = dontRoll;
+}
+
 void TZqHostMovingObject::SetBodyDynamics(bool on) {
   if (Alive()) p_bodyDynamics = on;
 }
@@ -336,6 +349,12 @@ TZqHostCharacter::TZqHostCharacter(TZqHostWorld& world, const TGUID& guid, int i
 bool TZqHostCharacter::Answer(const TGUID& iid, void** out) {
   return AnswerInterface<IZqCharacterInstance, IZqLoggedCharacter>(this, iid, out) ||
          TZqHostMovingObject::Answer(iid, out);
+}
+
+void TZqHostCharacter::ForgetModel() {
+  p_md3 = nullptr;
+  p_fbx = nullptr;
+  TZqHostMovingObject::ForgetModel();
 }
 
 void TZqHostCharacter::SetSpeed(double kmh) {
@@ -415,7 +434,7 @@ int TZqHostQuakeIII::CheckAnimations(int leg, int torso) {
 
 void TZqHostQuakeIII::SetSpeed(double speed) {
   if (!std::isfinite(speed)) throw EZqError("A model's speed must be a finite number");
-  p_speed = speed;
+  if (!Deleted()) p_speed = speed;
 }
 
 double TZqHostQuakeIII::GetAnimationSpeed(int animation) {
@@ -426,12 +445,12 @@ void TZqHostQuakeIII::SetAnimationSpeed(int animation, double framesPerSecond) {
   if (animation < 0 || animation >= ANIMATION_COUNT) throw EZqError("No animation " + std::to_string(animation));
   if (!std::isfinite(framesPerSecond) || framesPerSecond < 0)
     throw EZqError("An animation's speed must be a finite number of frames per second");
-  p_frameRates[static_cast<size_t>(animation)] = framesPerSecond;
+  if (!Deleted()) p_frameRates[static_cast<size_t>(animation)] = framesPerSecond;
 }
 
 void TZqHostFBXScene::SetSpeed(double speed) {
   if (!std::isfinite(speed)) throw EZqError("A model's speed must be a finite number");
-  p_speed = speed;
+  if (!Deleted()) p_speed = speed;
 }
 
 void TZqHostCharacter::SetAutonomous(bool autonomous) {

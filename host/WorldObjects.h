@@ -34,7 +34,9 @@ class TZqHostResourceOf : public TZqHostDBObject, public virtual I, public virtu
 
   int GetKind() override { return p_kind; }
   std::string GetName() override { return p_name; }
-  void SetName(const std::string& name) override { p_name = name; }
+  void SetName(const std::string& name) override {
+    if (!Deleted()) p_name = name;
+  }
   TPoint3D GetBoundsMin() override { return p_min; }
   TPoint3D GetBoundsMax() override { return p_max; }
   std::string GetPicture() override { return p_picture; }
@@ -227,6 +229,11 @@ class TZqHostModelInstance : public TZqHostDBObject,
   void SetTransient(bool transient) { p_transient = transient; }
   void SetScriptable(bool scriptable) { p_scriptable = scriptable; }
   TZqHostMovements& Movements() { return p_movements; }
+  float CenterOfGravityHeight() const { return p_cogHeight; }
+  float CenterOfGravityPosition() const { return p_cogPosition; }
+  float RollAxisHeight() const { return p_rollAxisHeight; }
+  // Its model left the project: it shows none from now on.
+  virtual void ForgetModel();
   // Runs the move callback, if any.
   void CallMove(double dt);
   // Called as the instance goes: the destroy callbacks, once; then every
@@ -288,6 +295,10 @@ class TZqHostMovingObject : public TZqHostModelInstance,
   double GetPitchAngle() override { return p_pitch; }
   int GetCustomID() override { return p_customID; }
   void SetCustomID(int id) override;
+  bool GetDontPitch() override { return p_dontPitch; }
+  void SetDontPitch(bool dontPitch) override;
+  bool GetDontRoll() override { return p_dontRoll; }
+  void SetDontRoll(bool dontRoll) override;
   bool HasBodyDynamics() override { return p_bodyDynamics; }
   void SetBodyDynamics(bool on) override;
   float GetBodyRollAngle() override { return p_bodyRoll; }
@@ -319,6 +330,7 @@ class TZqHostMovingObject : public TZqHostModelInstance,
   bool Answer(const TGUID& iid, void** out) override;
   void SetLight(uint32_t bit, bool on);
 
+  bool p_dontPitch = false, p_dontRoll = false;
   bool p_bodyDynamics = false;
   float p_bodyRoll = 0, p_bodyPitch = 0;
   uint32_t p_lights = 0;
@@ -353,6 +365,8 @@ class TZqHostCharacter final : public TZqHostMovingObject,
   int FBXAnimationType() const { return p_fbxType; }
   bool GetAutonomous() override { return p_autonomous; }
   void SetAutonomous(bool autonomous) override;
+
+  void ForgetModel() override;
 
   // ---- logged: characters have no vehicle model
   IZqModelResource* GetModel() override { return nullptr; }

@@ -22,6 +22,12 @@ cases=(
   "Utils/pclTerrainPatchBuilder.cpp|#include \"model/pclPointCloudProxyList.h\"|no"
   "windows/F_RoadTable.cpp|#include \"Vcl/Clipbrd.h\"|yes"
   "roads/PCLRoad.cpp|#include \"model/pclPointCloudProxy.h\"|yes"
+  "pictures/pclShootingLocation.cpp|#include \"model/PointCloudModel.h\"|no"
+  "roads/pclSection.h|#include \"model/PointCloudModel.h\"|no"
+  "stores/pclCloudView.h|#include \"planes/PointsPlane.h\"|no"
+  "roads/pclRoadThing.h|#include \"roads/PCLRoad.h\"|yes"
+  "windows/F_pclLocationTable.cpp|#include \"shell/CloudPointsPluginMain.h\"|no"
+  "windows/F_pclPreviewWindow.cpp|#include \"shell/CloudPointsPluginWindows.h\"|yes"
 )
 failed=0 passed=0
 run() { bash "$work/tools/check-layout.sh" Plugins/Scanfield 2>&1; }

@@ -4,14 +4,19 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <unordered_set>
 
 #include "TallybookResourceForm.h"
 #include "TallybookTexts.h"
 #include "Vcl/ComCtrls.h"
 #include "Vcl/Dialogs.h"
+#include "ZqCore/ZqStrings.h"
 #include "ZqPluginCore/ZqCars.h"
+#include "ZqPluginCore/ZqLogged.h"
 #include "ZqPluginCore/ZqMainForm.h"
+#include "ZqPluginCore/ZqRoads.h"
 #include "ZqPluginCore/ZqScenario.h"
 
 std::string LogTimeStampNow() {
@@ -27,6 +32,17 @@ std::string LogTimeStampNow() {
   return text;
 }
 
+std::string RemoveInvalidSymbol(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) continue;
+    result.push_back(std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos ? c : '@');
+  }
+  return result;
+}
+
 // ------------------------------------------------------------ construction
 
 
@@ -37,7 +53,7 @@ void TTallybook::AfterConstruction() {
   p_logging = p_scenarioRunning = false;
   p_driverProfile = {};
   p_showProfile = p_startLog = p_stopLog = false;
-  p_realtimePlotters = Create<PlottersManagerClass>();
+  p_realtimePlotters = Create<PlottersManagerClass>(Services());
 
   p_headerProcList.clear();
   p_frameProcList.clear();
@@ -215,7 +231,7 @@ void TTallybook::PaintScene(TZqOpenGL*, ViewType) {}
 
 void TTallybook::PaintHUD(TZqOpenGL* view, ViewType) {
   IZqMainForm* mainForm = Services() ? Services()->GetMainForm() : nullptr;
-  if (mainForm && view && view == mainForm->GetOpenGL()) p_realtimePlotters->Draw(view);
+  if (mainForm && view && view == mainForm->GetOpenGL() && p_realtimePlotters) p_realtimePlotters->Draw(view);
 }
 
 void TTallybook::SetupCamera(TZqOpenGL*, ViewType) {}
@@ -312,6 +328,11 @@ void TTallybook::InitializeAndStartLogs() {
   if (p_logging || !p_logServer) return;
   UpdateAllContents();
   UpdateExportContents();
+  if (TheLogExportOptions.masterInfo.exportLogContents.ExportIt) {
+    CreateExportPath();
+    p_currentFileName = GetCurrentFileNameWithPath();
+  }
+  InitializeUDPClients();
 
   p_hostOutputList.clear();
   for (const HostInfoType& host : TheLogExportOptions.hostInfoList)
@@ -336,6 +357,8 @@ void TTallybook::InitializeAndStartLogs() {
 
   p_simulationTime = 0;
   p_startTime = LogTimeStampNow();
+  p_outputThread = Create<FileOutputThreadClass>();
+  p_outputThread->SetBufferSize(TheLogExportOptions.masterInfo.LogBufferSize);
   p_logServer->StartLogging(p_onLogMethods);
   p_setButtonStatusStartLog = true;
 
@@ -345,11 +368,19 @@ void TTallybook::InitializeAndStartLogs() {
 
 void TTallybook::StopLogs() {
   if (!p_logging || !p_logServer) return;
+  TerminateUDPClients();
   p_logServer->StopLogging(p_onLogMethods);
   p_setButtonStatusStopLog = true;
   ClearJoystickButtons();
   p_logServer->RemoveFrameStartExHandler(this);
   p_logServer->RemoveLogCallback(this);
+  if (p_outputThread) {
+    std::vector<TLostLogBytes> lost = p_outputThread->FlushLastBytesToFilesAndFreeStreams();
+    p_outputThread->Terminate();
+    p_outputThread->WaitFor();
+    p_outputThread.reset();
+    ReportLostBytes(lost);
+  }
   p_onLogMethods.clear();
   p_logging = false;
   p_runningEvents.clear();
@@ -367,7 +398,145 @@ void TTallybook::OnLogServerStartFrameEx(double dt) {
 }
 
 void TTallybook::OnLogServerPushLog(double, IZqObject* object, const TLogInstanceIdInformation& info) {
+  if (p_firstLog)
+    p_firstLog = false;
+  else if (!PassesLogInterval())
+    return;
+  const ExportLogContentsType& csv = TheLogExportOptions.masterInfo.exportLogContents;
+  int stream = 0;
+  std::string fileName;
+  if (csv.ExportIt) {
+    stream = GetStreamFileName(info, fileName);
+    std::error_code error;
+    if (!std::filesystem::exists(fileName, error)) {
+      // A file that cannot be made here keeps its rows in the writer, which
+      // reports them at the stop.
+      std::ofstream(fileName, std::ios::binary) << GetFileHeader() << "\r\n";
+    }
+  }
   UpdateValueOfAdditionalItems(info.Kind, object);
+  SendRowToHosts(object, info);
+  if (csv.ExportIt && p_outputThread) {
+    std::string row = BuildLogRow(csv.Contents, object, info);
+    row.append("\r\n");
+    p_outputThread->AddStringToStream(stream, fileName, row);
+  }
+}
+
+void TTallybook::ReportLostBytes(const std::vector<TLostLogBytes>& lost) {
+  if (!LogExportShowMessage) return;
+  for (const TLostLogBytes& l : lost) LogExportShowMessage(TallybookTextWith(105, {l.FileName, IntToStr(l.Bytes)}));
+}
+
+// ------------------------------------------------------------ log files
+
+std::string TTallybook::CreateExportPath() const {
+  std::string folder = (Services() ? Services()->GetDataRootFolder() : std::string()) + "/Log/";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return folder;
+}
+
+std::string TTallybook::GetCurrentFileNameWithPath() const {
+  std::string stamp;
+  for (char c : LogTimeStampNow().substr(0, 19))
+    if (c >= '0' && c <= '9') stamp.push_back(c);
+  std::string road = "Unknown Road";
+  IZqMainForm* mainForm = Services() ? Services()->GetMainForm() : nullptr;
+  IZqMainDriver* driver = mainForm ? mainForm->GetMainDriver() : nullptr;
+  IZqCarInstance* car = driver ? driver->GetCar() : nullptr;
+  if (IZqVehicleLogs* logs = Supports<IZqVehicleLogs>(car))
+    if (IZqRoad* onRoad = logs->GetRoad()) road = RemoveInvalidSymbol(onRoad->GetName());
+  const TLogExportDriverInfo& d = p_driverProfile;
+  return (Services() ? Services()->GetDataRootFolder() : std::string()) + "/Log/" + "Log_" + stamp + "_" + road + "_" +
+         RemoveInvalidSymbol(d.UserIdentifier) + "_" + std::to_string(d.male_female) + "_" + std::to_string(d.age) +
+         "_" + std::to_string(d.driving_years);
+}
+
+int TTallybook::GetStreamFileName(const TLogInstanceIdInformation& info, std::string& fileName) const {
+  if (!p_inMultiUserMode) {
+    fileName = p_currentFileName + ".csv";
+    return 0;
+  }
+  if (info.Kind == loOtherObjects) {
+    fileName = p_currentFileName + ".OtherMovingObjects.csv";
+    return 0;
+  }
+  if (info.ClientIndex <= 0) {
+    fileName = p_currentFileName + ".User_Master.csv";
+    return 1;
+  }
+  fileName = p_currentFileName + ".User_" + RemoveInvalidSymbol(info.ClientName) + "_" +
+             std::to_string(info.ClientIndex) + ".csv";
+  return info.ClientIndex + 1;
+}
+
+std::string TTallybook::GetFileHeader() const {
+  std::string header;
+  for (const LogItemType& column : TheLogExportOptions.masterInfo.exportLogContents.Contents) {
+    if (!header.empty()) header.push_back(',');
+    header.append(QuotedCell(column.name));
+  }
+  return header;
+}
+
+// ------------------------------------------------------------ UDP hosts
+
+void TTallybook::InitializeUDPClients() {
+  std::vector<HostInfoType>& hosts = TheLogExportOptions.hostInfoList;
+  p_udpHostReported.assign(hosts.size(), false);
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    HostInfoType& host = hosts[i];
+    if (!host.exportLogContents.ExportIt) continue;
+    if (!host.UDPClient.Client) host.UDPClient.Client = Create<TIdUDPClient>(nullptr);
+    TIdUDPClient& client = *host.UDPClient.Client;
+    try {
+      client.SetHost(host.UDPHostIP);
+      client.SetPort(static_cast<TIdPort>(host.UDPHostPort));
+      client.SetActive(true);
+    } catch (const std::exception& e) {
+      // Not connected: the host is skipped for the whole run.
+      p_udpHostReported[i] = true;
+      if (LogExportShowMessage)
+        LogExportShowMessage(TallybookTextWith(106, {host.UDPHostIP + ":" + std::to_string(host.UDPHostPort), e.what()}));
+    }
+  }
+}
+
+void TTallybook::TerminateUDPClients() {
+  for (HostInfoType& host : TheLogExportOptions.hostInfoList) {
+    if (!host.exportLogContents.ExportIt || !host.UDPClient.Client) continue;
+    host.UDPClient.Client->SetActive(false);
+    host.UDPClient.Client.reset();
+  }
+}
+
+void TTallybook::SendRowToHosts(IZqObject* object, const TLogInstanceIdInformation& info) {
+  std::vector<HostInfoType>& hosts = TheLogExportOptions.hostInfoList;
+  for (size_t i = 0; i < hosts.size() && i < p_hostOutputList.size(); ++i) {
+    HostInfoType& host = hosts[i];
+    TIdUDPClient* client = host.UDPClient.get();
+    if (!host.exportLogContents.ExportIt || !client || !client->GetActive()) continue;
+    if (host.ExportOnlyForSpecifiedMachines) {
+      bool takes = std::any_of(host.ClusterClientMachineNames.begin(), host.ClusterClientMachineNames.end(),
+                               [&](const std::string& name) {
+                                 return (name == "Master" && info.ClientIndex == 0) || name == info.ClientName;
+                               });
+      if (!takes) continue;
+    }
+    std::string row = BuildLogRow(p_hostOutputList[i], object, info);
+    try {
+      client->SendBuffer(TIdBytes(row.begin(), row.end()));
+    } catch (const std::exception& e) {
+      // The host misses this row; the others and the file still get theirs.
+      if (i < p_udpHostReported.size() && !p_udpHostReported[i]) {
+        p_udpHostReported[i] = true;
+        if (LogExportShowMessage)
+          LogExportShowMessage(
+              TallybookTextWith(106, {host.UDPHostIP + ":" + std::to_string(host.UDPHostPort), e.what()}));
+      }
+    }
+  }
 }
 
 void TTallybook::LogOptionsClick() {
@@ -420,12 +589,14 @@ void TTallybook::StopDrivingEvent(IZqCarInstance*) {
 
 void TTallybook::LogStartEvent(IZqEvent* event) {
   if (!event) return;
-  if (!event->GetPluginData(TALLYBOOK_DATA_ID, "ModelType_0").empty()) p_runningEvents.push_back(event->GetSelf());
+  if (!event->GetPluginData(TALLYBOOK_DATA_ID, "ModelType_0").empty()) p_runningEvents.push_back(event);
 }
 
 void TTallybook::LogStopEvent(IZqEvent* event) {
   if (!event) return;
-  auto it = std::find(p_runningEvents.begin(), p_runningEvents.end(), event->GetSelf());
+  const void* self = event->GetSelf();
+  auto it = std::find_if(p_runningEvents.begin(), p_runningEvents.end(),
+                         [self](IZqEvent* running) { return running->GetSelf() == self; });
   if (it != p_runningEvents.end()) p_runningEvents.erase(it);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LogExportOutputThread.h"
 #include "LogExportPlotters.h"
 #include "TallybookResourceForm.h"
 #include "TallybookOptions.h"
@@ -22,6 +23,13 @@
 
 struct IZqRibbonGroup;
 struct IZqEvent;
+struct IZqSceneObject;
+struct IZqCharacterInstance;
+struct IZqVehicleLogs;
+struct IZqDensityArea;
+struct IZqFluxLine;
+struct IZqPedalVehicle;
+struct IZqModelInstance;
 struct IZqScenarioClass;
 struct IZqDBObject;
 class TTabSheet;
@@ -113,7 +121,36 @@ class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLP
 
   // ---- log-server callbacks
   void OnLogServerStartFrameEx(double dt);
+  // One logged object: the interval gate, then its row to each UDP host and
+  // to the CSV file.
   void OnLogServerPushLog(double dt, IZqObject* object, const TLogInstanceIdInformation& info);
+
+  // ---- rows
+  // Whether the current frame is logged under the log interval.
+  bool PassesLogInterval();
+  // The object's row over those columns, the distance cells included, no
+  // trailing separator; empty for an object that is no scene object.
+  std::string BuildLogRow(const std::vector<LogItemType>& columns, IZqObject* object,
+                          const TLogInstanceIdInformation& info);
+  // The fractions of the vehicle's width beyond the left and the right
+  // edge of its lane; false (both 0) when its width is unknown.
+  bool CalculateLaneOverlap(double& left, double& right, IZqVehicleLogs* logs) const;
+
+  // ---- log files
+  // "Log_<start>_<road>_<user>_<g>_<age>_<years>" in the log folder.
+  std::string GetCurrentFileNameWithPath() const;
+  // The log folder, made with its parents when missing.
+  std::string CreateExportPath() const;
+  // The stream and file of an object's rows.
+  int GetStreamFileName(const TLogInstanceIdInformation& info, std::string& fileName) const;
+  // The CSV output's column names, quoted, without a line end.
+  std::string GetFileHeader() const;
+  const std::string& CurrentFileName() const { return p_currentFileName; }
+  FileOutputThreadClass* OutputThread() const { return p_outputThread.get(); }
+
+  // ---- UDP hosts
+  void InitializeUDPClients();
+  void TerminateUDPClients();
 
   // ---- the run's state, as the tests and the host's views see it
   bool IsLogging() const { return p_logging; }
@@ -122,8 +159,8 @@ class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLP
   bool StartRequested();
   bool StopRequested();
   bool ProfileRequested();
-  // Identities of the running log events, one per start.
-  const std::vector<const void*>& RunningEvents() const { return p_runningEvents; }
+  // The running log events, one entry per start.
+  const std::vector<IZqEvent*>& RunningEvents() const { return p_runningEvents; }
   double SavedLaneWidth() const { return p_savedLaneWidth; }
   // Seconds of the run so far, and the time stamp of its last row.
   double SimulationTime() const { return p_simulationTime; }
@@ -134,6 +171,8 @@ class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLP
   const std::array<bool, 33>& JoystickButtonsDown() const { return p_downJoystickButtons; }
   const std::array<bool, 33>& JoystickButtonsUp() const { return p_upJoystickButtons; }
   PlottersManagerClass& Plotters() const { return *p_realtimePlotters; }
+  TLogExportDriverInfo& DriverProfile() { return p_driverProfile; }
+  bool InMultiUserMode() const { return p_inMultiUserMode; }
   // One dictionary per header procedure, and the order their columns go in.
   const std::vector<Owned<ZqLoggerDictionaryClass>>& LoggerDictionaries() const { return p_loggerDictList; }
   const std::vector<int>& CallBackProcOrder() const { return p_callBackProcOrderList; }
@@ -149,7 +188,7 @@ class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLP
   bool p_scenarioRunning = false;
   bool p_showProfile = false, p_startLog = false, p_stopLog = false;  // under the lock
   std::mutex p_logExportLock;
-  std::vector<const void*> p_runningEvents;  // identities of running log events
+  std::vector<IZqEvent*> p_runningEvents;
   double p_savedLaneWidth = 0;
   IZqLogServer* p_logServer = nullptr;
   double p_simulationTime = 0;
@@ -179,6 +218,37 @@ class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLP
   TGlowButton* p_buttonEdit = nullptr;
   TLogExportDriverInfo p_driverProfile;
   TLogStatus p_logStatus;
+  Owned<FileOutputThreadClass> p_outputThread;
+  std::vector<IZqModelInstance*> p_modelInstListScriptable;
+  // The row under construction and the views of its object.
+  struct TRowViews {
+    IZqObject* object = nullptr;
+    const TLogInstanceIdInformation* info = nullptr;
+    double heightReference = 0;
+    IZqSceneObject* scene = nullptr;
+    IZqCharacterInstance* character = nullptr;
+    IZqVehicleLogs* logs = nullptr;
+    IZqDensityArea* area = nullptr;
+    IZqFluxLine* flux = nullptr;
+    IZqPedalVehicle* pedal = nullptr;
+  };
+  std::string p_row;
+  TRowViews p_views;
+  // UDP hosts already told about a failed send in this run.
+  std::vector<bool> p_udpHostReported;
+
+  void AppendCell(const std::string& text);
+  bool AppendPluginCell(const LogItemType& column);
+  bool AppendPedalCell(const LogItemType& column);
+  bool AppendGeneralCell(const LogItemType& column);
+  bool AppendVehicleLogCell(const LogItemType& column);
+  bool AppendCollisionCell(const LogItemType& column);
+  bool AppendDensityAreaCell(const LogItemType& column);
+  bool AppendFluxLineCell(const LogItemType& column);
+  bool AppendRawInputCell(const LogItemType& column);
+  void AppendDistanceCells();
+  void SendRowToHosts(IZqObject* object, const TLogInstanceIdInformation& info);
+  void ReportLostBytes(const std::vector<TLostLogBytes>& lost);
 
   Owned<TFormTallybookResource> p_resourceForm;
 
@@ -192,6 +262,15 @@ class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLP
 
 // "yyyy-MM-dd hh:nn:ss.zzz" of the local time now.
 std::string LogTimeStampNow();
+
+// Each of \ / : * ? " < > | becomes '@', and control characters go, so the
+// text can stand in a file name.
+std::string RemoveInvalidSymbol(const std::string& text);
+// The text as one quoted CSV cell, its quotes doubled.
+std::string QuotedCell(const std::string& text);
+// A number as the rows write it: at most 15 significant digits, '.' as the
+// decimal mark.
+std::string LogNumber(double value);
 
 namespace Tallybook {
 extern Owned<TTallybook> ATallybook;

@@ -135,13 +135,7 @@ void Tell(const std::string& message) {
   if (LogExportShowMessage) LogExportShowMessage(message);
 }
 
-// Texts with one "%s".
-std::string TextWith(int number, const std::string& argument) {
-  std::string text = TallybookText(number);
-  size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, argument);
-  return text;
-}
+std::string TextWith(int number, const std::string& argument) { return TallybookTextWith(number, {argument}); }
 
 // Rounds halves to the even neighbour, as the settings do; false when the
 // value does not fit the type.

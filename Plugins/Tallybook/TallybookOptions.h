@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Indy/IdUDPClient.h"
 #include "ZqPluginCore/ZqLogServer.h"
 
 // ------------------------------------------------------------ columns
@@ -171,6 +172,9 @@ extern TLogItemDictionary AllContents;
 // (0) to "averageFlux" (96), "Button1" to "Button32" (97 to 128), "var 0" to
 // "var 511" (129 to 640).
 void BuildAllContents();
+// How many columns the catalogue gives; the columns of other plug-ins
+// follow them.
+inline constexpr int CATALOGUE_COLUMN_COUNT = 641;
 
 // One output's choice of columns.
 struct ExportLogContentsType {
@@ -202,6 +206,21 @@ struct LogOutputTargetsType {
   void Exclude(LogOutputTargetType t) { Bits = static_cast<uint8_t>(Bits & ~(1u << t)); }
 };
 
+// A host's sending client, held only during a log run; a copy of a host
+// has none.
+struct THostUDPClient {
+  Owned<TIdUDPClient> Client;
+  THostUDPClient() = default;
+  THostUDPClient(const THostUDPClient&) {}
+  THostUDPClient& operator=(const THostUDPClient&) {
+    Client.reset();
+    return *this;
+  }
+  THostUDPClient(THostUDPClient&&) = default;
+  THostUDPClient& operator=(THostUDPClient&&) = default;
+  TIdUDPClient* get() const { return Client.get(); }
+};
+
 // A UDP host: where its rows go and which stations' objects it takes.
 struct HostInfoType {
   ExportLogContentsType exportLogContents;
@@ -211,6 +230,7 @@ struct HostInfoType {
   bool ExportOnlyForSpecifiedMachines = false;
   std::string UDPHostIP = "127.0.0.1";
   int32_t UDPHostPort = 4000;
+  THostUDPClient UDPClient;  // while a log run goes on
 
   // A new host: export on, every column chosen, "127.0.0.1", 4000,
   // stations "Master;", filter off.

@@ -19,26 +19,14 @@
 #include "Vcl/Thread.h"
 #include "Windows/ZqDeviceLibrary.h"
 #include "ZqPluginControls/Environment.h"
+#include "StepPeriods.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kCycles = 250;
 
-struct TPercentiles {
-  double p50 = 0, p99 = 0;
-};
-TPercentiles g_thread, g_bare;
-
-TPercentiles Periods(const std::vector<Clock::time_point>& starts) {
-  std::vector<double> periods;
-  for (size_t i = 1; i < starts.size(); ++i)
-    periods.push_back(std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count());
-  std::sort(periods.begin(), periods.end());
-  if (periods.empty()) return {};
-  auto at = [&](double q) { return periods[std::min(periods.size() - 1, static_cast<size_t>(q * periods.size()))]; };
-  return {at(0.5), at(0.99)};
-}
+TStepPeriods g_thread, g_bare;
 
 void BM_IOThreadPeriod(benchmark::State& state) {
   std::filesystem::path settings = std::filesystem::temp_directory_path() / "helmdeck-io-bench";
@@ -81,7 +69,7 @@ void BM_IOThreadPeriod(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begun).count());
     thread->ReleaseHardware();
     starts.resize(static_cast<size_t>(taken.load()));
-    g_thread = Periods(starts);
+    g_thread = StepPeriods(starts);
   }
   dlclose(control);
   std::filesystem::remove_all(settings);
@@ -96,7 +84,7 @@ void BM_BareSleepLoop(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begun).count());
-    g_bare = Periods(starts);
+    g_bare = StepPeriods(starts);
   }
 }
 

@@ -338,6 +338,24 @@ void TControl::PressKey(uint16_t key, TShiftState shift, char ch) {
   AfterUserAction();
 }
 
+void TControl::TypeText(const std::string& text) {
+  for (const char c : text) {
+    uint16_t key = 0;  // a character without a key of its own comes as the character alone
+    TShiftState shift;
+    if (c >= 'a' && c <= 'z') {
+      key = static_cast<uint16_t>(c - 'a' + 'A');
+    } else if (c >= 'A' && c <= 'Z') {
+      key = static_cast<uint16_t>(c);
+      shift = {ssShift};
+    } else if (c >= '0' && c <= '9') {
+      key = static_cast<uint16_t>(c);
+    } else if (c == ' ') {
+      key = VK_SPACE;
+    }
+    PressKey(key, shift, c);
+  }
+}
+
 void TControl::PressMouse(TMouseButton button, int x, int y, TShiftState shift) {
   CheckUserCanReach("press the mouse on");
   auto* self = dynamic_cast<TWinControl*>(this);
@@ -553,4 +571,47 @@ void TWinControl::MoveFocus(TWinControl* control) {
   if (old) old->DoExit();
   // An exit handler may have sent the focus elsewhere (back, to refuse).
   if (control && p_focused == control) control->DoEnter();
+}
+
+// ---------------------------------------------------------------- pictures
+
+namespace {
+
+struct TPainterEntry {
+  std::type_index kind;
+  std::function<bool(const TControl&)> isOfKind;
+  TControlPainter<TControl> paint;
+};
+
+// Lives as long as the process: no painter of a module already gone is
+// destroyed at exit.
+std::vector<TPainterEntry>& Painters() {
+  static auto* painters = new std::vector<TPainterEntry>;
+  return *painters;
+}
+
+}  // namespace
+
+void RegisterControlPainterOf(std::type_index kind, std::function<bool(const TControl&)> isOfKind,
+                              TControlPainter<TControl> painter) {
+  UnregisterControlPainter(kind);
+  Painters().push_back({kind, std::move(isOfKind), std::move(painter)});
+}
+
+void UnregisterControlPainter(std::type_index kind) {
+  std::erase_if(Painters(), [&](const TPainterEntry& e) { return e.kind == kind; });
+}
+
+bool PaintControl(TControl& control, TBitmap& bitmap) {
+  const std::vector<TPainterEntry>& painters = Painters();
+  for (auto entry = painters.rbegin(); entry != painters.rend(); ++entry) {
+    if (!entry->isOfKind(control)) continue;
+    // A copy: a painter may register or unregister others.
+    const TControlPainter<TControl> paint = entry->paint;
+    bitmap.SetSize(0, 0);
+    bitmap.SetSize(std::max(control.GetClientWidth(), 0), std::max(control.GetClientHeight(), 0));
+    paint(control, bitmap);
+    return true;
+  }
+  return false;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "Vcl/ActnList.h"
@@ -195,6 +196,9 @@ class ZQ_API TControl : public TComponent, public TActionClient {
   // space, Enter, Esc, Backspace) and key up, after the form's shortcuts;
   // Enter and Esc press the form's default and cancel buttons.
   void PressKey(uint16_t key, TShiftState shift = {}, char ch = '\0');
+  // The user types the text a key at a time: each character's key (Shift
+  // for capitals) with that character, as PressKey; a handler may drop one.
+  void TypeText(const std::string& text);
   // Mouse at client coordinates.
   void PressMouse(TMouseButton button, int x, int y, TShiftState shift = {});
   void MoveMouse(int x, int y, TShiftState shift = {});
@@ -371,3 +375,27 @@ class ZQ_API TMouse {
   TPoint p_pos;
 };
 extern ZQ_API TMouse* Mouse;
+
+// ---------------------------------------------------------------- pictures
+
+// Paints a control as it shows into `bitmap`, which comes at the control's
+// client size and wholly transparent.
+template <class T>
+using TControlPainter = std::function<void(T& control, TBitmap& bitmap)>;
+
+ZQ_API void RegisterControlPainterOf(std::type_index kind, std::function<bool(const TControl&)> isOfKind,
+                                     TControlPainter<TControl> painter);
+// The painter of a kind of control (and of the kinds derived from it that
+// have none of their own): of the kinds a control is of, the one
+// registered last paints it. Registering a kind again replaces its
+// painter. A module unregisters its kinds before it goes.
+template <class T>
+void RegisterControlPainter(TControlPainter<T> painter) {
+  RegisterControlPainterOf(
+      typeid(T), [](const TControl& c) { return dynamic_cast<const T*>(&c) != nullptr; },
+      [painter = std::move(painter)](TControl& c, TBitmap& bitmap) { painter(dynamic_cast<T&>(c), bitmap); });
+}
+ZQ_API void UnregisterControlPainter(std::type_index kind);
+// A picture of the control at its client size; false (the bitmap
+// untouched) when no kind it is of paints itself.
+ZQ_API bool PaintControl(TControl& control, TBitmap& bitmap);

@@ -269,3 +269,54 @@ Owned<TBitmap> TShape::Render() const {
     }
   return image;
 }
+
+// ---------------------------------------------------------------- pictures
+
+namespace {
+
+// The picture, placed in the image as it shows it.
+void PaintImage(TImage& image, TBitmap& bitmap) {
+  TGraphic* graphic = image.GetPicture().GetGraphic();
+  if (!graphic || graphic->Empty()) return;
+  TBitmap picture;
+  graphic->AssignTo(picture);
+  const int w = bitmap.GetWidth(), h = bitmap.GetHeight(), pw = picture.GetWidth(), ph = picture.GetHeight();
+  int dw = pw, dh = ph;
+  if (image.GetStretch() || (image.GetProportional() && (pw > w || ph > h))) {
+    dw = w;
+    dh = h;
+    if (image.GetProportional()) {
+      const double scale = std::min(static_cast<double>(w) / pw, static_cast<double>(h) / ph);
+      dw = std::max(1, static_cast<int>(std::lround(pw * scale)));
+      dh = std::max(1, static_cast<int>(std::lround(ph * scale)));
+    }
+  }
+  const bool centred = image.GetCenter() || (image.GetStretch() && image.GetProportional());
+  const int x = centred ? (w - dw) / 2 : 0, y = centred ? (h - dh) / 2 : 0;
+  if (dw == pw && dh == ph)
+    bitmap.DrawOver(x, y, picture);
+  else
+    bitmap.StretchDraw(Bounds(x, y, dw, dh), picture);
+}
+
+// The panel's colour, and over it each shown control it holds that paints
+// itself, in their order.
+void PaintPanel(TPanel& panel, TBitmap& bitmap) {
+  const TColor colour = ColorToRGB(panel.GetColor());
+  bitmap.Fill({ColorRed(colour), ColorGreen(colour), ColorBlue(colour), 255});
+  for (int i = 0; i < panel.GetControlCount(); ++i) {
+    TControl* child = panel.GetControl(i);
+    TBitmap picture;
+    if (child->GetVisible() && PaintControl(*child, picture))
+      bitmap.DrawOver(child->GetLeft(), child->GetTop(), picture);
+  }
+}
+
+[[maybe_unused]] const bool registered = [] {
+  RegisterControlPainter<TPanel>(&PaintPanel);
+  RegisterControlPainter<TImage>(&PaintImage);
+  RegisterControlPainter<TShape>([](TShape& shape, TBitmap& bitmap) { bitmap.Draw(0, 0, *shape.Render()); });
+  return true;
+}();
+
+}  // namespace

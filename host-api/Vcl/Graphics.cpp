@@ -195,6 +195,48 @@ void TBitmap::Draw(int x, int y, const TBitmap& source) {
   }
 }
 
+void TBitmap::DrawOver(int x, int y, const TBitmap& source) {
+  for (int sy = 0; sy < source.p_height; ++sy) {
+    const int ty = y + sy;
+    if (ty < 0 || ty >= p_height) continue;
+    const TRGBA* from = source.ScanLine(sy);
+    TRGBA* to = ScanLine(ty);
+    for (int sx = 0; sx < source.p_width; ++sx) {
+      const int tx = x + sx;
+      if (tx < 0 || tx >= p_width) continue;
+      const TRGBA s = from[sx];
+      TRGBA& d = to[tx];
+      if (s.A == 255 || d.A == 0) {
+        d = s;
+        continue;
+      }
+      // Source over destination, in whole numbers.
+      const int a = s.A, rest = d.A * (255 - a) / 255, out = a + rest;
+      if (out == 0) continue;
+      auto mix = [&](uint8_t sc, uint8_t dc) { return static_cast<uint8_t>((sc * a + dc * rest) / out); };
+      d = {mix(s.R, d.R), mix(s.G, d.G), mix(s.B, d.B), static_cast<uint8_t>(out)};
+    }
+  }
+}
+
+void TBitmap::StretchDraw(const TRect& r, const TBitmap& source) {
+  const int w = r.Right - r.Left, h = r.Bottom - r.Top;
+  const int sw = source.GetWidth(), sh = source.GetHeight();
+  if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
+  const int x0 = std::max(r.Left, 0), x1 = std::min(r.Right, p_width);
+  const int y0 = std::max(r.Top, 0), y1 = std::min(r.Bottom, p_height);
+  for (int y = y0; y < y1; ++y) {
+    const int sy = static_cast<int>(static_cast<int64_t>(y - r.Top) * sh / h);
+    const TRGBA* from = source.ScanLine(sy);
+    TRGBA* to = ScanLine(y);
+    for (int x = x0; x < x1; ++x) {
+      TRGBA pixel = from[static_cast<int64_t>(x - r.Left) * sw / w];
+      pixel.A = 255;
+      to[x] = pixel;
+    }
+  }
+}
+
 void TBitmap::LoadFromMemory(const void* data, size_t size) {
   auto* bytes = static_cast<const uint8_t*>(data);
   TDecoded decoded;

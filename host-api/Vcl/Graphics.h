@@ -125,6 +125,11 @@ class ZQ_API TBitmap : public TGraphic {
   void Fill(TRGBA pixel);
   // Copies `source` with its top-left corner at (x, y), clipped.
   void Draw(int x, int y, const TBitmap& source);
+  // As Draw, laying `source` over what is there by its alpha (transparent
+  // pixels leave this one's showing).
+  void DrawOver(int x, int y, const TBitmap& source);
+  // `source` scaled into the rectangle (nearest pixel), clipped, opaque.
+  void StretchDraw(const TRect& r, const TBitmap& source);
 
   // PNG or BMP (24 and 32 bits, uncompressed), told by their signature.
   // A file that is no such picture, or is cut short, raises EZqError

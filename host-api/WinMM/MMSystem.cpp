@@ -155,6 +155,7 @@ std::map<UINT, int> periodRequests;
 
 std::mutex beepLock;
 std::vector<double> beeps;
+std::vector<UINT> beepTypes;
 
 bool InRange(UINT period) { return period >= WINMM_PERIOD_MIN && period <= WINMM_PERIOD_MAX; }
 
@@ -209,9 +210,10 @@ int WinMMOutstandingPeriodRequests(UINT period) {
 
 int WinMMActiveEventCount() { return Service().Count(); }
 
-bool MessageBeep(UINT) {
+bool MessageBeep(UINT type) {
   std::lock_guard<std::mutex> lock(beepLock);
   beeps.push_back(VclClockSeconds());
+  beepTypes.push_back(type);
   return true;
 }
 
@@ -220,7 +222,13 @@ std::vector<double> WinMMRecordedBeeps() {
   return beeps;
 }
 
+std::vector<UINT> WinMMRecordedBeepTypes() {
+  std::lock_guard<std::mutex> lock(beepLock);
+  return beepTypes;
+}
+
 void WinMMClearRecordedBeeps() {
   std::lock_guard<std::mutex> lock(beepLock);
   beeps.clear();
+  beepTypes.clear();
 }

@@ -67,7 +67,10 @@ ZQ_API int WinMMActiveEventCount();
 // ---- the system beep
 
 inline constexpr UINT MB_OK = 0;
-// Records a beep at the host clock's time.
+inline constexpr UINT MB_ICONINFORMATION = 0x40;
+// Records a beep of that type at the host clock's time.
 ZQ_API bool MessageBeep(UINT type);
 ZQ_API std::vector<double> WinMMRecordedBeeps();
+// The types of the recorded beeps, in the same order.
+ZQ_API std::vector<UINT> WinMMRecordedBeepTypes();
 ZQ_API void WinMMClearRecordedBeeps();

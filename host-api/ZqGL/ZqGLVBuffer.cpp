@@ -160,3 +160,12 @@ void ZqGLVBufferObjectClass::FreeGLBuffers() {
     p_Marks[i] = p_Marks[i] || !p_Data[i].empty();
   }
 }
+
+void DisableVBO() {
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}

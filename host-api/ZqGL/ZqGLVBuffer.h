@@ -99,3 +99,8 @@ class ZQ_API ZqGLVBufferObjectClass : public TObject {
   GLuint p_TextureName = 0;
   void* p_TextureObject = nullptr;
 };
+
+// Leaves vertex-buffer drawing: no buffer bound to the array and element
+// targets and no client arrays enabled, so immediate-mode drawing that
+// follows takes nothing from a buffer. Needs a current context.
+ZQ_API void DisableVBO();

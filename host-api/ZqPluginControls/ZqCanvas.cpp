@@ -300,20 +300,4 @@ void TZqCanvas::TextRect(const TRect& clip, int x, int y, const std::string& tex
   p_texts.push_back({{x, y}, text, p_font.Color});
 }
 
-void TZqCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
-  const int w = r.Right - r.Left, h = r.Bottom - r.Top;
-  const int sw = bitmap.GetWidth(), sh = bitmap.GetHeight();
-  if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
-  const int x0 = std::max(r.Left, 0), x1 = std::min(r.Right, GetWidth());
-  const int y0 = std::max(r.Top, 0), y1 = std::min(r.Bottom, GetHeight());
-  for (int y = y0; y < y1; ++y) {
-    const int sy = static_cast<int>(static_cast<int64_t>(y - r.Top) * sh / h);
-    const TRGBA* source = bitmap.ScanLine(sy);
-    TRGBA* target = p_bitmap->ScanLine(y);
-    for (int x = x0; x < x1; ++x) {
-      TRGBA pixel = source[static_cast<int64_t>(x - r.Left) * sw / w];
-      pixel.A = 255;
-      target[x] = pixel;
-    }
-  }
-}
+void TZqCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) { p_bitmap->StretchDraw(r, bitmap); }

@@ -374,3 +374,20 @@ bool ZqGLInvert(const TZqGLMatrix& m, TZqGLMatrix& inverse) {
 TZqGLMatrix ZqGLPixelProjection(int width, int height) {
   return Ortho(0, std::max(width, 1), std::max(height, 1), 0, -1, 1);
 }
+
+namespace {
+
+// The view, painted now; it covers what lies below it.
+[[maybe_unused]] const bool registered = [] {
+  RegisterControlPainter<TZqOpenGL>([](TZqOpenGL& view, TBitmap& bitmap) {
+    view.Refresh();
+    TBitmap painted;
+    view.DumpToBitmap(painted);
+    bitmap.Draw(0, 0, painted);
+    for (int y = 0; y < bitmap.GetHeight(); ++y)
+      for (TRGBA* p = bitmap.ScanLine(y), *end = p + bitmap.GetWidth(); p != end; ++p) p->A = 255;
+  });
+  return true;
+}();
+
+}  // namespace

@@ -81,3 +81,16 @@ void TZqPaintBox::DMoveTo(double x, double y) {
   TPoint p = WorldToCanvas(x, y);
   p_canvas.MoveTo(p.X, p.Y);
 }
+
+namespace {
+
+// What the box holds, painted now.
+[[maybe_unused]] const bool registered = [] {
+  RegisterControlPainter<TZqPaintBox>([](TZqPaintBox& box, TBitmap& bitmap) {
+    box.Repaint();
+    bitmap.Draw(0, 0, box.GetBitmap());
+  });
+  return true;
+}();
+
+}  // namespace

@@ -160,17 +160,21 @@ struct ZQ_API IZqMovingObjectInstance : virtual IZqModelInstance {
   virtual int GetCustomID() = 0;
   virtual void SetCustomID(int id) = 0;
 
+  // True: the host leaves its pitch (roll) as set and never tilts it to the
+  // ground under it. Kept with the object.
+  virtual bool GetDontPitch() = 0;
+  virtual void SetDontPitch(bool dontPitch) = 0;
+  virtual bool GetDontRoll() = 0;
+  virtual void SetDontRoll(bool dontRoll) = 0;
+
   // Body motion: the body's roll and pitch over the chassis.
   virtual bool HasBodyDynamics() = 0;
   virtual void SetBodyDynamics(bool on) = 0;
+  void SetBodyMotion(bool on) { SetBodyDynamics(on); }
   virtual float GetBodyRollAngle() = 0;
   virtual float GetBodyPitchAngle() = 0;
   virtual void SetBodyRollAngle(float angle) = 0;
   virtual void SetBodyPitchAngle(float angle) = 0;
-  void SetBodyMotion(float roll, float pitch) {
-    SetBodyRollAngle(roll);
-    SetBodyPitchAngle(pitch);
-  }
 
   // ZqLight bits.
   virtual uint32_t GetLightState() = 0;

@@ -80,6 +80,8 @@ struct ZQ_API IZqMainForm : virtual IZqUnknown {
   virtual void AddMenuItem(const std::string& name, const std::string& caption, int flag,
                            TZqMenuClickMethod onClick) = 0;
   virtual void RemoveMenuItem(const std::string& name) = 0;
+  // A disabled item stays in the menu and refuses the user's click.
+  virtual void EnableMenuItem(const std::string& name, int flag, bool enabled) = 0;
   virtual TZqOpenGL* GetOpenGL() = 0;       // the 3D view
   // Opens the host's model tool, which moves, turns and resizes an object
   // of the scene (a custom object), at a screen position.
@@ -116,6 +118,9 @@ struct ZQ_API IZqMainForm : virtual IZqUnknown {
   virtual void StopScenario() = 0;
   // Ends the drive at once: IsDriving is false on return.
   virtual void StopDrive() = 0;
+  // A plug-in tells the window that the project it loaded is in place: the
+  // 3D view paints it anew.
+  virtual void NotifyProjectLoaded() = 0;
   virtual void SetFollowedObject(IZqObject* object) = 0;
   virtual IZqObject* GetFollowedObject() = 0;
   // From 1; 0 for none.

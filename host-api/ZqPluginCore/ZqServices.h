@@ -124,7 +124,11 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   // its text, and a text instance of one (at x, northing; SetPosition then
   // places it); deleting what the project does not hold does nothing.
   virtual IZqThreeDeeStudio* CreateThreeDeeModel() = 0;
+  // A 3D or MD3 model leaves the project's lists, then event 82; its
+  // instances show none from then on. It stays callable, changing nothing,
+  // while the project is open.
   virtual void DeleteThreeDeeModel(IZqThreeDeeStudio* model) = 0;
+  virtual void DeleteQuakeIIIModel(IZqQuakeIII* model) = 0;
   virtual IZqTextObject* CreateTextObject(const std::string& text) = 0;
   virtual void DeleteTextObject(IZqTextObject* object) = 0;
   virtual IZqTextInstance* CreateTextInstance(IZqTextObject* object, double x, double northing) = 0;
@@ -342,22 +346,33 @@ inline void UnhookEvents(IZqApplicationServices* services, const void* owner) {
   services->RemoveEventHandlers(owner);
 }
 
-// Raises E for every handler, in order (as a plug-in does for others).
-template <PluginEventType E, class... Args>
-void RaiseEvent(IZqApplicationServices* services, Args&&... args) {
+// Raises E for every handler, in order, each call made through
+// guard(handler, call): the one way an event is raised, so the trace
+// (ZqEventRaised) hears every event whoever raises it.
+template <PluginEventType E, class Guard, class... Args>
+void RaiseEventGuarded(IZqApplicationServices* services, Guard&& guard, Args&&... args) {
   if (ZqEventRaised) ZqEventRaised(E, {std::any(std::decay_t<Args>(args))...});
   for (const TZqEventHandler& h : services->GetEventHandlers(E)) {
     if (h.live && !*h.live) continue;  // removed by an earlier handler of this dispatch
-    if (!ZqHandlerFailed) {
-      std::any_cast<const typename ZqEventTraits<E>::Method&>(h.method)(args...);
-      continue;
-    }
-    try {
-      std::any_cast<const typename ZqEventTraits<E>::Method&>(h.method)(args...);
-    } catch (...) {
-      ZqHandlerFailed(h);
-    }
+    guard(h, [&] { std::any_cast<const typename ZqEventTraits<E>::Method&>(h.method)(args...); });
   }
+}
+
+// Raises E for every handler, in order (as a plug-in does for others); a
+// handler that throws goes to ZqHandlerFailed when the host set it.
+template <PluginEventType E, class... Args>
+void RaiseEvent(IZqApplicationServices* services, Args&&... args) {
+  RaiseEventGuarded<E>(
+      services,
+      [](const TZqEventHandler& h, const auto& call) {
+        if (!ZqHandlerFailed) return call();
+        try {
+          call();
+        } catch (...) {
+          ZqHandlerFailed(h);
+        }
+      },
+      std::forward<Args>(args)...);
 }
 
 // The registered objects that answer I, already asked for it.

@@ -107,11 +107,11 @@ TEST(HostDispatch, TheToursEventCommandPassesTypedArguments) {
     const char* line;
     const char* error;
   } refused[] = {
-      {"event 62", "missing whole number argument"},
-      {"event 62 5 6", "1 argument(s) too many"},
-      {"event 62 five", "bad event argument \"five\""},
+      {"event 62", "missing whole-number argument (usage: event N"},
+      {"event 62 5 6", "unexpected \"6\" (usage: event N"},
+      {"event 62 five", "bad whole-number argument \"five\""},
       {"event 58 scenario S2 0", "no scenario \"S2\""},
-      {"event 58 car S1 0", "a scenario argument is scenario NAME or none"},
+      {"event 58 car S1 0", "bad scenario or none \"car\""},
   };
   for (const auto& r : refused) {
     try {

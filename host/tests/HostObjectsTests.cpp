@@ -2,6 +2,7 @@
 // signal's whole light set, heights, and kept objects that always reopen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -76,6 +77,7 @@ TEST_F(HostObjectsKept, AKeptCustomObjectTakesOnlyFiniteNumbers) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   EXPECT_THROW(c->SetYawAngle(kInf), EZqError);
   EXPECT_THROW(c->SetDY(std::numeric_limits<double>::quiet_NaN()), EZqError);
+  EXPECT_THROW(c->SetRadius(kInf), EZqError);
   EXPECT_THROW(c->SetPosition({0, std::numeric_limits<float>::infinity(), 0}), EZqError);
   EXPECT_THROW(host->Project()->CreateCustomObjectInstance("C", {}, {0, 0, static_cast<float>(kInf)}, true),
                EZqError);
@@ -124,6 +126,154 @@ TEST_F(HostObjectsKept, ACopyWithCarriageReturnsOpensAsTheFile) {
   EXPECT_EQ(host->Project()->DescribeWorld(), listed);
   host->SaveProject(crlf);
   EXPECT_EQ(ZqReadFileBytes(crlf).find('\r'), std::string::npos);  // written with LF alone
+}
+
+// Every weather field and every field an instance has a setter for is
+// written and read back; files written before they were kept open as before.
+TEST_F(HostObjectsKept, WeatherAndInstanceFieldsSurviveReopening) {
+  IZqProjectForRoad* project = host->GetProject();
+  IZqWeather& w = *ZqMust(project->GetWeather());
+  w.SetCustomWiperSpeed(1.25f);
+  w.SetWiperMaxAngle(80);
+  w.SetWiperOrigin(1, 0.3f);
+  w.SetWiperOrigin(2, -0.2f);
+  w.SetCustomWiperIntervalRatio(0.4f);
+  w.SetWiperOuterLengthRatio(0.9f);
+  w.SetWiperInnerLengthRatio(0.3f);
+  w.SetWiperAlphaRatio(0.7f);
+  w.SetWiperDrawTwo(false);
+  w.SetWiperDistance(0.8f);
+  w.SetWiperShape(2);
+  w.SetWiperVerticalAngle(5);
+  w.SetWiperDistanceFromEye(0.75f);
+  tour.Execute("model add Box object 2 2 2 00ff00");
+  TZqHostThreeDeeModel* box = world->Models().at(0);
+  IZqModelInstance* placed = project->AddModelInstance(box, 1, 2);
+  placed->SetElevation(0.5);
+  placed->SetActive(false);
+  placed->SetCenterOfGravityHeight(0.7f);
+  placed->SetCenterOfGravityPosition(1.1f);
+  placed->SetRollAxisHeight(0.4f);
+  IZqMovingObjectInstance* mover = project->CreateMovingObject(box, false);
+  mover->SetCustomID(77);
+  mover->SetElevation(0.5);
+  mover->SetDontPitch(true);
+  mover->SetBodyMotion(true);
+  mover->SetBodyRollAngle(0.05f);
+  mover->SetBodyPitchAngle(-0.02f);
+  mover->SetStationary(true);
+  mover->SetPluginDriven(true);
+  EXPECT_TRUE(mover->HasBodyDynamics());
+  TZqHostQuakeIII* walker = world->AddQuakeIII("Walker");
+  IZqCharacterInstance* person = ZqMust(project->CreateCharacterInstance(walker, false));
+  project->AddCharacterInstance(person);
+  person->SetSpeed(36);
+  person->SetAutonomous(true);
+  person->SetDontRoll(true);
+  IZqCustomObjectInstance* custom = project->CreateCustomObjectInstance("C", {1, 2, 3}, {}, true);
+  custom->SetDY(0.25);
+  custom->SetRadius(3);
+  custom->SetOptionFlag(true);
+
+  const std::string file = host.Folder().File("fields.tvp");
+  host->SaveProject(file);
+  const std::string listed = host->Project()->DescribeWorld();
+  const std::string saved = ZqReadFileBytes(file);
+  host->OpenProject(file);
+  world = ZqMust(host->World());
+  project = host->GetProject();
+  EXPECT_EQ(host->Project()->DescribeWorld(), listed);
+  IZqWeather& v = *ZqMust(project->GetWeather());
+  EXPECT_EQ(v.GetCustomWiperSpeed(), 1.25f);
+  EXPECT_EQ(v.GetWiperMaxAngle(), 80);
+  EXPECT_EQ(v.GetWiperOrigin(1), 0.3f);
+  EXPECT_EQ(v.GetWiperOrigin(2), -0.2f);
+  EXPECT_EQ(v.GetCustomWiperIntervalRatio(), 0.4f);
+  EXPECT_EQ(v.GetWiperOuterLengthRatio(), 0.9f);
+  EXPECT_EQ(v.GetWiperInnerLengthRatio(), 0.3f);
+  EXPECT_EQ(v.GetWiperAlphaRatio(), 0.7f);
+  EXPECT_FALSE(v.GetWiperDrawTwo());
+  EXPECT_EQ(v.GetWiperDistance(), 0.8f);
+  EXPECT_EQ(v.GetWiperShape(), 2);
+  EXPECT_EQ(v.GetWiperVerticalAngle(), 5);
+  EXPECT_EQ(v.GetWiperDistanceFromEye(), 0.75f);
+  TZqHostModelInstance& p = *ZqMust(world->ModelInstances().at(0));
+  EXPECT_EQ(p.GetElevation(), 0.5);
+  EXPECT_FALSE(p.IsActive());
+  EXPECT_EQ(p.CenterOfGravityHeight(), 0.7f);
+  EXPECT_EQ(p.CenterOfGravityPosition(), 1.1f);
+  EXPECT_EQ(p.RollAxisHeight(), 0.4f);
+  ASSERT_EQ(world->Movers().size(), 2u);
+  TZqHostMovingObject& m = *world->Movers()[0];
+  EXPECT_EQ(m.GetCustomID(), 77);
+  EXPECT_EQ(m.GetElevation(), 0.5);
+  EXPECT_TRUE(m.GetDontPitch());
+  EXPECT_FALSE(m.GetDontRoll());
+  EXPECT_TRUE(m.HasBodyDynamics());
+  EXPECT_EQ(m.GetBodyRollAngle(), 0.05f);
+  EXPECT_EQ(m.GetBodyPitchAngle(), -0.02f);
+  EXPECT_TRUE(m.IsStationary());
+  EXPECT_TRUE(m.IsPluginDriven());
+  EXPECT_TRUE(m.GetMoving());
+  TZqHostCharacter& c = *ZqMust(world->Characters().at(0));
+  EXPECT_EQ(c.GetSpeed(), 36);
+  EXPECT_TRUE(c.GetAutonomous());
+  EXPECT_TRUE(c.GetDontRoll());
+  EXPECT_FALSE(c.GetDontPitch());
+  TZqHostCustomObjectInstance& k = *ZqMust(host->Project()->CustomObjects().Get(0));
+  EXPECT_EQ(k.GetDY(), 0.25);
+  EXPECT_EQ(k.GetRadius(), 3);
+  EXPECT_TRUE(k.GetOptionFlag());
+  host->SaveProject(file);
+  EXPECT_EQ(ZqReadFileBytes(file), saved);
+
+  // As written before: no state, motion or wiper records, characters and
+  // custom objects without their last fields.
+  std::istringstream lines(saved);
+  std::string old;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("state\t") || line.starts_with("motion\t") || line.starts_with("wipers\t")) continue;
+    const int drop = line.starts_with("character\t") ? 2 : line.starts_with("custom\t") ? 3 : 0;
+    for (int i = 0; i < drop; ++i) line.erase(line.rfind('\t'));
+    old += line + "\n";
+  }
+  std::ofstream(file, std::ios::binary) << old;
+  host->OpenProject(file);
+  world = ZqMust(host->World());
+  EXPECT_EQ(host->Project()->DescribeWorld(), listed);
+  EXPECT_EQ(host->GetProject()->GetWeather()->GetCustomWiperSpeed(), 1);
+  EXPECT_EQ(world->Movers().at(0)->GetCustomID(), 0);
+  EXPECT_FALSE(world->Movers().at(0)->GetDontPitch());
+  EXPECT_EQ(world->Characters().at(0)->GetSpeed(), 0);
+  EXPECT_EQ(host->Project()->CustomObjects().Get(0)->GetRadius(), 1);
+}
+
+TEST_F(HostObjectsKept, BadNewRecordsAreRefusedNamingTheirLine) {
+  tour.Execute("model add Box object 2 2 2 00ff00");
+  host->GetProject()->AddModelInstance(world->Models().at(0), 0, 0);
+  const std::string file = host.Folder().File("bad.tvp");
+  host->SaveProject(file);
+  const std::string saved = ZqReadFileBytes(file);
+  const std::string guid = world->ModelInstances().at(0)->GetGUID().ToString();
+  const struct {
+    std::string line, why;
+  } cases[] = {
+      {"motion\t" + guid + "\t77\t1\t0\t1\t0\t0\t0\t0", "not a moving object"},
+      {"state\t" + guid + "\t0\t1\t0\t1e300\t1\t0.3", "number too large for a single"},
+      {"wipers\t1\t80\t0.3\t0\t1\t1\t0.2\t1\t1\t0.5\t256\t0\t0.6", "bad wiper shape 256"},
+      {"wipers\t1\t80", "missing field"},
+  };
+  const auto last = std::count(saved.begin(), saved.end(), '\n') + 1;
+  for (const auto& k : cases) {
+    std::ofstream(file, std::ios::binary) << saved << k.line << "\n";
+    try {
+      host->OpenProject(file);
+      ADD_FAILURE() << "opened with " << k.line;
+    } catch (const EZqError& e) {
+      EXPECT_NE(std::string(e.what()).find("line " + std::to_string(last) + ": " + k.why), std::string::npos)
+          << e.what();
+    }
+  }
 }
 
 // ------------------------------------------------------------ model groups
@@ -244,6 +394,29 @@ TEST_F(HostCharacters, AnFBXCharacterPlaysOnlyAnimationsItsSceneHas) {
   EXPECT_EQ(logged.GetBodyModel(), nullptr);
 }
 
+TEST_F(HostCharacters, AnFBXCharacterIsKeptWithItsScene) {
+  TZqHostFBXScene* scene = world->AddFBXScene("Dancer");
+  scene->AddAnimation("Idle");
+  scene->AddAnimation("Wave");
+  scene->SetPluginData(3, "style", "tango");
+  IZqCharacterInstance* c = ZqMust(host->GetProject()->CreateFBXCharacterInstance(scene, false));
+  host->GetProject()->AddFBXInstance(c);
+  c->SetName("Dancing");
+  const std::string file = host.Folder().File("fbx.tvp");
+  host->SaveProject(file);
+  const std::string listed = host->Project()->DescribeWorld();
+  host->OpenProject(file);
+  world = ZqMust(host->World());
+  EXPECT_EQ(host->Project()->DescribeWorld(), listed);
+  ASSERT_EQ(world->FBXScenes().size(), 1u);
+  TZqHostFBXScene& kept = *world->FBXScenes()[0];
+  EXPECT_EQ(kept.Animations(), (std::vector<std::string>{"Idle", "Wave"}));
+  EXPECT_EQ(kept.GetPluginData(3, "style"), "tango");
+  TZqHostCharacter& dancer = *ZqMust(world->Characters().at(0));
+  EXPECT_EQ(dancer.GetFBXScene(), static_cast<IZqFBXScene*>(&kept));
+  EXPECT_TRUE(dancer.PlayNamedAnimation("Wave"));
+}
+
 TEST_F(HostCharacters, APlainCharacterIsKeptWithItsLookATransientOneIsNot) {
   IZqCharacterInstance* kept = Add(false);
   kept->SetName("Kept");
@@ -266,6 +439,38 @@ TEST_F(HostCharacters, APlainCharacterIsKeptWithItsLookATransientOneIsNot) {
   EXPECT_EQ(c.GetCurrentTake(), 2);
   EXPECT_EQ(c.GetLegAnimation(), 14);
   EXPECT_EQ(c.GetTorsoAnimation(), 11);
+}
+
+TEST_F(HostCharacters, ACharacterWhoseModelLeftShowsNoneAndStillReopens) {
+  IZqCharacterInstance* c = Add(false);
+  c->SetName("Left");
+  c->SetAnimations(14, 11);
+  std::vector<std::string> seen;
+  HookEvent<ZqEvent::ObjectRemoved>(&host.Host(), this, [&](IZqObject* o) {
+    const bool listed = !world->QuakeIIIs().empty();
+    seen.push_back("82 " + ZqMust(Supports<IZqModelResource>(o))->GetName() + (listed ? " listed" : "") +
+                   (c->GetQuakeIII() ? " shown" : ""));
+  });
+  host->GetProject()->DeleteQuakeIIIModel(walker);
+  UnhookEvent(&host.Host(), ZqEvent::ObjectRemoved, this);
+  EXPECT_EQ(seen, std::vector<std::string>{"82 Walker"});
+  EXPECT_EQ(host->GetProject()->GetQuakeIIICount(), 0);
+  EXPECT_EQ(c->GetResource(), nullptr);
+  EXPECT_EQ(c->GetQuakeIIIModel(), nullptr);
+  EXPECT_EQ(ZqMust(Supports<IZqLoggedCharacter>(c))->GetBodyModel(), nullptr);
+  EXPECT_DOUBLE_EQ(c->GetHeight(), 2);
+  c->SetAnimations(13, 6);  // it still walks, with no model to show it
+  walker->SetSpeed(9);  // callable, changing nothing
+  EXPECT_EQ(walker->GetSpeed(), 1.4);
+  const std::string file = host.Folder().File("left.tvp");
+  host->SaveProject(file);
+  const std::string listed = host->Project()->DescribeWorld();
+  host->OpenProject(file);
+  world = ZqMust(host->World());
+  EXPECT_EQ(host->Project()->DescribeWorld(), listed);
+  ASSERT_EQ(world->Characters().size(), 1u);
+  EXPECT_EQ(world->Characters()[0]->GetLegAnimation(), 13);
+  EXPECT_EQ(world->Characters()[0]->GetQuakeIII(), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The host's own scene as the views draw it, read back from the snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "TestHost.h"
@@ -137,6 +138,63 @@ TEST_F(HostScene, PlaceholdersComeAndGoAndTextInstancesShowTheirText) {
   EXPECT_EQ(greenNear(Plan()), 0);
   project.DeleteThreeDeeModel(dummy);
   EXPECT_EQ(project.GetModelResourceCount(), models);
+}
+
+bool IsGrey(const uint8_t* p) {
+  return std::abs(p[0] - 0x80) < 40 && std::abs(p[1] - 0x80) < 40 && std::abs(p[2] - 0x80) < 40 &&
+         std::abs(p[0] - p[2]) < 8;
+}
+
+TEST_F(HostScene, InstancesOfADeletedModelShowTheDefaultBoxAndItGoesOnce) {
+  TZqHostProject& project = *host->Project();
+  TZqHostWorld& world = project.World();
+  TZqHostThreeDeeModel* blue = world.Models().at(1);
+  TZqHostThreeDeeModel* red = world.Models().at(0);
+  TZqHostModelInstance* crate = world.ModelInstances().at(0);
+  TZqHostCar* ego = world.Cars().at(0);
+  ego->SetTrailerModel(blue);
+  std::vector<std::string> seen;
+  HookEvent<ZqEvent::ObjectRemoved>(&host.Host(), this, [&](IZqObject* o) {
+    auto* model = Supports<IZqModelResource>(o);
+    const bool listed = std::find(world.Models().begin(), world.Models().end(), blue) != world.Models().end();
+    seen.push_back("82 " + (model ? model->GetName() : std::string("?")) + (listed ? " listed" : "") +
+                   (crate->GetResource() ? " shown" : ""));
+  });
+  project.DeleteThreeDeeModel(blue);
+  project.DeleteThreeDeeModel(blue);  // gone already: nothing
+  EXPECT_EQ(seen, std::vector<std::string>{"82 Blue"});
+  EXPECT_EQ(crate->GetResource(), nullptr);
+  EXPECT_EQ(hidden->GetResource(), nullptr);
+  EXPECT_EQ(ego->GetTrailerModel(), nullptr);
+  EXPECT_EQ(ego->GetModel(), static_cast<IZqThreeDeeStudio*>(red));
+  // It stays callable and changes nothing.
+  blue->SetName("Renamed");
+  EXPECT_EQ(blue->GetName(), "Blue");
+  EXPECT_THROW(crate->SetModelResource(blue), EZqError);
+
+  // Where the 2 m blue crate stood, the 1 m grey default box.
+  const TZqGLPixels png = Plan();
+  EXPECT_TRUE(Inside(png, 510, 529, 110, 129, IsGrey));
+  EXPECT_FALSE(IsBlue(png.At(504, 104)));
+  EXPECT_FALSE(IsGrey(png.At(504, 104)));
+
+  project.DeleteThreeDeeModel(red);  // cars too, the driven one's model included
+  EXPECT_EQ(ego->GetModel(), nullptr);
+  EXPECT_EQ(ego->GetResource(), nullptr);
+  EXPECT_EQ(seen.back(), "82 Red");
+  world.Step(0.1);
+  Plan();
+  UnhookEvent(&host.Host(), ZqEvent::ObjectRemoved, this);
+
+  // Saved, they reopen showing none, no stand-in model made for them.
+  const std::string file = host.Folder().File("left.tvp");
+  host->SaveProject(file);
+  const std::string listed = project.DescribeWorld();
+  host->OpenProject(file);
+  EXPECT_EQ(host->Project()->DescribeWorld(), listed);
+  TZqHostWorld& reopened = *ZqMust(host->World());
+  EXPECT_TRUE(reopened.Models().empty());
+  EXPECT_EQ(reopened.Cars().at(0)->GetResource(), nullptr);
 }
 
 }  // namespace

@@ -253,17 +253,6 @@ void TZqHostView::Guarded(Hook&& hook) {
   glMatrixMode(static_cast<GLenum>(mode));
 }
 
-namespace {
-
-template <PluginEventType E, class Guard, class... Args>
-void RaiseGuarded(IZqApplicationServices* services, Guard&& guarded, Args... args) {
-  for (const TZqEventHandler& handler : services->GetEventHandlers(E))
-    if (!handler.live || *handler.live)
-      guarded([&] { std::any_cast<const typename ZqEventTraits<E>::Method&>(handler.method)(args...); });
-}
-
-}  // namespace
-
 void TZqHostView::Paint(IZqApplicationServices* services) {
   if (p_Painting) {
     // Asked again from inside this paint: once more afterwards.
@@ -280,6 +269,8 @@ void TZqHostView::Paint(IZqApplicationServices* services) {
   const bool plan = view->IsPlanView();
   const bool main = p_Type == vtMain3D && !plan;
   auto guarded = [this](auto&& hook) { Guarded(hook); };
+  // A handler's failure is kept as a hook's is, and the paint goes on.
+  auto guardedHandler = [this](const TZqEventHandler&, const auto& call) { Guarded(call); };
 
   std::vector<IZqOpenGLPlugin*> plugins;
   if (services && !plan) plugins = ObjectsSupporting<IZqOpenGLPlugin>(services);
@@ -294,12 +285,12 @@ void TZqHostView::Paint(IZqApplicationServices* services) {
 
   if (p_LightsHook) guarded([&] { p_LightsHook(view); });
   ApplySceneState();
-  if (main && services) RaiseGuarded<ZqEvent::Before3DPaint>(services, guarded, view->GetRenderMode());
+  if (main && services) RaiseEventGuarded<ZqEvent::Before3DPaint>(services, guardedHandler, view->GetRenderMode());
 
   if (view->OnPaint) guarded([&] { view->OnPaint(view); });
   if (p_HostScene) guarded([&] { p_HostScene(view); });
   for (IZqOpenGLPlugin* plugin : plugins) guarded([&] { plugin->PaintScene(view, p_Type); });
-  if (plan && services) RaiseGuarded<ZqEvent::PlanViewGLPaint>(services, guarded, view);
+  if (plan && services) RaiseEventGuarded<ZqEvent::PlanViewGLPaint>(services, guardedHandler, view);
 
   // The heads-up layer: pixels over the view, nothing hides it.
   glDisable(GL_DEPTH_TEST);
@@ -313,7 +304,7 @@ void TZqHostView::Paint(IZqApplicationServices* services) {
 
   glFinish();
   ++p_PaintCount;
-  if (main && services) RaiseGuarded<ZqEvent::MainAfterPaint>(services, guarded);
+  if (main && services) RaiseEventGuarded<ZqEvent::MainAfterPaint>(services, guardedHandler);
 
   if (p_FirstError) {
     std::exception_ptr error = p_FirstError;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "CaioSimulator.h"
+#include "KeltdsCaioSim.h"
 #include "TestHost.h"
 #include "Vcl/ScriptedDialogs.h"
 #include "ZqCore/ZqEncoding.h"
@@ -15,26 +15,6 @@
 #include "keltdsAUDeviceManager.h"
 
 namespace {
-
-// The stand-in's set-up functions, from the same loaded library the wrapper uses.
-struct TCaioSim {
-  void* handle = dlopen(keltdsAioLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-  template <class F>
-  F* Get(const char* aName) {
-    return reinterpret_cast<F*>(handle ? dlsym(handle, aName) : nullptr);
-  }
-  decltype(&CaioSimReset) Reset = Get<void()>("CaioSimReset");
-  decltype(&CaioSimClearUnits) ClearUnits = Get<void()>("CaioSimClearUnits");
-  decltype(&CaioSimAddUnit) AddUnit = Get<void(const char*, const char*, int)>("CaioSimAddUnit");
-  decltype(&CaioSimSetVoltage) SetVoltage = Get<int(const char*, int, float)>("CaioSimSetVoltage");
-  decltype(&CaioSimFailCall) FailCall = Get<void(const char*, int32_t)>("CaioSimFailCall");
-  decltype(&CaioSimCallCount) CallCount = Get<int(const char*)>("CaioSimCallCount");
-  decltype(&CaioSimLastInitName) LastInitName = Get<void(char*, int)>("CaioSimLastInitName");
-  decltype(&CaioSimIsOpen) IsOpen = Get<int(const char*)>("CaioSimIsOpen");
-  ~TCaioSim() {
-    if (handle) dlclose(handle);
-  }
-};
 
 class KeltdsAnalogUnit : public ::testing::Test {
  protected:

@@ -64,4 +64,12 @@ std::string GetLastAvailableCOMPort() {
   return ports->Get(ports->GetCount() - 1);
 }
 
+std::string GetCOMPortDevice(const std::string& port) {
+  if (port.empty() || !TZqRegistryKey(SERIAL_DEVICE_MAP_KEY).Exists()) return {};
+  TZqRegistryKey key(SERIAL_DEVICE_MAP_KEY);
+  for (const std::string& name : key.GetValueNames())
+    if (key.ReadString(name, "") == port) return name;
+  return {};
+}
+
 void SleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }

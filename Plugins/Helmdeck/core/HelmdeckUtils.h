@@ -40,3 +40,6 @@ std::unique_ptr<TStringList> GetAvailableCOMPorts();
 bool IsAValidCOMPort(const std::string& port);
 // The last name of the sorted list; empty without ports.
 std::string GetLastAvailableCOMPort();
+// The device path the map gives for that port name (case-sensitive); empty
+// when the map has no such port.
+std::string GetCOMPortDevice(const std::string& port);

@@ -41,3 +41,6 @@ struct pclEnumNames {
   }
 
 };
+
+// The plug-in's data in the host's project and on its roads.
+inline constexpr int pclPluginDataID = 38;

@@ -22,10 +22,13 @@
 #include "model/pclPointCloudProxyList.h"
 #include "regions/pclRegion.h"
 #include "core/pclRenderOption.h"
+#include "core/pclTypes.h"
 #include "roads/PCLRoad.h"
+#include "roads/pclRoadModel.h"
 #include "roads/pclSection.h"
 #include "pictures/pclConfiguratin.h"
 #include "pictures/pclPicture.h"
+#include "pictures/pclPictureModel.h"
 #include "pictures/pclPictureTag.h"
 #include "pictures/pclShootingLocation.h"
 
@@ -37,14 +40,15 @@ struct IZqProjectForRoad;
 struct IZqRoad;
 struct IZqSection;
 
-// Where the model lives in the project.
-inline constexpr int pclPluginDataID = 38;
+// Where the model lives in the project (plug-in data pclPluginDataID).
 inline constexpr const char* pclModelDataKey = "Model";
 
 class PointCloudModelClass : public pclDBObjectClass,
                              public virtual IZqPointsCloudModel,
                              public virtual IZqPclModelContents,
-                             public pclCloudMakerClass {
+                             public pclCloudMakerClass,
+                             public pclPictureModelClass,
+                             public pclRoadModelClass {
   PCL_DB_CLASS(PointCloudModelClass)
  public:
   using pclDBObjectClass::pclDBObjectClass;
@@ -52,18 +56,18 @@ class PointCloudModelClass : public pclDBObjectClass,
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
-  PointCloudSettingsClass& Settings() const { return *p_Settings; }
-  pclRenderOptionClass& RenderOption() const { return *p_RenderOption; }
+  PointCloudSettingsClass& Settings() const override { return *p_Settings; }
+  pclRenderOptionClass& RenderOption() const override { return *p_RenderOption; }
   pclCullingClass& Culling() const { return *p_Culling; }
   pclPointCloudProxyListClass& PointClouds() const { return *p_PointCloudProxyList; }
   pclRegionCollectionClass& Regions() const { return *p_Regions; }
-  pclShootingLocationCollectionClass& Locations() const { return *p_LocationCollection; }
+  pclShootingLocationCollectionClass& Locations() const override { return *p_LocationCollection; }
   // The camera-rig configurations; nullptr only while the model is freed.
-  pclConfiguratinCollectionClass* Configurations() const { return p_ConfiguratinCollection.get(); }
-  pclPictureTagCollectionClass& PictureTags() const { return *p_PictureTags; }
-  pclPictureProxyCollectionClass& Pictures() const { return *p_Pictures; }
+  pclConfiguratinCollectionClass* Configurations() const override { return p_ConfiguratinCollection.get(); }
+  pclPictureTagCollectionClass& PictureTags() const override { return *p_PictureTags; }
+  pclPictureProxyCollectionClass& Pictures() const override { return *p_Pictures; }
   // False only while the model is torn down.
-  bool HasPictureCollection() const { return p_Pictures != nullptr; }
+  bool HasPictureCollection() const override { return p_Pictures != nullptr; }
 
   // ------------------------------------------------------------ clouds (from 1)
 
@@ -140,7 +144,7 @@ class PointCloudModelClass : public pclDBObjectClass,
 
   // ------------------------------------------------------------ roads and sections (from 1)
 
-  PCLRoadListClass& Roads() const { return *p_RoadList; }
+  PCLRoadListClass& Roads() const override { return *p_RoadList; }
   pclSectionListClass& Sections() const { return *p_SectionList; }
   int GetNumberofRoads() const { return p_RoadList->Count(); }
   PCLRoadClass* GetRoad(int i) const { return p_RoadList->Get(i); }
@@ -150,7 +154,7 @@ class PointCloudModelClass : public pclDBObjectClass,
   // for a road not in the list.
   void DeleteRoad(PCLRoadClass* aRoad);
   // A hook for a changed binding or offset.
-  void ModifiedWithRoad(PCLRoadClass* aRoad);
+  void ModifiedWithRoad(PCLRoadClass* aRoad) override;
   void ClearRoads();
   int GetNumberOfSections() const { return p_SectionList->Count(); }
   int32_t infGetNumberOfTags() override;

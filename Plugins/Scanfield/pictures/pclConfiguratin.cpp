@@ -9,12 +9,13 @@
 #include "core/pclAttributeText.h"
 #include "Utils/pclPositionConverter.h"
 #include "core/CPPPluginResIDs.h"
-#include "model/PointCloudModel.h"
+#include "core/PointCloudSettings.h"
 #include "core/PointCloudUtils.h"
 #include "core/pclMessage.h"
 #include "pictures/pclConfiguratinFile.h"
 #include "pictures/pclPhoto.h"
 #include "pictures/pclPhotoFilename.h"
+#include "pictures/pclPictureModel.h"
 #include "pictures/pclPictureTag.h"
 #include "pictures/pclShootingLocation.h"
 #include "project/WriteXMLObject.h"
@@ -145,8 +146,8 @@ void pclConfiguratinClass::RemoveObjectWith(const pclDBObjectClass* aObject) {
       log->SetLocation(nullptr);
 }
 
-PointCloudModelClass& pclConfiguratinClass::Model() const {
-  auto* model = GetParentOfClass<PointCloudModelClass>();
+pclPictureModelClass& pclConfiguratinClass::Model() const {
+  auto* model = dynamic_cast<pclPictureModelClass*>(Parent());
   if (!model) throw EZqError("The configuration " + p_Name + " belongs to no point-cloud model");
   return *model;
 }
@@ -154,7 +155,7 @@ PointCloudModelClass& pclConfiguratinClass::Model() const {
 void pclConfiguratinClass::CreateLocationAndPhotos(const std::vector<std::string>& aLines,
                                                    const pclPhotoFilenameSetClass* aFilenames, int32_t aBaseIndex,
                                                    pclMessageClass* aMsg) {
-  PointCloudModelClass& model = Model();
+  pclPictureModelClass& model = Model();
   std::map<std::string, pclCustomPictureTagClass*> tags;
   for (const auto& tag : model.PictureTags())
     if (!tags.emplace(tag->GetName(), tag.get()).second)
@@ -315,7 +316,7 @@ void pclConfiguratinCollectionClass::Delete(pclConfiguratinClass* aConfiguration
   auto it = std::find_if(p_Configurations.begin(), p_Configurations.end(),
                          [&](const Owned<pclConfiguratinClass>& c) { return c.get() == aConfiguration; });
   if (it != p_Configurations.end()) {
-    if (auto* model = dynamic_cast<PointCloudModelClass*>(p_Owner))
+    if (auto* model = dynamic_cast<pclPictureModelClass*>(p_Owner))
       for (int i = 1; i <= aConfiguration->GetNumberOfLogs(); ++i)
         if (pclPictureLocationClass* location = aConfiguration->GetLog(i)->Location())
           model->Locations().Delete(location);
@@ -325,7 +326,7 @@ void pclConfiguratinCollectionClass::Delete(pclConfiguratinClass* aConfiguration
 }
 
 void pclConfiguratinCollectionClass::RebuildTags() {
-  auto* model = dynamic_cast<PointCloudModelClass*>(p_Owner);
+  auto* model = dynamic_cast<pclPictureModelClass*>(p_Owner);
   if (!model) return;
   pclPictureTagCollectionClass& tags = model->PictureTags();
 

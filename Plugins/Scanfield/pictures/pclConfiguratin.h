@@ -16,7 +16,7 @@
 class pclMessageClass;
 class pclPhotoFilenameSetClass;
 class pclPictureLocationClass;
-class PointCloudModelClass;
+class pclPictureModelClass;
 
 enum class pclUpdateParamType : uint8_t { _euPos, _euYaw, _euPitch, _euRoll, _euFOV };
 
@@ -160,7 +160,7 @@ class pclConfiguratinClass : public pclDBObjectClass {
   void RestoreObject(Owned<pclDBObjectClass>& aChild) override;
 
  private:
-  PointCloudModelClass& Model() const;
+  pclPictureModelClass& Model() const;
 
   SaveDataType FSaveData;
   std::vector<Owned<pclPhotoStreamClass>> p_PhotoStreams;

@@ -13,9 +13,10 @@
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqTexture.h"
 #include "core/CPPPluginResIDs.h"
-#include "model/PointCloudModel.h"
+#include "core/PointCloudSettings.h"
 #include "core/pclMessage.h"
 #include "core/pclRenderOption.h"
+#include "pictures/pclPictureModel.h"
 #include "pictures/pclShootingLocation.h"
 #include "project/WriteXMLObject.h"
 
@@ -273,7 +274,9 @@ void pclPhotoProxyClass::RestoreAttribute(const std::string& aName, const std::s
 
 void pclPhotoProxyClass::FixupProperties() {
   pclCustomPictureProxyClass::FixupProperties();
-  if (auto* model = GetParentOfClass<PointCloudModelClass>())
+  // A picture lives in its model's collection of pictures.
+  auto* collection = dynamic_cast<pclPictureProxyCollectionClass*>(Parent());
+  if (pclPictureModelClass* model = collection ? collection->Model() : nullptr)
     p_Frustum->SetFarDistance(model->Settings().Defaults().LaserReachLength());
   DoLocationNotify(Location());
 }

@@ -8,6 +8,7 @@
 #include "core/pclAttributeText.h"
 #include "model/pclInstanceNotifyManager.h"
 #include "pictures/pclPictureInstanceManager.h"
+#include "pictures/pclPictureModel.h"
 #include "pictures/pclPictureTag.h"
 #include "pictures/pclShootingLocation.h"
 #include "project/WriteXMLObject.h"
@@ -132,6 +133,10 @@ int32_t pclCustomPictureProxyClass::QueryInterface(const TGUID& aIID, void** aOu
 }
 
 // ---------------------------------------------------------------- collection
+
+pclPictureModelClass* pclPictureProxyCollectionClass::Model() const {
+  return dynamic_cast<pclPictureModelClass*>(Parent());
+}
 
 void pclPictureProxyCollectionClass::BeforeDestruction() {
   Clear();

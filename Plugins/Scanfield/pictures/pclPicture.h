@@ -21,6 +21,7 @@ class pclCustomPictureClass;
 class pclCustomPictureProxyClass;
 class pclCustomPictureTagClass;
 class pclMessageClass;
+class pclPictureModelClass;
 class pclRenderOptionClass;
 class pclShootingLocationClass;
 
@@ -164,6 +165,9 @@ class pclPictureProxyCollectionClass : public pclDBObjectClass {
   using pclDBObjectClass::pclDBObjectClass;
 
   void BeforeDestruction() override;
+
+  // The model, its parent; none outside a model.
+  pclPictureModelClass* Model() const;
 
   int GetNumberOfProxies() const { return static_cast<int>(p_Proxies.size()); }
   // pclListIndexError outside 1..count.

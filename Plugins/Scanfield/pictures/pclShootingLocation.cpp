@@ -4,8 +4,11 @@
 
 #include "ZqGL/ZqGLEntry.h"
 #include "ZqGL/ZqGLHelpers.h"
-#include "model/PointCloudModel.h"
+#include "core/PointCloudSettings.h"
+#include "core/pclRenderOption.h"
+#include "pictures/pclConfiguratin.h"
 #include "pictures/pclPicture.h"
+#include "pictures/pclPictureModel.h"
 #include "project/WriteXMLObject.h"
 
 namespace {
@@ -17,14 +20,19 @@ namespace {
 
 // ---------------------------------------------------------------- location
 
+// A location lives in its model's collection of locations.
+pclPictureModelClass* pclShootingLocationClass::Model() const {
+  auto* collection = dynamic_cast<pclShootingLocationCollectionClass*>(Parent());
+  return collection ? collection->Model() : nullptr;
+}
+
 void pclShootingLocationClass::AfterConstruction() {
   pclCustomObjectInstanceClass::AfterConstruction();
-  if (auto* model = GetParentOfClass<PointCloudModelClass>())
-    SetRadius(model->Settings().Defaults().LaserReachLength());
+  if (pclPictureModelClass* model = Model()) SetRadius(model->Settings().Defaults().LaserReachLength());
 }
 
 void pclShootingLocationClass::BeforeDestruction() {
-  if (auto* model = GetParentOfClass<PointCloudModelClass>())
+  if (pclPictureModelClass* model = Model())
     if (model->HasPictureCollection())
       for (const auto& picture : model->Pictures())
         if (picture->Location() == this) picture->SetLocation(nullptr);
@@ -32,7 +40,7 @@ void pclShootingLocationClass::BeforeDestruction() {
 }
 
 pclRenderOptionClass* pclShootingLocationClass::RenderOption() const {
-  auto* model = GetParentOfClass<PointCloudModelClass>();
+  pclPictureModelClass* model = Model();
   return model ? &model->RenderOption() : nullptr;
 }
 
@@ -118,6 +126,10 @@ int32_t pclPictureLocationClass::QueryInterface(const TGUID& aIID, void** aOut) 
 
 // ---------------------------------------------------------------- collection
 
+pclPictureModelClass* pclShootingLocationCollectionClass::Model() const {
+  return dynamic_cast<pclPictureModelClass*>(Parent());
+}
+
 void pclShootingLocationCollectionClass::BeforeDestruction() {
   p_Locations.clear();
   p_GUIDTable.clear();
@@ -169,7 +181,7 @@ int pclShootingLocationCollectionClass::Remove(pclShootingLocationClass* aLocati
 }
 
 void pclShootingLocationCollectionClass::Detach(pclShootingLocationClass* aLocation) {
-  auto* model = dynamic_cast<PointCloudModelClass*>(Parent());
+  pclPictureModelClass* model = Model();
   if (!model) return;
   model->Pictures().DeletePictureWith(aLocation);
   if (pclConfiguratinCollectionClass* configurations = model->Configurations())

@@ -14,6 +14,7 @@
 #include "model/pclCustomObjectInstance.h"
 
 class pclCustomPictureProxyClass;
+class pclPictureModelClass;
 class pclRenderOptionClass;
 
 class pclShootingLocationClass : public pclCustomObjectInstanceClass {
@@ -33,6 +34,8 @@ class pclShootingLocationClass : public pclCustomObjectInstanceClass {
   // What a descendant draws with the marker.
   virtual void InternalCoDraw(pclRenderOptionClass* aOption) { (void)aOption; }
 
+  // The model of its collection; none outside a model.
+  pclPictureModelClass* Model() const;
   // The model's render option, or nullptr outside a model.
   pclRenderOptionClass* RenderOption() const;
 };
@@ -75,6 +78,9 @@ class pclShootingLocationCollectionClass : public pclDBObjectClass {
   using pclDBObjectClass::pclDBObjectClass;
 
   void BeforeDestruction() override;
+
+  // The model, its parent; none outside a model.
+  pclPictureModelClass* Model() const;
 
   int GetNumberOfLocations() const { return static_cast<int>(p_Locations.size()); }
   // pclListIndexError outside 1..count.

@@ -5,13 +5,14 @@
 #include "ZqCore/ZqScopeExit.h"
 #include "ZqGL/ZqGLHelpers.h"
 #include "core/CPPPluginResIDs.h"
-#include "model/PointCloudModel.h"
 #include "core/PointCloudSettings.h"
 #include "core/PointCloudUtils.h"
 #include "core/pclAttributeText.h"
+#include "core/pclTypes.h"
 #include "model/pclPointCloudProxy.h"
 #include "planes/PointsPlane.h"
 #include "project/WriteXMLObject.h"
+#include "roads/pclRoadModel.h"
 #include "roads/pclRoadPick.h"
 #include "roads/pclSection.h"
 #include "roads/pclSectionRoadThing.h"
@@ -55,10 +56,10 @@ void PCLRoadClass::BeforeDestruction() {
   p_RoadInstance = nullptr;
 }
 
-PointCloudModelClass* PCLRoadClass::GetModel() const { return GetParentOfClass<PointCloudModelClass>(); }
+pclRoadModelClass* PCLRoadClass::GetModel() const { return dynamic_cast<pclRoadModelClass*>(Parent()); }
 
 void PCLRoadClass::ModifiedWithRoad() {
-  if (PointCloudModelClass* model = GetModel()) model->ModifiedWithRoad(this);
+  if (pclRoadModelClass* model = GetModel()) model->ModifiedWithRoad(this);
 }
 
 // ---------------------------------------------------------------- XML

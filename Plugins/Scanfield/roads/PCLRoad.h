@@ -16,7 +16,7 @@
 class pclPointCloudProxyClass;
 class pclSectionClass;
 class pclSectionRoadThingClass;
-class PointCloudModelClass;
+class pclRoadModelClass;
 class PointCloudViewSettingClass;
 class TZqOpenGL;
 class IZqPlanCanvas;
@@ -49,7 +49,8 @@ class PCLRoadClass : public pclDBObjectClass {
   void RestoreObject(Owned<pclDBObjectClass>& aChild) override;
   void FixupProperties() override;
 
-  PointCloudModelClass* GetModel() const;
+  // The model of its parent; none outside a model.
+  pclRoadModelClass* GetModel() const;
 
   const std::string& Name() const { return p_Name; }
   void SetName(const std::string& aName);

@@ -1,11 +1,12 @@
 #include "roads/pclSection.h"
 
-#include "model/PointCloudModel.h"
 #include "core/PointCloudSettings.h"
+#include "core/pclAttributeText.h"
 #include "model/pclPointCloudProxy.h"
 #include "planes/PointsPlane.h"
 #include "project/WriteXMLObject.h"
 #include "roads/PCLRoad.h"
+#include "roads/pclRoadModel.h"
 #include "roads/pclSectionRoadThing.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqPluginControls/ZqPlanCanvas.h"
@@ -37,7 +38,7 @@ void pclSectionClass::BeforeDestruction() {
   p_SectionInstance = nullptr;
 }
 
-PointCloudModelClass* pclSectionClass::GetModel() const { return GetParentOfClass<PointCloudModelClass>(); }
+pclRoadModelClass* pclSectionClass::GetModel() const { return dynamic_cast<pclRoadModelClass*>(Parent()); }
 
 // ---------------------------------------------------------------- XML
 
@@ -114,10 +115,10 @@ TPoint3D pclSectionClass::GetOrigin() {
 }
 
 PCLRoadClass* pclSectionClass::CarryingRoad() const {
-  PointCloudModelClass* model = GetModel();
+  pclRoadModelClass* model = GetModel();
   if (!model) return nullptr;
-  for (int i = 1; i <= model->GetNumberofRoads(); ++i)
-    if (model->GetRoad(i)->FindThing(this)) return model->GetRoad(i);
+  for (const auto& road : model->Roads())
+    if (road->FindThing(this)) return road.get();
   return nullptr;
 }
 
@@ -180,7 +181,7 @@ void pclSectionClass::DeleteSectionInstance() {
 }
 
 void pclSectionClass::DrawSection2D(IZqPlanCanvas* aPaintBox, IZqSection*) {
-  PointCloudModelClass* model = GetModel();
+  pclRoadModelClass* model = GetModel();
   if (!aPaintBox || !p_Plane || !pclCloudOf(p_Plane)) return;
   const double t = model ? model->Settings().View().SectionTransparent() : 0;
   const uint32_t background = static_cast<uint32_t>(aPaintBox->GetBackgroundColor());

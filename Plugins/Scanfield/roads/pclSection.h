@@ -13,7 +13,7 @@
 
 class PointsPlaneClass;
 class PCLRoadClass;
-class PointCloudModelClass;
+class pclRoadModelClass;
 class pclRoadThingClass;
 class IZqPlanCanvas;
 struct IZqSection;
@@ -32,7 +32,8 @@ class pclSectionClass : public pclDBObjectClass {
   void RestoreAttribute(const std::string& aName, const std::string& aValue) override;
   void RestoreReference(const std::string& aPropertyName, pclDBObjectClass* aObject) override;
 
-  PointCloudModelClass* GetModel() const;
+  // The model of its parent; none outside a model.
+  pclRoadModelClass* GetModel() const;
 
   // The host section's name; empty without one (and setting does nothing).
   std::string GetName() const;

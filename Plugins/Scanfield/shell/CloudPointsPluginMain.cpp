@@ -294,7 +294,7 @@ TComponent* TCloudPointAplugin::WindowOwner() const { return Application; }
 
 IScanfieldMainWindow* TCloudPointAplugin::GetMainForm() {
   if (!p_MainForm && ScanfieldMainFormHook()) {
-    p_MainForm = ScanfieldMainFormHook()(WindowOwner());
+    p_MainForm = ScanfieldMainFormHook()(WindowOwner(), *this);
     if (p_MainForm) p_MainForm->SetModel(p_Model.get());
   }
   return p_MainForm;
@@ -862,7 +862,7 @@ void TCloudPointAplugin::ShowPreviewWindow(IZqPointsCloudObject* aLocation) {
     TFrame* frame = nullptr;
     TCustomForm* form = mainForm->CreateDockableFrameEx(
         [&](TComponent* owner) -> TFrame* {
-          window = ScanfieldPreviewWindowHook()(owner);
+          window = ScanfieldPreviewWindowHook()(owner, *this);
           return window ? window->GetFrame() : nullptr;
         },
         frame, "Scanfield: Preview", bsSizeable, true);

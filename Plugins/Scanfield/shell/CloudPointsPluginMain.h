@@ -29,7 +29,10 @@ struct IZqSection;
 // The project data keys: the model's XML, and an older project's comma text.
 inline constexpr const char* pclLegacyDataKey = "Settings";
 
-class TCloudPointAplugin : public TZqPluginClass, public IZqPointsCloudPlugin, public IZqOpenGLPlugin {
+class TCloudPointAplugin : public TZqPluginClass,
+                           public IZqPointsCloudPlugin,
+                           public IZqOpenGLPlugin,
+                           public IScanfieldWindowHost {
  public:
   static constexpr int RIBBON_TAB = 9;
   static constexpr int RIBBON_ORDER = 1000;
@@ -55,7 +58,7 @@ class TCloudPointAplugin : public TZqPluginClass, public IZqPointsCloudPlugin, p
   void SetupCamera(TZqOpenGL*, ViewType) override {}
 
   // ---- the model
-  PointCloudModelClass* GetModel() const { return p_Model.get(); }
+  PointCloudModelClass* GetModel() const override { return p_Model.get(); }
   pclPointCloudPositionInitiatorClass* GetPositionInitiator() const { return p_PositionInitiator.get(); }
   // Replaces the model (none: no model): listeners hear codes 2 and 3,
   // events 188 and 189 are raised, the windows get the new model.
@@ -64,7 +67,7 @@ class TCloudPointAplugin : public TZqPluginClass, public IZqPointsCloudPlugin, p
   // ---- windows: each made on first use through its hook; none while the
   // hook is unset
   IScanfieldMainWindow* GetMainForm();
-  IScanfieldColorMappingDialog* GetColorMappingDialog();
+  IScanfieldColorMappingDialog* GetColorMappingDialog() override;
   IScanfieldMeasureWindow* GetMeasureForm();
   // The windows made so far, without making them.
   IScanfieldMainWindow* MainFormIfAny() const { return p_MainForm; }
@@ -76,9 +79,9 @@ class TCloudPointAplugin : public TZqPluginClass, public IZqPointsCloudPlugin, p
   void ManuItemShowMeasureFormClick();
 
   // ---- the photo preview: aLocation must be a picture location (or none)
-  void ShowPreviewWindow(IZqPointsCloudObject* aLocation);
-  void HidePreviewWindow();
-  bool isPreviewWindowShowing() const { return p_PreviewWindow != nullptr; }
+  void ShowPreviewWindow(IZqPointsCloudObject* aLocation) override;
+  void HidePreviewWindow() override;
+  bool isPreviewWindowShowing() const override { return p_PreviewWindow != nullptr; }
   IScanfieldPreviewWindow* GetPreviewWindow() const { return p_PreviewWindow; }
   TCustomForm* GetPreviewForm() const { return p_PreviewForm; }
 

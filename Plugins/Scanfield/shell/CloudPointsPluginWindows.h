@@ -3,15 +3,16 @@
 // interface and sets the hook once at start-up, for example
 //
 //   static const bool registered = [] {
-//     ScanfieldMainFormHook() = [](TComponent* aOwner) -> IScanfieldMainWindow* {
-//       return CreateComponent<TFormPointCloudMain>(aOwner);
+//     ScanfieldMeasureFormHook() = [](TComponent* aOwner) -> IScanfieldMeasureWindow* {
+//       return CreateComponent<TFormPCLMeasure>(aOwner);
 //     };
 //     return true;
 //   }();
 //
 // so the plug-in object creates its windows without depending on their
 // units. While a hook is unset the accessor answers none, and every caller
-// goes on as without that window.
+// goes on as without that window. A window that asks things of the plug-in
+// object gets it from its hook (IScanfieldWindowHost), never from a global.
 #pragma once
 
 #include <functional>
@@ -29,6 +30,7 @@ class PCLUserReferencePointClass;
 class AbstractLineItemClass;
 class TObject;
 struct IZqPclPictureLocation;
+struct IZqPointsCloudObject;
 struct IZqRoad;
 
 // The main window (TFormPointCloudMain).
@@ -121,11 +123,31 @@ class IScanfieldRoadParameterDialog {
   ~IScanfieldRoadParameterDialog() = default;
 };
 
-// The creation hooks; aOwner owns what they make.
-using TScanfieldMainFormHook = std::function<IScanfieldMainWindow*(TComponent* aOwner)>;
+// The plug-in object as its windows see it: the model they show and the
+// windows it keeps for them.
+class IScanfieldWindowHost {
+ public:
+  // The current model; none between projects.
+  virtual PointCloudModelClass* GetModel() const = 0;
+  // The colour-mapping dialog, made on first use; none without its hook.
+  virtual IScanfieldColorMappingDialog* GetColorMappingDialog() = 0;
+  // Shows a picture location, or none, in the docked preview, made on first
+  // use.
+  virtual void ShowPreviewWindow(IZqPointsCloudObject* aLocation) = 0;
+  virtual void HidePreviewWindow() = 0;
+  virtual bool isPreviewWindowShowing() const = 0;
+
+ protected:
+  ~IScanfieldWindowHost() = default;
+};
+
+// The creation hooks; aOwner owns what they make, aHost is the plug-in
+// object that asks for the window and outlives it.
+using TScanfieldMainFormHook = std::function<IScanfieldMainWindow*(TComponent* aOwner, IScanfieldWindowHost& aHost)>;
 using TScanfieldMeasureFormHook = std::function<IScanfieldMeasureWindow*(TComponent* aOwner)>;
 using TScanfieldColorMappingDialogHook = std::function<IScanfieldColorMappingDialog*(TComponent* aOwner)>;
-using TScanfieldPreviewWindowHook = std::function<IScanfieldPreviewWindow*(TComponent* aOwner)>;
+using TScanfieldPreviewWindowHook =
+    std::function<IScanfieldPreviewWindow*(TComponent* aOwner, IScanfieldWindowHost& aHost)>;
 using TScanfieldRoadParameterDialogHook = std::function<IScanfieldRoadParameterDialog*(TComponent* aOwner)>;
 
 TScanfieldMainFormHook& ScanfieldMainFormHook();

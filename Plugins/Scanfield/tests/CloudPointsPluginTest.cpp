@@ -403,7 +403,7 @@ TEST_F(ScanfieldPlugin, ASaveWritesRecolouredCloudsBackBeforeStoringTheModel) {
 }
 
 TEST_F(ScanfieldPlugin, ThePreviewNeverKeepsALocationOfAFreedModel) {
-  ScanfieldPreviewWindowHook() = [this](TComponent* owner) {
+  ScanfieldPreviewWindowHook() = [this](TComponent* owner, IScanfieldWindowHost&) {
     previews.push_back(std::make_unique<TFakePreview>(owner));
     return previews.back().get();
   };
@@ -421,7 +421,7 @@ TEST_F(ScanfieldPlugin, ThePreviewNeverKeepsALocationOfAFreedModel) {
 }
 
 TEST_F(ScanfieldPlugin, ALocationThatIsNoPictureLocationIsAClearError) {
-  ScanfieldPreviewWindowHook() = [this](TComponent* owner) {
+  ScanfieldPreviewWindowHook() = [this](TComponent* owner, IScanfieldWindowHost&) {
     previews.push_back(std::make_unique<TFakePreview>(owner));
     return previews.back().get();
   };
@@ -438,7 +438,7 @@ TEST_F(ScanfieldPlugin, ALocationThatIsNoPictureLocationIsAClearError) {
 
 TEST_F(ScanfieldPlugin, ASecondShowOnlyChangesTheLocationAndHideIsIdleAfterAClose) {
   std::vector<std::unique_ptr<TFakePreview>>& made = previews;
-  ScanfieldPreviewWindowHook() = [this](TComponent* owner) {
+  ScanfieldPreviewWindowHook() = [this](TComponent* owner, IScanfieldWindowHost&) {
     previews.push_back(std::make_unique<TFakePreview>(owner));
     return previews.back().get();
   };
@@ -576,7 +576,7 @@ TEST_F(ScanfieldPlugin, ThePlanLayerStartsCheckedAndStaysUncheckedAcrossReopenin
 }
 
 TEST_F(ScanfieldPlugin, TheScenePaintPutsTheGLStateBackEvenWhenDrawingFails) {
-  ScanfieldMainFormHook() = [this](TComponent* owner) {
+  ScanfieldMainFormHook() = [this](TComponent* owner, IScanfieldWindowHost&) {
     mainWindows.push_back(std::make_unique<TFakeMainWindow>(owner));
     return mainWindows.back().get();
   };

@@ -179,6 +179,9 @@ TEST_F(FramePclLocationTable, DeletingTheFocusedLocationWithThePreviewOpenShowsT
   Attach(locations);
   frame->VSTree->SetFocusedNode(Row(1));
   frame->ActionShowPreviewWindow->Execute();
+  EXPECT_FALSE(plugin.isPreviewWindowShowing()) << "the frame was given no plug-in object";
+  frame->SetWindowHost(&plugin);
+  frame->ActionShowPreviewWindow->Execute();
   ASSERT_TRUE(plugin.isPreviewWindowShowing());
   auto* preview = dynamic_cast<TFramePclPreviewWindow*>(
       ZqMust(plugin.GetPreviewForm())->FindComponent("FramePclPreviewWindow"));

@@ -11,6 +11,7 @@
 #include "model/PointCloudModel.h"
 #include "pictures/pclPhoto.h"
 #include "pictures/pclPictureInstanceManager.h"
+#include "pictures/pclPictureModel.h"
 #include "pictures/pclPictureTag.h"
 #include "pictures/pclShootingLocation.h"
 #include "pictures/pclStreetMap.h"
@@ -138,6 +139,29 @@ TEST_F(pclPictureModelTest, pclPictureCollectionFindsByGUIDAndRemovesOnlyItsOwn)
   std::vector<pclCustomPictureProxyClass*> seen;
   while (enumerator->MoveNext()) seen.push_back(enumerator->GetCurrent());
   EXPECT_EQ(seen, (std::vector<pclCustomPictureProxyClass*>{b}));
+}
+
+// A location and its pictures find their model through the collections
+// they live in, so one handed to another model serves that model.
+TEST_F(pclPictureModelTest, ALocationGivenToAnotherModelDrawsWithItAndTakesItsPicturesAlongWhenDeleted) {
+  Owned<PointCloudModelClass> other = Create<PointCloudModelClass>(nullptr);
+  pclPictureModelClass& here = *model;
+  pclPictureModelClass& there = *other;
+  pclPictureLocationClass* location = NewLocation();
+  EXPECT_EQ(location->Model(), &here);
+  EXPECT_EQ(location->RenderOption(), &model->RenderOption());
+  ASSERT_TRUE(model->infExportPictureLocation(location, other.get()));
+  EXPECT_EQ(location->Model(), &there);
+  EXPECT_EQ(location->RenderOption(), &other->RenderOption());
+  auto* picture = other->Pictures().AddNew<pclTestPictureProxyClass>(location);
+  location->AddPicture(picture);
+  EXPECT_EQ(other->Pictures().Model(), &there);
+  other->Locations().Delete(location);
+  EXPECT_EQ(other->GetNumberOfPictures(), 0);
+  EXPECT_EQ(model->GetNumberOfLocations(), 0);
+  pclPictureLocationClass loose(nullptr);
+  EXPECT_EQ(loose.Model(), nullptr);
+  EXPECT_EQ(loose.RenderOption(), nullptr);
 }
 
 // ---------------------------------------------------------------- tags

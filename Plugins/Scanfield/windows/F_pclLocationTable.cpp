@@ -9,7 +9,7 @@
 #include "ZqPluginCore/ZqServices.h"
 #include "core/PointCloudUtils.h"
 #include "pictures/pclShootingLocation.h"
-#include "shell/CloudPointsPluginMain.h"
+#include "shell/CloudPointsPluginWindows.h"
 
 namespace {
 
@@ -100,12 +100,12 @@ void TFramePclLocationTable::SetupActions() {
            [this] { return p_Collection && p_Collection->GetNumberOfLocations() > 0; }},
           {&ActionShowPreviewWindow, "ActionShowPreviewWindow", 2019, nullptr,
            [this] {
-             if (Aplugin) Aplugin->ShowPreviewWindow(p_CurrentLocation);
+             if (p_WindowHost) p_WindowHost->ShowPreviewWindow(p_CurrentLocation);
            },
            always},
           {&ActionHidePreviewWindow, "ActionHidePreviewWindow", 2020, nullptr,
-           [] {
-             if (Aplugin) Aplugin->HidePreviewWindow();
+           [this] {
+             if (p_WindowHost) p_WindowHost->HidePreviewWindow();
            },
            always},
           {&ActionSynchronizePreview, "ActionSynchronizePreview", 2021, nullptr,
@@ -271,10 +271,10 @@ void TFramePclLocationTable::MoveCameraTo(pclShootingLocationClass* aLocation) {
   pclMoveCameraTo(aLocation, p_CameraOffset, p_CameraPitch);
 }
 
-bool TFramePclLocationTable::PreviewShowing() { return Aplugin && Aplugin->isPreviewWindowShowing(); }
+bool TFramePclLocationTable::PreviewShowing() const { return p_WindowHost && p_WindowHost->isPreviewWindowShowing(); }
 
 void TFramePclLocationTable::DoPreview(pclShootingLocationClass* aLocation) {
-  if (Aplugin) Aplugin->ShowPreviewWindow(aLocation);
+  if (p_WindowHost) p_WindowHost->ShowPreviewWindow(aLocation);
 }
 
 void TFramePclLocationTable::PopupMenuPopup() {

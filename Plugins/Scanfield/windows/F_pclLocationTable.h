@@ -13,6 +13,7 @@
 #include "windows/F_pclCustomEditor.h"
 #include "windows/pclWindowUtils.h"
 
+class IScanfieldWindowHost;
 class pclPositionConverterClass;
 class pclShootingLocationClass;
 class pclShootingLocationCollectionClass;
@@ -28,6 +29,10 @@ class TFramePclLocationTable : public TFramePclCustomEditor {
   pclShootingLocationCollectionClass* GetCollection() const { return p_Collection; }
   // A different collection makes the converter again on the current project.
   void SetCollection(pclShootingLocationCollectionClass* aValue);
+  // The plug-in object that keeps the preview; without one the preview
+  // actions do nothing.
+  IScanfieldWindowHost* GetWindowHost() const { return p_WindowHost; }
+  void SetWindowHost(IScanfieldWindowHost* aHost) { p_WindowHost = aHost; }
   const TPoint3D& GetCameraOffset() const { return p_CameraOffset; }
   void SetCameraOffset(const TPoint3D& aValue);
   double GetCameraPitch() const { return p_CameraPitch; }
@@ -60,6 +65,7 @@ class TFramePclLocationTable : public TFramePclCustomEditor {
   TPoint3D p_CameraOffset{0, 0, 0};
   double p_CameraPitch = 0;
   pclShootingLocationClass* p_CurrentLocation = nullptr;  // not owned
+  IScanfieldWindowHost* p_WindowHost = nullptr;          // not owned
   Owned<pclPositionConverterClass> p_Converter;
   bool p_SynchronizeMovingCamera = true;
   bool p_SynchronizePreview = false;
@@ -80,5 +86,5 @@ class TFramePclLocationTable : public TFramePclCustomEditor {
   // After a deletion: the focused row's location, and the preview told.
   void AfterDeletion();
   void DoPreview(pclShootingLocationClass* aLocation);
-  static bool PreviewShowing();
+  bool PreviewShowing() const;
 };

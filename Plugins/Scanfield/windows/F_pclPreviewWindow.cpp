@@ -7,7 +7,6 @@
 #include "pictures/pclPicture.h"
 #include "model/PointCloudModel.h"
 #include "pictures/pclShootingLocation.h"
-#include "shell/CloudPointsPluginMain.h"
 
 namespace {
 
@@ -19,8 +18,10 @@ const bool kRegistered = [] {
 }  // namespace
 
 void pclRegisterPreviewWindow() {
-  ScanfieldPreviewWindowHook() = [](TComponent* aOwner) -> IScanfieldPreviewWindow* {
-    return CreateComponent<TFramePclPreviewWindow>(aOwner);
+  ScanfieldPreviewWindowHook() = [](TComponent* aOwner, IScanfieldWindowHost& aHost) -> IScanfieldPreviewWindow* {
+    auto* frame = CreateComponent<TFramePclPreviewWindow>(aOwner);
+    frame->SetWindowHost(&aHost);
+    return frame;
   };
 }
 
@@ -46,7 +47,7 @@ void TFramePclPreviewWindow::DisconectEvents() { TFramePclCustomEditor::Disconec
 
 void TFramePclPreviewWindow::DropDeletedLocation() {
   // Compared by address only: a location deleted elsewhere is never read.
-  PointCloudModelClass* model = Aplugin ? Aplugin->GetModel() : nullptr;
+  PointCloudModelClass* model = p_WindowHost ? p_WindowHost->GetModel() : nullptr;
   if (p_Location && model && model->Locations().IndexOf(p_Location) == 0) {
     p_Location = nullptr;
     p_Modify = true;

@@ -34,6 +34,9 @@ class TFramePclPreviewWindow : public TFramePclCustomEditor, public IScanfieldPr
   TFramePclPicturePreview* GetView(int i) const { return p_Views.at(static_cast<size_t>(i - 1)); }
   // How many times the views were rebuilt.
   int GetRebuildCount() const { return p_RebuildCount; }
+  // The plug-in object whose model holds the locations shown; its hook
+  // gives it. Without one no location is dropped as deleted.
+  void SetWindowHost(IScanfieldWindowHost* aHost) { p_WindowHost = aHost; }
 
   // IScanfieldPreviewWindow
   TFrame* GetFrame() override { return this; }
@@ -47,6 +50,7 @@ class TFramePclPreviewWindow : public TFramePclCustomEditor, public IScanfieldPr
 
  private:
   pclPictureLocationClass* p_Location = nullptr;  // not owned
+  IScanfieldWindowHost* p_WindowHost = nullptr;   // not owned
   bool p_Modify = false;
   std::vector<TFramePclPicturePreview*> p_Views;  // owned as components
   int p_RebuildCount = 0;

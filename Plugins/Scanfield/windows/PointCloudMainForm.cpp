@@ -22,7 +22,6 @@
 #include "roads/PCLRoad.h"
 #include "roads/PCLUserReferencePoint.h"
 #include "roads/PointsLine.h"
-#include "shell/CloudPointsPluginMain.h"
 #include "windows/CreateNewTerrainPatchForm.h"
 #include "windows/F_AnalysisProjectTable.h"
 #include "windows/F_PCLViewSettingEditor.h"
@@ -39,8 +38,10 @@
 #include "windows/pclWindowUtils.h"
 
 void ScanfieldInstallMainForm() {
-  ScanfieldMainFormHook() = [](TComponent* aOwner) -> IScanfieldMainWindow* {
-    return CreateComponent<TFormPointCloudMain>(aOwner);
+  ScanfieldMainFormHook() = [](TComponent* aOwner, IScanfieldWindowHost& aHost) -> IScanfieldMainWindow* {
+    auto* form = CreateComponent<TFormPointCloudMain>(aOwner);
+    form->SetWindowHost(&aHost);
+    return form;
   };
 }
 
@@ -203,6 +204,11 @@ void TFormPointCloudMain::DoShow() {
 }
 
 // ---------------------------------------------------------------- refresh
+
+void TFormPointCloudMain::SetWindowHost(IScanfieldWindowHost* aHost) {
+  p_WindowHost = aHost;
+  FrameLocationTable->SetWindowHost(aHost);
+}
 
 void TFormPointCloudMain::SetModel(PointCloudModelClass* aModel) {
   if (aModel == p_Model) return;
@@ -472,8 +478,8 @@ void TFormPointCloudMain::btnSettingsClick() {
 }
 
 void TFormPointCloudMain::BtnColorMappingClick() {
-  if (!Aplugin) return;
-  IScanfieldColorMappingDialog* dialog = Aplugin->GetColorMappingDialog();
+  if (!p_WindowHost) return;
+  IScanfieldColorMappingDialog* dialog = p_WindowHost->GetColorMappingDialog();
   if (!dialog) return;
   TCustomForm* form = dialog->GetForm();
   const TPoint corner = BtnColorMapping->ClientToScreen({BtnColorMapping->GetWidth(), BtnColorMapping->GetHeight()});

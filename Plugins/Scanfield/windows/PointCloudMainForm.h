@@ -56,6 +56,9 @@ class TFormPointCloudMain : public TForm, public IScanfieldMainWindow {
   void RenderHotSpot(TZqOpenGL* aOpenGL) override;
 
   PointCloudModelClass* GetModel() const { return p_Model; }
+  // The plug-in object that keeps the colour-mapping dialog and the
+  // preview; its hook gives it. Without one those buttons do nothing.
+  void SetWindowHost(IScanfieldWindowHost* aHost);
   pclPointCloudProxyClass* GetCurrentPointCloud() const;
   PCLRoadClass* GetCurrentRoad() const override;
   void SetCurrentRoad(PCLRoadClass* aRoad);
@@ -126,6 +129,7 @@ class TFormPointCloudMain : public TForm, public IScanfieldMainWindow {
   void SetCurrentObject(pclDBObjectClass* anObject);
 
   PointCloudModelClass* p_Model = nullptr;
+  IScanfieldWindowHost* p_WindowHost = nullptr;  // not owned
 
   int p_HotSpotPointIndex = -1;
   bool p_HandledMouse = false;

@@ -76,7 +76,8 @@ class InProcess : public ::testing::Test {
 
 TEST_F(InProcess, HandlersAreAddedInOrderAndAllRemoved) {
   Make();
-  const std::vector<PluginEventType> expected{73, 148, 56, 103, 104, 99, 100, 101, 57, 58, 40, 209, 62, 63, 225};
+  // The plots' step first: their manager comes before the handlers.
+  const std::vector<PluginEventType> expected{67, 73, 148, 56, 103, 104, 99, 100, 101, 57, 58, 40, 209, 62, 63, 225};
   EXPECT_EQ(host.added, expected);
   for (PluginEventType e : expected) EXPECT_EQ(host.GetEventHandlers(e).size(), 1u) << int(e);
   const void* owner = tallybook.get();
@@ -301,9 +302,9 @@ TEST_F(InProcess, RunningLogEventsComeAndGoOneAtATime) {
   RaiseEvent<ZqEvent::LogStartEvent>(&host, withLines);
   RaiseEvent<ZqEvent::LogStartEvent>(&host, withLines);
   RaiseEvent<ZqEvent::LogStartEvent>(&host, without);
-  EXPECT_EQ(tallybook->RunningEvents(), (std::vector<const void*>{withLines->GetSelf(), withLines->GetSelf()}));
+  EXPECT_EQ(tallybook->RunningEvents(), (std::vector<IZqEvent*>{withLines, withLines}));
   RaiseEvent<ZqEvent::LogStopEvent>(&host, withLines);
-  EXPECT_EQ(tallybook->RunningEvents(), (std::vector<const void*>{withLines->GetSelf()}));
+  EXPECT_EQ(tallybook->RunningEvents(), (std::vector<IZqEvent*>{withLines}));
   tallybook->InitializeAndStartLogs();
   tallybook->StopLogs();
   EXPECT_TRUE(tallybook->RunningEvents().empty());

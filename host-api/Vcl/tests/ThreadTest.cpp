@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 
+#include "Vcl/SyncObjs.h"
 #include "Vcl/Thread.h"
 #include "ZqPluginControls/ZqThread.h"
 
@@ -251,6 +252,31 @@ TEST(ZqThreadTest, ACycleThatRaisesEndsTheWorkerWithItsError) {
   } catch (const EThread& e) {
     EXPECT_NE(std::string(e.what()).find("device gone"), std::string::npos) << e.what();
   }
+}
+
+TEST(EventTest, ManualStaysSetAutomaticLetsOneThrough) {
+  TEvent manual(true, false);
+  EXPECT_EQ(manual.WaitFor(0), TWaitResult::wrTimeout);
+  manual.SetEvent();
+  EXPECT_EQ(manual.WaitFor(0), TWaitResult::wrSignaled);
+  EXPECT_EQ(manual.WaitFor(0), TWaitResult::wrSignaled);
+  manual.ResetEvent();
+  EXPECT_EQ(manual.WaitFor(1), TWaitResult::wrTimeout);
+
+  TEvent automatic(false, true);
+  EXPECT_EQ(automatic.WaitFor(0), TWaitResult::wrSignaled);
+  EXPECT_EQ(automatic.WaitFor(0), TWaitResult::wrTimeout);
+}
+
+TEST(EventTest, AWaiterWakesWhenAnotherThreadSetsIt) {
+  TEvent ready(true, false), go(true, false);
+  auto waiter = std::async(std::launch::async, [&] {
+    ready.SetEvent();
+    return go.WaitFor(-1);
+  });
+  ASSERT_EQ(ready.WaitFor(10000), TWaitResult::wrSignaled);
+  go.SetEvent();
+  EXPECT_EQ(waiter.get(), TWaitResult::wrSignaled);
 }
 
 }  // namespace

@@ -86,3 +86,13 @@ TEST(MMSystemRealClockTest, APeriodicEventRunsOnTheSteadyClock) {
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(count, after);
 }
+
+TEST(MMSystemBeepTest, BeepsAreRecordedWithTheirType) {
+  WinMMClearRecordedBeeps();
+  EXPECT_TRUE(MessageBeep(MB_ICONINFORMATION));
+  EXPECT_TRUE(MessageBeep(MB_OK));
+  EXPECT_EQ(WinMMRecordedBeeps().size(), 2u);
+  EXPECT_EQ(WinMMRecordedBeepTypes(), (std::vector<UINT>{MB_ICONINFORMATION, MB_OK}));
+  WinMMClearRecordedBeeps();
+  EXPECT_TRUE(WinMMRecordedBeepTypes().empty());
+}
