@@ -17,6 +17,11 @@
 #include "DRStreamSection.h"
 #include "DRTypes.h"
 
+struct IZqProjectForRoad;
+struct IZqInstance;
+struct IZqThreeDeeStudio;
+struct IZqFBXScene;
+
 struct DRGUIDLess {
   bool operator()(const TGUID& a, const TGUID& b) const;
 };
@@ -32,6 +37,22 @@ class DRCustomModelClass {
   virtual DRModelType GetTypeOfModel() const = 0;
   virtual void LoadFromStream(DRReader& aReader, int32_t aVersion) = 0;
   virtual void SaveToStream(DRWriter& aWriter) const = 0;
+  // Takes what the record keeps of a host instance being recorded.
+  virtual void DoGetDataFromInstance(IZqProjectForRoad& /*aProject*/, IZqInstance* /*aInstance*/) {}
+  // The project's instance the record names (static kinds), or none.
+  virtual IZqInstance* GetInstanceFromHost(IZqProjectForRoad& /*aProject*/, bool /*aUseGUID*/) { return nullptr; }
+  // A new host instance for the record (dynamic kinds); aStream is at the
+  // record's payload, for kinds that place it at its recorded pose.
+  virtual IZqInstance* CreateNewRoadInstance(IZqProjectForRoad& /*aProject*/, bool /*aUseGUID*/,
+                                             DRReader* /*aStream*/) {
+    return nullptr;
+  }
+
+  // With the open project; nothing without one.
+  void GetDataFromInstance(IZqInstance* aInstance);
+  // Finds (static kinds) or makes (dynamic kinds) the record's host
+  // instance in the open project; none when there is none.
+  IZqInstance* PopulateInstance(bool aUseGUID, DRReader* aStream);
 
   DRModelType TypeOfModel() const { return GetTypeOfModel(); }
   int32_t RecordingID() const { return p_RecordingID; }
@@ -48,6 +69,13 @@ class DRCarModelV130104Class : public DRCustomModelClass {
   DRModelType GetTypeOfModel() const override { return DRModelType::_mcCarV130104; }
   void LoadFromStream(DRReader& aReader, int32_t aVersion) override;
   void SaveToStream(DRWriter& aWriter) const override;
+  void DoGetDataFromInstance(IZqProjectForRoad& aProject, IZqInstance* aInstance) override;
+  // A moving object on the recorded model (the placeholder when it is
+  // missing). Raises EZqError "3D model interface error" for a model that
+  // is no 3D model.
+  IZqInstance* CreateNewRoadInstance(IZqProjectForRoad& aProject, bool aUseGUID, DRReader* aStream) override;
+  // The same for the trailer; none when the car had none.
+  IZqInstance* CreateTrailer(IZqProjectForRoad& aProject, bool aUseGUID);
 
   int32_t IndexOf3DModel = -1;
   int32_t Trailer3DModel = -1;
@@ -64,6 +92,8 @@ class DRCarModelV140000Class : public DRCarModelV130104Class {
  public:
   using DRCarModelV130104Class::DRCarModelV130104Class;
   DRModelType GetTypeOfModel() const override { return DRModelType::_mcCar; }
+  // A replay car at the recorded pose, which aStream must hold.
+  IZqInstance* CreateNewRoadInstance(IZqProjectForRoad& aProject, bool aUseGUID, DRReader* aStream) override;
 };
 
 class DRCharactorModelClass : public DRCustomModelClass {
@@ -73,6 +103,8 @@ class DRCharactorModelClass : public DRCustomModelClass {
   DRModelType GetTypeOfModel() const override { return DRModelType::_mcCharacter; }
   void LoadFromStream(DRReader& aReader, int32_t aVersion) override;
   void SaveToStream(DRWriter& aWriter) const override;
+  void DoGetDataFromInstance(IZqProjectForRoad& aProject, IZqInstance* aInstance) override;
+  IZqInstance* CreateNewRoadInstance(IZqProjectForRoad& aProject, bool aUseGUID, DRReader* aStream) override;
 
   int32_t IndexOfMD3Model = -1;
   TGUID MD3ModelGUID;
@@ -97,6 +129,8 @@ class DRMovingModelClass : public DRCustomModelClass {
   DRModelType GetTypeOfModel() const override { return DRModelType::_mcOtherMoving; }
   void LoadFromStream(DRReader& aReader, int32_t aVersion) override;
   void SaveToStream(DRWriter& aWriter) const override;
+  void DoGetDataFromInstance(IZqProjectForRoad& aProject, IZqInstance* aInstance) override;
+  IZqInstance* CreateNewRoadInstance(IZqProjectForRoad& aProject, bool aUseGUID, DRReader* aStream) override;
 
   int32_t IndexOf3DModel = -1;
   TGUID _3DModelGUID;
@@ -112,6 +146,8 @@ class DRSignalModelClass : public DRCustomModelClass {
   DRModelType GetTypeOfModel() const override { return DRModelType::_mcSignal; }
   void LoadFromStream(DRReader& aReader, int32_t aVersion) override;
   void SaveToStream(DRWriter& aWriter) const override;
+  void DoGetDataFromInstance(IZqProjectForRoad& aProject, IZqInstance* aInstance) override;
+  IZqInstance* GetInstanceFromHost(IZqProjectForRoad& aProject, bool aUseGUID) override;
 
   int32_t IndexOfSignal = -1;
   TGUID SignalModelGUID;
@@ -128,6 +164,7 @@ class DRTrailerModelClass : public DRCustomModelClass {
   DRModelType GetTypeOfModel() const override { return DRModelType::_mcTrailer; }
   void LoadFromStream(DRReader& aReader, int32_t aVersion) override;
   void SaveToStream(DRWriter& aWriter) const override;
+  void DoGetDataFromInstance(IZqProjectForRoad& aProject, IZqInstance* aInstance) override;
 
   int32_t ModelIndex = -1;
   TGUID ModelGUID;
@@ -141,6 +178,12 @@ class DRModelInstanceModelClass : public DRCustomModelClass {
   DRModelType GetTypeOfModel() const override { return DRModelType::_mcModelInstace; }
   void LoadFromStream(DRReader& aReader, int32_t aVersion) override;
   void SaveToStream(DRWriter& aWriter) const override;
+  void DoGetDataFromInstance(IZqProjectForRoad& aProject, IZqInstance* aInstance) override;
+  // The project's model instance, then road-model instance, of the GUID
+  // (name), then a replayed car's trailer of the GUID.
+  IZqInstance* GetInstanceFromHost(IZqProjectForRoad& aProject, bool aUseGUID) override;
+  // Raises EZqError: static instances are found, never made.
+  IZqInstance* CreateNewRoadInstance(IZqProjectForRoad& aProject, bool aUseGUID, DRReader* aStream) override;
 
   TGUID InstanceGUID;
   std::string InstanceName;
@@ -199,6 +242,8 @@ class DRThreeDeeModelResourceClass : public DRModelResourceClass {
   DRModelResourceClassIDType GetResourceClassID() const override {
     return DRModelResourceClassIDType::_dr3DSModel;
   }
+  // The bound host model as a 3D model, or none.
+  IZqThreeDeeStudio* ThreeDeeStudioIntf() const;
 };
 
 class DRFbxModelResourceClass : public DRModelResourceClass {
@@ -206,6 +251,7 @@ class DRFbxModelResourceClass : public DRModelResourceClass {
   DRModelResourceClassIDType GetResourceClassID() const override {
     return DRModelResourceClassIDType::_drFBXModel;
   }
+  IZqFBXScene* FBXSceneIntf() const;
 };
 
 class DRModelResourceCollectionClass : public DRStreamSection {

@@ -3,7 +3,7 @@
 // to 0. Each is set beside the same number of bare writes.
 #include <cstdio>
 
-#include "KELTDSSimulation.h"
+#include "shell/KELTDSSimulation.h"
 #include "RatioReporter.h"
 #include "TestHost.h"
 #include "ZqPluginControls/Environment.h"

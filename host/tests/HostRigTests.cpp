@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeRig.h"
+#include "TestHelmdeck.h"
 #include "TestHost.h"
 #include "Tour.h"
 #include "Vcl/Forms.h"
@@ -88,7 +88,7 @@ class TSceneProbe : public TZqPluginClass, public IZqOpenGLPlugin {
 };
 
 TEST_F(HostRigLights, HeadLightsTheRigSetsShowInTheSamePaint) {
-  TFakeHelmdeck rig;
+  TZqTestHelmdeck rig;
   float level = 0.25f;
   rig.onLights = [&](TZqOpenGL* view) {
     GLOneLightClass* light = view->GetLights()->GetIt(ZQ_GL_LIGHT0 + 2);

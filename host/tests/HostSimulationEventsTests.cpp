@@ -7,8 +7,8 @@
 
 #include "TestHost.h"
 #include "Vcl/Controls.h"
+#include "TestHelmdeck.h"
 #include "ZqPluginCore/ZqHelmdeck.h"
-#include "FakeRig.h"
 #include "modules/EventRecorder.h"
 
 namespace {
@@ -123,15 +123,15 @@ TEST_F(HostSimulationEvents, SetViewModeDrivesANewCarOfTheRequestsModel) {
 }
 
 TEST_F(HostSimulationEvents, TheRigManagesItsLightsWhileThe3DViewDraws) {
-  TFakeHelmdeck rig;
+  TZqTestHelmdeck rig;
   theHelmdeck = &rig;
   host->PaintViews();
   EXPECT_EQ(rig.lit, (std::vector<TZqOpenGL*>{host->View3D().GetOpenGL()}));  // not for the plan view
 }
 
 TEST_F(HostSimulationEvents, TheRigDrivesEachStepAndHearsTheDriveEnd) {
-  TFakeHelmdeck rig;
-  rig.throttle = 1;
+  TZqTestHelmdeck rig;
+  rig.driverThrottle = 1;
   theHelmdeck = &rig;
   TZqHostCar* car = World().CreateCar(nullptr, {}, 0);
   host->Step(0.1);
@@ -299,7 +299,7 @@ TEST_F(HostScenario, StartingItAgainRestartsIt) {
 }
 
 TEST_F(HostScenario, StopDriveInARunningScenarioTellsTheRigFalse) {
-  TFakeHelmdeck rig;
+  TZqTestHelmdeck rig;
   theHelmdeck = &rig;
   Form().StartScenario(scenario);
   Form().StopDrive();

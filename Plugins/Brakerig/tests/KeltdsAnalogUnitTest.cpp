@@ -12,7 +12,7 @@
 #include "Windows/ZqDeviceLibrary.h"
 #include "keltdsAUAPIAIO.h"
 #include "keltdsAUCommonUtils.h"
-#include "keltdsAUDeviceManager.h"
+#include "shell/keltdsAUDeviceManager.h"
 
 namespace {
 

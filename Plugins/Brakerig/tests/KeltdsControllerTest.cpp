@@ -14,20 +14,21 @@
 #include <numbers>
 #include <thread>
 
-#include "KELTDSSimulation.h"
+#include "shell/KELTDSSimulation.h"
 #include "KeltdsCaioSim.h"
 #include "KeltdsUnitSimulator.h"
 #include "TestHost.h"
 #include "Vcl/ScriptedDialogs.h"
 #include "World.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqPluginControls/AdvGlowButton.h"
 #include "ZqPluginControls/Environment.h"
 #include "keltdsAnalogUnitSettingsData.h"
 #include "keltdsParameterSettingsData.h"
 #include "keltdsRegistrySettings.h"
-#include "keltdsSettingForm.h"
+#include "windows/keltdsSettingForm.h"
 #include "keltdsUDPSettingData.h"
-#include "keltdsUserVariableForm.h"
+#include "windows/keltdsUserVariableForm.h"
 
 namespace {
 
@@ -42,11 +43,11 @@ struct ScaleCase {
 
 TEST(KeltdsControllerScaling, LimitsAndTheirDegenerateCases) {
   const ScaleCase cases[] = {
-      {"pi/2 rad against 90 degrees", keltdsScaleSteering(std::numbers::pi / 2 * 180 / std::numbers::pi, 90), 1},
+      {"pi/2 rad against 90 degrees", keltdsScaleSteering(RadToDeg(std::numbers::pi / 2), 90), 1},
       {"half the lock", keltdsScaleSteering(45, 90), 0.5f},
       {"beyond the lock", keltdsScaleSteering(-100, 90), -1},
-      {"no lock, to the left", keltdsScaleSteering(0.1 * 180 / std::numbers::pi, 0), 1},
-      {"no lock, to the right", keltdsScaleSteering(-0.1 * 180 / std::numbers::pi, 0), -1},
+      {"no lock, to the left", keltdsScaleSteering(RadToDeg(0.1), 0), 1},
+      {"no lock, to the right", keltdsScaleSteering(RadToDeg(-0.1), 0), -1},
       {"no lock, straight", keltdsScaleSteering(0, 0), 0},
       {"stroke at the minimum", keltdsScaleBrake(0.1, 0.1, 0.5), 0},
       {"stroke at the maximum", keltdsScaleBrake(0.5, 0.1, 0.5), 1},

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "KELTDSSimulation.h"
+#include "shell/KELTDSSimulation.h"
 #include "MainForm.h"
 #include "TestHost.h"
 #include "Vcl/ScriptedDialogs.h"
@@ -12,9 +12,9 @@
 #include "ZqPluginControls/Environment.h"
 #include "keltdsParameterSettingsData.h"
 #include "keltdsRegistrySettings.h"
-#include "keltdsSettingForm.h"
+#include "windows/keltdsSettingForm.h"
 #include "keltdsUDPSettingData.h"
-#include "keltdsUserVariableForm.h"
+#include "windows/keltdsUserVariableForm.h"
 
 namespace {
 

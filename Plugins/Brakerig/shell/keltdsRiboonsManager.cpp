@@ -5,13 +5,14 @@
 #include "ZqPluginCore/ZqCars.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
+#include "keltdsAUDeviceManager.h"
 #include "keltdsAnalogUnitSettingsData.h"
 #include "keltdsParameterSettingsData.h"
 #include "keltdsRegistrySettings.h"
-#include "keltdsRiboonsResourceForm.h"
-#include "keltdsSettingForm.h"
+#include "windows/keltdsRiboonsResourceForm.h"
+#include "windows/keltdsSettingForm.h"
 #include "keltdsUDPSettingData.h"
-#include "keltdsUserVariableForm.h"
+#include "windows/keltdsUserVariableForm.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void keltdsRiboonsManagerClass::CreatConfigFormAndSetFormData() {
   form.FOnSaveACCMaxProc = [this] { OnSaveACCMax(); };
   form.FOnSaveACCMinProc = [this] { OnSaveACCMin(); };
   form.FOnUserVariableProc = [this] { ButtonUserVariableClick(); };
+  form.FOnDeviceNamesProc = [] { return keltdsAUDeviceManagerClass::GetAIODeviceNameList(); };
   // The limits act from the first step on, before the form is ever shown.
   SetFormData();
 }

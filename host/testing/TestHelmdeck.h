@@ -1,16 +1,15 @@
-// A rig plug-in's side of the host, for the tests of what the host asks
-// of the rig and when.
+// A driving-simulator rig for tests to publish in theHelmdeck: its controls
+// answer the values set here, and it notes what the host asks of it.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "ZqPluginCore/ZqCars.h"
 #include "ZqPluginCore/ZqHelmdeck.h"
+#include "ZqPluginCore/ZqCars.h"
 
-// A rig plug-in's interface, noting what the host asks of it.
-class TFakeHelmdeck : public IZqHelmdeck {
+class TZqTestHelmdeck : public IZqHelmdeck {
  public:
   int32_t QueryInterface(const TGUID& iid, void** out) override {
     if (AnswerInterface<IZqUnknown, IZqHelmdeck>(this, iid, out)) return S_OK;
@@ -18,14 +17,14 @@ class TFakeHelmdeck : public IZqHelmdeck {
   }
   int32_t _AddRef() override { return 1; }
   int32_t _Release() override { return 1; }
-  bool GetSeatBeltFasten() override { return false; }
-  float GetWheelAngleHardwareValue() override { return 0; }
-  float GetThrottleHardwareValue() override { return 0; }
-  float GetBrakeHardwareValue() override { return 0; }
-  uint8_t GetLightStatus() override { return 0; }
-  int GetCurrentAutoGearBoxStatus() override { return 16; }
-  bool GetHandBrake() override { return false; }
-  int GetKeyStatus() override { return 0; }
+  bool GetSeatBeltFasten() override { return seatBelt; }
+  float GetWheelAngleHardwareValue() override { return wheel; }
+  float GetThrottleHardwareValue() override { return throttle; }
+  float GetBrakeHardwareValue() override { return brake; }
+  uint8_t GetLightStatus() override { return lights; }
+  int GetCurrentAutoGearBoxStatus() override { return autoGear; }
+  bool GetHandBrake() override { return handBrake; }
+  int GetKeyStatus() override { return key; }
   void SetDirectTorqueControl(bool) override {}
   void SetHardwareSteeringWheelAngle(float, float) override {}
   void OverrideAppliedSteering(float) override {}
@@ -37,24 +36,39 @@ class TFakeHelmdeck : public IZqHelmdeck {
   void OverrideAppliedBrake(float) override {}
   float GetAppliedBrakeValue() override { return 0; }
   void StopAppliedBrakeOverride() override {}
-  bool IsCurrentTypeDriveSimulator() override { return true; }
+  bool IsCurrentTypeDriveSimulator() override { return simulator; }
   int GetCurrentTransmissionType() override { return 0; }
   void OnEffect(IZqMainDriver*, uint8_t, bool) override {}
   void ManageLights(TZqOpenGL* view) override {
     lit.push_back(view);
     if (onLights) onLights(view);
   }
-  bool GetWipersStatus(int&) override { return false; }
+  bool GetWipersStatus(int& status) override {
+    if (wipers < 0) return false;
+    status = wipers;
+    return true;
+  }
   void ManageDriver(IZqMainDriver* driver) override {
     calls.push_back("ManageDriver");
-    driver->SetThrottle(throttle);
+    driver->SetThrottle(driverThrottle);
   }
   void StopDriving(bool flag) override { calls.push_back(std::string("StopDriving ") + (flag ? "true" : "false")); }
   void SetCarSimIMPAuxParam(int, int32_t) override {}
   int32_t GetCarSimIMPAuxParam(int) override { return -1; }
 
+  // What the rig's controls give.
+  bool simulator = true;
+  bool seatBelt = false;
+  float wheel = 0, throttle = 0, brake = 0;
+  uint8_t lights = 0;  // NerevoSimLightStatusSet bits
+  int autoGear = 16;
+  bool handBrake = false;
+  int key = 0;
+  int wipers = -1;  // none reported
+  // The throttle ManageDriver hands the driver.
+  double driverThrottle = 0;
+
   std::vector<std::string> calls;
-  double throttle = 0;
   std::vector<TZqOpenGL*> lit;  // the views ManageLights was given
   std::function<void(TZqOpenGL*)> onLights;
 };

@@ -100,6 +100,8 @@ class TFormRibbonConfig : public TForm {
   TkeltdsFormProc FOnSaveACCMaxProc;
   TkeltdsFormProc FOnSaveACCMinProc;
   TkeltdsFormProc FOnUserVariableProc;
+  // The analog I/O units present, for the device-name list.
+  std::function<CDAIODeviceNamesType()> FOnDeviceNamesProc;
 
   TPageControl* PageControl;
   TTabSheet* TabSheetSteeringBrake;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "keltdsAUDeviceManager.h"
 
 namespace {
 
@@ -441,7 +440,7 @@ void TFormRibbonConfig::ButtonUserVariableClick() {
 }
 
 void TFormRibbonConfig::ComboBoxAnalogUnitNameDropDown() {
-  p_DeviceNames = keltdsAUDeviceManagerClass::GetAIODeviceNameList();
+  p_DeviceNames = FOnDeviceNamesProc ? FOnDeviceNamesProc() : CDAIODeviceNamesType{};
   Quietly([this] {
     TStrings& items = ComboBoxAnalogUnitName->GetItems();
     const std::string text = ComboBoxAnalogUnitName->GetText();

@@ -1,9 +1,9 @@
 #include "KELTDSSimulation.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "Vcl/Dialogs.h"
+#include "ZqCore/ZqGeometry.h"
 #include "ZqPluginControls/AdvGlowButton.h"
 #include "ZqPluginCore/ZqCars.h"
 #include "ZqPluginCore/ZqEvents.h"
@@ -348,7 +348,7 @@ void TKELTDSSimulation::RefreshLimits() { p_InputMaxMinValue = p_RiboonsManager-
 void TKELTDSSimulation::TakeOverSteering(const TUDPGetDataType& aReceived) {
   // A value that is no number keeps the input where it was.
   if (!std::isfinite(aReceived.strgAng)) return;
-  InputSteering = static_cast<float>(aReceived.strgAng * 180.0 / std::numbers::pi);
+  InputSteering = static_cast<float>(RadToDeg(aReceived.strgAng));
   p_CurrentSteeringInput = keltdsScaleSteering(InputSteering, p_InputMaxMinValue.SteeringMax);
 }
 

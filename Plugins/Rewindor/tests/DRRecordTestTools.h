@@ -1,0 +1,57 @@
+// What the record tests share: a recorder published in gDriveRecorder, and
+// reading a record's bytes back through the checked reader.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "DRBinaryIO.h"
+#include "DRInstances.h"
+#include "DRRecorderLink.h"
+#include "ZqPluginBase/ZqByteSource.h"
+#include "ZqPluginCore/ZqInstances.h"
+
+namespace drtest {
+
+class FakeRecorder : public DRDriveRecorderIntf {
+ public:
+  FakeRecorder() { gDriveRecorder = this; }
+  ~FakeRecorder() override { gDriveRecorder = nullptr; }
+  FakeRecorder(const FakeRecorder&) = delete;
+  FakeRecorder& operator=(const FakeRecorder&) = delete;
+
+  DRStateType GetState() override { return state; }
+  IZqThreeDeeStudio* DummyThreeDModel() override { return dummyModel; }
+  IZqTextObject* DummyTextObject() override { return dummyText; }
+  void AddTrailer(IZqModelInstance* aTrailer) override { trailers.push_back(aTrailer); }
+  void RemoveTrailer(IZqModelInstance* aTrailer) override { std::erase(trailers, aTrailer); }
+  IZqModelInstance* FindTrailer(const TGUID& aGUID) override {
+    for (IZqModelInstance* t : trailers)
+      if (t->GetGUID() == aGUID) return t;
+    return nullptr;
+  }
+
+  DRStateType state = DRStateType::_stStop;
+  IZqThreeDeeStudio* dummyModel = nullptr;
+  IZqTextObject* dummyText = nullptr;
+  std::vector<IZqModelInstance*> trailers;
+};
+
+// A record's payload, written without its header.
+template <class R>
+std::vector<uint8_t> PayloadOf(const R& aRecord) {
+  DRWriter w;
+  aRecord.SaveToStream(w);
+  return {w.Data().begin() + 5, w.Data().end()};
+}
+
+// Runs f on a reader over the bytes and gives how many it read.
+template <class F>
+uint64_t ReadBytes(const std::vector<uint8_t>& aBytes, F&& f) {
+  ZqMemoryByteSource source(aBytes);
+  DRReader reader(source);
+  f(reader);
+  return reader.Position();
+}
+
+}  // namespace drtest
