@@ -2,6 +2,8 @@
 // one module loaded and unloaded beside another, and the rig's values.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "TestHelmdeck.h"
@@ -38,6 +40,66 @@ class HostTourRig : public ::testing::Test {
   TZqTestHost host;
   std::unique_ptr<TZqTour> tour;
 };
+
+// A peer of the cabin speaking the link byte for byte: sends one
+// hand-packed datagram every 10 ms from 127.0.0.1 on the cabin's port and
+// prints the cabin's inputs as they change; done once OK went down and up.
+constexpr const char* kCabinPeer = R"(import socket, struct, sys, time, zlib
+port = int(sys.argv[1])
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", port))
+s.settimeout(0.01)
+body = struct.pack("<BffIffBBBfff", 0, 0.0, 0.0, 1500, 12.5, 0.0, 8, 0, 4, 0.01, -1.0, 0.5)
+datagram = struct.pack("<HHII", 48, 0xEFEF, 0, zlib.crc32(body)) + body
+assert len(datagram) == 48
+last = None
+pressed = False
+end = time.time() + 5
+while time.time() < end:
+    s.sendto(datagram, ("127.0.0.2", port))
+    try:
+        d, _ = s.recvfrom(64)
+    except socket.timeout:
+        continue
+    if len(d) != 42 or struct.unpack_from("<HH", d) != (42, 0xFEFE) or struct.unpack_from("<I", d, 8)[0] != zlib.crc32(d[12:]):
+        print("bad state", flush=True)
+        continue
+    now = (struct.unpack_from("<I", d, 22)[0], d[33])
+    if now != last:
+        print("accel %d buttons %d" % now, flush=True)
+        last = now
+    pressed = pressed or now[1] & 4
+    if pressed and not now[1] & 4:
+        break
+)";
+
+// Runs a Python script in the background; its output once it ended.
+class TPythonPeer {
+ public:
+  TPythonPeer(const TZqTempFolder& folder, const char* script, const std::string& arguments) {
+    const std::string file = folder.File("peer.py");
+    std::ofstream(file) << script;
+    p_pipe = popen(("python3 '" + file + "' " + arguments + " 2>&1").c_str(), "r");
+  }
+  ~TPythonPeer() {
+    if (p_pipe) pclose(p_pipe);
+  }
+  TPythonPeer(const TPythonPeer&) = delete;
+  TPythonPeer& operator=(const TPythonPeer&) = delete;
+  std::string Output() {
+    std::string text;
+    char buffer[256];
+    while (p_pipe && fgets(buffer, sizeof buffer, p_pipe)) text += buffer;
+    if (p_pipe) pclose(p_pipe);
+    p_pipe = nullptr;
+    return text;
+  }
+
+ private:
+  FILE* p_pipe = nullptr;
+};
+
+bool HavePython() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
 
 using HostTourRigPlugins = HostTourRig;
 using HostTourRigCabin = HostTourRig;
@@ -118,6 +180,38 @@ TEST_F(HostTourRigPlugins, LoadAndUnloadRefuseWhatIsNoModuleOfTheFolder) {
   for (const auto& c : cases)
     EXPECT_NE(Refusal(c.line).find(c.refusal), std::string::npos) << c.line << ": " << Refusal(c.line);
   EXPECT_EQ(host->Plugins().size(), 1u);
+}
+
+TEST_F(HostTourRigCabin, APeerOfTheLinkSeesTheInputsAndIsShownFieldByField) {
+  if (!HavePython()) GTEST_SKIP() << "no python3";
+  EXPECT_EQ(Run("rig cabin start"), "cabin started at 127.0.0.2\n");
+  EXPECT_EQ(globalEnvironment->ReadStringFrom("Helmdeck", "", "SERVERIP", ""), "127.0.0.2");
+  EXPECT_EQ(globalEnvironment->ReadStringFrom("Helmdeck", "", "LISTEN_IP", ""), "127.0.0.1");
+  const int port = globalEnvironment->ReadIntegerFrom("Helmdeck", "", "COMMUNICATION_PORT", 0);
+  ASSERT_GT(port, 0);
+  // Before the peer: no one to send to, so the input goes in at once.
+  EXPECT_EQ(Run("rig cabin set brake 7"), "cabin brake 7\n");
+
+  TPythonPeer peer(host.Folder(), kCabinPeer, std::to_string(port));
+  EXPECT_EQ(Run("rig cabin show"), "cabin: power on, platform 3, speed 12.500, rpm 1500, heave 0.010 roll -1.000 pitch 0.500\n");
+  EXPECT_EQ(Run("rig cabin set accelerator 128"), "cabin accelerator 128\n");
+  EXPECT_EQ(Run("rig cabin press OK"), "cabin OK pressed\n");
+  const std::string seen = peer.Output();
+  const size_t accel = seen.find("accel 128 buttons 0\n");
+  const size_t down = seen.find("accel 128 buttons 4\n");
+  ASSERT_NE(accel, std::string::npos) << seen;
+  ASSERT_NE(down, std::string::npos) << seen;
+  EXPECT_LT(accel, down) << seen;
+  EXPECT_TRUE(seen.ends_with("accel 128 buttons 0\n")) << seen;
+  EXPECT_EQ(seen.find("bad state"), std::string::npos) << seen;
+}
+
+TEST_F(HostTourRigCabin, ASilentPeerFailsTheLineNamingIt) {
+  Run("rig cabin start");
+  EXPECT_NE(Refusal("rig cabin show").find("the cabin's peer sent nothing within 2 s"), std::string::npos);
+  EXPECT_NE(Refusal("rig cabin start").find("running already"), std::string::npos);
+  EXPECT_NE(Refusal("rig cabin set gear 1.5").find("a whole number from 0 to 255"), std::string::npos);
+  EXPECT_NE(Refusal("rig cabin press HOME").find("cabin button"), std::string::npos);
 }
 
 TEST_F(HostTourRigCabin, HelmdeckPrintsTheRigsValuesOrNone) {
