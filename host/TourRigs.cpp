@@ -1,11 +1,20 @@
 // The tour's rows for a rig: the settings store and the service table a
 // rig plug-in reads at load, one plug-in module loaded and unloaded, and
 // what the rig publishes in theHelmdeck.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <bit>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "NerevoCabinSim.h"
 
@@ -206,15 +215,143 @@ class TCabinRig {
   int p_atStep = 0;  // read and written on the main thread
 };
 
+// A UDP socket on 127.0.0.1, closed with it.
+class TLoopbackSocket {
+ public:
+  // port 0: a free one.
+  explicit TLoopbackSocket(uint16_t port = 0) : p_fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in at = Address(port);
+    socklen_t size = sizeof at;
+    if (p_fd < 0 || bind(p_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+        getsockname(p_fd, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+      const std::string why = std::strerror(errno);
+      if (p_fd >= 0) close(p_fd);
+      throw EZqError("cannot open a UDP socket on 127.0.0.1: " + why);
+    }
+    p_port = ntohs(at.sin_port);
+  }
+  ~TLoopbackSocket() { close(p_fd); }
+  TLoopbackSocket(const TLoopbackSocket&) = delete;
+  TLoopbackSocket& operator=(const TLoopbackSocket&) = delete;
+  uint16_t Port() const { return p_port; }
+
+  void SendTo(uint16_t port, const std::string& bytes) {
+    const sockaddr_in to = Address(port);
+    if (sendto(p_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) !=
+        static_cast<ssize_t>(bytes.size()))
+      throw EZqError(std::string("cannot send to 127.0.0.1:") + std::to_string(port) + ": " + std::strerror(errno));
+  }
+  // A datagram that came within ms milliseconds.
+  std::optional<std::string> Receive(int ms) {
+    pollfd wait{p_fd, POLLIN, 0};
+    if (poll(&wait, 1, ms) <= 0) return std::nullopt;
+    std::string bytes(65536, '\0');
+    const ssize_t got = recv(p_fd, bytes.data(), bytes.size(), MSG_DONTWAIT);
+    if (got < 0) return std::nullopt;
+    bytes.resize(static_cast<size_t>(got));
+    return bytes;
+  }
+
+ private:
+  static sockaddr_in Address(uint16_t port) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return at;
+  }
+  int p_fd;
+  uint16_t p_port = 0;
+};
+
+// The remote-control station on 127.0.0.1: it sends the rig its commands
+// and takes the frames the rig reports; a frame counts once the clock moved.
+class TRemoteRig {
+ public:
+  explicit TRemoteRig(TTerravoxHost& host) : p_host(host) {}
+  ~TRemoteRig() {
+    if (p_station) p_host.RemoveEventHandlers(this);
+  }
+  TRemoteRig(const TRemoteRig&) = delete;
+  TRemoteRig& operator=(const TRemoteRig&) = delete;
+
+  void Command(TArgs& a, std::ostream& out) {
+    const size_t which = a.OneOf("rig remote command", {"start", "send", "show"});
+    if (which == 0) {
+      a.Done();
+      Start(out);
+      return;
+    }
+    if (!p_station) throw EZqError("rig remote: no station started (rig remote start)");
+    if (which == 1) {
+      const std::string text = a.Rest();
+      if (text.empty()) throw EZqUsage("missing text");
+      p_sender->SendTo(p_listeningPort, text);
+      out << "remote sent " << text.size() << " byte(s) to port " << p_listeningPort << "\n";
+    } else {
+      a.Done();
+      Show(out);
+    }
+  }
+
+ private:
+  void Start(std::ostream& out) {
+    if (p_station) throw EZqError("rig remote: the station is running already");
+    auto station = std::make_unique<TLoopbackSocket>();
+    auto sender = std::make_unique<TLoopbackSocket>();
+    // A port free now, for the rig's listener.
+    const uint16_t listening = TLoopbackSocket().Port();
+    globalEnvironment->WriteIntegerTo("Helmdeck", "", "RemoteControlListeningPort", listening);
+    globalEnvironment->WriteStringTo("Helmdeck", "", "RemoteControlHostIP", "127.0.0.1");
+    globalEnvironment->WriteIntegerTo("Helmdeck", "", "RemoteHostPort", station->Port());
+    globalEnvironment->WriteBoolTo("Helmdeck", "", "StartRemoteControl", true);
+    p_station = std::move(station);
+    p_sender = std::move(sender);
+    p_listeningPort = listening;
+    HookEvent<ZqEvent::TimeStep>(&p_host, this, [this](double) {
+      // What came before the clock moved is old.
+      while (p_station->Receive(0)) {
+      }
+      p_frame.reset();
+    });
+    out << "remote station started at 127.0.0.1\n";
+  }
+
+  void Show(std::ostream& out) {
+    while (std::optional<std::string> frame = p_station->Receive(0)) p_frame = std::move(frame);
+    if (!p_frame && !WaitPumping(p_host, [&](int ms) { return (p_frame = p_station->Receive(ms)).has_value(); }))
+      throw EZqError("rig remote show: the rig sent the station nothing within 2 s");
+    std::string joined;
+    for (const std::string& line : SplitLines(*p_frame))
+      if (!Trim(line).empty()) joined += (joined.empty() ? "" : " | ") + line;
+    out << "remote: " << joined << "\n";
+  }
+
+  static std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+      if (c == '\n' || c == '\r') lines.emplace_back();
+      else lines.back() += c;
+    }
+    return lines;
+  }
+
+  TTerravoxHost& p_host;
+  std::unique_ptr<TLoopbackSocket> p_station, p_sender;
+  uint16_t p_listeningPort = 0;
+  std::optional<std::string> p_frame;  // the last one since the clock moved
+};
+
 }  // namespace
 
 void TZqTour::AddRigCommands() {
   auto cabin = std::make_shared<TCabinRig>(p_host);
+  auto remote = std::make_shared<TRemoteRig>(p_host);
   Add("rig", "rig cabin start | cabin set steering|accelerator|brake|gear|digital|buttons V | cabin press "
-             "UP|DOWN|OK|BACK|ESC | cabin show",
-      [cabin](TArgs& a, std::ostream& out) {
-        a.OneOf("rig", {"cabin"});
-        cabin->Command(a, out);
+             "UP|DOWN|OK|BACK|ESC | cabin show | remote start | remote send TEXT | remote show",
+      [cabin, remote](TArgs& a, std::ostream& out) {
+        if (a.OneOf("rig", {"cabin", "remote"}) == 0) cabin->Command(a, out);
+        else remote->Command(a, out);
       });
   Add("settings", "settings set SECTION SUB|- KEY VALUE", &Settings);
   Add("services", "services set NAME running|stopped|none", &Services);

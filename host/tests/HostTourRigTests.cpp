@@ -86,6 +86,11 @@ class TPythonPeer {
   }
   TPythonPeer(const TPythonPeer&) = delete;
   TPythonPeer& operator=(const TPythonPeer&) = delete;
+  // The next line it printed, waiting for it.
+  std::string Line() {
+    char buffer[256];
+    return p_pipe && fgets(buffer, sizeof buffer, p_pipe) ? std::string(buffer) : std::string();
+  }
   std::string Output() {
     std::string text;
     char buffer[256];
@@ -99,10 +104,52 @@ class TPythonPeer {
   FILE* p_pipe = nullptr;
 };
 
+// The rig's listener and its report: takes one datagram on the listening
+// port, prints it in hex, answers the station with a frame of six lines.
+constexpr const char* kRemoteListener = R"(import socket, sys
+listening, station = int(sys.argv[1]), int(sys.argv[2])
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", listening))
+s.settimeout(5)
+print("ready", flush=True)
+d, sender = s.recvfrom(65536)
+print(d.hex(), sender[0], flush=True)
+frame = "WheelAngleHardwareValue=-12.5\r\nThrottleHardwareValue=0.25\r\nBrakeHardwareValue=0\r\nAppliedSteeringValue=0.1\r\nAppliedThrottleValue=0.2\r\nAppliedBrakeValue=0.3\r\n"
+s.sendto(frame.encode(), ("127.0.0.1", station))
+)";
+
 bool HavePython() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
 
 using HostTourRigPlugins = HostTourRig;
 using HostTourRigCabin = HostTourRig;
+using HostTourRigRemote = HostTourRig;
+
+TEST_F(HostTourRigRemote, TheRigsListenerGetsTheTextAndItsFrameIsShownJoined) {
+  if (!HavePython()) GTEST_SKIP() << "no python3";
+  EXPECT_EQ(Run("rig remote start"), "remote station started at 127.0.0.1\n");
+  const int listening = globalEnvironment->ReadIntegerFrom("Helmdeck", "", "RemoteControlListeningPort", 0);
+  const int station = globalEnvironment->ReadIntegerFrom("Helmdeck", "", "RemoteHostPort", 0);
+  EXPECT_EQ(globalEnvironment->ReadStringFrom("Helmdeck", "", "RemoteControlHostIP", ""), "127.0.0.1");
+  EXPECT_TRUE(globalEnvironment->ReadBoolFrom("Helmdeck", "", "StartRemoteControl", false));
+  ASSERT_GT(listening, 0);
+  ASSERT_GT(station, 0);
+  EXPECT_NE(listening, station);
+
+  TPythonPeer rig(host.Folder(), kRemoteListener, std::to_string(listening) + " " + std::to_string(station));
+  ASSERT_EQ(rig.Line(), "ready\n");
+  // Blanks inside kept, as one datagram.
+  EXPECT_EQ(Run("rig remote send START  drive=1"), "remote sent 14 byte(s) to port " + std::to_string(listening) + "\n");
+  EXPECT_EQ(rig.Line(), "5354415254202064726976653d31 127.0.0.1\n");
+  EXPECT_EQ(Run("rig remote show"),
+            "remote: WheelAngleHardwareValue=-12.5 | ThrottleHardwareValue=0.25 | BrakeHardwareValue=0 | "
+            "AppliedSteeringValue=0.1 | AppliedThrottleValue=0.2 | AppliedBrakeValue=0.3\n");
+  // Still the last frame until the clock moves; then an old frame is no answer.
+  EXPECT_NE(Run("rig remote show").find("AppliedBrakeValue=0.3"), std::string::npos);
+  rig.Output();
+  Run("step 0.01");
+  EXPECT_NE(Refusal("rig remote show").find("the rig sent the station nothing within 2 s"), std::string::npos);
+}
+
 
 TEST_F(HostTourRigPlugins, SettingsAreWrittenToTheStoreTheRigReads) {
   EXPECT_EQ(Run("settings set Helmdeck - SERVERIP 127.0.0.2"), "setting Helmdeck/SERVERIP = \"127.0.0.2\"\n");
