@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "NerevoCabinSim.h"
 
@@ -22,6 +23,7 @@
 #include "Tour.h"
 #include "TourParsing.h"
 #include "Windows/WinSvc.h"
+#include "Windows/ZqDeviceLibrary.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/Environment.h"
 #include "ZqPluginCore/ZqHelmdeck.h"
@@ -342,16 +344,61 @@ class TRemoteRig {
   std::optional<std::string> p_frame;  // the last one since the clock moved
 };
 
+// The SENSO-Wheel's CAN bus: the device folder's PCANBasic stand-in, its
+// encoder set to a wheel angle.
+void TurnWheel(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const double degrees = a.Number("wheel angle in degrees");
+  a.Done();
+  // 0.009 degrees a count.
+  const double counts = std::round(degrees / 0.009);
+  if (std::abs(counts) > 2147483647.0) throw EZqError("rig wheel turn: " + FloatToStr(degrees) + " degrees is too far");
+  HMODULE bus = LoadDeviceLibrary("PCANBasic");
+  if (!bus) throw EZqError("rig wheel turn: no PCANBasic in the device folder " + GetDeviceFolder());
+  void (*setPosition)(int32_t, int16_t) = nullptr;
+  uint16_t (*openChannel)() = nullptr;
+  int32_t (*frameCount)() = nullptr;
+  int32_t (*frame)(int32_t, uint8_t*) = nullptr;
+  const bool complete = GetDeviceProc(bus, "PCANSim_SetPosition", setPosition) &&
+                        GetDeviceProc(bus, "PCANSim_OpenChannel", openChannel) &&
+                        GetDeviceProc(bus, "PCANSim_FrameCount", frameCount) &&
+                        GetDeviceProc(bus, "PCANSim_Frame", frame);
+  if (!complete) {
+    FreeDeviceLibrary(bus);
+    throw EZqError("rig wheel turn: the PCANBasic of the device folder is no stand-in");
+  }
+  const int32_t n = static_cast<int32_t>(counts);
+  const int32_t from = frameCount();
+  setPosition(n, 0);
+  // Torque messages (0x201) written since, each answered with the position.
+  int32_t seen = from, torques = 0;
+  const bool answered = openChannel() == 0 || WaitPumping(host, [&](int) {
+    for (uint8_t bytes[14]; seen < frameCount() && frame(seen, bytes); ++seen)
+      if (Get32(bytes) == 0x201) ++torques;
+    if (torques < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the bus has no signal
+    return torques >= 2;
+  });
+  FreeDeviceLibrary(bus);
+  if (!answered) throw EZqError("rig wheel turn: the wheel's driver sent no torque within 2 s");
+  out << "wheel at " << FloatToStr(degrees) << " degrees (" << n << " counts)\n";
+}
+
 }  // namespace
 
 void TZqTour::AddRigCommands() {
   auto cabin = std::make_shared<TCabinRig>(p_host);
   auto remote = std::make_shared<TRemoteRig>(p_host);
   Add("rig", "rig cabin start | cabin set steering|accelerator|brake|gear|digital|buttons V | cabin press "
-             "UP|DOWN|OK|BACK|ESC | cabin show | remote start | remote send TEXT | remote show",
-      [cabin, remote](TArgs& a, std::ostream& out) {
-        if (a.OneOf("rig", {"cabin", "remote"}) == 0) cabin->Command(a, out);
-        else remote->Command(a, out);
+             "UP|DOWN|OK|BACK|ESC | cabin show | remote start | remote send TEXT | remote show | wheel turn DEGREES",
+      [this, cabin, remote](TArgs& a, std::ostream& out) {
+        const size_t rig = a.OneOf("rig", {"cabin", "remote", "wheel"});
+        if (rig == 0) {
+          cabin->Command(a, out);
+        } else if (rig == 1) {
+          remote->Command(a, out);
+        } else {
+          a.OneOf("rig wheel command", {"turn"});
+          TurnWheel(p_host, a, out);
+        }
       });
   Add("settings", "settings set SECTION SUB|- KEY VALUE", &Settings);
   Add("services", "services set NAME running|stopped|none", &Services);

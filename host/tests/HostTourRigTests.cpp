@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <fstream>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "TestHelmdeck.h"
 #include "TestHost.h"
 #include "Tour.h"
 #include "Windows/WinSvc.h"
+#include "Windows/ZqDeviceLibrary.h"
 #include "ZqPluginControls/Environment.h"
 
 namespace {
@@ -259,6 +262,63 @@ TEST_F(HostTourRigCabin, ASilentPeerFailsTheLineNamingIt) {
   EXPECT_NE(Refusal("rig cabin start").find("running already"), std::string::npos);
   EXPECT_NE(Refusal("rig cabin set gear 1.5").find("a whole number from 0 to 255"), std::string::npos);
   EXPECT_NE(Refusal("rig cabin press HOME").find("cabin button"), std::string::npos);
+}
+
+// The wheel's CAN bus as its driver sees it: the stand-in's own entries.
+struct TWheelBus {
+  struct TMsg {
+    uint32_t ID;
+    uint8_t MSGTYPE, LEN, DATA[8];
+  };
+  TWheelBus() : module(ZqMust(LoadDeviceLibrary("PCANBasic"), "PCANBasic")) {
+    GetDeviceProc(module, "CAN_Initialize", initialize);
+    GetDeviceProc(module, "CAN_Uninitialize", uninitialize);
+    GetDeviceProc(module, "CAN_Write", write);
+    GetDeviceProc(module, "CAN_Read", read);
+    GetDeviceProc(module, "PCANSim_Reset", reset);
+    reset();
+  }
+  ~TWheelBus() {
+    reset();
+    FreeDeviceLibrary(module);
+  }
+  void Torque() {
+    TMsg m{0x201, 0, 8, {}};
+    write(0x51, &m);
+  }
+  HMODULE module;
+  uint32_t (*initialize)(uint16_t, uint16_t, uint8_t, uint32_t, uint16_t) = nullptr;
+  uint32_t (*uninitialize)(uint16_t) = nullptr;
+  uint32_t (*write)(uint16_t, TMsg*) = nullptr;
+  uint32_t (*read)(uint16_t, TMsg*, void*) = nullptr;
+  void (*reset)() = nullptr;
+};
+
+TEST_F(HostTourRigCabin, TheWheelStandInAnswersTheAngleTurnedInCounts) {
+  TWheelBus bus;
+  // No channel open: the position is set at once.
+  EXPECT_EQ(Run("rig wheel turn 90"), "wheel at 90 degrees (10000 counts)\n");
+  ASSERT_EQ(bus.initialize(0x51, 0x14, 0, 0, 0), 0u);
+  bus.Torque();
+  TWheelBus::TMsg answer{};
+  ASSERT_EQ(bus.read(0x51, &answer, nullptr), 0u);
+  EXPECT_EQ(answer.ID, 0x211u);
+  EXPECT_EQ(std::vector<uint8_t>(answer.DATA, answer.DATA + 4), (std::vector<uint8_t>{0x10, 0x27, 0, 0}));
+
+  // A driver that writes its torque: the line returns once two were answered.
+  std::atomic<bool> driving{true};
+  std::thread driver([&] {
+    while (driving) {
+      bus.Torque();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_EQ(Run("rig wheel turn -45.0045"), "wheel at -45.0045 degrees (-5001 counts)\n");
+  driving = false;
+  driver.join();
+  // One that stays silent fails the line.
+  EXPECT_NE(Refusal("rig wheel turn 1").find("the wheel's driver sent no torque within 2 s"), std::string::npos);
+  bus.uninitialize(0x51);
 }
 
 TEST_F(HostTourRigCabin, HelmdeckPrintsTheRigsValuesOrNone) {
