@@ -321,6 +321,21 @@ TEST_F(HostTourRigCabin, TheWheelStandInAnswersTheAngleTurnedInCounts) {
   bus.uninitialize(0x51);
 }
 
+using HostTourRigRoads = HostTourRig;
+
+TEST_F(HostTourRigRoads, BothLaysLanesEachWay) {
+  host->NewProject("p");
+  EXPECT_EQ(Run("road add One straight 100 2 3.5 at 0 0 90"), "road One added\n");
+  EXPECT_EQ(Run("road add Two straight 100 2 both"), "road Two added\n");
+  EXPECT_EQ(Run("road add Three curve 50 80 1 3 at 5 5 0 both"), "road Three added\n");
+  const auto& roads = ZqMust(host->World(), "world")->Roads();
+  ASSERT_EQ(roads.size(), 3u);
+  EXPECT_EQ(roads[0]->GetDirectionCount(), 1);
+  EXPECT_EQ(roads[1]->GetDirectionCount(), 2);
+  EXPECT_EQ(roads[2]->GetDirectionCount(), 2);
+  EXPECT_NE(Refusal("road add Four straight 100 both 2").find("unexpected"), std::string::npos);
+}
+
 TEST_F(HostTourRigCabin, HelmdeckPrintsTheRigsValuesOrNone) {
   EXPECT_EQ(Run("helmdeck"), "helmdeck: none\n");
   TZqTestHelmdeck rig;
