@@ -8,10 +8,14 @@
 #include "formats/XMLObject.h"
 #include "model/MicroSimHost.h"
 #include "model/MicroSimStates.h"
+#include "model/SpatialTransformation.h"
 
 class FrameClass;
 class SimulationClass;
 class TBitmap;
+
+// D0 moved towards D1 by aRatio, each angle the short way across +-pi.
+GLPointType InterpolateAngles(GLPointType aD0, const GLPointType& aD1, double aRatio);
 
 // The element's type, by name.
 class InstanceTypeClass : public TObject {
@@ -43,6 +47,15 @@ class ElementClass : public TXMLObject, public IZqMicroSimElement {
   FrameClass* Parent = nullptr;
   // Set for the driven car, which the simulation holds itself.
   SimulationClass* p_OwnerSimulation = nullptr;
+  // The element clock: local time runs at p_TimeSpeed against the play time.
+  double p_LocalTime = 0, p_GlobalTime = 0, p_TimeSpeed = 1;
+  bool firstCheckForModel = true;
+  float wheelBase = -0.5f, front = 0.5f, trackWidth = 1.0f;
+  GLPointType previousposition3D;
+  // The states enclosing the last evaluated time; from == to: none.
+  struct Interval {
+    int from = 0, to = 0;
+  } CurrentInterval;
 
   const std::string& GetTypeName() const { return p_InstanceType->p_Name; }
   void SetTypeName(const std::string& aName) { p_InstanceType->p_Name = aName; }
@@ -55,6 +68,27 @@ class ElementClass : public TXMLObject, public IZqMicroSimElement {
   void SetInterpolation(InterpolationType aValue);
   // For files without directions: each state faces the next one.
   void GenerateDirectionVectors();
+
+  // The element at play time aTi into the plan-view or the 3D-view state;
+  // false when aTi lies outside the element's states.
+  bool UpdateCurrentState(double aTi, bool aFor2DView, bool aOnGround);
+  // The element time for play time aTi (the 3D view advances the element
+  // clock) and, folded by looping, the time to look the states up with.
+  double GetTimeForCurrentInterval(double aTi, bool aFor2DView, double& aIntervalTime);
+  void SetCurrentInterval(double aTime);
+  bool HasInterval() const { return CurrentInterval.from != CurrentInterval.to; }
+  // Places a state's position and direction with the simulation's basic and
+  // additional transformations; aHeightOffset gets the height to add.
+  void GetTransformedPosDir(GLPointType& aPos, GLPointType& aDir, double& aHeightOffset,
+                            bool aOnGround) const;
+  // A degenerate zone holds everything.
+  bool IsInDrawingZone(const TDoubleRect& aZone) const;
+  bool isOnSim() const { return p_GlobalTime == p_LocalTime && p_TimeSpeed == 1; }
+  bool isSync(const ElementClass& aCar) const { return p_LocalTime == aCar.p_LocalTime; }
+  void BackOnSim() {
+    p_LocalTime = p_GlobalTime;
+    p_TimeSpeed = 1;
+  }
 
   TXMLObject* ImportIt(const std::string& aLocalName, const TAttributesImpl& aAttributes) override;
   void ImportAttributes(const TAttributesImpl& aAttributes) override;
