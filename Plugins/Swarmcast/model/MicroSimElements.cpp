@@ -12,6 +12,9 @@
 #include "Vcl/Graphics.h"
 #include "model/MicroSimUtils.h"
 #include "ZqPluginControls/ZqDrawing.h"
+#include "ZqCore/ZqGeometry.h"
+#include "ZqPluginCore/ZqRoads.h"
+#include "ZqPluginCore/ZqServices.h"
 
 ElementClass::ElementClass(std::string aElementName)
     : TXMLObject(std::move(aElementName)),
@@ -96,19 +99,13 @@ GLPointType InterpolateAngles(GLPointType aD0, const GLPointType& aD1, double aR
 }
 
 double ElementClass::GetTimeForCurrentInterval(double aTi, bool aFor2DView, double& aIntervalTime) {
-  double t = aTi;
-  if (!aFor2DView) {
-    t = (aTi - p_GlobalTime) * p_TimeSpeed + p_LocalTime;
-    if (aTi == 0 || t < 0) t = 0;
-    p_GlobalTime = aTi;
-    p_LocalTime = t;
+  if (aFor2DView) {
+    aIntervalTime = FoldedTime(aTi);
+    return aTi;
   }
-  aIntervalTime = t;
-  // A last state at 0 s or before gives nothing to fold by.
-  if (p_Loop && p_States.Count() > 0) {
-    double last = p_States.GetState(p_States.Count() - 1)->p_Time;
-    if (last > 0 && t > last) aIntervalTime = t - std::floor(t / last) * last;
-  }
+  const double t = ElementTimeAt(aTi, aIntervalTime);
+  p_GlobalTime = aTi;
+  p_LocalTime = t;
   return t;
 }
 
@@ -186,13 +183,186 @@ bool ElementClass::UpdateCurrentState(double aTi, bool aFor2DView, bool aOnGroun
   GetTransformedPosDir(p0, d0, h0, aOnGround);
   GetTransformedPosDir(p1, d1, h1, aOnGround);
   GLPointType finalPosition = position();
-  const GLPointType finalDirection = direction();
+  GLPointType finalDirection = direction();
   const double heightOffset = moves ? h0 + (h1 - h0) * r : h0;
+  if (aOnGround) {
+    GLPointType slope;
+    double height = 0;
+    if (GetOnGroundDirection(finalPosition, slope, height)) {
+      finalPosition.y = static_cast<float>(height);
+      finalDirection.y = slope.y;
+      finalDirection.z = slope.z;
+    } else {
+      finalPosition.y = static_cast<float>(GetGroundHeight(finalPosition, previousposition3D));
+    }
+  }
   finalPosition.y = static_cast<float>(finalPosition.y + heightOffset);
   state.p_finalPosition = finalPosition;
   state.p_finalDirection = finalDirection;
   return true;
 }
+
+double ElementClass::GetGroundHeight(const GLPointType& aPoint, const GLPointType& aPrevious) const {
+  IZqProjectForRoad* project = ZqOpenProject();
+  if (!project || !theApplicationServices) return aPoint.y;
+  if (p_Model && dynamic_cast<const FixedElementClass*>(this)) return aPoint.y;
+  double modelHeight = 2;
+  if (IZqModelResource* resource = p_Model ? p_Model->GetModelResource() : nullptr)
+    modelHeight = resource->GetBoundsMax().y - resource->GetBoundsMin().y;
+  const double h = theApplicationServices->GetHeightReference();
+  HeightResultType best;
+  HeightResultArrayType all;
+  if (!project->GetGroundHeights(best, all, TPoint3D{aPoint.x, aPoint.y, h - aPoint.z}, aPrevious.y, true,
+                                 modelHeight, 0.001, ZqGround::AllKinds, false))
+    return best.Height;
+  // A first placement on the terrain takes the road there instead.
+  if (aPrevious.x == 0 && aPrevious.y == 0 && aPrevious.z == 0 && best.Kind == ZqGround::Terrain &&
+      !all.empty())
+    best = all.size() > 1 && all[0].Kind == ZqGround::Terrain ? all[1] : all[0];
+  return best.Height;
+}
+
+bool ElementClass::GetOnGroundDirection(const GLPointType& aPosition, GLPointType& aDirection,
+                                        double& aHeight) const {
+  IZqModelResource* resource = p_Model ? p_Model->GetModelResource() : nullptr;
+  if (!resource) return false;
+  const int kind = resource->GetKind();
+  const bool car = kind == 2 || kind == 4;
+  const TPoint3D min = resource->GetBoundsMin(), max = resource->GetBoundsMax();
+  const float low = static_cast<float>(min.y);
+  GLPointType wheels[3] = {
+      car ? GLPointType{trackWidth / 2, low, 0, 0} : GLPointType{static_cast<float>(max.x), low, front, 0},
+      car ? GLPointType{-trackWidth / 2, low, 0, 0} : GLPointType{static_cast<float>(min.x), low, front, 0},
+      GLPointType{0, low, wheelBase, 0}};
+  const double yaw = std::numbers::pi - p_DrawingDirection.x;
+  const double c = std::cos(yaw), s = std::sin(yaw);
+  auto place = [&](const GLPointType& w, const GLPointType& at) {
+    return GLPointType{static_cast<float>(at.x + w.x * c + w.z * s), at.y + w.y,
+                       static_cast<float>(at.z - w.x * s + w.z * c), 1};
+  };
+  double heights[3];
+  for (int i = 0; i < 3; ++i) {
+    const GLPointType now = place(wheels[i], aPosition);
+    const GLPointType before = aPosition == previousposition3D ? now : place(wheels[i], previousposition3D);
+    heights[i] = GetGroundHeight(now, before);
+  }
+  const double hF = (heights[0] + heights[1]) / 2, hB = heights[2];
+  aHeight = car ? hF : (hF + hB) / 2;
+  aDirection = GLPointType{0, static_cast<float>(-std::atan2(hF - hB, front - wheelBase)),
+                           static_cast<float>(-std::atan2(heights[0] - heights[1], max.x - min.x)), 0};
+  return true;
+}
+
+bool ElementClass::UpdatePositionForDrawing(double aValTime, const TDoubleRect&, bool aOnGround, bool) {
+  previousposition3D = p_Position3D;
+  if (!UpdateCurrentState(aValTime, false, aOnGround) || !p_Current3DState.P_visibility) return false;
+  p_DrawingDirection = p_Current3DState.p_finalDirection;
+  p_Position3D = p_Current3DState.p_finalPosition;
+  if (firstCheckForModel && p_Model && Supports<IZqMovingObjectInstance>(p_Model) && p_Model->IsDeleted()) {
+    p_Model = nullptr;
+    return true;
+  }
+  return false;
+}
+
+GLPointType ElementClass::GetTranslatedPosition(const GLPointType& aStartPos) const {
+  SimulationClass* simulation = GetParentSimulation();
+  if (!simulation) return aStartPos;
+  GLPointType pos = aStartPos, dir{};
+  double height = 0;
+  const bool onGround = simulation->GetAtGroundLevel();
+  GetTransformedPosDir(pos, dir, height, onGround);
+  if (onGround && !(p_Model && dynamic_cast<const FixedElementClass*>(this)))
+    pos.y = static_cast<float>(GetGroundHeight(pos, GLPointType{}));
+  pos.y = static_cast<float>(pos.y + height);
+  return pos;
+}
+
+double ElementClass::FoldedTime(double aTime) const {
+  // A last state at 0 s or before gives nothing to fold by.
+  if (!p_Loop || p_States.Count() == 0) return aTime;
+  const double last = p_States.GetState(p_States.Count() - 1)->p_Time;
+  return last > 0 && aTime > last ? aTime - std::floor(aTime / last) * last : aTime;
+}
+
+double ElementClass::ElementTimeAt(double aTime, double& aIntervalTime) const {
+  double t = (aTime - p_GlobalTime) * p_TimeSpeed + p_LocalTime;
+  if (aTime == 0 || t < 0) t = 0;
+  aIntervalTime = FoldedTime(t);
+  return t;
+}
+
+GLPointType ElementClass::GetSpeed(double aTime) const {
+  SimulationClass* simulation = GetParentSimulation();
+  if (!p_Current3DState.p_Valid || !simulation) return {};
+  double u = 0;
+  ElementTimeAt(aTime, u);
+  // The interval search on a copy of the interval: the evaluation keeps its own.
+  ElementClass& self = const_cast<ElementClass&>(*this);
+  const Interval kept = CurrentInterval;
+  self.SetCurrentInterval(u);
+  const Interval found = CurrentInterval;
+  self.CurrentInterval = kept;
+  if (found.from == found.to) return {};
+  const double metres = UNIT_TO_LENGTH_RATIO[static_cast<size_t>(simulation->GetLengthUnit())];
+  const double scale = simulation->GetTimeScale();
+  auto P = [&](int k) { return p_States.GetState(k)->GetPointPos(); };
+  auto T = [&](int k) { return p_States.GetState(k)->p_Time; };
+  // States at one time have no speed between them: zero, never a non-number.
+  auto rate = [&](int a, int b) {
+    const double dt = (T(b) - T(a)) * scale;
+    if (!(dt > 0) || !std::isfinite(dt)) return GLPointType{};
+    const GLPointType pa = P(a), pb = P(b);
+    return GLPointType{static_cast<float>((pb.x - pa.x) * metres / dt), static_cast<float>((pb.y - pa.y) * metres / dt),
+                       static_cast<float>((pb.z - pa.z) * metres / dt), 0};
+  };
+  const int i = found.from, j = found.to, last = p_States.Count() - 1;
+  if (i <= 0 || j >= last) return rate(i, j);
+  const GLPointType sA = rate(i - 1, j), sB = rate(i, j + 1);
+  const double span = T(j) - T(i);
+  const double f = span > 0 ? std::clamp((aTime - T(i)) / span, 0.0, 1.0) : 0;
+  return Lerp(sA, sB, f);
+}
+
+namespace {
+
+GLPointType FiniteOrZero(const GLPointType& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) ? v : GLPointType{};
+}
+
+GLPointType NegateZ(GLPointType v) {
+  v.z = -v.z;
+  return v;
+}
+
+}  // namespace
+
+GLPointType ElementClass::GetSpeed() { return FiniteOrZero(NegateZ(GetSpeed(p_Current3DState.p_Time))); }
+
+GLPointType ElementClass::GetDirection() { return FiniteOrZero(ZqNormalize(GetSpeed(p_Current3DState.p_Time))); }
+
+GLPointType ElementClass::GetAcceleration() {
+  const double tau = p_Current3DState.p_Time;
+  double u1 = 0, u2 = 0;
+  const double t1 = ElementTimeAt(tau + 0.2, u1), t2 = ElementTimeAt(tau - 0.2, u2);
+  if (!(t1 != t2)) return {};
+  const GLPointType s1 = GetSpeed(t1), s2 = GetSpeed(t2);
+  const double dt = t1 - t2;
+  return FiniteOrZero(GLPointType{static_cast<float>((s1.x - s2.x) / dt), static_cast<float>((s1.y - s2.y) / dt),
+                                  static_cast<float>(-(s1.z - s2.z) / dt), 0});
+}
+
+GLPointType ElementClass::ToLocalFrame(const GLPointType& aVector) {
+  const GLPointType d = ZqNormalize(NegateZ(GetDirection()));
+  // A quarter turn about the vertical, then one about the z axis.
+  const GLPointType d1 = ZqNormalize(GLPointType{d.z, d.y, -d.x, 0});
+  const GLPointType d2 = ZqNormalize(GLPointType{-d1.y, d1.x, d1.z, 0});
+  auto dot = [&](const GLPointType& a, const GLPointType& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+  return FiniteOrZero(GLPointType{dot(aVector, d1), dot(aVector, d2), dot(aVector, d), 0});
+}
+
+GLPointType ElementClass::GetSpeedLocal() { return ToLocalFrame(GetSpeed()); }
+GLPointType ElementClass::GetAccelerationLocal() { return ToLocalFrame(GetAcceleration()); }
 
 bool ElementClass::IsInDrawingZone(const TDoubleRect& aZone) const {
   if (aZone.Left == aZone.Right && aZone.Top == aZone.Bottom) return true;

@@ -81,6 +81,21 @@ class ElementClass : public TXMLObject, public IZqMicroSimElement {
   // additional transformations; aHeightOffset gets the height to add.
   void GetTransformedPosDir(GLPointType& aPos, GLPointType& aDir, double& aHeightOffset,
                             bool aOnGround) const;
+  // The ground under the point, kept on the surface the previous point was
+  // on (bridges, tunnels); the point's own height without a project.
+  double GetGroundHeight(const GLPointType& aPoint, const GLPointType& aPrevious) const;
+  // Height, pitch and roll of the model's wheels on the ground; false
+  // without a model or model resource.
+  bool GetOnGroundDirection(const GLPointType& aPosition, GLPointType& aDirection, double& aHeight) const;
+  // Saves the last 3D position, evaluates the 3D view and keeps its result;
+  // true when a deleted moving model was let go.
+  virtual bool UpdatePositionForDrawing(double aValTime, const TDoubleRect& aZone, bool aOnGround,
+                                        bool aPlaying);
+  // A simulation point placed as the 3D view places it.
+  GLPointType GetTranslatedPosition(const GLPointType& aStartPos) const;
+  // Velocity in metres per second at clock value aTime; zero when the 3D
+  // state is invalid, without a simulation, or between states at one time.
+  GLPointType GetSpeed(double aTime) const;
   // A degenerate zone holds everything.
   bool IsInDrawingZone(const TDoubleRect& aZone) const;
   bool isOnSim() const { return p_GlobalTime == p_LocalTime && p_TimeSpeed == 1; }
@@ -95,27 +110,32 @@ class ElementClass : public TXMLObject, public IZqMicroSimElement {
   void ExportAttributes(TAttributesImpl& aAttributes) override;
   void ExportChildren(XMLWriterClass& aWriter) override;
 
-  // IZqMicroSimElement. Speeds and accelerations need the element's
-  // placement in the host world; until it is evaluated they are zero.
+  // IZqMicroSimElement, at the 3D state's time; never a non-number.
   int32_t QueryInterface(const TGUID& iid, void** out) override;
   int32_t _AddRef() override { return 1; }
   int32_t _Release() override { return 1; }
   GLPointType GetPosition() override { return p_Position3D; }
-  GLPointType GetSpeed() override { return {}; }
-  GLPointType GetAcceleration() override { return {}; }
-  GLPointType GetDirection() override { return {}; }
+  GLPointType GetSpeed() override;
+  GLPointType GetAcceleration() override;
+  GLPointType GetDirection() override;
   std::string GetName() override { return p_Name; }
   std::string GetDescription() override { return p_Description; }
   IZqModelInstance* GetModel() override { return p_Model; }
   bool GetHidden() override { return p_Hidden; }
-  GLPointType GetAccelerationLocal() override { return {}; }
-  GLPointType GetSpeedLocal() override { return {}; }
+  GLPointType GetAccelerationLocal() override;
+  GLPointType GetSpeedLocal() override;
   int64_t GetID() override { return p_ID; }
 
  private:
   // The first state, made with the frame's time when there is none.
   StateClass* FirstState();
   TransitionClass& Transition();
+  // The element time folded by looping.
+  double FoldedTime(double aTime) const;
+  // The element time and interval time for a clock value, leaving the clock.
+  double ElementTimeAt(double aTime, double& aIntervalTime) const;
+  // aVector in the frame of the element's heading (x across, y up, z along).
+  GLPointType ToLocalFrame(const GLPointType& aVector);
 };
 
 class MovingElementClass : public ElementClass {

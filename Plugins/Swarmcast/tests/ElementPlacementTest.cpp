@@ -222,3 +222,74 @@ TEST_F(ElementStateAtTime, ElementClockRunsAtItsSpeedAndRestartsAtZero) {
   car.BackOnSim();
   EXPECT_TRUE(car.isOnSim());
 }
+
+// ---------------------------------------------------------------- speed and ground
+
+using ElementStateMotion = PlacementWorld;
+
+TEST_F(ElementStateMotion, SpeedMatchesDifferencesWorkedByHand) {
+  MovingElementClass& car = NewMoving();
+  AddState(car, 0, {0, 0, 0, 1});
+  AddState(car, 10, {100, 0, 0, 1});
+  AddState(car, 20, {300, 0, 0, 1});
+  AddState(car, 30, {300, 0, 0, 1});
+  ASSERT_TRUE(car.UpdateCurrentState(5, false, false));
+  struct Case {
+    double time, speed;
+  } cases[] = {{5, 10}, {15, 12.5}, {12, 14}, {25, 0}};  // inside: 15 m/s blending into 10 m/s
+  for (const Case& c : cases) EXPECT_NEAR(car.GetSpeed(c.time).x, c.speed, 1e-4) << c.time;
+  simulation.SetLengthUnit(_Kilometer);
+  EXPECT_NEAR(car.GetSpeed(5).x, 10000, 1e-2);
+  simulation.SetLengthUnit(_Meter);
+  simulation.SetTimeScale(2);
+  EXPECT_NEAR(car.GetSpeed(5).x, 5, 1e-5);
+  simulation.SetTimeScale(1);
+
+  ASSERT_TRUE(car.UpdateCurrentState(15, false, false));
+  EXPECT_NEAR(car.GetAcceleration().x, -0.5, 1e-3);
+  EXPECT_NEAR(car.GetSpeed().x, 12.5, 1e-4);
+}
+
+TEST_F(ElementStateMotion, InterfaceValuesFaceTheHostAndAreLocalToTheHeading) {
+  MovingElementClass& walker = NewMoving();
+  AddState(walker, 0, {0, 0, 0, 1});
+  AddState(walker, 10, {0, 0, 100, 1});
+  ASSERT_TRUE(walker.UpdateCurrentState(5, false, false));
+  ExpectPoint(walker.GetSpeed(), 0, 0, -10);
+  ExpectPoint(walker.GetDirection(), 0, 0, 1);
+  ExpectPoint(walker.GetSpeedLocal(), 0, 0, 10);
+  ExpectPoint(walker.GetAcceleration(), 0, 0, 0);
+}
+
+TEST_F(ElementStateMotion, StatesAtOneTimeGiveNoNonNumbers) {
+  MovingElementClass& car = NewMoving();
+  AddState(car, 0, {0, 0, 0, 1});
+  AddState(car, 0, {5, 0, 0, 1});
+  AddState(car, 0.1, {10, 0, 0, 1});
+  ASSERT_TRUE(car.UpdateCurrentState(0, false, false));
+  IZqMicroSimElement& element = car;
+  for (GLPointType v : {element.GetSpeed(), element.GetAcceleration(), element.GetDirection(),
+                        element.GetSpeedLocal(), element.GetAccelerationLocal()}) {
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+  }
+  ExpectPoint(element.GetSpeed(), 0, 0, 0);
+}
+
+TEST_F(ElementStateMotion, GroundFollowingKeepsTheSurfaceOfTheBridge) {
+  // Two roads crossing at scene (1050, 1200): the upper one 5 m over the lower.
+  TZqHostWorld& world = TestWorld();
+  world.AddRoad("Lower", {1000, 0, 1200}, pi / 2, {{100, 0}}, 2, 3.5);
+  TZqHostRoad* upper = world.AddRoad("Upper", {1050, 0, 1150}, 0, {{100, 0}}, 2, 3.5);
+  upper->SetProfile({{0, 5}, {100, 5}});
+  const float northing = static_cast<float>(400 - 1200);
+  for (float level : {5.0f, 0.0f}) {
+    MovingElementClass& car = NewMoving();
+    AddState(car, 0, {1050, 0, northing, 1});
+    AddState(car, 10, {1050, 0, northing, 1});
+    car.p_Position3D = {1050, level, northing, 1};
+    car.UpdatePositionForDrawing(5, {}, true, true);
+    ASSERT_TRUE(car.p_Current3DState.p_Valid);
+    EXPECT_NEAR(car.p_Position3D.y, level, 1e-4);
+    EXPECT_DOUBLE_EQ(car.previousposition3D.y, level);
+  }
+}
