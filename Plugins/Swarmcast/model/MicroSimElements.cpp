@@ -12,6 +12,7 @@
 #include "Vcl/Graphics.h"
 #include "model/MicroSimUtils.h"
 #include "ZqPluginControls/ZqDrawing.h"
+#include "ZqPluginControls/ZqPlanCanvas.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqPluginCore/ZqRoads.h"
 #include "ZqPluginCore/ZqServices.h"
@@ -363,6 +364,102 @@ GLPointType ElementClass::ToLocalFrame(const GLPointType& aVector) {
 
 GLPointType ElementClass::GetSpeedLocal() { return ToLocalFrame(GetSpeed()); }
 GLPointType ElementClass::GetAccelerationLocal() { return ToLocalFrame(GetAcceleration()); }
+
+void ElementClass::Update2DPosition(double aValTime, const TDoubleRect&) {
+  if (!ZqOpenProject()) return;
+  if (UpdateCurrentState(aValTime, true, false)) p_Position2D = p_Current2DState.p_finalPosition;
+}
+
+namespace {
+
+// A square pScale x 7 pixels about the point, in its own pen; the canvas'
+// pen and brush colour come back afterwards.
+void DrawFocusSquare(TZqCanvas& aCanvas, const TPoint& aPoint, double pScale, TColor aPen, TColor aBrush) {
+  const TZqPen pen = aCanvas.GetPen();
+  const TColor brush = aCanvas.GetBrush().Color;
+  aCanvas.GetPen().Color = aPen;
+  aCanvas.GetPen().Width = 2;
+  aCanvas.GetBrush().Color = aBrush;
+  const int r = static_cast<int>(std::lround(pScale * 7));
+  aCanvas.Rectangle(aPoint.X - r, aPoint.Y - r, aPoint.X + r, aPoint.Y + r);
+  aCanvas.GetPen().Color = pen.Color;
+  aCanvas.GetPen().Width = pen.Width;
+  aCanvas.GetBrush().Color = brush;
+}
+
+}  // namespace
+
+TColor ElementClass::GetBrushColor(IZqPlanCanvas& aPaintBox, double pScale, const TPoint& aPoint, bool aSelected) {
+  TZqCanvas& canvas = *aPaintBox.GetCanvas();
+  TColor color;
+  if (!p_Model) {
+    if (aSelected) DrawFocusSquare(canvas, aPoint, pScale, clNavy, clSkyBlue);
+    color = aSelected ? clSkyBlue : clCream;
+  } else {
+    if (aSelected) DrawFocusSquare(canvas, aPoint, pScale, clMaroon, clWhite);
+    color = aSelected ? clRed : clYellow;
+  }
+  canvas.GetPen().Width = 1;
+  if (p_Model && dynamic_cast<FixedElementClass*>(this)) {
+    const double h = theApplicationServices ? theApplicationServices->GetHeightReference() : 0;
+    const TPoint3D at = p_Model->GetPosition();
+    const TColor pen = canvas.GetPen().Color;
+    canvas.GetPen().Color = color;
+    aPaintBox.DMoveTo(p_Position2D.x, p_Position2D.z);
+    aPaintBox.DLineTo(at.x, h - at.z);
+    canvas.GetPen().Color = pen;
+  }
+  return color;
+}
+
+void ElementClass::DrawDot(IZqPlanCanvas& aPaintBox, double pScale, bool aSelected, int aRadius) {
+  TZqCanvas& canvas = *aPaintBox.GetCanvas();
+  const TPoint at = aPaintBox.WorldToCanvas(p_Position2D.x, p_Position2D.z);
+  canvas.GetBrush().Style = bsSolid;
+  canvas.GetBrush().Color = GetBrushColor(aPaintBox, pScale, at, aSelected);
+  canvas.GetPen().Width = 1;
+  const int r = static_cast<int>(std::lround(pScale * aRadius));
+  canvas.Ellipse(at.X - r, at.Y - r, at.X + r, at.Y + r);
+}
+
+void ElementClass::DrawName(IZqPlanCanvas& aPaintBox) {
+  const TPoint at = aPaintBox.WorldToCanvas(p_Position2D.x + 1, p_Position2D.z - 1);
+  aPaintBox.GetCanvas()->TextOut(at.X, at.Y, p_Name);
+}
+
+void ElementClass::Draw(IZqPlanCanvas& aPaintBox, double pScale, bool aShowName) {
+  if (!p_Current2DState.p_Valid) return;
+  if (pScale == 0) pScale = 1;
+  DrawDot(aPaintBox, pScale, false, 4);
+  if (aShowName) DrawName(aPaintBox);
+}
+
+void ElementClass::DrawAsSelected(IZqPlanCanvas& aPaintBox, double pScale, bool aShowName,
+                                  const std::vector<GLPointType>& aModelPath) {
+  if (!p_Current2DState.p_Valid) return;
+  if (pScale == 0) pScale = 1;
+  DrawDot(aPaintBox, pScale, true, 6);
+  TZqCanvas& canvas = *aPaintBox.GetCanvas();
+  if (!aModelPath.empty()) {
+    const TZqPen pen = canvas.GetPen();
+    canvas.GetPen().Color = canvas.GetBrush().Color;
+    canvas.GetPen().Width = 2;
+    std::vector<TPoint> points;
+    for (const GLPointType& p : aModelPath) points.push_back(aPaintBox.WorldToCanvas(p.x, p.z));
+    canvas.Polyline(points);
+    canvas.GetPen().Color = pen.Color;
+    canvas.GetPen().Width = pen.Width;
+  }
+  if (aShowName) DrawName(aPaintBox);
+}
+
+bool ElementClass::IsSelected(IZqPlanCanvas& aPaintBox, const FloatingStateClass& aState,
+                              const TDoublePoint& aClickedPoint) const {
+  if (std::isnan(aClickedPoint.x) || std::isnan(aClickedPoint.y)) return false;
+  const TPoint a = aPaintBox.WorldToCanvas(aState.p_finalPosition.x, aState.p_finalPosition.z);
+  const TPoint b = aPaintBox.WorldToCanvas(aClickedPoint.x, aClickedPoint.y);
+  return std::abs(a.X - b.X) <= 3 && std::abs(a.Y - b.Y) <= 3;
+}
 
 bool ElementClass::IsInDrawingZone(const TDoubleRect& aZone) const {
   if (aZone.Left == aZone.Right && aZone.Top == aZone.Bottom) return true;

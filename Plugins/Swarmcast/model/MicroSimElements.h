@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Vcl/Graphics.h"
 #include "formats/XMLObject.h"
 #include "model/MicroSimHost.h"
 #include "model/MicroSimStates.h"
@@ -13,6 +15,7 @@
 class FrameClass;
 class SimulationClass;
 class TBitmap;
+class IZqPlanCanvas;
 
 // D0 moved towards D1 by aRatio, each angle the short way across +-pi.
 GLPointType InterpolateAngles(GLPointType aD0, const GLPointType& aD1, double aRatio);
@@ -96,6 +99,17 @@ class ElementClass : public TXMLObject, public IZqMicroSimElement {
   // Velocity in metres per second at clock value aTime; zero when the 3D
   // state is invalid, without a simulation, or between states at one time.
   GLPointType GetSpeed(double aTime) const;
+  // Evaluates the plan view and keeps its position.
+  void Update2DPosition(double aValTime, const TDoubleRect& aZone);
+
+  // The plan view: a dot at the plan position, larger with a focus square
+  // and the path when selected; pScale 0 counts as 1.
+  virtual void Draw(IZqPlanCanvas& aPaintBox, double pScale, bool aShowName);
+  void DrawAsSelected(IZqPlanCanvas& aPaintBox, double pScale, bool aShowName,
+                      const std::vector<GLPointType>& aModelPath);
+  // Within 3 pixels of the state's plan position; never for a NaN point.
+  bool IsSelected(IZqPlanCanvas& aPaintBox, const FloatingStateClass& aState,
+                  const TDoublePoint& aClickedPoint) const;
   // A degenerate zone holds everything.
   bool IsInDrawingZone(const TDoubleRect& aZone) const;
   bool isOnSim() const { return p_GlobalTime == p_LocalTime && p_TimeSpeed == 1; }
@@ -130,6 +144,10 @@ class ElementClass : public TXMLObject, public IZqMicroSimElement {
   // The first state, made with the frame's time when there is none.
   StateClass* FirstState();
   TransitionClass& Transition();
+  // Pen and brush for the dot; a fixed element also links to its model.
+  TColor GetBrushColor(IZqPlanCanvas& aPaintBox, double pScale, const TPoint& aPoint, bool aSelected);
+  void DrawDot(IZqPlanCanvas& aPaintBox, double pScale, bool aSelected, int aRadius);
+  void DrawName(IZqPlanCanvas& aPaintBox);
   // The element time folded by looping.
   double FoldedTime(double aTime) const;
   // The element time and interval time for a clock value, leaving the clock.

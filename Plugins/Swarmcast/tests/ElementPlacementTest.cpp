@@ -7,6 +7,7 @@
 
 #include "SwarmcastTestSupport.h"
 #include "ZqCore/ZqGeometry.h"
+#include "ZqPluginControls/ZqPaintBox.h"
 #include "model/MicroSimSimulation.h"
 
 namespace {
@@ -292,4 +293,72 @@ TEST_F(ElementStateMotion, GroundFollowingKeepsTheSurfaceOfTheBridge) {
     EXPECT_NEAR(car.p_Position3D.y, level, 1e-4);
     EXPECT_DOUBLE_EQ(car.previousposition3D.y, level);
   }
+}
+
+// ---------------------------------------------------------------- plan view
+
+namespace {
+
+void ExpectPixel(const TZqPaintBox& aBox, int x, int y, TColor aColor) {
+  const auto& pixel = aBox.GetBitmap().ScanLine(y)[x];
+  EXPECT_EQ(pixel.R, ColorRed(aColor)) << x << "," << y;
+  EXPECT_EQ(pixel.G, ColorGreen(aColor)) << x << "," << y;
+  EXPECT_EQ(pixel.B, ColorBlue(aColor)) << x << "," << y;
+}
+
+}  // namespace
+
+class ElementStatePlanView : public PlacementWorld {
+ protected:
+  void SetUp() override {
+    PlacementWorld::SetUp();
+    box.SetBounds(0, 0, 101, 101);
+    box.SetBackgroundColor(clBlack);
+    box.SetWorldRect({100, 0, 0, 100});  // a pixel per metre, north up
+    box.Clear();
+    AddState(car, 0, {50, 0, 50, 1});
+    AddState(car, 10, {50, 0, 50, 1});
+    car.p_Name = "Bus 7";
+    car.Update2DPosition(5, {});
+  }
+  TZqPaintBox box{nullptr};
+  MovingElementClass& car = NewMoving();
+};
+
+TEST_F(ElementStatePlanView, SelectionReachesThreePixels) {
+  struct Case {
+    TDoublePoint at;
+    bool selected;
+  } cases[] = {{{53, 50}, true}, {{54, 50}, false}, {{50, 47}, true}, {{47, 46}, false},
+               {{std::nan(""), 50}, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(car.IsSelected(box, car.p_Current2DState, c.at), c.selected) << c.at.x << "," << c.at.y;
+}
+
+TEST_F(ElementStatePlanView, DrawnElementShowsItsDotAndName) {
+  car.Draw(box, 0, true);
+  ExpectPixel(box, 50, 50, clCream);
+  ExpectPixel(box, 52, 48, clCream);
+  ExpectPixel(box, 56, 50, clBlack);
+  const auto& texts = box.GetCanvas()->GetTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].Text, "Bus 7");
+  EXPECT_EQ(texts[0].At, box.WorldToCanvas(51, 49));
+
+  // Outside its states an element draws nothing.
+  box.Clear();
+  car.Update2DPosition(20, {});
+  car.Draw(box, 1, false);
+  ExpectPixel(box, 50, 50, clBlack);
+}
+
+TEST_F(ElementStatePlanView, SelectedElementShowsItsFocusSquareAndPath) {
+  car.DrawAsSelected(box, 1, false, {{10, 0, 10, 1}, {10, 0, 90, 1}});
+  ExpectPixel(box, 50, 50, clSkyBlue);
+  ExpectPixel(box, 54, 45, clSkyBlue);  // inside the square, beyond the dot
+  ExpectPixel(box, 56, 50, clNavy);     // its edge, 7 pixels out
+  ExpectPixel(box, 57, 50, clBlack);
+  ExpectPixel(box, 10, 50, clSkyBlue);
+  ExpectPixel(box, 20, 50, clBlack);
+  EXPECT_EQ(box.GetCanvas()->GetPen().Width, 1);
 }
