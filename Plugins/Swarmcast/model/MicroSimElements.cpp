@@ -15,7 +15,53 @@
 #include "ZqPluginControls/ZqPlanCanvas.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqPluginCore/ZqRoads.h"
+#include "ZqCore/ZqStrings.h"
 #include "ZqPluginCore/ZqServices.h"
+
+// ---------------------------------------------------------------- profiles
+
+ProportionedModelClass* ProfileClass::AddModel() { return AddModel(Create<ProportionedModelClass>()); }
+
+ProportionedModelClass* ProfileClass::AddModel(Owned<ProportionedModelClass> aModel) {
+  p_PropModel.push_back(std::move(aModel));
+  return p_PropModel.back().get();
+}
+
+int ProfileClass::GetTotalWeight() const {
+  int total = 0;
+  for (const auto& m : p_PropModel) total += m->weight;
+  return total;
+}
+
+void ProfileClass::ReplaceMergedResources(IZqDBObject* aTarget, IZqDBObject* aSubject) {
+  if (!aTarget) return;
+  const TGUID target = aTarget->GetGUID();
+  for (const auto& m : p_PropModel)
+    if (m->model && m->model->GetGUID() == target) m->model = aSubject;
+}
+
+Owned<InstanceTypeClass> InstanceTypeClass::Clone() const {
+  Owned<InstanceTypeClass> copy = Create<InstanceTypeClass>(p_Name);
+  copy->p_Profile = p_Profile;
+  return copy;
+}
+
+IZqDBObject* InstanceTypeClass::PickAModel() const {
+  static std::mt19937 engine{std::random_device{}()};
+  return PickAModel(engine);
+}
+
+IZqDBObject* InstanceTypeClass::PickAModel(std::mt19937& aEngine) const {
+  if (!p_Profile) return nullptr;
+  const int total = p_Profile->GetTotalWeight();
+  if (total <= 0) return nullptr;
+  int a = std::uniform_int_distribution<int>(0, total - 1)(aEngine);
+  for (const auto& m : p_Profile->p_PropModel) {
+    if (a < m->weight) return m->model;
+    a -= m->weight;
+  }
+  return nullptr;
+}
 
 ElementClass::ElementClass(std::string aElementName)
     : TXMLObject(std::move(aElementName)),
@@ -459,6 +505,87 @@ bool ElementClass::IsSelected(IZqPlanCanvas& aPaintBox, const FloatingStateClass
   const TPoint a = aPaintBox.WorldToCanvas(aState.p_finalPosition.x, aState.p_finalPosition.z);
   const TPoint b = aPaintBox.WorldToCanvas(aClickedPoint.x, aClickedPoint.y);
   return std::abs(a.X - b.X) <= 3 && std::abs(a.Y - b.Y) <= 3;
+}
+
+// ---------------------------------------------------------------- host models
+
+int ElementClass::SetModelInstance(IZqModelInstance* aInstance) {
+  const int change = p_Model && !aInstance ? -1 : !p_Model && aInstance ? 1 : 0;
+  front = 0.5f;
+  wheelBase = -0.5f;
+  trackWidth = 1.0f;
+  p_Model = aInstance;
+  IZqModelResource* resource = p_Model ? p_Model->GetModelResource() : nullptr;
+  if (resource) {
+    const TPoint3D min = resource->GetBoundsMin(), max = resource->GetBoundsMax();
+    front = static_cast<float>(max.z);
+    wheelBase = static_cast<float>(min.z);
+    trackWidth = static_cast<float>(std::fabs(max.x - min.x));
+  }
+  if (resource && dynamic_cast<MovingElementClass*>(this)) {
+    // Cars have their origin at the front axle.
+    double w = 0;
+    if (TryStrToFloat(resource->GetPluginData(8, "wheelBase"), w) && std::isfinite(w)) {
+      front = 0;
+      wheelBase = static_cast<float>(-w);
+    }
+    double track = 0;
+    if (TryStrToFloat(resource->GetPluginData(8, "Track"), track) && std::isfinite(track))
+      trackWidth = static_cast<float>(track);
+  }
+  return change;
+}
+
+namespace {
+
+void SwitchSignal(IZqModelInstance& aSignal, const TrafficLightsStatus& aLights) {
+  using namespace ZqSignalLamp;
+  aSignal.SetSignalLamps(0, 0);
+  struct Head {
+    int head;
+    bool green, yellow, red;
+  } const heads[] = {{0, aLights.Green, aLights.Yellow, aLights.Red},
+                     {1, aLights.LeftGreen, aLights.LeftYellow, aLights.LeftRed},
+                     {3, aLights.RightGreen, aLights.RightYellow, aLights.RightRed},
+                     {2, aLights.StraightGreen, aLights.StraightYellow, aLights.StraightRed}};
+  for (const Head& h : heads) {
+    if (h.green) aSignal.AddSignalLamps(h.head, Green);
+    if (h.yellow) aSignal.SetSignalLamps(h.head, Yellow);
+    if (h.red) aSignal.AddSignalLamps(h.head, Red);
+  }
+}
+
+void SwitchCarLights(IZqMovingObjectInstance& aCar, const CarLightsStatus& aLights) {
+  const uint32_t on = aCar.GetLightState();
+  if (aLights.LeftBlinker && !aLights.RightBlinker) {
+    if (!(on & ZqLight::LeftBlinker)) aCar.SetLeftBlinker(true);
+  } else if (aLights.RightBlinker && !aLights.LeftBlinker) {
+    if (!(on & ZqLight::RightBlinker)) aCar.SetRightBlinker(true);
+  } else if (aLights.LeftBlinker && aLights.RightBlinker) {
+    if (!(on & (ZqLight::LeftBlinker | ZqLight::RightBlinker))) aCar.SetHazardLights(true);
+  } else {
+    aCar.SetLeftBlinker(false);
+    aCar.SetRightBlinker(false);
+    aCar.SetHazardLights(false);
+  }
+  if (!aLights.Brake) aCar.SetBrakeLight(false);
+  else if (!(on & ZqLight::Brake)) aCar.SetBrakeLight(true);
+}
+
+}  // namespace
+
+void ElementClass::Move(double) {
+  if (!p_Current3DState.p_Valid || !p_Model || Supports<IZqCharacterInstance>(p_Model)) return;
+  IZqModelResource* resource = p_Model->GetModelResource();
+  const int kind = resource ? resource->GetKind() : 0;
+  if (kind == 6 && dynamic_cast<FixedElementClass*>(this)) {
+    if (p_Model->GetPluginData(26, "ControlledByPlugin") != "True")
+      p_Model->SetPluginData(26, "ControlledByPlugin", "True");
+    SwitchSignal(*p_Model, p_Current3DState.GetCurrentTrafficLight());
+  } else if (kind == 2 || kind == 4) {
+    if (auto* car = Supports<IZqMovingObjectInstance>(p_Model))
+      SwitchCarLights(*car, p_Current3DState.GetCurrentCarLight());
+  }
 }
 
 bool ElementClass::IsInDrawingZone(const TDoubleRect& aZone) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,41 @@ class IZqPlanCanvas;
 // D0 moved towards D1 by aRatio, each angle the short way across +-pi.
 GLPointType InterpolateAngles(GLPointType aD0, const GLPointType& aD1, double aRatio);
 
-// The element's type, by name.
+// A host model with its share of a profile's picks.
+class ProportionedModelClass : public TObject {
+ public:
+  int weight = 1;
+  IZqDBObject* model = nullptr;
+  IZqDBObject* trailer = nullptr;  // kept with the profile; instances do not use it
+};
+
+// Weighted host models an element type is shown with.
+class ProfileClass : public TObject {
+ public:
+  std::vector<Owned<ProportionedModelClass>> p_PropModel;
+  std::string name;
+
+  ProportionedModelClass* AddModel();
+  ProportionedModelClass* AddModel(Owned<ProportionedModelClass> aModel);
+  int GetTotalWeight() const;
+  // Models with the GUID of aTarget become aSubject.
+  void ReplaceMergedResources(IZqDBObject* aTarget, IZqDBObject* aSubject);
+};
+
+// The element's type, by name, and the profile bound to it.
 class InstanceTypeClass : public TObject {
  public:
   explicit InstanceTypeClass(std::string aName) : p_Name(std::move(aName)) {}
   std::string p_Name;
+  ProfileClass* p_Profile = nullptr;  // the plug-in's, not the type's
+
+  ProfileClass* GetProfile() const { return p_Profile; }
+  void SetProfile(ProfileClass* aProfile) { p_Profile = aProfile; }
+  Owned<InstanceTypeClass> Clone() const;
+  // A model of the profile drawn by weight; none without a profile, for a
+  // total weight of 0, and never one of weight 0.
+  IZqDBObject* PickAModel() const;
+  IZqDBObject* PickAModel(std::mt19937& aEngine) const;
 };
 
 class ElementClass : public TXMLObject, public IZqMicroSimElement {
@@ -110,6 +141,12 @@ class ElementClass : public TXMLObject, public IZqMicroSimElement {
   // Within 3 pixels of the state's plan position; never for a NaN point.
   bool IsSelected(IZqPlanCanvas& aPaintBox, const FloatingStateClass& aState,
                   const TDoublePoint& aClickedPoint) const;
+  // Binds an instance (or none): -1 when a bound one was dropped, 1 when a
+  // first one was bound, 0 otherwise. The wheel geometry comes from its
+  // model, a moving car's also from the host's vehicle data.
+  int SetModelInstance(IZqModelInstance* aInstance);
+  // Switches the bound model's signal lamps or car lights to the 3D state.
+  void Move(double aTimeInSeconds);
   // A degenerate zone holds everything.
   bool IsInDrawingZone(const TDoubleRect& aZone) const;
   bool isOnSim() const { return p_GlobalTime == p_LocalTime && p_TimeSpeed == 1; }
