@@ -536,6 +536,73 @@ int ElementClass::SetModelInstance(IZqModelInstance* aInstance) {
   return change;
 }
 
+IZqDBObject* ElementClass::LoadModelFromFile() {
+  IZqProjectForRoad* project = ZqOpenProject();
+  if (!project || p_Mesh3D.empty()) return nullptr;
+  const std::string name = SimulationPathFileName(p_Mesh3D);
+  auto named = [&](IZqDBObject* model) { return model && model->GetPluginData(26, "Filename") == name; };
+  for (int i = 1; i <= project->GetThreeDeeModelCount(); ++i)
+    if (named(project->GetThreeDeeModel(i))) return project->GetThreeDeeModel(i);
+  for (int i = 1; i <= project->GetQuakeIIIModelCount(); ++i)
+    if (named(project->GetQuakeIIIModel(i))) return project->GetQuakeIIIModel(i);
+  for (int i = 1; i <= project->GetFBXSceneCount(); ++i)
+    if (named(project->GetFBXScene(i))) return project->GetFBXScene(i);
+  // Files named by the simulation are read only from inside its folder.
+  SimulationClass* simulation = GetParentSimulation();
+  std::string path;
+  if (!simulation || !ResolveSimulationPath(simulation->GetFileFullPath(), p_Mesh3D, path)) return nullptr;
+  // The host cannot load model files for plug-ins yet.
+  return nullptr;
+}
+
+IZqModelInstance* ElementClass::MakeInstance(IZqDBObject* aModel, const GLPointType& aPosition) {
+  IZqProjectForRoad* project = ZqOpenProject();
+  if (!project || !aModel || !theApplicationServices) return nullptr;
+  const double h = theApplicationServices->GetHeightReference();
+  const TPoint3D scene{aPosition.x, aPosition.y, h - aPosition.z};
+  const bool moving = dynamic_cast<MovingElementClass*>(this) != nullptr;
+  IZqModelInstance* instance = nullptr;
+  if (auto* model = Supports<IZqThreeDeeStudio>(aModel)) {
+    instance = moving ? project->CreateMovingObject(model, true)
+                      : project->AddModelInstance(model, aPosition.x, aPosition.z);
+  } else if (auto* character = Supports<IZqQuakeIII>(aModel)) {
+    IZqCharacterInstance* made = project->CreateCharacterInstance(character, moving);
+    project->AddCharacterInstance(made);
+    instance = made;
+  } else if (auto* scene3D = Supports<IZqFBXScene>(aModel)) {
+    IZqCharacterInstance* made = project->CreateFBXCharacterInstance(scene3D, moving);
+    project->AddFBXInstance(made);
+    instance = made;
+  }
+  if (!instance) return nullptr;
+  if (moving) {
+    instance->SetPosition(scene);
+    instance->SetDirection(p_DrawingDirection.x);
+    return instance;
+  }
+  if (auto* still = Supports<IZqMovingObjectInstance>(instance)) {
+    instance->SetPosition(scene);
+    still->SetStationary(true);
+  }
+  // The transformed yaw, as the position is the transformed one.
+  instance->SetElevation(aPosition.y - instance->GetPosition().y);
+  instance->SetDirection(p_DrawingDirection.x);
+  return instance;
+}
+
+int ElementClass::PickNewInstance() {
+  if (!firstCheckForModel) return -1;
+  IZqDBObject* fileModel = LoadModelFromFile();
+  ProfileClass* profile = p_InstanceType->GetProfile();
+  IZqDBObject* model = nullptr;
+  if (profile && !profile->p_PropModel.empty()) model = p_InstanceType->PickAModel();
+  if (!model) model = fileModel;
+  IZqModelInstance* instance = model ? MakeInstance(model, p_Position3D) : nullptr;
+  const int change = SetModelInstance(instance);
+  firstCheckForModel = p_Model == nullptr;
+  return change;
+}
+
 namespace {
 
 void SwitchSignal(IZqModelInstance& aSignal, const TrafficLightsStatus& aLights) {

@@ -145,6 +145,15 @@ class ElementClass : public TXMLObject, public IZqMicroSimElement {
   // first one was bound, 0 otherwise. The wheel geometry comes from its
   // model, a moving car's also from the host's vehicle data.
   int SetModelInstance(IZqModelInstance* aInstance);
+  // The project's model loaded from p_Mesh3D, found by its "Filename";
+  // none when it is not loaded or the file lies outside the simulation's
+  // folder.
+  IZqDBObject* LoadModelFromFile();
+  // A host instance of the model at a 3D position; none without a project.
+  IZqModelInstance* MakeInstance(IZqDBObject* aModel, const GLPointType& aPosition);
+  // While the element wants one: an instance of its profile's model, else
+  // of its mesh file's; SetModelInstance's change, -1 when nothing was tried.
+  int PickNewInstance();
   // Switches the bound model's signal lamps or car lights to the 3D state.
   void Move(double aTimeInSeconds);
   // A degenerate zone holds everything.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <numbers>
 #include <vector>
 
 #include "SwarmcastTestSupport.h"
@@ -59,6 +60,7 @@ class RecordingCar final : public TZqHostMovingObject {
 
 class ElementModelTest : public ::testing::Test {
  protected:
+  void SetUp() override { TestHost()->Project()->Terrain().SetGrid(2, 10, 40, 40); }  // H 400
   template <class E>
   E& NewElement(const char* aClass, const std::string& aValue) {
     auto& element = dynamic_cast<E&>(*simulation.GetElements()->NewElement(aClass));
@@ -181,5 +183,50 @@ TEST_F(ElementModelTest, CarLightsFollowTheStateWithoutRepeatingWhatIsOn) {
       EXPECT_EQ(car.calls, c.calls);
     }
     element.SetModelInstance(nullptr);
+  }
+}
+
+TEST_F(ElementModelTest, NewInstancesStandWhereTheElementIsShown) {
+  ProfileClass profile;
+  profile.AddModel()->model = TestWorld().AddModel("placed car");
+  for (const char* kind : {"MovingElementClass", "FixedElementClass"}) {
+    ElementClass& element = *simulation.GetElements()->NewElement(kind);
+    element.p_States.AddState(0, "", "", {10, 0, 50, 1}, {}, true);
+    element.p_States.AddState(10, "", "", {10, 0, 50, 1}, {}, true);
+    element.p_InstanceType->SetProfile(&profile);
+    element.UpdatePositionForDrawing(5, {}, false, true);
+    ASSERT_EQ(element.PickNewInstance(), 1) << kind;
+    EXPECT_FALSE(element.firstCheckForModel);
+    EXPECT_EQ(element.PickNewInstance(), -1);
+    IZqModelInstance* instance = element.GetModel();
+    EXPECT_EQ(Supports<IZqMovingObjectInstance>(instance) != nullptr, std::string(kind) == "MovingElementClass");
+    const TPoint3D at = instance->GetPosition();
+    EXPECT_NEAR(at.x, 10, 1e-6) << kind;
+    EXPECT_NEAR(at.z, 350, 1e-6) << kind;
+    EXPECT_NEAR(instance->GetYawAngle(), std::numbers::pi, 1e-6) << kind;
+    instance->Delete(true);
+  }
+}
+
+TEST_F(ElementModelTest, AProfileWinsOverTheMeshFileWhichIsFoundByItsName) {
+  TZqHostThreeDeeModel* loaded = TestWorld().AddModel("mesh car");
+  loaded->SetPluginData(26, "Filename", "car.3ds");
+  ProfileClass profile;
+  TZqHostThreeDeeModel* profiled = TestWorld().AddModel("profile car");
+  profile.AddModel()->model = profiled;
+  struct Case {
+    const char* mesh;
+    bool withProfile;
+    IZqModelResource* expected;
+  } cases[] = {{"models\\car.3ds", false, loaded}, {"car.3ds", true, profiled}, {"truck.FBX", false, nullptr},
+               {"..\\car2.3ds", false, nullptr}};
+  for (const Case& c : cases) {
+    MovingElementClass& car = NewElement<MovingElementClass>("MovingElementClass", "");
+    car.p_Mesh3D = c.mesh;
+    if (c.withProfile) car.p_InstanceType->SetProfile(&profile);
+    car.PickNewInstance();
+    EXPECT_EQ(car.GetModel() ? car.GetModel()->GetModelResource() : nullptr, c.expected) << c.mesh;
+    EXPECT_EQ(car.firstCheckForModel, c.expected == nullptr);
+    if (car.GetModel()) car.GetModel()->Delete(true);
   }
 }
