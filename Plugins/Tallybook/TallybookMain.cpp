@@ -88,6 +88,7 @@ void TTallybook::BeforeDestruction() {
     for (const char* command : {WAYPOINT_SET_PROFILE, WAYPOINT_LOG_START, WAYPOINT_LOG_STOP})
       Services()->UnregisterWaypointCommand(command);
   }
+  p_FormLogExportUserProfile.reset();
   p_realtimePlotters.reset();
   TZqPluginClass::BeforeDestruction();
 }
@@ -544,7 +545,21 @@ void TTallybook::LogOptionsClick() {
   UpdateExportContents();
 }
 
-void TTallybook::EditUserProfile() {}
+void TTallybook::EditUserProfile() {
+  if (!ZqOpenProject(Services())) return;
+  if (!p_FormLogExportUserProfile) {
+    auto mainForm = [this] { return Services() ? Services()->GetMainForm() : nullptr; };
+    p_FormLogExportUserProfile = Create<TFormLogExportUserProfile>(
+        nullptr, p_driverProfile,
+        [mainForm] {
+          if (IZqMainForm* form = mainForm()) form->PauseSimulation();
+        },
+        [mainForm] {
+          if (IZqMainForm* form = mainForm()) form->ResumeSimulation();
+        });
+  }
+  p_FormLogExportUserProfile->Show();
+}
 
 // ------------------------------------------------------------ host events
 

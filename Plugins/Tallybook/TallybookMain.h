@@ -11,6 +11,7 @@
 
 #include "LogExportOutputThread.h"
 #include "LogExportPlotters.h"
+#include "LogExportUserProfile.h"
 #include "TallybookResourceForm.h"
 #include "TallybookOptions.h"
 #include "ZqPluginCore/ZqEvents.h"
@@ -172,6 +173,8 @@ class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLP
   const std::array<bool, 33>& JoystickButtonsUp() const { return p_upJoystickButtons; }
   PlottersManagerClass& Plotters() const { return *p_realtimePlotters; }
   TLogExportDriverInfo& DriverProfile() { return p_driverProfile; }
+  // nullptr until the profile was first asked for.
+  TFormLogExportUserProfile* UserProfileForm() const { return p_FormLogExportUserProfile.get(); }
   bool InMultiUserMode() const { return p_inMultiUserMode; }
   // One dictionary per header procedure, and the order their columns go in.
   const std::vector<Owned<ZqLoggerDictionaryClass>>& LoggerDictionaries() const { return p_loggerDictList; }
@@ -217,6 +220,8 @@ class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLP
   TGlowButton* p_buttonStop = nullptr;
   TGlowButton* p_buttonEdit = nullptr;
   TLogExportDriverInfo p_driverProfile;
+  // Made at the first request, shown modelessly on each.
+  Owned<TFormLogExportUserProfile> p_FormLogExportUserProfile;
   TLogStatus p_logStatus;
   Owned<FileOutputThreadClass> p_outputThread;
   std::vector<IZqModelInstance*> p_modelInstListScriptable;

@@ -301,6 +301,12 @@ void TControl::Click() {
   AfterUserAction();
 }
 
+void TControl::PressByKey() {
+  CheckUserCanReach("press");
+  UserClick();
+  AfterUserAction();
+}
+
 void TControl::DoubleClick() {
   CheckUserCanReach("double-click");
   UserClick();

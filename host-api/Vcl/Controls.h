@@ -191,6 +191,9 @@ class ZQ_API TControl : public TComponent, public TActionClient {
   // A click as with the mouse: focuses a control that takes the focus,
   // then does what clicking this kind does (OnClick, or the action).
   void Click();
+  // A key presses the control (Enter or Esc on the form's default or cancel
+  // button): what a click does, with the focus staying where it is.
+  void PressByKey();
   void DoubleClick();
   // Key down, the character (ch, or the key's own for letters, digits,
   // space, Enter, Esc, Backspace) and key up, after the form's shortcuts;

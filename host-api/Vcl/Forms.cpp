@@ -240,13 +240,13 @@ TButton* FindButton(const TCustomForm& form, bool cancel) {
 
 bool TCustomForm::PressDefaultButton() {
   TButton* button = FindButton(*this, false);
-  if (button) button->Click();
+  if (button) button->PressByKey();
   return button != nullptr;
 }
 
 bool TCustomForm::PressCancelButton() {
   TButton* button = FindButton(*this, true);
-  if (button) button->Click();
+  if (button) button->PressByKey();
   return button != nullptr;
 }
 

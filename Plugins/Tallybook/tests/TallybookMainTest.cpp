@@ -100,6 +100,23 @@ TEST_F(InProcess, WaypointCommandsComeAndGoWithTheObject) {
   EXPECT_TRUE(host.Scene().GetWaypointCommands().empty());
 }
 
+TEST_F(InProcess, EditProfileShowsOneDialogWithTheSimulationPaused) {
+  Make();
+  TControl* edit = Tab().GetGroup(0)->GetControl()->GetControl(3);
+  edit->Click();
+  TFormLogExportUserProfile* form = tallybook->UserProfileForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->GetVisible());
+  EXPECT_TRUE(host.GetMainForm()->IsSimulationPaused());
+  form->EditUser->TypeText("T0/1");
+  form->ButtonOK->Click();
+  EXPECT_FALSE(host.GetMainForm()->IsSimulationPaused());
+  EXPECT_EQ(tallybook->DriverProfile().UserIdentifier, "T01");
+  edit->Click();
+  EXPECT_EQ(tallybook->UserProfileForm(), form);  // made once, shown again
+  EXPECT_TRUE(form->GetVisible());
+}
+
 TEST_F(InProcess, RibbonGroupHoldsTheFourButtonsInOrder) {
   IZqRibbonGroup* before = Tab().AddGroup("Later", 2000);
   Make();

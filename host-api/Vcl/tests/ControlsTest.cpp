@@ -178,6 +178,7 @@ TEST_F(ControlsTest, TypingKeysEditsTheTextAndEnterPressesTheDefaultButton) {
   EXPECT_EQ(changes, 5);
 
   edit->PressKey(VK_RETURN);
+  EXPECT_TRUE(edit->Focused());  // the key pressed the button; the focus stays
   edit->PressKey(VK_ESCAPE);
   EXPECT_EQ(pressed, "ok;cancel;");
   // A focused button takes Enter itself.
