@@ -254,7 +254,7 @@ TEST_F(HostWorld, SoundsAreMadeFromNamesInsideTheBuildersFolderOnly) {
   ASSERT_EQ(theSoundServices, static_cast<IZqSoundServices*>(&host->Sounds()));
   IZqSoundBuilder* builder = theSoundServices->CreateSoundBuilder();
   builder->Reset();
-  builder->SetFolder("sounds");
+  builder->SetFolder(ZqALSubDir::_alsdCars);
   builder->Set3D();
   builder->SetGain(0.5);
   IZqSound* sound = nullptr;
@@ -265,7 +265,7 @@ TEST_F(HostWorld, SoundsAreMadeFromNamesInsideTheBuildersFolderOnly) {
   ASSERT_TRUE(builder->Create(sound, {"engine/idle.wav", "engine/../horn.wav"}));
   EXPECT_TRUE(sound->GetIn3D());
   EXPECT_EQ(sound->GetGain(), 0.5);
-  EXPECT_EQ(sound->GetFolder(), "sounds");
+  EXPECT_EQ(sound->GetFolder(), ZqALSubDir::_alsdCars);
   sound->Play();
   EXPECT_TRUE(sound->IsPlaying());
   sound->Stop();
@@ -278,6 +278,29 @@ TEST_F(HostWorld, SoundsAreMadeFromNamesInsideTheBuildersFolderOnly) {
   const auto& calls = host->Sounds().Calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "engine/idle.wav: play"), 1);
   EXPECT_NE(std::find(calls.begin(), calls.end(), "refused: ../secret.wav"), calls.end());
+}
+
+// A recording keeps a sound's folder as one byte: every member of the table
+// comes back, and a byte outside it makes no sound.
+TEST(HostReplayServicesSounds, FoldersComeFromTheOneByteTable) {
+  TZqHostSoundServices services;
+  for (int i = 0; i < ZqALSubDirCount; ++i) {
+    const auto folder = static_cast<ZqALSubDir>(i);
+    services.Reset();
+    services.SetFolder(folder);
+    IZqSound* sound = nullptr;
+    ASSERT_TRUE(services.Create(sound, {"a.wav"})) << i;
+    EXPECT_EQ(sound->GetFolder(), folder);
+    EXPECT_EQ(ZqALSubDirName(folder).empty(), i == 0);
+  }
+  services.SetFolder(static_cast<ZqALSubDir>(ZqALSubDirCount));
+  IZqSound* sound = nullptr;
+  EXPECT_FALSE(services.Create(sound, {"a.wav"}));
+  EXPECT_EQ(sound, nullptr);
+  EXPECT_EQ(ZqALSubDirName(static_cast<ZqALSubDir>(200)), "");
+  services.Reset();  // back to the sound folder itself
+  ASSERT_TRUE(services.Create(sound, {"b.wav"}));
+  EXPECT_EQ(sound->GetFolder(), ZqALSubDir::_alsdRoot);
 }
 
 TEST_F(HostWorld, WeatherFieldsAndTheWiperOriginAxes) {
