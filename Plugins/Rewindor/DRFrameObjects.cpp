@@ -335,14 +335,17 @@ void DRSoundCollectionClass::SaveToStream(DRWriter& aWriter) {
 }
 
 void DRSoundCollectionClass::LoadFromStream(DRReader& aReader, int32_t aVersion) {
+  // The whole list is read before any sound changes, so a damaged one
+  // leaves the sounds as they were.
+  std::vector<std::unique_ptr<DRSoundClass>> read;
+  while (NextOfList(aReader, ObjectType::_otSound)) read.push_back(std::make_unique<DRSoundClass>(this, aReader, aVersion));
   ResetHandleds();
-  while (NextOfList(aReader, ObjectType::_otSound)) {
-    auto read = std::make_unique<DRSoundClass>(this, aReader, aVersion);
-    DRSoundClass* record = FindByID(read->ID());
+  for (auto& next : read) {
+    DRSoundClass* record = FindByID(next->ID());
     if (record) {
-      record->Assign(*read);
+      record->Assign(*next);
     } else {
-      record = Add(std::move(read));
+      record = Add(std::move(next));
       record->EnsureHostObject();
       record->SetEnabledRemoveWithALObject(true);
     }

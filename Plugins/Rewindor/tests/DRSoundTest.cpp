@@ -120,6 +120,12 @@ TEST_F(DRSoundFixture, DRSoundReplayCreatesPlaysUpdatesAndEndsItsOwnSounds) {
   EXPECT_EQ(Count("engine.wav: play"), 2);
   EXPECT_EQ(Count("engine.wav: update"), 1);
 
+  // A damaged list changes no sound.
+  const std::vector<uint8_t> cut(faster.begin(), faster.end() - 6);
+  EXPECT_THROW(Replay(replay, cut), EDRFormatError);
+  EXPECT_EQ(replay.GetNumberOfSounds(), 1);
+  EXPECT_TRUE(made->IsPlaying());
+
   replay.DisableDuringReplayPause();
   EXPECT_FALSE(made->IsPlaying());
   EXPECT_EQ(Count("engine.wav: pause"), 1);
