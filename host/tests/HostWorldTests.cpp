@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestHost.h"
+#include "Vcl/Thread.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqPluginCore/ZqHelmdeck.h"
 
@@ -301,6 +303,37 @@ TEST(HostReplayServicesSounds, FoldersComeFromTheOneByteTable) {
   services.Reset();  // back to the sound folder itself
   ASSERT_TRUE(services.Create(sound, {"b.wav"}));
   EXPECT_EQ(sound->GetFolder(), ZqALSubDir::_alsdRoot);
+}
+
+// Messages from a worker wait for the main thread; the lock is counted.
+TEST(HostReplayServicesMessages, ReportedFromAnyThreadLoggedOnTheMainOne) {
+  TZqTestHost test;
+  TTerravoxHost& host = test.Host();
+  host.ReportMessage(ZQ_REPORT_INFORMATION, "at once");
+  std::thread worker([&] { host.ReportMessage(ZQ_REPORT_ERROR, "from a worker"); });
+  worker.join();
+  EXPECT_EQ(host.Reports(), std::vector<std::string>{"0: at once"});
+  CheckSynchronize();
+  EXPECT_EQ(host.Reports(), (std::vector<std::string>{"0: at once", "2: from a worker"}));
+
+  host.Lock();
+  host.Lock();
+  EXPECT_EQ(host.LockDepth(), 2);
+  host.Unlock();
+  host.Unlock();
+  EXPECT_EQ(host.LockDepth(), 0);
+  EXPECT_THROW(host.Unlock(), EZqError);
+}
+
+// A message still queued when its host is gone is dropped.
+TEST(HostReplayServicesMessages, AQueuedMessageOutlivingItsHostIsDropped) {
+  {
+    TZqTestHost test;
+    std::thread worker([&] { test.Host().ReportMessage(ZQ_REPORT_WARNING, "late"); });
+    worker.join();
+  }
+  CheckSynchronize();  // runs the queued message without a host
+  SUCCEED();
 }
 
 TEST_F(HostWorld, WeatherFieldsAndTheWiperOriginAxes) {
