@@ -12,11 +12,11 @@ void CheckFinite(double v, const char* what) {
 }  // namespace
 
 TZqHostSound::TZqHostSound(TZqHostSoundServices& services, const TGUID& id, std::vector<std::string> files,
-                           std::string folder, bool environment, bool in3D, double gain)
+                           ZqALSubDir folder, bool environment, bool in3D, double gain)
     : p_services(services),
       p_id(id),
       p_files(std::move(files)),
-      p_folder(std::move(folder)),
+      p_folder(folder),
       p_environment(environment),
       p_in3D(in3D),
       p_gain(gain) {}
@@ -106,7 +106,7 @@ std::vector<IZqSound*> TZqHostSoundServices::GetSounds() {
 
 void TZqHostSoundServices::Reset() {
   p_environment = p_in3D = false;
-  p_folder.clear();
+  p_folder = ZqALSubDir::_alsdRoot;
   p_gain = 1;
 }
 
@@ -128,6 +128,10 @@ bool TZqHostSoundServices::SafeName(const std::string& name) {
 bool TZqHostSoundServices::Create(IZqSound*& sound, const std::vector<std::string>& fileNames) {
   sound = nullptr;
   if (fileNames.empty()) return false;
+  if (!ZqALSubDirValid(p_folder)) {
+    Note("refused folder " + std::to_string(static_cast<int>(p_folder)));
+    return false;
+  }
   for (const std::string& name : fileNames)
     if (!SafeName(name)) {
       Note("refused: " + name);

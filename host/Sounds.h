@@ -13,7 +13,7 @@ class TZqHostSoundServices;
 
 class TZqHostSound final : public IZqSound {
  public:
-  TZqHostSound(TZqHostSoundServices& services, const TGUID& id, std::vector<std::string> files, std::string folder,
+  TZqHostSound(TZqHostSoundServices& services, const TGUID& id, std::vector<std::string> files, ZqALSubDir folder,
                bool environment, bool in3D, double gain);
 
   int32_t QueryInterface(const TGUID& iid, void** out) override;
@@ -24,7 +24,7 @@ class TZqHostSound final : public IZqSound {
   TGUID GetID() override { return p_id; }
   std::vector<std::string> GetFileNames() override { return p_files; }
   int GetEnvironment() override { return p_environment ? 1 : 0; }
-  std::string GetFolder() override { return p_folder; }
+  ZqALSubDir GetFolder() override { return p_folder; }
   bool GetIn3D() override { return p_in3D; }
   double GetPitch() override { return p_pitch; }
   void SetPitch(double pitch) override;
@@ -51,7 +51,7 @@ class TZqHostSound final : public IZqSound {
   TZqHostSoundServices& p_services;
   TGUID p_id;
   std::vector<std::string> p_files;
-  std::string p_folder;
+  ZqALSubDir p_folder;
   bool p_environment, p_in3D;
   double p_gain;
   double p_pitch = 1;
@@ -72,7 +72,7 @@ class TZqHostSoundServices final : public IZqSoundServices, public IZqSoundBuild
 
   void Reset() override;
   void UseEnvironment() override { p_environment = true; }
-  void SetFolder(const std::string& folder) override { p_folder = folder; }
+  void SetFolder(ZqALSubDir folder) override { p_folder = folder; }
   void Set3D() override { p_in3D = true; }
   void SetGain(double gain) override;
   bool Create(IZqSound*& sound, const std::vector<std::string>& fileNames) override;
@@ -86,7 +86,7 @@ class TZqHostSoundServices final : public IZqSoundServices, public IZqSoundBuild
  private:
   TZqGUIDSource p_guids;
   bool p_environment = false, p_in3D = false;
-  std::string p_folder;
+  ZqALSubDir p_folder = ZqALSubDir::_alsdRoot;
   double p_gain = 1;
   std::vector<std::unique_ptr<TZqHostSound>> p_sounds;
   std::vector<std::string> p_calls;

@@ -6,6 +6,7 @@
 
 #include "Vcl/Forms.h"
 #include "Vcl/HostClock.h"
+#include "Vcl/Thread.h"
 #include "ZqPluginControls/Environment.h"
 
 #include <dlfcn.h>
@@ -306,6 +307,16 @@ int TTerravoxHost::GetApplicationState() {
 void TTerravoxHost::Unlock() {
   if (p_locks == 0) throw EZqError("Unlock without a Lock");
   --p_locks;
+}
+
+void TTerravoxHost::ReportMessage(int kind, const std::string& text) {
+  // Queued from a worker, it may run after this host is gone: then it is dropped.
+  TThread::Queue(nullptr, [alive = std::weak_ptr<TTerravoxHost*>(p_alive), kind, text] {
+    const auto host = alive.lock();
+    if (!host) return;
+    (*host)->p_reports.push_back(std::to_string(kind) + ": " + text);
+    (*host)->p_log << "report " << kind << ": " << text << std::endl;
+  });
 }
 
 void TTerravoxHost::LogMessage(int kind, int level, const std::string& text) {

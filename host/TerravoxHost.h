@@ -93,6 +93,11 @@ class TTerravoxHost : public IZqApplicationServices {
   int GetApplicationState() override;
   void Lock() override { ++p_locks; }
   void Unlock() override;
+  void ReportMessage(int kind, const std::string& text) override;
+  // How many Locks wait for their Unlock.
+  int LockDepth() const { return p_locks; }
+  // The reported messages the main thread logged, "kind: text", in order.
+  const std::vector<std::string>& Reports() const { return p_reports; }
   void SetPhysicsMode(int mode) override { p_physicsMode = mode; }
   int GetPhysicsMode() override { return p_physicsMode; }
   IZqVisualOptionsRoot* GetVisualOptions() override { return &p_mainForm->VisualOptions(); }
@@ -236,6 +241,9 @@ class TTerravoxHost : public IZqApplicationServices {
   std::unique_ptr<TZqHostLogServer> p_logServer = std::make_unique<TZqHostLogServer>([this] { return World(); });
   TZqHostSoundServices p_sounds;
   int p_locks = 0;
+  std::vector<std::string> p_reports;
+  // Tells messages queued by workers whether this host still runs.
+  std::shared_ptr<TTerravoxHost*> p_alive = std::make_shared<TTerravoxHost*>(this);
   int p_stepDepth = 0;
   std::vector<std::unique_ptr<TZqHostProject>> p_retired;  // closed during a step
   int p_physicsMode = 0;

@@ -307,12 +307,19 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   // Counted: every Lock needs an Unlock; Unlock without Lock raises EZqError.
   virtual void Lock() = 0;
   virtual void Unlock() = 0;
+  // A message for the user, of a ZQ_REPORT_* kind; callable from any thread,
+  // it reaches the host's log on the main thread.
+  virtual void ReportMessage(int kind, const std::string& text) = 0;
   virtual void SetPhysicsMode(int mode) = 0;
   virtual int GetPhysicsMode() = 0;
   // The 3D view's visual options and the camera's navigation mode.
   virtual IZqVisualOptionsRoot* GetVisualOptions() = 0;
   virtual IZqNavigationOptions* GetNavigationOptions() = 0;
 };
+
+constexpr int ZQ_REPORT_INFORMATION = 0;
+constexpr int ZQ_REPORT_WARNING = 1;
+constexpr int ZQ_REPORT_ERROR = 2;
 
 constexpr int ZQ_APP_STATE_IDLE = 1;
 constexpr int ZQ_APP_STATE_DRIVING = 5;

@@ -2,19 +2,33 @@
 // folder, placed in the scene and played.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqBase.h"
 #include "ZqPluginCore/ZqObject.h"
 
+// The sub-folders of the host's sound folder a sound's files come from; a
+// recording keeps the member's ordinal in one byte.
+enum class ZqALSubDir : uint8_t { _alsdRoot, _alsdCars, _alsdEnvironment, _alsdCharacters, _alsdSignals, _alsdUser };
+constexpr int ZqALSubDirCount = 6;
+// The folder's name below the sound folder ("" for the sound folder itself);
+// empty too for a byte outside the table, which ZqALSubDirValid tells.
+constexpr bool ZqALSubDirValid(ZqALSubDir folder) { return static_cast<int>(folder) < ZqALSubDirCount; }
+constexpr std::string_view ZqALSubDirName(ZqALSubDir folder) {
+  constexpr std::string_view names[ZqALSubDirCount] = {"", "Cars", "Environment", "Characters", "Signals", "User"};
+  return ZqALSubDirValid(folder) ? names[static_cast<int>(folder)] : std::string_view{};
+}
+
 struct ZQ_API IZqSound : virtual IZqObject {
   static constexpr TGUID IID = TGUID::Parse("{1F6D3A82-C5E9-4B07-A8D4-E2B9F0C6137A}");
   virtual TGUID GetID() = 0;
   virtual std::vector<std::string> GetFileNames() = 0;
   virtual int GetEnvironment() = 0;  // 1: the builder used the environment
-  virtual std::string GetFolder() = 0;
+  virtual ZqALSubDir GetFolder() = 0;
   virtual bool GetIn3D() = 0;
   virtual double GetPitch() = 0;
   virtual void SetPitch(double pitch) = 0;
@@ -40,11 +54,12 @@ struct ZQ_API IZqSoundBuilder : virtual IZqUnknown {
   static constexpr TGUID IID = TGUID::Parse("{7B0E5C39-2A4F-4D81-96E3-C8D1A5F02B64}");
   virtual void Reset() = 0;
   virtual void UseEnvironment() = 0;
-  virtual void SetFolder(const std::string& folder) = 0;
+  virtual void SetFolder(ZqALSubDir folder) = 0;
   virtual void Set3D() = 0;
   virtual void SetGain(double gain) = 0;
   // Makes a sound of the files, named relative to the folder. False, and no
-  // sound, for no names or a name that is absolute or leaves the folder.
+  // sound, for no names, a name that is absolute or leaves the folder, or a
+  // folder outside the table.
   virtual bool Create(IZqSound*& sound, const std::vector<std::string>& fileNames) = 0;
 };
 

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestHost.h"
+#include "Vcl/Thread.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqPluginCore/ZqHelmdeck.h"
 
@@ -254,7 +256,7 @@ TEST_F(HostWorld, SoundsAreMadeFromNamesInsideTheBuildersFolderOnly) {
   ASSERT_EQ(theSoundServices, static_cast<IZqSoundServices*>(&host->Sounds()));
   IZqSoundBuilder* builder = theSoundServices->CreateSoundBuilder();
   builder->Reset();
-  builder->SetFolder("sounds");
+  builder->SetFolder(ZqALSubDir::_alsdCars);
   builder->Set3D();
   builder->SetGain(0.5);
   IZqSound* sound = nullptr;
@@ -265,7 +267,7 @@ TEST_F(HostWorld, SoundsAreMadeFromNamesInsideTheBuildersFolderOnly) {
   ASSERT_TRUE(builder->Create(sound, {"engine/idle.wav", "engine/../horn.wav"}));
   EXPECT_TRUE(sound->GetIn3D());
   EXPECT_EQ(sound->GetGain(), 0.5);
-  EXPECT_EQ(sound->GetFolder(), "sounds");
+  EXPECT_EQ(sound->GetFolder(), ZqALSubDir::_alsdCars);
   sound->Play();
   EXPECT_TRUE(sound->IsPlaying());
   sound->Stop();
@@ -278,6 +280,60 @@ TEST_F(HostWorld, SoundsAreMadeFromNamesInsideTheBuildersFolderOnly) {
   const auto& calls = host->Sounds().Calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "engine/idle.wav: play"), 1);
   EXPECT_NE(std::find(calls.begin(), calls.end(), "refused: ../secret.wav"), calls.end());
+}
+
+// A recording keeps a sound's folder as one byte: every member of the table
+// comes back, and a byte outside it makes no sound.
+TEST(HostReplayServicesSounds, FoldersComeFromTheOneByteTable) {
+  TZqHostSoundServices services;
+  for (int i = 0; i < ZqALSubDirCount; ++i) {
+    const auto folder = static_cast<ZqALSubDir>(i);
+    services.Reset();
+    services.SetFolder(folder);
+    IZqSound* sound = nullptr;
+    ASSERT_TRUE(services.Create(sound, {"a.wav"})) << i;
+    EXPECT_EQ(sound->GetFolder(), folder);
+    EXPECT_EQ(ZqALSubDirName(folder).empty(), i == 0);
+  }
+  services.SetFolder(static_cast<ZqALSubDir>(ZqALSubDirCount));
+  IZqSound* sound = nullptr;
+  EXPECT_FALSE(services.Create(sound, {"a.wav"}));
+  EXPECT_EQ(sound, nullptr);
+  EXPECT_EQ(ZqALSubDirName(static_cast<ZqALSubDir>(200)), "");
+  services.Reset();  // back to the sound folder itself
+  ASSERT_TRUE(services.Create(sound, {"b.wav"}));
+  EXPECT_EQ(sound->GetFolder(), ZqALSubDir::_alsdRoot);
+}
+
+// Messages from a worker wait for the main thread; the lock is counted.
+TEST(HostReplayServicesMessages, ReportedFromAnyThreadLoggedOnTheMainOne) {
+  TZqTestHost test;
+  TTerravoxHost& host = test.Host();
+  host.ReportMessage(ZQ_REPORT_INFORMATION, "at once");
+  std::thread worker([&] { host.ReportMessage(ZQ_REPORT_ERROR, "from a worker"); });
+  worker.join();
+  EXPECT_EQ(host.Reports(), std::vector<std::string>{"0: at once"});
+  CheckSynchronize();
+  EXPECT_EQ(host.Reports(), (std::vector<std::string>{"0: at once", "2: from a worker"}));
+
+  host.Lock();
+  host.Lock();
+  EXPECT_EQ(host.LockDepth(), 2);
+  host.Unlock();
+  host.Unlock();
+  EXPECT_EQ(host.LockDepth(), 0);
+  EXPECT_THROW(host.Unlock(), EZqError);
+}
+
+// A message still queued when its host is gone is dropped.
+TEST(HostReplayServicesMessages, AQueuedMessageOutlivingItsHostIsDropped) {
+  {
+    TZqTestHost test;
+    std::thread worker([&] { test.Host().ReportMessage(ZQ_REPORT_WARNING, "late"); });
+    worker.join();
+  }
+  CheckSynchronize();  // runs the queued message without a host
+  SUCCEED();
 }
 
 TEST_F(HostWorld, WeatherFieldsAndTheWiperOriginAxes) {

@@ -2,6 +2,8 @@
 // reading a record's bytes back through the checked reader.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -52,6 +54,20 @@ uint64_t ReadBytes(const std::vector<uint8_t>& aBytes, F&& f) {
   DRReader reader(source);
   f(reader);
   return reader.Position();
+}
+
+// Runs f on a reader over the bytes, expecting EDRFormatError, with that
+// message when one is given.
+template <class F>
+void ExpectFormatError(const std::vector<uint8_t>& aBytes, F&& f, const char* aMessage, const char* aCase) {
+  try {
+    ReadBytes(aBytes, f);
+    ADD_FAILURE() << aCase << ": read without error";
+  } catch (const EDRFormatError& e) {
+    if (aMessage) {
+      EXPECT_STREQ(e.what(), aMessage) << aCase;
+    }
+  }
 }
 
 }  // namespace drtest

@@ -53,6 +53,7 @@ class FakeServices : public IZqApplicationServices {
   int GetApplicationState() override { return ZQ_APP_STATE_IDLE; }
   void Lock() override {}
   void Unlock() override {}
+  void ReportMessage(int, const std::string&) override {}
   void SetPhysicsMode(int) override {}
   int GetPhysicsMode() override { return 0; }
   IZqVisualOptionsRoot* GetVisualOptions() override { return nullptr; }

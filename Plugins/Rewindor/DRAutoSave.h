@@ -1,0 +1,28 @@
+// Names of recording files: the ".RR" extension every saved recording gets,
+// and the name and folder an auto-save writes to.
+#pragma once
+
+#include <string>
+
+// The name with its extension replaced by ".RR" unless it is exactly ".RR"
+// (".rr" is replaced too); a name without one gets it.
+std::string DRWithRecordingExtension(const std::string& aFileName);
+
+// A scenario or project name as a part of a file name: separators, "..",
+// control characters and characters no file name can hold become "_".
+std::string DRFileNamePart(const std::string& aText);
+
+// "yyyy-mm-dd_hh-nn-ss" and "yyyy-mm-dd" of a TDateTime (days since
+// 30 December 1899, the fraction the time of day).
+std::string DRFormatFileDateTime(double aDateTime);
+std::string DRFormatFileDate(double aDateTime);
+
+// Where an auto-save goes: "<date time>_[<scenario>]_[<project>]_Replay.RR"
+// in aFolder, or in its sub-folder of the date with aMakeDateFolder. Joined
+// with "/"; the caller makes the folder.
+struct DRAutoSaveTarget {
+  std::string Folder;
+  std::string FileName;  // with the folder
+};
+DRAutoSaveTarget DRAutoSaveTargetOf(double aDateTime, const std::string& aScenario, const std::string& aProject,
+                                    const std::string& aFolder, bool aMakeDateFolder);
