@@ -21,7 +21,7 @@ TZqHostStreetMapCell* TZqHostStreetMaps::Add(double aMinX, double aMinY, double 
 }
 
 TZqHostStreetMapCell* TZqHostStreetMaps::Get(int index) const {
-  return index >= 0 && index < Count() ? p_cells[static_cast<size_t>(index)].get() : nullptr;
+  return index >= 1 && index <= Count() ? p_cells[static_cast<size_t>(index - 1)].get() : nullptr;
 }
 
 IZqTexture* ZqHostNewTexture(const TBitmap* aBitmap) {

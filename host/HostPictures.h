@@ -34,7 +34,7 @@ class TZqHostStreetMaps {
   TZqHostStreetMapCell* Add(double aMinX, double aMinY, double aMaxX, double aMaxY, const TJPEGImage& aImage);
   void Clear() { p_cells.clear(); }
   int Count() const { return static_cast<int>(p_cells.size()); }
-  // From 0; nullptr out of range.
+  // From 1; nullptr out of range.
   TZqHostStreetMapCell* Get(int index) const;
 
  private:

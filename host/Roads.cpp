@@ -188,13 +188,24 @@ TPoint3D TZqHostRoad::GetPositionAtDistance(double distance, double offset) {
   return p;
 }
 
-double TZqHostRoad::GetDirectionAtDistance(double distance) {
+double TZqHostRoad::HeadingAtDistance(double distance) const {
   distance = std::clamp(distance, 0.0, p_length);
   const size_t piece = PieceAt(distance);
   TPoint3D p;
   double a;
   CentreAt(piece, distance - p_pieceStarts[piece], p, a);
   return a;
+}
+
+TPoint3D TZqHostRoad::GetDirectionAtDistance(double distance) {
+  distance = std::clamp(distance, 0.0, p_length);
+  // The grade over a short step each way, so that it takes in the terrain
+  // under the road as well as the profile; one-sided at the ends.
+  constexpr double step = 0.05;
+  const double low = std::max(0.0, distance - step), high = std::min(p_length, distance + step);
+  const double grade = high > low ? (GetHeightAtDistance(high) - GetHeightAtDistance(low)) / (high - low) : 0;
+  const double a = HeadingAtDistance(distance);
+  return {std::sin(a), grade, std::cos(a)};
 }
 
 TZqHostRoad::TProjection TZqHostRoad::Project(const TPoint3D& q, double aHint) const {
@@ -362,7 +373,7 @@ bool TZqHostRoad::CommitPlan(bool aKeepProfile) {
 void TZqHostRoad::GetPointAtDistance(ZqRoadPointRecord& aPoint, float aDistance, double& aParameter,
                                      double& aHeading) {
   aParameter = std::clamp(static_cast<double>(aDistance), 0.0, p_length);
-  aHeading = GetDirectionAtDistance(aParameter);
+  aHeading = HeadingAtDistance(aParameter);
   ResolvePoint(aPoint, aParameter, 0);
 }
 
@@ -419,7 +430,7 @@ double TZqHostCentreCurve::GetLength() { return p_road.GetLength(); }
 TPoint3D TZqHostCentreCurve::GetPointAtDistance(double distance) { return p_road.GetPositionAtDistance(distance, 0); }
 
 TPoint3D TZqHostCentreCurve::GetTangentAtDistance(double distance) {
-  return Forward(p_road.GetDirectionAtDistance(distance));
+  return Forward(p_road.HeadingAtDistance(distance));
 }
 
 // ------------------------------------------------------------ lane

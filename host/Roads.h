@@ -143,7 +143,9 @@ class TZqHostRoad final : public TZqHostDBObject, public virtual IZqRoad {
   double GetLaneWidth() override { return p_laneWidth; }
   double GetSpeedLimit() override { return p_speedLimit; }
   TPoint3D GetPositionAtDistance(double distance, double offset) override;
-  double GetDirectionAtDistance(double distance) override;
+  TPoint3D GetDirectionAtDistance(double distance) override;
+  // The plan heading there (radians, 0 facing +z, positive left).
+  double HeadingAtDistance(double distance) const;
   // Of the centre line: the terrain under it plus the profile.
   double GetHeightAtDistance(double distance) override;
 

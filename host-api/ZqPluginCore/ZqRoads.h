@@ -137,8 +137,10 @@ struct ZQ_API IZqRoad : virtual IZqDBObject {
   // A point at a distance along the centre line and an offset to its right;
   // y from the road's height profile.
   virtual TPoint3D GetPositionAtDistance(double distance, double offset) = 0;
-  // The heading there (radians, 0 facing +z, positive left).
-  virtual double GetDirectionAtDistance(double distance) = 0;
+  // The road's direction there, its grade included: (sin a, g, cos a) for
+  // the heading a (0 facing +z, positive left) and the height's change g
+  // per metre along the road; not of unit length on a graded road.
+  virtual TPoint3D GetDirectionAtDistance(double distance) = 0;
   virtual double GetHeightAtDistance(double distance) = 0;
 
   // ---- things: section changes, counted from 1 in the order added

@@ -94,7 +94,7 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
                            const float* aTexCoords, const TZqColorF& aColor, int aFlags, bool aDoubleSided,
                            IZqTexture* aTexture, const double* aMatrix, double aOffset, int aBlend,
                            int aLayer) = 0;
-  // The project's street-map cells, counted from 0; nullptr out of range.
+  // The project's street-map cells, counted from 1; nullptr out of range.
   virtual int GetStreetMapCellCount() = 0;
   virtual IZqStreetMapCell* GetStreetMapCell(int index) = 0;
   // The project's terrain grid and its patches (ZqPluginCore/ZqTerrain.h).

@@ -75,7 +75,9 @@ TEST_F(HostRoadEditor, ACommittedPlanLaysTheRoadOutThroughItsPoints) {
   const TPoint3D end = road->GetPositionAtDistance(80, 0);
   EXPECT_NEAR(end.x, 40, 1e-9);
   EXPECT_NEAR(end.z, 20, 1e-9);
-  EXPECT_NEAR(road->GetDirectionAtDistance(50), std::atan2(4.0, 3.0), 1e-9);
+  const TPoint3D direction = road->GetDirectionAtDistance(50);
+  EXPECT_NEAR(std::atan2(direction.x, direction.z), std::atan2(4.0, 3.0), 1e-9);
+  EXPECT_EQ(direction.y, 0);  // a level road
   // The profile is the two ends; a point inserted between them, applied at
   // Update, sets the heights.
   IZqRoadProfile* profile = ZqMust(road->GetProfile());

@@ -100,7 +100,7 @@ TEST_F(HostRoads, APathOfPiecesJoinsWithoutAStep) {
   EXPECT_NEAR(road->GetLength(), 130 + 25 * std::numbers::pi, kExact);
   ExpectPoint(road->GetPositionAtDistance(100, 0), {0, 0, 100});
   ExpectPoint(road->GetPositionAtDistance(100 + 25 * std::numbers::pi, 0), {50, 0, 150});
-  EXPECT_NEAR(road->GetDirectionAtDistance(road->GetLength()), std::numbers::pi / 2, kExact);
+  EXPECT_NEAR(road->HeadingAtDistance(road->GetLength()), std::numbers::pi / 2, kExact);
   ExpectPoint(road->GetPositionAtDistance(road->GetLength(), 0), {80, 0, 150});
   // A point beside the bend projects onto it, between the two straights.
   double offset;

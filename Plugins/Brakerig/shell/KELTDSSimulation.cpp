@@ -88,7 +88,10 @@ TKELTDSSimulation::~TKELTDSSimulation() {
   *p_Self = nullptr;
   if (IZqApplicationServices* services = theApplicationServices)
     for (PluginEventType event : HOOKED_EVENTS) UnhookEvent(services, event, this);
-  // The link closes first, so that no hook of this object runs afterwards.
+  // The link closes first, so that no hook of this object runs afterwards:
+  // the timer's cycle and the listener are waited for while the manager is
+  // still there for them to use.
+  p_UDPManager->StopConnect();
   p_UDPManager.reset();
   // What the logs hold is written and the pedal unit let go, as a stop would.
   {

@@ -297,7 +297,9 @@ void LoadImagesFromRes(TImageList& aImageList, const std::string& aName) {
   LoadImagesFromRes(aImageList, HInstance(), aName);
 }
 
-void LoadImagesFromRes(TImageList& aImageList, const ZqResourceModule& aModule, const std::string& aName) {
+void LoadBitmapFromRes(TBitmap& aBitmap, const std::string& aName) { LoadBitmapFromRes(aBitmap, HInstance(), aName); }
+
+void LoadBitmapFromRes(TBitmap& aBitmap, const ZqResourceModule& aModule, const std::string& aName) {
   const ZqResourceEntry* resource = aModule.Find(aName);
   if (!resource) throw EZqError("The module has no bitmap resource \"" + aName + "\"");
   TBitmap bitmap;
@@ -306,6 +308,12 @@ void LoadImagesFromRes(TImageList& aImageList, const ZqResourceModule& aModule, 
   } catch (const EZqError& e) {
     throw EZqError("The bitmap resource \"" + aName + "\" cannot be read: " + e.what());
   }
+  bitmap.AssignTo(aBitmap);
+}
+
+void LoadImagesFromRes(TImageList& aImageList, const ZqResourceModule& aModule, const std::string& aName) {
+  TBitmap bitmap;
+  LoadBitmapFromRes(bitmap, aModule, aName);
   const int size = bitmap.GetHeight();
   aImageList.Clear();
   aImageList.SetSize(size, size);

@@ -18,6 +18,7 @@
 #include "core/pclTypes.h"
 
 class TImageList;
+class TBitmap;
 struct ZqResourceModule;
 
 // ---------------------------------------------------------------- point record
@@ -175,6 +176,10 @@ std::string pclMinimizeName(const std::string& aFileName, const pclTextWidthFunc
 // list is then left as it was.
 void LoadImagesFromRes(TImageList& aImageList, const std::string& aName);
 void LoadImagesFromRes(TImageList& aImageList, const ZqResourceModule& aModule, const std::string& aName);
+// The module's bitmap resource of that name (a button's glyph); raises as
+// LoadImagesFromRes does, leaving the bitmap as it was.
+void LoadBitmapFromRes(TBitmap& aBitmap, const std::string& aName);
+void LoadBitmapFromRes(TBitmap& aBitmap, const ZqResourceModule& aModule, const std::string& aName);
 
 // Repaints the host's 3D view; nothing without the host's services.
 void RefreshOpenGL();

@@ -34,6 +34,16 @@ void pclBinaryPCLReaderClass::ReportSkipped(uint64_t aSkipped) {
   ReportIncomplete(std::to_string(aSkipped) + " points without a finite position were skipped.");
 }
 
+void pclBinaryPCLReaderClass::ReportImprecise(uint64_t aCount, const std::vector<uint64_t>& aRecords) {
+  if (aCount == 0) return;
+  std::string named;
+  for (uint64_t record : aRecords) named += (named.empty() ? "" : ", ") + std::to_string(record);
+  if (aCount > aRecords.size()) named += ", ...";
+  ReportIncomplete(std::to_string(aCount) +
+                   " points lie too far from the others to be stored within 1 mm of their position in the file "
+                   "(records " + named + ").");
+}
+
 void pclBinaryPCLReaderClass::Progress(uint64_t aDone, uint64_t aCount, int& aLast) {
   const int percent = aCount == 0 ? 100 : static_cast<int>(aDone * 100 / aCount);
   if (percent == aLast) return;

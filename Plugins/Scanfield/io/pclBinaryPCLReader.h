@@ -11,6 +11,13 @@
 // more records than it holds loads those it holds and says how many were
 // announced and how many were read; records whose position is not a finite
 // number are skipped and counted.
+//
+// Stored positions are single precision, relative to the store's centre: a
+// store made again is centred on the middle of the records' extent when
+// every record then keeps 1 mm, and otherwise on the bulk of the records (a
+// sample's median), so that a record far from the rest does not cost the
+// others their precision. Records stored more than 1 mm from their position
+// in the file are named, and the load is not complete.
 #pragma once
 
 #include <algorithm>
@@ -44,6 +51,18 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   // A header's extent beyond this (wider than the octree's largest root) is
   // checked against the records before any store is filled.
   static constexpr double CheckFirstExtent = 1.0e10;
+  // Within this distance of the store's centre a single-precision position
+  // is within 1 mm of the double it was made from (half a unit in the last
+  // place is 2^-10 m below 2^15 m).
+  static constexpr double PreciseReach = 32768;
+  // Whether the position, stored in single precision, stays within 1 mm of it.
+  static bool StoredWithin1mm(const TPoint3D& p) {
+    if (std::fabs(p.x) < PreciseReach && std::fabs(p.y) < PreciseReach && std::fabs(p.z) < PreciseReach) return true;
+    const TPoint3S s = ToPoint3S(p);
+    return !(std::fabs(s.x - p.x) > 0.001 || std::fabs(s.y - p.y) > 0.001 || std::fabs(s.z - p.z) > 0.001);
+  }
+  // The records named in the message of a load that lost precision.
+  static constexpr size_t ImpreciseNamed = 10;
 
   using pclCustomPCLReaderClass::pclCustomPCLReaderClass;
 
@@ -91,9 +110,10 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   // whether the record is to be added; the position is in the store's
   // coordinates. Every position added, as stored, goes into Volume. Progress is
   // (records done x 100) div the number of records. Before the store is made
-  // again, aRecentre gets the records' extent (in the first store's
-  // coordinates), may move the centre aDecode subtracts, and answers the
-  // volume of the new store in the new coordinates.
+  // again, aRecentre gets the records' extent and the centre chosen for the
+  // new store (both in the first store's coordinates), may move the centre
+  // aDecode subtracts, and answers the volume of the new store in the new
+  // coordinates.
   template <class Decode, class Recentre>
   RecordsReadType ReadRecords(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun,
                               const TDoubleVolume& aVolume, Decode&& aDecode, Recentre&& aRecentre);
@@ -102,6 +122,12 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   template <class Decode>
   TDoubleVolume ScanBounds(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun, Decode&& aDecode,
                            bool* aAny = nullptr);
+  // Where to centre a store for records of extent aBounds: aPreferred when
+  // every record then lies within PreciseReach of it, else the middle of the
+  // extent when that serves, else the median of a sample of the records.
+  template <class Decode>
+  TPoint3D StoreCentre(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun, Decode&& aDecode,
+                       const TDoubleVolume& aBounds, const TPoint3D& aPreferred);
 
   // What one pass over a run in place gives: the records to add, and the
   // extent of their stored positions.
@@ -113,6 +139,12 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
     uint64_t Skipped = 0;   // without a finite position
     bool Outside = false;   // a record lay outside the root cube checked
     bool Shrank = false;    // the file was cut short while it was read
+    uint64_t Imprecise = 0;  // kept records not stored within 1 mm
+    std::vector<uint64_t> ImpreciseRecords;  // the first ImpreciseNamed of them
+    void NoteImprecise(uint64_t aNumber) {
+      if (ImpreciseRecords.size() < ImpreciseNamed) ImpreciseRecords.push_back(aNumber);
+      ++Imprecise;
+    }
   };
   // Decodes the run by ranges on all the load's threads, reading the file in
   // place; aDecode is copied for each range, and each copy is merged back
@@ -166,6 +198,7 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   static bool IsFinite(const TPoint3S& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
   void Progress(uint64_t aDone, uint64_t aCount, int& aLast);
   void ReportSkipped(uint64_t aSkipped);
+  void ReportImprecise(uint64_t aCount, const std::vector<uint64_t>& aRecords);
 };
 
 template <class Decode, class Recentre>
@@ -183,7 +216,7 @@ pclBinaryPCLReaderClass::RecordsReadType pclBinaryPCLReaderClass::ReadRecords(
     if (any && ExtentIsUnusable(volume, bounds)) {
       result.HeaderUnusable = result.Refitted = true;
       result.Bounds = bounds;
-      volume = aRecentre(bounds);
+      volume = aRecentre(bounds, StoreCentre(aFile, aRun, aDecode, bounds, GetCentroid(bounds)));
     }
   }
   // The whole file in place, when it can be had; reading window by window
@@ -211,13 +244,14 @@ pclBinaryPCLReaderClass::RecordsReadType pclBinaryPCLReaderClass::ReadRecords(
         result.Filled = true;
         result.Read = decoded.Read;
         ReportSkipped(decoded.Skipped);
+        ReportImprecise(decoded.Imprecise, decoded.ImpreciseRecords);
         if (result.HeaderUnusable)
           AddMessage("The extent in the file's header is far larger than that of its points; the points' own extent is used.");
         return result;
       }
       result.HeaderUnusable = !decoded.Outside;
       result.Bounds = ScanBounds(aFile, aRun, aDecode);
-      volume = aRecentre(result.Bounds);
+      volume = aRecentre(result.Bounds, StoreCentre(aFile, aRun, aDecode, result.Bounds, GetCentroid(result.Bounds)));
       result.Refitted = true;
       continue;
     }
@@ -225,6 +259,7 @@ pclBinaryPCLReaderClass::RecordsReadType pclBinaryPCLReaderClass::ReadRecords(
     uint64_t number = 0, skipped = 0;
     int percent = -1;
     bool outside = false;
+    DecodedRunType imprecise;
     while (const uint8_t* bytes = cursor.Next()) {
       ++number;
       TPoint3D pos;
@@ -239,19 +274,21 @@ pclBinaryPCLReaderClass::RecordsReadType pclBinaryPCLReaderClass::ReadRecords(
         outside = true;
         break;
       }
+      if (!StoredWithin1mm(pos)) imprecise.NoteImprecise(number);
       Progress(number, aRun.Count, percent);
     }
     if (!outside && (result.Refitted || VolumeCalculator().IsEmpty() || !ExtentIsUnusable(volume, Volume()))) {
       result.Filled = true;
       result.Read = cursor.Read();
       ReportSkipped(skipped);
+      ReportImprecise(imprecise.Imprecise, imprecise.ImpreciseRecords);
       if (result.HeaderUnusable)
         AddMessage("The extent in the file's header is far larger than that of its points; the points' own extent is used.");
       return result;
     }
     result.HeaderUnusable = !outside;
     result.Bounds = ScanBounds(aFile, aRun, aDecode);
-    volume = aRecentre(result.Bounds);
+    volume = aRecentre(result.Bounds, StoreCentre(aFile, aRun, aDecode, result.Bounds, GetCentroid(result.Bounds)));
     result.Refitted = true;
   }
 }
@@ -269,6 +306,44 @@ TDoubleVolume pclBinaryPCLReaderClass::ScanBounds(ZqFileMappingBinIOClass& aFile
   }
   if (aAny) *aAny = !bounds.IsEmpty();
   return bounds.GetVolume();
+}
+
+template <class Decode>
+TPoint3D pclBinaryPCLReaderClass::StoreCentre(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun,
+                                              Decode&& aDecode, const TDoubleVolume& aBounds,
+                                              const TPoint3D& aPreferred) {
+  const auto serves = [&](const TPoint3D& c) {
+    const double reach = PreciseReach * (1 - 1e-9);
+    return std::max(std::fabs(aBounds.x1 - c.x), std::fabs(aBounds.x2 - c.x)) < reach &&
+           std::max(std::fabs(aBounds.y1 - c.y), std::fabs(aBounds.y2 - c.y)) < reach &&
+           std::max(std::fabs(aBounds.z1 - c.z), std::fabs(aBounds.z2 - c.z)) < reach;
+  };
+  if (serves(aPreferred)) return aPreferred;
+  const TPoint3D middle = GetCentroid(aBounds);
+  if (serves(middle)) return middle;
+  // A few thousand records spread over the run.
+  constexpr uint64_t Samples = 4096;
+  const uint64_t every = std::max<uint64_t>(1, aRun.Count / Samples);
+  std::vector<double> axis[3];
+  RecordCursor cursor(aFile, aRun);
+  uint64_t number = 0;
+  while (const uint8_t* bytes = cursor.Next()) {
+    TPoint3D pos;
+    TColor4B color;
+    if (number++ % every != 0) continue;
+    if (!aDecode(bytes, number, pos, color) || !IsFinite(ToPoint3S(pos))) continue;
+    axis[0].push_back(pos.x);
+    axis[1].push_back(pos.y);
+    axis[2].push_back(pos.z);
+  }
+  if (axis[0].empty()) return middle;
+  double median[3];
+  for (int a = 0; a < 3; ++a) {
+    auto at = axis[a].begin() + static_cast<std::ptrdiff_t>(axis[a].size() / 2);
+    std::nth_element(axis[a].begin(), at, axis[a].end());
+    median[a] = *at;
+  }
+  return {median[0], median[1], median[2]};
 }
 
 template <class Decode>
@@ -310,7 +385,9 @@ pclBinaryPCLReaderClass::DecodedRunType pclBinaryPCLReaderClass::DecodeRun(const
         for (uint64_t k = 0; k < n; ++k) {
           TPoint3D pos;
           TColor4B color;
-          if (mine.Decoder(aRecords + k * length, at + k + 1, pos, color)) block[kept++] = {ToPoint3S(pos), color};
+          if (!mine.Decoder(aRecords + k * length, at + k + 1, pos, color)) continue;
+          block[kept++] = {ToPoint3S(pos), color};
+          if (!StoredWithin1mm(pos) && IsFinite(ToPoint3S(pos))) mine.Out.NoteImprecise(at + k + 1);
         }
       };
       const uint64_t offset = aRun.Offset + at * length;
@@ -345,6 +422,9 @@ pclBinaryPCLReaderClass::DecodedRunType pclBinaryPCLReaderClass::DecodeRun(const
     if constexpr (requires(DecoderType & a, const DecoderType& b) { a.Merge(b); }) aDecode.Merge(p.Decoder);
     result.Read += p.Out.Read;
     result.Skipped += p.Out.Skipped;
+    for (uint64_t record : p.Out.ImpreciseRecords)
+      if (result.ImpreciseRecords.size() < ImpreciseNamed) result.ImpreciseRecords.push_back(record);
+    result.Imprecise += p.Out.Imprecise;
     result.Outside = result.Outside || p.Out.Outside;
     if (p.Out.Any) {
       result.Lower = result.Any ? Min(result.Lower, p.Out.Lower) : p.Out.Lower;

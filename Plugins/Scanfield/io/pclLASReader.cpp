@@ -251,7 +251,8 @@ void pclLASReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
   LasDecoderType decode{&h, &p_Centroid, ColorTable(LASOption()).data(), byRGB};
 
   // Centre: the middle of the header's extent, or, when the header has no
-  // usable extent, no centre and the extent of the records themselves.
+  // usable extent, the extent of the records themselves, and no centre
+  // unless the records lie too far from the origin to keep their precision.
   double maxX = h.MaxX, minX = h.MinX, maxY = h.MaxY, minY = h.MinY, maxZ = h.MaxZ, minZ = h.MinZ;
   if (p_MaxMinValid) {
     p_Centroid = {(maxX + minX) / 2, (maxY + minY) / 2, (maxZ + minZ) / 2};
@@ -263,6 +264,8 @@ void pclLASReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
     minZ = -std::max(found.z1, found.z2), maxZ = -std::min(found.z1, found.z2);
     p_Header.MaxX = maxX, p_Header.MinX = minX, p_Header.MaxY = maxY;
     p_Header.MinY = minY, p_Header.MaxZ = maxZ, p_Header.MinZ = minZ;
+    const TPoint3D centre = StoreCentre(aFile, run, decode, found, {0, 0, 0});  // scene axes
+    p_Centroid = {centre.y, centre.x, -centre.z};
   }
   const TPoint3D c = p_Centroid;
   ResetLawVolume();
@@ -273,13 +276,14 @@ void pclLASReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
   // When the header's extent does not serve, the records' own is the raw
   // extent, and the points are centred on its middle: far from it, floats
   // would lose the file's precision.
-  const RecordsReadType read = ReadRecords(aFile, run, storeVolume, decode, [&](const TDoubleVolume& aBounds) {
-    ResetLawVolume();
-    AddLawVolume(Offset(aBounds, {c.y, c.x, -c.z}));
-    const TPoint3D middle = GetCentroid(aBounds);  // scene axes: (Y, X, -Z)
-    p_Centroid = {c.x + middle.y, c.y + middle.x, c.z - middle.z};
-    return Offset(aBounds, {-middle.x, -middle.y, -middle.z});
-  });
+  const RecordsReadType read =
+      ReadRecords(aFile, run, storeVolume, decode, [&](const TDoubleVolume& aBounds, const TPoint3D& aCentre) {
+        ResetLawVolume();
+        AddLawVolume(Offset(aBounds, {c.y, c.x, -c.z}));
+        // Scene axes: (Y, X, -Z).
+        p_Centroid = {c.x + aCentre.y, c.y + aCentre.x, c.z - aCentre.z};
+        return Offset(aBounds, {-aCentre.x, -aCentre.y, -aCentre.z});
+      });
   ReportShortRead(check.Announced, read);
   p_GPSTimeMin = decode.GPSTimeMin;
   p_GPSTimeMax = decode.GPSTimeMax;

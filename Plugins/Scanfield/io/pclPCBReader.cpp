@@ -46,6 +46,6 @@ void pclPCBReaderClass::DoRead(ZqFileMappingBinIOClass& aFile) {
                     return true;
                   },
                   // The file's positions are floats already: nothing to re-centre.
-                  [](const TDoubleVolume& aBounds) { return aBounds; });
+                  [](const TDoubleVolume& aBounds, const TPoint3D&) { return aBounds; });
   ReportShortRead(announced, read);
 }

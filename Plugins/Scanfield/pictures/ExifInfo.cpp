@@ -451,13 +451,24 @@ int64_t TExifInfo::FindApp1Marker(std::istream& aStream) {
     if (ReadBE16(aStream) != 0xFFD8) return result;
     uint16_t marker = ReadBE16(aStream);
     if (marker >= 0xFFE0 && marker <= 0xFFEF) {
-      while (marker != 0xFFE1 && (marker >> 8) == 0xFF) {
+      // The first APP1 that is Exif's, since an XMP packet may come first;
+      // with none, the first APP1 of all (which then reads as no Exif).
+      while ((marker >> 8) == 0xFF && marker != 0xFFDA) {
+        const int64_t at = Tell(aStream) - 2;
+        if (marker == 0xFFE1 && result == -1) result = at;
         const uint16_t length = ReadBE16(aStream);
         if (length < 2) return result;  // would step back
-        SkipBytes(aStream, length - 2);
+        int skipped = 2;
+        if (marker == 0xFFE1 && length >= 8) {
+          static constexpr uint8_t exifId[6] = {'E', 'x', 'i', 'f', 0, 0};
+          bool isExif = true;
+          for (uint8_t expected : exifId) isExif = ReadU8(aStream) == expected && isExif;
+          if (isExif) return at;
+          skipped = 8;
+        }
+        SkipBytes(aStream, length - skipped);
         marker = ReadBE16(aStream);
       }
-      if (marker == 0xFFE1) result = Tell(aStream) - 2;
     } else {
       bool found = false;
       int64_t counted = 0;

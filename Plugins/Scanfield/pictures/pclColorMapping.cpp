@@ -74,6 +74,29 @@ struct VoxelWorkType {
   std::vector<std::vector<pclColorCalculationClass::ColorNodeType>> Nodes;
 };
 
+// A photo sees no point of a voxel unless its sphere meets the points'
+// sphere, since its inside test starts with its sphere.
+bool MayContain(pclCustomPictureProxyClass* aPicture, const VoxelWorkType& aWork) {
+  return !dynamic_cast<pclPhotoProxyClass*>(aPicture) ||
+         Distance(aPicture->GetCentroid(), aWork.Centre) <= aPicture->GetRadius() + aWork.Reach * 1.000001 + 1e-6;
+}
+
+// Mixes point i (from 1) of the voxel from its pictures and stores the
+// colour when it changes, noting the cloud as changed.
+void WritePoint(const VoxelWorkType& aWork, int i, RunProgress& aProgress,
+                std::vector<pclPointCloudProxyClass*>& aChanged) {
+  const VoxelDataType& voxel = *aWork.Voxel;
+  const int count = static_cast<int>(aWork.Points.size());
+  aProgress.Progress(static_cast<double>(i * 100 / count));
+  TColor4B color;
+  if (pclColorCalculationClass::MixColors(aWork.Nodes[static_cast<size_t>(i - 1)], color) == 0) return;
+  const TColor4B old = voxel.Node->GetColor(i);
+  color.a = old.a;
+  if (color == old) return;
+  voxel.Node->SetColor(i, color);
+  if (std::find(aChanged.begin(), aChanged.end(), voxel.Proxy) == aChanged.end()) aChanged.push_back(voxel.Proxy);
+}
+
 }  // namespace
 
 void pclColorMappingClass::AfterConstruction() {
@@ -196,55 +219,64 @@ void pclColorMappingClass::Execute(TZqProgressDlg* aProgress) {
       batchPoints += work.Points.size();
       batch.push_back(std::move(work));
     }
-    // A photo sees no point of a voxel unless its sphere meets the points'
-    // sphere, since its inside test starts with its sphere.
-    auto mayContain = [](pclCustomPictureProxyClass* aPicture, const VoxelWorkType& aWork) {
-      return !dynamic_cast<pclPhotoProxyClass*>(aPicture) ||
-             Distance(aPicture->GetCentroid(), aWork.Centre) <=
-                 aPicture->GetRadius() + aWork.Reach * 1.000001 + 1e-6;
-    };
     std::vector<size_t> candidates;
     for (size_t j = 0; j < pictures.size(); ++j)
       if (std::any_of(batch.begin(), batch.end(),
-                      [&](const VoxelWorkType& aWork) { return mayContain(pictures[j], aWork); }))
+                      [&](const VoxelWorkType& aWork) { return MayContain(pictures[j], aWork); }))
         candidates.push_back(j);
     // The pictures still loaded first, before loading others evicts them.
     std::stable_partition(candidates.begin(), candidates.end(),
                           [&](size_t j) { return pictures[j]->HasInstance(); });
-    for (size_t j : candidates) {
-      pclCustomPictureProxyClass* picture = pictures[j];
-      for (VoxelWorkType& work : batch) {
-        if (!mayContain(picture, work)) continue;
-        for (size_t i = 0; i < work.Points.size(); ++i) {
-          if (!work.Inside[i] || !picture->IsContain(work.Points[i])) continue;
-          work.Nodes[i].push_back({picture, false, ZERO_COLOR3BA});
-          calculation.CalculateColor(work.Nodes[i].back(), work.Points[i]);
+    try {
+      for (size_t j : candidates) {
+        pclCustomPictureProxyClass* picture = pictures[j];
+        for (VoxelWorkType& work : batch) {
+          if (!MayContain(picture, work)) continue;
+          for (size_t i = 0; i < work.Points.size(); ++i) {
+            if (!work.Inside[i] || !picture->IsContain(work.Points[i])) continue;
+            work.Nodes[i].push_back({picture, false, ZERO_COLOR3BA});
+            calculation.CalculateColor(work.Nodes[i].back(), work.Points[i]);
+          }
         }
       }
+    } catch (const std::exception&) {
+      // Done again point by point, writing each colour as it comes, so
+      // that what comes before the failure keeps its colours.
+      std::sort(candidates.begin(), candidates.end());
+      for (VoxelWorkType& work : batch) {
+        progress.Section(VoxelText(++k, n));
+        for (size_t i = 0; i < work.Points.size(); ++i) {
+          auto& list = work.Nodes[i];
+          list.clear();
+          for (size_t j : candidates) {
+            pclCustomPictureProxyClass* picture = pictures[j];
+            if (!work.Inside[i] || !MayContain(picture, work) || !picture->IsContain(work.Points[i])) continue;
+            list.push_back({picture, false, ZERO_COLOR3BA});
+            try {
+              calculation.CalculateColor(list.back(), work.Points[i]);
+            } catch (const std::exception& e) {
+              throw EZqError(std::string(e.what()) + "\r\nThe colouring stopped at point " + std::to_string(i + 1) +
+                             " of voxel " + std::to_string(k) + " / " + std::to_string(n) + ", picture " +
+                             std::to_string(j + 1) + " of the run" +
+                             (picture->Tag() ? " (tag '" + picture->Tag()->GetName() + "')" : std::string()) +
+                             "; the points coloured before it keep their new colours.");
+            }
+          }
+          WritePoint(work, static_cast<int>(i) + 1, progress, changed);
+        }
+      }
+      continue;  // a failure that did not come back: the batch is done
     }
     const bool reordered = !std::is_sorted(candidates.begin(), candidates.end());
     for (VoxelWorkType& work : batch) {
-      const VoxelDataType& voxel = *work.Voxel;
       progress.Section(VoxelText(++k, n));
-      bool cloudChanged = std::find(changed.begin(), changed.end(), voxel.Proxy) != changed.end();
-      const int count = static_cast<int>(work.Points.size());
-      for (int i = 1; i <= count; ++i) {
-        progress.Progress(static_cast<double>(i * 100 / count));
-        auto& list = work.Nodes[static_cast<size_t>(i - 1)];
+      for (size_t i = 0; i < work.Points.size(); ++i) {
+        auto& list = work.Nodes[i];
         if (reordered)
           std::stable_sort(list.begin(), list.end(), [&](const auto& x, const auto& y) {
             return pictureIndex.at(x.Picture) < pictureIndex.at(y.Picture);
           });
-        TColor4B color;
-        if (pclColorCalculationClass::MixColors(list, color) == 0) continue;
-        const TColor4B old = voxel.Node->GetColor(i);
-        color.a = old.a;
-        if (color == old) continue;
-        voxel.Node->SetColor(i, color);
-        if (!cloudChanged) {
-          changed.push_back(voxel.Proxy);
-          cloudChanged = true;
-        }
+        WritePoint(work, static_cast<int>(i) + 1, progress, changed);
       }
     }
   }

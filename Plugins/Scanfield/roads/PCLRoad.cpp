@@ -36,13 +36,6 @@ bool OnSamePlane(const AbstractLineItemClass& a, const AbstractLineItemClass& b)
   return a.GetPlane() && b.GetPlane() && a.GetPlane()->SerialNo() == b.GetPlane()->SerialNo();
 }
 
-// The road thing position a host thing's tag names, 0 for none.
-int TaggedPosition(IZqRoadThing& aThing, int aCount) {
-  int32_t k = 0;
-  if (!TryStrToInt(aThing.GetPluginData(pclPluginDataID, pclRoadThingIndexKey), k)) return 0;
-  return k >= 1 && k <= aCount ? k : 0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- life
@@ -323,8 +316,20 @@ void PCLRoadClass::AddHostThing(pclSectionRoadThingClass& aThing, int aIndex) {
   IZqRoadThing* host = nullptr;
   // The station sections and the slider use, reversed or not.
   p_RoadInstance->AddSectionThing(host, GetRoadPosition(aThing.Position()), section->SectionInstance());
-  if (host) host->SetPluginData(pclPluginDataID, pclRoadThingIndexKey, std::to_string(aIndex));
+  if (host) {
+    host->SetPluginData(pclPluginDataID, pclRoadThingIndexKey, std::to_string(aIndex));
+    host->SetPluginData(pclPluginDataID, pclRoadThingOwnerKey, GUID().ToString());
+  }
   aThing.SetThingInstance(host);
+}
+
+int PCLRoadClass::OwnPosition(IZqRoadThing& aHostThing) const {
+  int32_t k = 0;
+  if (!TryStrToInt(aHostThing.GetPluginData(pclPluginDataID, pclRoadThingIndexKey), k)) return 0;
+  if (k < 1 || k > p_ThingList->Count()) return 0;
+  // Untagged owners are older projects' things, taken as their index says.
+  const std::string owner = aHostThing.GetPluginData(pclPluginDataID, pclRoadThingOwnerKey);
+  return owner.empty() || owner == GUID().ToString() ? k : 0;
 }
 
 pclSectionRoadThingClass* PCLRoadClass::AddNewThing(double aPosition, pclSectionClass* aSection) {
@@ -350,6 +355,21 @@ void PCLRoadClass::DeleteThing(pclRoadThingClass* aThing) {
   p_ThingList->Delete(position);
 }
 
+void PCLRoadClass::WithdrawNewThing(pclRoadThingClass* aThing, IZqSection* aBaseSectionBefore) {
+  if (p_ThingList->IndexOf(aThing) == 0) return;
+  if (p_RoadInstance) {
+    if (IZqRoadThing* host = aThing->ThingInstance())
+      for (int i = p_RoadInstance->GetNumberOfThings(); i >= 1; --i)
+        if (p_RoadInstance->GetThing(i) == host) {
+          aThing->SetThingInstance(nullptr);
+          p_RoadInstance->DeleteThing(i);
+          break;
+        }
+    if (p_RoadInstance->GetBaseSection() != aBaseSectionBefore) p_RoadInstance->SetBaseSection(aBaseSectionBefore);
+  }
+  DeleteThing(aThing);
+}
+
 void PCLRoadClass::ClearThings() {
   while (p_ThingList->Count() > 0) DeleteThing(p_ThingList->Get(p_ThingList->Count()));
 }
@@ -373,10 +393,9 @@ void PCLRoadClass::ApplyThingsToRoadInstance() {
 
 void PCLRoadClass::ClearRoadThingSections() {
   if (!p_RoadInstance) return;
-  const int count = p_ThingList->Count();
   for (int i = p_RoadInstance->GetNumberOfThings(); i >= 1; --i) {
     IZqRoadThing* host = p_RoadInstance->GetThing(i);
-    const int k = host ? TaggedPosition(*host, count) : 0;
+    const int k = host ? OwnPosition(*host) : 0;
     if (k == 0) continue;
     p_ThingList->Get(k)->SetThingInstance(nullptr);
     p_RoadInstance->DeleteThing(i);

@@ -24,9 +24,12 @@ struct IZqRoad;
 struct IZqSection;
 struct IZqCoordinateSystemOption;
 
-// The key of the plug-in data (id 38) that marks a host road thing as the
-// centre line's: the road thing's 1-based position.
+// The keys of the plug-in data (id 38) that mark a host road thing as a
+// centre line's: the road thing's 1-based position, and the GUID of the
+// centre line it belongs to (so that centre lines sharing a host road keep
+// apart; a thing tagged before the owner was written has the index only).
 inline constexpr const char* pclRoadThingIndexKey = "RoadThingIndex";
+inline constexpr const char* pclRoadThingOwnerKey = "RoadThingOwner";
 
 class PCLRoadClass : public pclDBObjectClass {
   PCL_DB_CLASS(PCLRoadClass)
@@ -102,6 +105,9 @@ class PCLRoadClass : public pclDBObjectClass {
   pclRoadThingClass* GetThing(int i) const { return p_ThingList->Get(i); }
   // Sections carried lose their thing.
   void ClearThings();
+  // Undoes AddNewThing of the last thing: its host section change goes and
+  // the bound road's base section is set back to the one it had before.
+  void WithdrawNewThing(pclRoadThingClass* aThing, IZqSection* aBaseSectionBefore);
   bool isUsesSection(IZqSection* aSection) const;
   void ApplyThingsToRoadInstance();
   // Removes from the bound road the section changes that are this centre
@@ -129,6 +135,9 @@ class PCLRoadClass : public pclDBObjectClass {
   // Adds a host section change for the thing at position aIndex (from 1),
   // tagged with that position.
   void AddHostThing(pclSectionRoadThingClass& aThing, int aIndex);
+  // The position (from 1) of the road thing a host thing of the bound road
+  // is tagged for, 0 when it is none of this centre line's.
+  int OwnPosition(IZqRoadThing& aHostThing) const;
   void ModifiedWithRoad();
 
   std::string p_Name;

@@ -17,9 +17,8 @@ void TTrajectoryWrapperClass::SetTrajectoryPoint(int aIndex, float x, float y, f
 
 PlaneType TTrajectoryWrapperRoadClass::DefineProjectionPlaneAtDistance(double aDistance) {
   const TPoint3D point = p_roadTrajectory->GetPositionAtDistance(aDistance, 0);
-  // The host gives the direction as a heading: 0 faces +z, positive turns left.
-  const double heading = p_roadTrajectory->GetDirectionAtDistance(aDistance);
-  const TPoint3D direction{std::sin(heading), 0, std::cos(heading)};
+  // Graded, the plane leans with the road.
+  const TPoint3D direction = p_roadTrajectory->GetDirectionAtDistance(aDistance);
   const double length = VectorLength(direction);
   PlaneType plane;
   plane.p = GLPointFrom(point);

@@ -599,13 +599,13 @@ void TCloudPointAplugin::DefineSection() {
   if (!item || !road || !p_Model) return;
   PointsPlaneClass* plane = item->GetPlane();
   pclSectionClass* section = p_Model->FindSection(plane, item->GetPoint());
-  bool isNew = false;
+  pclSectionRoadThingClass* newThing = nullptr;
+  IZqSection* baseSectionBefore = road->RoadInstance() ? road->RoadInstance()->GetBaseSection() : nullptr;
   if (!section) {
     section = p_Model->AppendNewSection(plane);
-    pclSectionRoadThingClass* thing = road->AddNewThing(item->PositionX(), section);
+    newThing = road->AddNewThing(item->PositionX(), section);
     section->SetOffsetMode(pclSectionOffsetModeType::_pcl_somRoadInstance);
-    section->SetThing(thing);
-    isNew = true;
+    section->SetThing(newThing);
   }
   IZqMainForm* mainForm = Services() ? Services()->GetMainForm() : nullptr;
   IZqProjectForRoad* project = ZqOpenProject();
@@ -615,9 +615,11 @@ void TCloudPointAplugin::DefineSection() {
     road->ApplyThingsToRoadInstance();
     if (project) project->SetModified(true);
     if (TZqOpenGL* view = mainForm->GetOpenGL()) view->Changed();
-  } else if (isNew) {
-    // The host section made for it goes too, found by identity: the
-    // project's last section may be another by now.
+  } else if (newThing) {
+    // The bound road loses the section change made for it before its host
+    // section goes; the host section is found by identity: the project's
+    // last section may be another by now.
+    road->WithdrawNewThing(newThing, baseSectionBefore);
     section->DeleteSectionInstance();
     p_Model->DeleteSection(section);
   }
@@ -730,6 +732,7 @@ void TCloudPointAplugin::VerticalCurveEditorShow(TCustomForm* aForm, TZqPaintBox
   button->SetFlat(model->GetFlat());
   button->SetHint(pclTextOr(1005, "Scanfield: Setting of center line points..."));
   button->SetShowHint(true);
+  LoadBitmapFromRes(button->GetGlyph(), "PCL_POINTCLOUDROADPARAMETER_BMP");
   button->OnClick = [this](TObject*) { VerticalCurveEditor_ButtonRoadParameterClick(); };
   p_VerticalCurveEditor_ButtonRoadParameter = button;
   p_VerticalCurveEditor_Form = aForm;
@@ -780,6 +783,7 @@ void TCloudPointAplugin::SectionEditorShow(TCustomForm* aForm, IZqSection* aSect
                     fit->GetHeight());
   button->SetHint(pclTextOr(1006, "Scanfield: Change offset"));
   button->SetShowHint(true);
+  LoadBitmapFromRes(button->GetGlyph(), "PCL_OFFSETMODE_BMP");
   button->OnClick = [this](TObject*) { SectionEditor_btnOffsetModeClick(); };
 
   TTrackBar* bar = CreateComponent<TTrackBar>(aForm);

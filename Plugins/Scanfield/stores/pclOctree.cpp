@@ -409,16 +409,29 @@ struct AxisPlanesType {
     if (!std::isfinite(Low) || !std::isfinite(Scale)) return false;
     for (size_t k = 0; k + 1 < Planes.size(); ++k)
       if (!(Planes[k] < Planes[k + 1])) return false;
-    return true;
+    // How far, in cells, a plane or a position's cell number may stray from
+    // the even grid by rounding: the planes' own deviation, and that of
+    // (v - Low) x Scale for v inside the cube (several units in the last
+    // place of the cube's largest coordinate), with a wide margin.
+    double deviation = 0;
+    for (size_t k = 0; k < Planes.size(); ++k)
+      deviation = std::max(deviation, std::fabs((Planes[k] - Low) * Scale - static_cast<double>(k + 1)));
+    const double largest = std::max(std::fabs(Low), std::fabs(Low + aEdge));
+    Margin = 4 * (deviation + 8 * (std::nextafter(largest, INFINITY) - largest) * Scale) + 1e-9;
+    return Margin < 0.25;
   }
 
   uint32_t Cell(double v) const {
     const double f = (v - Low) * Scale;
     uint32_t k = f <= 0 ? 0 : f >= KeyCells - 1 ? KeyCells - 1 : static_cast<uint32_t>(f);
+    // Well inside a cell of the even grid, no plane can lie between.
+    const double within = f - static_cast<double>(k);
+    if (within > Margin && within < 1 - Margin) return k;
     while (k > 0 && v < Planes[k - 1]) --k;
     while (k < KeyCells - 1 && v >= Planes[k]) ++k;
     return k;
   }
+  double Margin = 0;
 };
 
 }  // namespace

@@ -473,6 +473,7 @@ TEST_F(ScanfieldPlugin, TheSectionEditorGetsTheOffsetButtonAndTheTransparencyBar
   EXPECT_EQ(button.GetTop(), fit.GetTop());
   EXPECT_EQ(button.GetWidth(), fit.GetWidth());
   EXPECT_EQ(button.GetGroupIndex(), 1000);
+  EXPECT_EQ(button.GetGlyph().GetWidth(), 16);
   EXPECT_FALSE(button.GetEnabled()) << "no point-cloud section";
   EXPECT_FALSE(button.GetDown());
   auto& bar = *editor.FindNamed<TTrackBar>("TrackBarTransparency");
@@ -524,6 +525,8 @@ TEST_F(ScanfieldPlugin, TheProfileEditorGetsTheCentreLineButton) {
   EXPECT_EQ(button.GetWidth(), editor.ButtonSection2D->GetWidth());
   EXPECT_EQ(button.GetAlign(), editor.ButtonSection2D->GetAlign());
   EXPECT_EQ(button.GetHint(), "Scanfield: Setting of center line points...");
+  EXPECT_EQ(button.GetGlyph().GetWidth(), 16);
+  EXPECT_EQ(button.GetGlyph().GetHeight(), 16);
   host->CloseVerticalCurveEditor();
   EXPECT_EQ(Aplugin->GetRoadParameterButton(), nullptr);
 }

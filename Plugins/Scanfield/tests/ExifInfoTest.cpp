@@ -287,6 +287,18 @@ TEST(ExifReadingEdges, SearchBytesBoundTheByteScan) {
   }
 }
 
+TEST(ExifReadingEdges, AnXmpSegmentBeforeTheExifOneIsPassedOver) {
+  const TBytes xmpOnly = Xmp();
+  const TBytes xmpSegment(xmpOnly.begin() + 2, xmpOnly.begin() + 4 + (size_t(xmpOnly[4]) << 8 | xmpOnly[5]));
+  const TBytes jpeg = WithSegments(TestJpeg(8, 8), {xmpSegment, App1(RichTiff(false).Build())});
+  auto exif = Create<TExifInfo>(nullptr);
+  auto stream = StreamOf(jpeg);
+  EXPECT_EQ(exif->FindApp1Marker(stream), int64_t(2 + xmpSegment.size()));
+  exif->ReadExifData(stream);
+  EXPECT_EQ(exif->GetModel(), "Model X");
+  EXPECT_EQ(exif->GetJpegWidth(), 8);
+}
+
 TEST(ExifReadingEdges, AnyMarkButIIReadsBigEndian) {
   TTestTiff tiff(true);
   tiff.Short(0, 274, {3}).Long(0, 256, {70000});

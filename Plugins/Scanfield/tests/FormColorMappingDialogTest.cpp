@@ -112,9 +112,13 @@ TEST_F(FormColorMappingDialog, StreetMapCellsTakePartOnlyWhileTheDialogIsOpen) {
   EXPECT_EQ(Held(), (Counts{before.locations + 2, before.pictures + 2, before.tags + 1}));
   for (int i = before.pictures + 1; i <= model->GetNumberOfPictures(); ++i) {
     pclCustomPictureProxyClass* map = model->Pictures().GetProxy(i);
-    EXPECT_NE(dynamic_cast<pclStreetMapProxyClass*>(map), nullptr);
+    auto* streetMap = dynamic_cast<pclStreetMapProxyClass*>(map);
+    ASSERT_NE(streetMap, nullptr);
     EXPECT_EQ(ZqMust(map->Tag())->GetName(), "Street Map");
+    // The host's cells from 1 on, in their order.
+    EXPECT_EQ(streetMap->GetMapCell(), host->GetProject()->GetStreetMapCell(i - before.pictures));
   }
+  EXPECT_EQ(host->GetProject()->GetStreetMapCell(0), nullptr);
   EXPECT_EQ(dialog->FrameColorMapping->CheckListBoxTags->GetItems().GetCount(), 2);
   EXPECT_EQ(dialog->FrameColorMapping->GetNumberofTags(), 2);
   dialog->Hide();

@@ -27,6 +27,10 @@
 #include "roads/PCLUserReferencePoint.h"
 #include "roads/pclSection.h"
 #include "shell/CloudPointsPluginMain.h"
+#include "roads/pclAnalysisProjectModel.h"
+#include "roads/pclTrajectoryWrapper.h"
+#include "windows/AnalysisProjectCreationForm.h"
+#include "windows/F_AnalysisProjectTable.h"
 #include "windows/F_PointCloudTable.h"
 #include "windows/F_RoadTable.h"
 #include "windows/F_SectionTable.h"
@@ -94,6 +98,34 @@ TEST_F(FormPointCloudMain, CaptionsPagesAndTheHiddenPictureTab) {
   EXPECT_FALSE(window.TabSheetPicture->GetTabVisible());
   EXPECT_FALSE(window.AnalysisProjects->GetTabVisible());
   EXPECT_FALSE(window.NewAnalysisProjectbtn->GetVisible());
+}
+
+TEST_F(FormPointCloudMain, TheHiddenAnalysisPageHoldsItsFrameAndTheHiddenButtonMakesAProject) {
+  TFormPointCloudMain& window = Window();
+  window.UpdateEditors(nullptr);
+  TFrameAnalysisProjectTable& frame = *ZqMust(window.FrameAnalysisProjectTable);
+  EXPECT_EQ(frame.GetParent(), window.AnalysisProjects);
+  EXPECT_EQ(frame.GetAlign(), alClient);
+  EXPECT_EQ(window.NewAnalysisProjectbtn->GetCaption(), "New Analysis Project");
+  IZqRoad* road = nullptr;
+  ZqMust(host->GetProject())->AddNewRoad(road);
+  road->AddPlanPoint(0, 0, false);
+  road->AddPlanPoint(0, 100, false);
+  ASSERT_TRUE(road->CommitPlan(false));
+  responder.ExpectForm("AnalysisProjectCreationForm", [&](TCustomForm& f) {
+    auto& dialog = dynamic_cast<TAnalysisProjectCreationForm&>(f);
+    dialog.ProjectName->SetTextAsUser("Survey");
+    dialog.ComboBox1->SetTextAsUser(road->GetName());
+    dialog.okbtn->Click();
+    return mrNone;
+  });
+  // The button is never shown: its handler is what a click would run.
+  ASSERT_TRUE(window.NewAnalysisProjectbtn->OnClick);
+  window.NewAnalysisProjectbtn->OnClick(window.NewAnalysisProjectbtn);
+  ASSERT_EQ(frame.GetProjectCount(), 1);
+  EXPECT_EQ(ZqMust(dynamic_cast<TTrajectoryWrapperRoadClass*>(ZqMust(frame.GetAnalysisProject(0))->GetTrajectory()))
+                ->GetRoad(),
+            road);
 }
 
 TEST_F(FormPointCloudMain, PointFilesOpenAsCloudsAndTheFirstBecomesCurrent) {
@@ -404,6 +436,32 @@ TEST_F(FormPointCloudMainView, ACancelledNewSectionLeavesNoSectionAndNoHostSecti
   EXPECT_EQ(Model().GetNumberOfSections(), 0);
   ASSERT_EQ(project.GetNumberOfSections(), before + 1);
   EXPECT_EQ(project.GetSection(project.GetNumberOfSections()), mine);
+}
+
+TEST_F(FormPointCloudMainView, ACancelledNewSectionOnABoundCentreLineLeavesTheHostRoadAsBefore) {
+  ClickMiddleOf(2);
+  ClickMiddleOf(4);
+  ASSERT_NE(window->GetCurrentLineItem(), nullptr);
+  IZqProjectForRoad& project = *ZqMust(host->GetProject());
+  IZqRoad* hostRoad = nullptr;
+  project.AddNewRoad(hostRoad);
+  hostRoad->AddPlanPoint(0, 0, false);
+  hostRoad->AddPlanPoint(0, 400, false);
+  ASSERT_TRUE(hostRoad->CommitPlan(false));
+  IZqSection* base = project.AddNewSection();
+  hostRoad->SetBaseSection(base);
+  IZqRoadThing* users = nullptr;
+  hostRoad->AddSectionThing(users, 3, base);
+  road->SetRoadInstance(hostRoad);
+  ASSERT_EQ(road->GetNumberOfThings(), 0);
+  responder.ExpectForm("FormSectionEditor", mrCancel);
+  uint16_t key = VK_F5;
+  Aplugin->FormMainKeyDown(nullptr, key, {});
+  EXPECT_EQ(road->GetNumberOfThings(), 0);
+  ASSERT_EQ(hostRoad->GetNumberOfThings(), 1);
+  EXPECT_EQ(hostRoad->GetThing(1), users);
+  EXPECT_EQ(hostRoad->GetBaseSection(), base);
+  EXPECT_EQ(Model().GetNumberOfSections(), 0);
 }
 
 TEST_F(FormPointCloudMainView, F5OnAnExistingSectionOpensTheEditorForIt) {

@@ -287,6 +287,9 @@ TEST_F(FramePclPictureTable, RebuildingStreetMapsKeepsOneLocationAndPicturePerCe
   }
   EXPECT_EQ(model->Pictures().GetProxy(1), photo);
   EXPECT_EQ(model->PictureTags().GetNumberOfTags(), 1);
+  for (int k = 1; k <= 2; ++k)
+    EXPECT_EQ(ZqMust(dynamic_cast<pclStreetMapProxyClass*>(model->Pictures().GetProxy(k + 1)))->GetMapCell(),
+              host->GetProject()->GetStreetMapCell(k));
   // Each street map sits at its cell's centre.
   auto converter = Create<pclPositionConverterClass>(host->GetProject());
   const TPoint3D centre = converter->XYtoDPos(ZqPointType{30, 5}, 0);

@@ -119,6 +119,7 @@ class FramePclRegionTable : public ::testing::Test {
 
 TEST_F(FramePclRegionTable, WithoutAModelEveryAddCommandIsDisabled) {
   Refresh();
+  EXPECT_EQ(frame->ImageList->GetCount(), 4);  // the padlocks and the crosses
   for (TAction* a : {frame->ActionAddNewRegion, frame->ActionAddNewBoxRegion, frame->ActionAddNewPlaneRegion,
                      frame->ActionAddNewSphereRegion, frame->ActionAddNewCylinderRegion,
                      frame->ActionAddNewRegionFromPCL, frame->ActionDeleteSelectedRegions, frame->ActionExtractPoints,

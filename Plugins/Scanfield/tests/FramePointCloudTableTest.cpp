@@ -130,6 +130,7 @@ class FramePointCloudTable : public ::testing::Test {
 
 TEST_F(FramePointCloudTable, AnEmptyModelDisablesShowAllHideAllAndTheCloudCommands) {
   Refresh();
+  EXPECT_EQ(frame->ImageList->GetCount(), 4);  // the arrows and the crosses
   EXPECT_EQ(frame->VSTree->GetRootNodeCount(), 0u);
   for (TAction* a : {frame->ActionShowAll, frame->ActionHideAll, frame->ActionShowNodes, frame->ActionHideNodes,
                      frame->ActionLookAt, frame->ActionExportIt, frame->ActionExportToPCBFile,

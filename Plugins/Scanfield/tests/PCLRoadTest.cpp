@@ -109,6 +109,35 @@ TEST_F(PCLRoad, SectionChangesAreTaggedAndReplacedOnEveryChange) {
   EXPECT_EQ(Things(hostRoad), "70: 277.5:1 247.5:2 ");
 }
 
+TEST_F(PCLRoad, AThingTaggedWithoutItsOwnerIsAnOlderProjectsAndIsReplaced) {
+  IZqRoad* hostRoad = HostRoad();
+  road->SetRoadInstance(hostRoad);
+  road->AddNewThing(10, SectionOn(3));
+  ASSERT_EQ(hostRoad->GetNumberOfThings(), 1);
+  // As a project written before the owner key reads back.
+  hostRoad->GetThing(1)->SetPluginData(pclPluginDataID, pclRoadThingOwnerKey, "");
+  road->UpdateRoadThingSections();
+  EXPECT_EQ(Things(hostRoad), "10:1 ");
+  EXPECT_EQ(hostRoad->GetThing(1)->GetPluginData(pclPluginDataID, pclRoadThingOwnerKey), road->GUID().ToString());
+}
+
+TEST_F(PCLRoad, AWithdrawnNewThingGivesTheRoadBackItsThingsAndBaseSection) {
+  IZqRoad* hostRoad = HostRoad();
+  road->SetRoadInstance(hostRoad);
+  IZqSection* base = project->AddNewSection();
+  hostRoad->SetBaseSection(base);
+  IZqRoadThing* users = nullptr;
+  hostRoad->AddSectionThing(users, 70, base);
+  pclSectionRoadThingClass* thing = road->AddNewThing(10, SectionOn(3));
+  ASSERT_EQ(hostRoad->GetNumberOfThings(), 2);
+  ASSERT_NE(hostRoad->GetBaseSection(), base);
+  road->WithdrawNewThing(thing, base);
+  EXPECT_EQ(road->GetNumberOfThings(), 0);
+  ASSERT_EQ(hostRoad->GetNumberOfThings(), 1);
+  EXPECT_EQ(hostRoad->GetThing(1), users);
+  EXPECT_EQ(hostRoad->GetBaseSection(), base);
+}
+
 TEST_F(PCLRoad, RebindingMovesTheSectionChangesToTheNewRoad) {
   IZqRoad* first = HostRoad();
   IZqRoad* second = HostRoad();
@@ -299,6 +328,59 @@ TEST(PCLRoadFile, AModelWithRoadsAndSectionsComesBackInANewHost) {
   road->UpdateRoadThingSections();
   EXPECT_EQ(road->RoadInstance()->GetNumberOfThings(), 1);
   EXPECT_FALSE(model->DeletePointCloud(cloud));
+}
+
+TEST(PCLRoadFile, TwoCentreLinesOnOneHostRoadKeepEachOthersSectionChanges) {
+  TZqTempFolder folder;
+  const std::string file = folder.File("p.tvp");
+  pclRoadTestScan scan;
+  scan.Profiles = 30;
+  // The host road holds both lines' section changes, each bound to its own.
+  const auto expectBoth = [](PointCloudModelClass& aModel) {
+    IZqRoad* hostRoad = ZqMust(aModel.GetRoad(1)->RoadInstance());
+    ASSERT_EQ(hostRoad->GetNumberOfThings(), 2);
+    for (int r = 1; r <= 2; ++r) {
+      PCLRoadClass* line = aModel.GetRoad(r);
+      EXPECT_EQ(line->RoadInstance(), hostRoad);
+      ASSERT_EQ(line->GetNumberOfThings(), 1);
+      IZqRoadThing* host = ZqMust(line->GetThing(1)->ThingInstance());
+      EXPECT_TRUE(host == hostRoad->GetThing(1) || host == hostRoad->GetThing(2)) << r;
+      EXPECT_EQ(host->GetPluginData(pclPluginDataID, pclRoadThingOwnerKey), line->GUID().ToString());
+    }
+  };
+  {
+    TZqTestHost host;
+    host->NewProject("first");
+    auto model = Create<PointCloudModelClass>(nullptr);
+    pclPointCloudProxyClass* cloud = model->AppendNewPointCloud();
+    scan.FillCloud(*cloud);
+    PCLRoadClass* first = model->AppendNewRoad(cloud);
+    PCLRoadClass* second = model->AppendNewRoad(cloud);
+    for (PCLRoadClass* line : {first, second}) {
+      line->AddNewURPoint(cloud->GetPlane(5))->SetPointIndex(scan.Index(4, scan.Middle()));
+      line->MakeCenterLine();
+    }
+    first->BuildRoad();
+    second->SetRoadInstance(first->RoadInstance());
+    first->AddNewThing(first->CenterLine()->GetLineItem(8)->PositionX(), model->AppendNewSection(cloud->GetPlane(8)));
+    second->AddNewThing(second->CenterLine()->GetLineItem(20)->PositionX(),
+                        model->AppendNewSection(cloud->GetPlane(20)));
+    first->UpdateRoadThingSections();
+    second->UpdateRoadThingSections();
+    first->UpdateRoadThingSections();
+    expectBoth(*model);
+    host->GetProject()->SetPluginData(pclPluginDataID, pclModelDataKey, pclWriteModelToXML(*model, ""));
+    host->SaveProject(file);
+  }
+  TZqTestHost host;
+  host->OpenProject(file);
+  Owned<PointCloudModelClass> model = pclReadModelFromXML(host->GetProject()->GetPluginData(pclPluginDataID, pclModelDataKey));
+  ASSERT_EQ(model->GetNumberofRoads(), 2);
+  expectBoth(*model);
+  model->GetRoad(1)->UpdateRoadThingSections();
+  model->GetRoad(2)->SetOffset(3);
+  model->GetRoad(1)->UpdateRoadThingSections();
+  expectBoth(*model);
 }
 
 TEST(PCLRoadXml, ReferencesOfTheWrongClassAreRefusedByName) {

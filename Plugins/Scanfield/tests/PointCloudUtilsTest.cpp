@@ -433,6 +433,44 @@ TEST(PointCloudUtils, LoadImagesFromResKeepsTheListWhenTheResourceFails) {
   EXPECT_EQ(list.GetWidth(), 16);
 }
 
+TEST(PointCloudUtils, TheTablesImageStripsAndTheGlyphsAreEmbedded) {
+  // Each image by a colour only it has among its list's.
+  struct TCase {
+    const char* name;
+    std::vector<TRGBA> marks;
+  };
+  const TRGBA white{255, 255, 255, 255}, red{230, 30, 30, 255}, cross{230, 20, 20, 255}, grey{150, 150, 150, 255},
+      gold{240, 200, 40, 255};
+  const TCase cases[] = {{"CLOUDTABLEIMAGES", {white, red, cross, grey}},
+                         {"REGIONTABLEIMAGES", {gold, gold, cross, grey}}};
+  for (const TCase& c : cases) {
+    TImageList list(nullptr);
+    LoadImagesFromRes(list, c.name);
+    ASSERT_EQ(list.GetCount(), 4) << c.name;
+    for (int i = 0; i < 4; ++i) {
+      const TBitmap& image = list.GetImage(i);
+      int marked = 0;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) marked += image.GetPixel(x, y) == c.marks[static_cast<size_t>(i)];
+      EXPECT_GT(marked, 4) << c.name << " " << i;
+      EXPECT_FALSE(Opaque(image, 0, 0)) << c.name << " " << i;
+    }
+  }
+  // The two padlocks differ: the open one's shackle stands aside.
+  TImageList locks(nullptr);
+  LoadImagesFromRes(locks, "REGIONTABLEIMAGES");
+  EXPECT_NE(Opaque(locks.GetImage(0), 5, 2), Opaque(locks.GetImage(1), 5, 2));
+  for (const char* glyph : {"PCL_POINTCLOUDROADPARAMETER_BMP", "PCL_OFFSETMODE_BMP"}) {
+    TBitmap bitmap;
+    LoadBitmapFromRes(bitmap, glyph);
+    EXPECT_EQ(bitmap.GetWidth(), 16) << glyph;
+    EXPECT_EQ(bitmap.GetHeight(), 16) << glyph;
+  }
+  TBitmap kept(3, 3);
+  EXPECT_THROW(LoadBitmapFromRes(kept, "NOSUCHGLYPH"), EZqError);
+  EXPECT_EQ(kept.GetWidth(), 3);
+}
+
 TEST(PointCloudUtils, TheColumnImagesAreSixteenSquaresOfSixteen) {
   TImageList list(nullptr);
   LoadImagesFromRes(list, "COLUMNIMAGES");

@@ -98,8 +98,8 @@ TEST(pclColorCalculation, MixesByWeightWithHalvesToEven) {
 
 // ---------------------------------------------------------------- pictures for the run
 
-// A picture seeing everything in one colour, as a street map does; it can
-// refuse a point or fail at one.
+// A picture seeing everything (from an x on) in one colour, as a street map
+// does; it can refuse a point or fail at one.
 class pclTestFlatPictureClass : public pclCustomPictureClass {
  public:
   using pclCustomPictureClass::pclCustomPictureClass;
@@ -114,12 +114,12 @@ class pclTestFlatPictureProxyClass : public pclCustomPictureProxyClass {
  public:
   using pclCustomPictureProxyClass::pclCustomPictureProxyClass;
   TColor3BA Colour{10, 20, 30, 0};
-  double RefuseAtX = 1e300, FailAtX = 1e300;
+  double RefuseAtX = 1e300, FailAtX = 1e300, SeesFromX = -1e300;
   pclProjectionType GetProjection() override { return pclProjectionType::_prOrtho; }
   pclCustomPictureClassReference GetInstanceClass() override { return pclPictureClassOf<pclTestFlatPictureClass>(); }
   double GetAspectRatio() override { return 1; }
   bool DoValidate(pclMessageClass*) override { return true; }
-  bool DoIsContain(const TPoint3D&) override { return true; }
+  bool DoIsContain(const TPoint3D& aPoint) override { return aPoint.x >= SeesFromX; }
   double DoCalculateND(const TPoint3D&) override { return 0; }
   double DoCalculateNL(const TPoint3D&) override { return 0; }
   int GetWidth() override { return 1; }
@@ -263,22 +263,47 @@ TEST_F(pclColorMappingTest, pclColorRefusedPointsAreLeftOutAndAFailureStillMarks
   const std::vector<TColor3B> colours = Colours(cloud);
   EXPECT_EQ(colours[1], (TColor3B{0, 0, 200}));
   EXPECT_EQ(colours[0], (TColor3B{100, 0, 100}));
-  // A failure in the second cloud ends the run: coloured one voxel at a
-  // time, the first cloud keeps its new colours and is marked; coloured
-  // together, neither changes.
-  const std::vector<TColor3B> before = Colours(cloud);
-  cloud->SetColorMapProcessed(false);
-  other->Colour = {0, 200, 0, 0};
+  // A failure in the second cloud ends the run: coloured together or one
+  // voxel at a time, the first cloud keeps its new colours and is marked.
   other->FailAtX = later->Trunsform(ToPoint3D(later->GetPoint(0))).x;
-  later->SetColorMapProcessed(false);
-  EXPECT_EQ(ErrorOf([&] { mapping->Execute(nullptr); }), "the picture broke");
-  EXPECT_FALSE(cloud->GetColorMapProcessed());
-  EXPECT_EQ(Colours(cloud), before);
-  mapping->SetBatchPoints(1);
-  EXPECT_EQ(ErrorOf([&] { mapping->Execute(nullptr); }), "the picture broke");
-  EXPECT_TRUE(cloud->GetColorMapProcessed());
-  EXPECT_NE(Colours(cloud), before);
-  EXPECT_FALSE(later->GetColorMapProcessed());
+  uint8_t green = 100;
+  for (size_t batchPoints : {mapping->BatchPoints(), size_t{1}}) {
+    const std::vector<TColor3B> before = Colours(cloud);
+    other->Colour = {0, green += 50, 0, 0};
+    cloud->SetColorMapProcessed(false);
+    later->SetColorMapProcessed(false);
+    mapping->SetBatchPoints(batchPoints);
+    EXPECT_EQ(ErrorOf([&] { mapping->Execute(nullptr); }).substr(0, 17), "the picture broke") << batchPoints;
+    EXPECT_TRUE(cloud->GetColorMapProcessed()) << batchPoints;
+    EXPECT_NE(Colours(cloud), before) << batchPoints;
+    EXPECT_FALSE(later->GetColorMapProcessed()) << batchPoints;
+  }
+}
+
+TEST_F(pclColorMappingTest, pclColorARunWhoseSecondPhotoFailsKeepsTheFirstPhotosColours) {
+  pclPointCloudProxyClass* near = Cloud("near", 3);
+  pclPointCloudProxyClass* far = Cloud("far", 3, 5);
+  far->SetOrigin({50, 0, 0});
+  for (pclPointCloudProxyClass* cloud : {near, far}) mapping->AddEnablePCL(cloud);
+  mapping->AddEnableRegion(Sphere(near->Trunsform({0, 0, 0}), 1e4));
+  pclCustomPictureTagClass* tag = model->PictureTags().AddNewTag("Front");
+  mapping->AddEnablePictureTag(tag);
+  pclTestFlatPictureProxyClass* first = FlatPicture(tag);
+  first->Colour = {200, 0, 0, 0};
+  // The second sees only the far cloud, and fails at its second point.
+  pclTestFlatPictureProxyClass* second = FlatPicture(tag);
+  second->Colour = {0, 0, 200, 0};
+  second->SeesFromX = far->Trunsform(ToPoint3D(far->GetPoint(0))).x - 1e-3;
+  second->FailAtX = far->Trunsform(ToPoint3D(far->GetPoint(1))).x;
+  const std::string error = ErrorOf([&] { mapping->Execute(nullptr); });
+  EXPECT_EQ(error.substr(0, error.find('\r')), "the picture broke");
+  EXPECT_NE(error.find("point 2 of voxel"), std::string::npos) << error;
+  EXPECT_NE(error.find("picture 2 of the run (tag 'Front')"), std::string::npos) << error;
+  EXPECT_EQ(Colours(near), (std::vector<TColor3B>(3, {200, 0, 0})));
+  EXPECT_TRUE(near->GetColorMapProcessed());
+  // The far cloud's first point was coloured by both before the failure.
+  EXPECT_EQ(Colours(far), (std::vector<TColor3B>{{100, 0, 100}, {1, 2, 3}, {1, 2, 3}}));
+  EXPECT_TRUE(far->GetColorMapProcessed());
 }
 
 TEST_F(pclColorMappingTest, pclColorTwoPhotosRecolourACloudThatIsWrittenBack) {

@@ -175,6 +175,68 @@ TEST_F(LASReader, PointsOutsideTheHeadersExtentLoadIntoAStoreSizedFromTheRealBou
   EXPECT_TRUE(target.ErrorMsg.empty());
 }
 
+// A survey block of 1065 points 100 m wide, in millimetres, far from the
+// file's origin; the header's extent is the block's.
+lasTestFile SurveyBlock() {
+  lasTestFile file;
+  file.Format = 3;
+  file.Scale[0] = file.Scale[1] = file.Scale[2] = 0.001;
+  file.Offset[0] = 500000, file.Offset[1] = 4000000, file.Offset[2] = 0;
+  for (int i = 0; i < 1065; ++i)
+    file.Points.push_back({500000 + 0.0937 * (i % 1061), 4000000 + 0.0911 * (i % 1063), 100 + 0.013 * (i % 887)});
+  file.MinX = 500000, file.MaxX = 500100, file.MinY = 4000000, file.MaxY = 4000100, file.MinZ = 100, file.MaxZ = 112;
+  return file;
+}
+
+// How far each stored point lies from its position in the file.
+std::vector<double> StoredErrors(const lasTestFile& aFile, const std::vector<pclPointDataType>& aPoints,
+                                 const TPoint3D& aCentre) {
+  std::vector<double> errors;
+  for (size_t i = 0; i < aPoints.size(); ++i) {
+    const lasTestPoint& p = aFile.Points[i];
+    // Scene (x, y, z) is file (Y, X, -Z) less the centre.
+    errors.push_back(std::max({std::fabs(aPoints[i].Pos.y + aCentre.x - aFile.Quantised(0, p.X)),
+                               std::fabs(aPoints[i].Pos.x + aCentre.y - aFile.Quantised(1, p.Y)),
+                               std::fabs(-aPoints[i].Pos.z + aCentre.z - aFile.Quantised(2, p.Z))}));
+  }
+  return errors;
+}
+
+TEST_F(LASReader, ARecordFarFromTheRestCostsOnlyItsOwnPrecisionAndIsNamed) {
+  lasTestFile file = SurveyBlock();
+  // Record 500 at the largest X a record can hold.
+  file.Points[499].X = 500000 + 2147483647 * 0.001;
+  Load(Write(file));
+
+  const std::vector<pclPointDataType> points = target.Points();
+  ASSERT_EQ(points.size(), file.Points.size());
+  const std::vector<double> errors = StoredErrors(file, points, reader->FileCentroid());
+  for (size_t i = 0; i < errors.size(); ++i)
+    if (i != 499) {
+      ASSERT_LT(errors[i], 0.001) << "record " << i + 1;
+    }
+  ASSERT_GT(errors[499], 0.001);
+  EXPECT_FALSE(reader->IsComplete());
+  EXPECT_NE(std::find(target.ErrorMsg.begin(), target.ErrorMsg.end(),
+                      "1 points lie too far from the others to be stored within 1 mm of their position in the file "
+                      "(records 500)."),
+            target.ErrorMsg.end());
+}
+
+TEST_F(LASReader, AHeaderWithANaNExtentStillKeepsEveryPointWithin1mm) {
+  lasTestFile file = SurveyBlock();
+  file.MinX = std::numeric_limits<double>::quiet_NaN();
+  file.MaxY = std::numeric_limits<double>::quiet_NaN();
+  Load(Write(file));
+
+  EXPECT_TRUE(reader->RecalcMaxMin());
+  const std::vector<pclPointDataType> points = target.Points();
+  ASSERT_EQ(points.size(), file.Points.size());
+  const std::vector<double> errors = StoredErrors(file, points, reader->FileCentroid());
+  EXPECT_LT(*std::max_element(errors.begin(), errors.end()), 0.001);
+  EXPECT_TRUE(reader->IsComplete());
+}
+
 // A header whose extent is a thousand times too large, either around the
 // right middle or in the wrong unit (its middle a thousand times too far).
 struct OversizedHeaderCase {

@@ -286,7 +286,7 @@ TEST_F(pclPhotoModelTest, pclPhotoStreetMapCellCoversItsRectangle) {
   const ZqPointType a = converter->DPosToXY({100, 0, 50}), b = converter->DPosToXY({200, 0, 150});
   TZqHostStreetMapCell* cell = host->Project()->StreetMaps().Add(std::min(a.x, b.x), std::min(a.y, b.y),
                                                                  std::max(a.x, b.x), std::max(a.y, b.y), jpeg);
-  ASSERT_EQ(host->GetProject()->GetStreetMapCell(0), cell);
+  ASSERT_EQ(host->GetProject()->GetStreetMapCell(1), cell);
   pclPictureLocationClass* location = NewLocation({150, 0, 100});
   auto* map = model->Pictures().AddNew<pclStreetMapProxyClass>(location);
   EXPECT_DOUBLE_EQ(map->GetAspectRatio(), 1);

@@ -17,6 +17,7 @@
 #include "roads/pclProfileAnalysis.h"
 #include "ZqPluginCore/ZqRoads.h"
 #include "roads/pclTrajectoryWrapper.h"
+#include "ZqCore/ZqGeometry.h"
 
 namespace {
 
@@ -252,6 +253,24 @@ TEST(pclProfileTrajectory, TheRoadGivesTheUnitNormalAtTheDistance) {
   EXPECT_NEAR(plane.n.x, std::sin(0.5), 1e-6);
   EXPECT_NEAR(plane.n.z, std::cos(0.5), 1e-6);
   EXPECT_NEAR(std::hypot(plane.n.x, plane.n.y, plane.n.z), 1, 1e-6);
+}
+
+TEST(pclTrajectoryWrapper, OnARoadRisingOneInTenThePlaneStandsNormalToIt) {
+  TZqTestHost host;
+  host->NewProject("hill");
+  TZqHostRoad* road = ZqMust(host->World())->AddRoad("Hill", {10, 0, 20}, 0.5, {{200, 0}}, 2, 3.5);
+  road->SetProfile({{0, 0}, {200, 20}});
+  TTrajectoryWrapperRoadClass wrapper(road);
+  const PlaneType plane = wrapper.DefineProjectionPlaneAtDistance(50);
+  const double length = std::hypot(plane.n.x, plane.n.y, plane.n.z);
+  EXPECT_NEAR(length, 1, 1e-6);
+  EXPECT_NEAR(plane.n.y / length, 0.0995, 1e-4);
+  EXPECT_NEAR(plane.n.x, std::sin(0.5) / std::sqrt(1.01), 1e-6);
+  EXPECT_NEAR(plane.p.y, 5, 1e-4);
+  // The road itself runs along the normal through the plane's point.
+  const TPoint3D ahead = road->GetPositionAtDistance(60, 0), behind = road->GetPositionAtDistance(40, 0);
+  const TPoint3D along = Normalise(ahead - behind);
+  EXPECT_NEAR(along.x * plane.n.x + along.y * plane.n.y + along.z * plane.n.z, 1, 1e-6);
 }
 
 // A curve whose tangent grows along it, as no unit tangent would.

@@ -396,7 +396,7 @@ void TFormColorMappingDialog::PopulateStreetMaps() {
   auto converter = Create<pclPositionConverterClass>(project);
   pclCustomPictureTagClass* tag = tags.GetStreetMapTag();
   const int count = project->GetStreetMapCellCount();
-  for (int i = 0; i < count; ++i) {
+  for (int i = 1; i <= count; ++i) {
     IZqStreetMapCell* cell = project->GetStreetMapCell(i);
     if (!cell) continue;
     pclShootingLocationClass* location = p_Model->Locations().AddNew();

@@ -102,6 +102,7 @@ TFramePointCloudTable::TFramePointCloudTable(TComponent* owner) : TFrame(owner) 
   const pclTablePartsType parts = pclCreateTableParts(this);
   VSTree = parts.Tree;
   ImageList = parts.Images;
+  LoadImagesFromRes(*ImageList, "CLOUDTABLEIMAGES");
   ActionList = parts.Actions;
   PopupMenu = parts.Menu;
 }

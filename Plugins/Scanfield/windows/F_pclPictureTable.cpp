@@ -292,7 +292,7 @@ int TFramePclPictureTable::GetEnabledStreetMapCount() {
   if (!project) return 0;
   const int count = project->GetStreetMapCellCount();
   int enabled = 0;
-  for (int i = 0; i < count; ++i)
+  for (int i = 1; i <= count; ++i)
     if (project->GetStreetMapCell(i)) ++enabled;
   return enabled;
 }
@@ -335,7 +335,7 @@ void TFramePclPictureTable::UpdateStreetMaps() {
   pclCustomPictureTagClass* tag = p_Tags->GetStreetMapTag();
   auto converter = Create<pclPositionConverterClass>(project);
   const int count = project->GetStreetMapCellCount();
-  for (int i = 0; i < count; ++i) {
+  for (int i = 1; i <= count; ++i) {
     IZqStreetMapCell* cell = project->GetStreetMapCell(i);
     if (!cell) continue;
     pclShootingLocationClass* location = p_Locations->AddNew();

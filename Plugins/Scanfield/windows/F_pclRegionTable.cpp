@@ -84,6 +84,7 @@ TFramePclRegionTable::TFramePclRegionTable(TComponent* owner) : TFramePclCustomE
   const pclTablePartsType parts = pclCreateTableParts(this);
   VSTree = parts.Tree;
   ImageList = parts.Images;
+  LoadImagesFromRes(*ImageList, "REGIONTABLEIMAGES");
   ActionList = parts.Actions;
   PopupMenu = parts.Menu;
 }

@@ -23,6 +23,7 @@
 #include "roads/PCLUserReferencePoint.h"
 #include "roads/PointsLine.h"
 #include "windows/CreateNewTerrainPatchForm.h"
+#include "windows/F_AnalysisProjectTable.h"
 #include "windows/F_PCLViewSettingEditor.h"
 #include "windows/F_PointCloudTable.h"
 #include "windows/F_pclConfigurationEditor.h"
@@ -95,6 +96,7 @@ TFormPointCloudMain::TFormPointCloudMain(TComponent* owner) : TForm(owner) {
   for (TControl* right : std::initializer_list<TControl*>{btnHelp, btnSettings, BtnColorMapping})
     right->SetAnchors({akTop, akRight});
   NewAnalysisProjectbtn = CreateControl<TButton>(this, PanelTop, "NewAnalysisProjectbtn", 460, 4, 120, 26);
+  NewAnalysisProjectbtn->SetCaption("New Analysis Project");
   NewAnalysisProjectbtn->SetVisible(false);
 
   PageControl = CreateControl<TPageControl>(this, this, "PageControl", 0, 36, 1166, 287);
@@ -142,6 +144,9 @@ TFormPointCloudMain::TFormPointCloudMain(TComponent* owner) : TForm(owner) {
                                                                         "FramePCLViewSettingEditor", 8, 8, 1142, 243);
   FramePCLViewSettingEditor->SetAlign(alClient);
   FramePCLViewSettingEditor->SetAlignWithMargins(true);
+  FrameAnalysisProjectTable = CreateControl<TFrameAnalysisProjectTable>(this, AnalysisProjects,
+                                                                        "FrameAnalysisProjectTable", 0, 0, 1158, 259);
+  FrameAnalysisProjectTable->SetAlign(alClient);
 
   OpenDialog = CreateComponent<TOpenDialog>(this);
   OpenDialog->SetName("OpenDialog");
@@ -152,6 +157,7 @@ TFormPointCloudMain::TFormPointCloudMain(TComponent* owner) : TForm(owner) {
   btnSettings->OnClick = [this](TObject*) { btnSettingsClick(); };
   BtnColorMapping->OnClick = [this](TObject*) { BtnColorMappingClick(); };
   btnHelp->OnClick = [this](TObject*) { btnHelpClick(); };
+  NewAnalysisProjectbtn->OnClick = [this](TObject*) { NewAnalysisProjectbtnClick(); };
   ConnectEvents();
 }
 
@@ -187,6 +193,8 @@ void TFormPointCloudMain::BeforeDestruction() {
   FramePclRegionTable->SetModel(nullptr);
   FramePCLViewSettingEditor->SetViewSetting(nullptr);
   FramePCLViewSettingEditor->SetInputSetting(nullptr);
+  FrameAnalysisProjectTable->SetModel(nullptr);
+  FrameAnalysisProjectTable->SetProject(nullptr);
 }
 
 void TFormPointCloudMain::DoShow() {
@@ -355,6 +363,8 @@ void TFormPointCloudMain::DoUpdateEditors(TComponent* aSource) {
     FramePCLViewSettingEditor->SetInputSetting(p_Model ? &p_Model->Settings().Input() : nullptr);
     FramePCLViewSettingEditor->UpdateEditors(nullptr);
   }
+  FrameAnalysisProjectTable->SetModel(p_Model);
+  FrameAnalysisProjectTable->SetProject(p_Model ? ZqOpenProject() : nullptr);
 }
 
 void TFormPointCloudMain::InvalidatePointCloudTable() { FramePointCloudTable->Invalidate(); }
@@ -489,6 +499,8 @@ void TFormPointCloudMain::BtnColorMappingClick() {
 void TFormPointCloudMain::btnHelpClick() {
   if (theApplicationServices) theApplicationServices->ShowHelp(HelpTopic);
 }
+
+void TFormPointCloudMain::NewAnalysisProjectbtnClick() { FrameAnalysisProjectTable->CreateNewProject(); }
 
 // ---------------------------------------------------------------- current road and object
 

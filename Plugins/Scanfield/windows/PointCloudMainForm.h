@@ -31,6 +31,7 @@ class TFramePclConfigurationListEditor;
 class TFramePclLocationTable;
 class TFramePclPictureTable;
 class TFramePclRegionTable;
+class TFrameAnalysisProjectTable;
 class TFramePCLViewSettingEditor;
 class pclPointCloudProxyClass;
 class pclDBObjectClass;
@@ -90,6 +91,8 @@ class TFormPointCloudMain : public TForm, public IScanfieldMainWindow {
   void btnSettingsClick();
   void BtnColorMappingClick();
   void btnHelpClick();
+  // The analysis page's new project; the button and the page stay hidden.
+  void NewAnalysisProjectbtnClick();
   // The open dialog's filter: point files by the import setting's
   // extensions, then configuration files.
   std::string OpenFilesFilter() const;
@@ -110,6 +113,7 @@ class TFormPointCloudMain : public TForm, public IScanfieldMainWindow {
   TFramePclLocationTable* FrameLocationTable;
   TFramePclPictureTable* FramePictureTable;
   TFramePclRegionTable* FramePclRegionTable;
+  TFrameAnalysisProjectTable* FrameAnalysisProjectTable;
   TFramePCLViewSettingEditor* FramePCLViewSettingEditor;
   TOpenDialog* OpenDialog;
 
