@@ -11,31 +11,11 @@
 #include "TerravoxHost.h"
 #include "World.h"
 #include "core/GlintworkPropertyFunctions.h"
+#include "tests/GlintworkTestObjects.h"
 
 namespace {
 
 constexpr int OBJECTS = 100000;
-
-// An object known by its host class name alone.
-class NamedObject : public virtual IZqDBObject {
- public:
-  explicit NamedObject(const char* aClass) : p_class(aClass) {}
-  int32_t QueryInterface(const TGUID& iid, void** out) override {
-    return AnswerInterface<IZqDBObject, IZqObject>(this, iid, out) ? S_OK : E_NOINTERFACE;
-  }
-  int32_t _AddRef() override { return 1; }
-  int32_t _Release() override { return 1; }
-  const void* GetSelf() override { return this; }
-  TGUID GetGUID() override { return {}; }
-  bool HasKeyword(const std::string&) override { return false; }
-  std::string GetPluginData(int, const std::string&) override { return ""; }
-  void SetPluginData(int, const std::string&, const std::string&) override {}
-  void ClearPluginData(int) override {}
-  std::string GetHostClassName() override { return p_class; }
-
- private:
-  const char* p_class;
-};
 
 struct TMixedWorld {
   std::ostringstream log;
