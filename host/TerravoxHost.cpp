@@ -369,6 +369,7 @@ bool TTerravoxHost::LoadPluginModule(const std::string& fileName) {
 }
 
 int TTerravoxHost::LoadPluginFolder(const std::string& folder) {
+  p_pluginFolder = folder;
   std::vector<std::string> files;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
@@ -384,21 +385,36 @@ void TTerravoxHost::UnloadAllPlugins() {
   while (!p_plugins.empty()) {
     std::unique_ptr<TZqLoadedPlugin> plugin = std::move(p_plugins.back());
     p_plugins.pop_back();
-    if (plugin->loaded) {
-      auto unload = reinterpret_cast<LoadProc>(dlsym(plugin->handle, "UnloadPlugin"));
-      p_log.flush();
-      try {
-        unload();
-      } catch (...) {
-        p_log << "plug-in " << plugin->fileName << " failed in UnloadPlugin: " << DescribeCurrentException()
-              << std::endl;
-      }
-    }
-    std::erase_if(p_objects, [&](const TRegistered& r) { return r.owner == plugin.get(); });
-    // Nothing of the module may be called once it is closed.
-    PurgeModule(*plugin, "at unload");
-    dlclose(plugin->handle);
+    Unload(std::move(plugin));
   }
+}
+
+bool TTerravoxHost::UnloadPluginModule(const std::string& fileName) {
+  const auto it = std::find_if(p_plugins.begin(), p_plugins.end(), [&](const auto& p) {
+    return p->fileName == fileName || p->FileName() == fileName;
+  });
+  if (it == p_plugins.end()) return false;
+  std::unique_ptr<TZqLoadedPlugin> plugin = std::move(*it);
+  p_plugins.erase(it);
+  Unload(std::move(plugin));
+  return true;
+}
+
+void TTerravoxHost::Unload(std::unique_ptr<TZqLoadedPlugin> plugin) {
+  if (plugin->loaded) {
+    auto unload = reinterpret_cast<LoadProc>(dlsym(plugin->handle, "UnloadPlugin"));
+    p_log.flush();
+    try {
+      unload();
+    } catch (...) {
+      p_log << "plug-in " << plugin->fileName << " failed in UnloadPlugin: " << DescribeCurrentException()
+            << std::endl;
+    }
+  }
+  std::erase_if(p_objects, [&](const TRegistered& r) { return r.owner == plugin.get(); });
+  // Nothing of the module may be called once it is closed.
+  PurgeModule(*plugin, "at unload");
+  dlclose(plugin->handle);
 }
 
 // ------------------------------------------------------------ project

@@ -114,9 +114,16 @@ class TTerravoxHost : public IZqApplicationServices {
   // false is returned, leaving the others as they are.
   bool LoadPluginModule(const std::string& fileName);
   // Loads every "*.so" of a folder in name order; returns how many loaded.
+  // The folder becomes the plug-in folder.
   int LoadPluginFolder(const std::string& folder);
+  // Where `load FILE` of the tour finds its module.
+  void SetPluginFolder(std::string folder) { p_pluginFolder = std::move(folder); }
+  const std::string& PluginFolder() const { return p_pluginFolder; }
   // Unloads every module in reverse load order.
   void UnloadAllPlugins();
+  // Unloads the loaded module of that file name (with or without its
+  // folder) as at exit; false when no such module is loaded.
+  bool UnloadPluginModule(const std::string& fileName);
   const std::vector<std::unique_ptr<TZqLoadedPlugin>>& Plugins() const { return p_plugins; }
   // The module that registered an object; nullptr for objects registered
   // from outside a module's LoadPlugin (tests).
@@ -217,6 +224,7 @@ class TTerravoxHost : public IZqApplicationServices {
   // of thing left `when`.
   void PurgeModule(const TZqLoadedPlugin& plugin, const char* when);
   void EndDispatch(bool failed);
+  void Unload(std::unique_ptr<TZqLoadedPlugin> plugin);
   void RaisePendingHandlerError();
 
   std::ostream& p_log;
@@ -245,6 +253,7 @@ class TTerravoxHost : public IZqApplicationServices {
   std::unique_ptr<TZqHostProject> p_project;
   std::string p_projectFileName;
   std::vector<std::unique_ptr<TZqLoadedPlugin>> p_plugins;
+  std::string p_pluginFolder;
   const TZqLoadedPlugin* p_loading = nullptr;
   std::vector<TRegistered> p_objects;
   std::vector<THandler> p_handlers;

@@ -159,6 +159,7 @@ TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
   AddPointCloudCommands();
   AddFileCommands();
   AddUnitPeerCommands();
+  AddRigCommands();
   // Commands kept in files of their own join the table here.
   Add("chatpeer", "chatpeer connect PORT NAME | send LINE | read [COUNT] | close",
       [](TArgs& a, std::ostream& out) { TourChatPeerCommand(a.Rest(), out); });
@@ -588,9 +589,15 @@ void TZqTour::LogServer(TArgs& a, std::ostream& out) {
 }
 
 void TZqTour::Unload(TArgs& a, std::ostream& out) {
+  const std::string file = a.Take();
   a.Done();
-  p_host.UnloadAllPlugins();
-  out << "plug-ins unloaded\n";
+  if (file.empty()) {
+    p_host.UnloadAllPlugins();
+    out << "plug-ins unloaded\n";
+    return;
+  }
+  if (!p_host.UnloadPluginModule(file)) throw EZqError("unload: no plug-in " + file + " is loaded");
+  out << "plug-in " << file << " unloaded\n";
 }
 
 void TZqTour::Help(TArgs& a, std::ostream& out) {
@@ -628,5 +635,5 @@ void TZqTour::AddBuiltInCommands() {
           "expect message TEXT = RESULT | form NAME = RESULT | form NAME click CONTROL | form NAME do STEP; STEP ... | "
           "open [filter N] FILE [; FILE ...] | save FILE | cancel KIND",
           &TZqTour::Expect);
-  command("unload", "unload", &TZqTour::Unload);
+  command("unload", "unload [FILE]", &TZqTour::Unload);
 }

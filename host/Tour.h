@@ -14,7 +14,8 @@
 //   form and its steps, one table (TourForms.cpp); pointcloud, planview,
 //   profileeditor, sectioneditor, select, switch, compare
 //   (TourPointCloud.cpp); view3d, the mouse and keys in the 3D view, mouse
-//   and visual (TourInput.cpp).
+//   and visual (TourInput.cpp); settings, services, load, helmdeck
+//   (TourRigs.cpp).
 //
 // A new verb goes into its file's table with its usage; a new form step
 // into the table of TourForms.cpp.
@@ -102,6 +103,8 @@ class TZqTour {
   void AddPointCloudCommands();
   // The steering and brake unit on loopback, and user variables (TourUnitPeer.cpp).
   void AddUnitPeerCommands();
+  // Settings, services, one module loaded and unloaded, the rig (TourRigs.cpp).
+  void AddRigCommands();
   const TZqTourCommand* Find(const std::string& name) const;
   // A project object that keeps plug-in data, by kind word and name.
   IZqPersistentObject* FindPersistent(const std::string& kind, const std::string& name) const;

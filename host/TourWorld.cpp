@@ -142,23 +142,26 @@ void Road(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   const double radius = curve ? a.Number("road radius") : 0;
   int lanes = 2;
   double width = 3.5, x = 0, z = 0, heading = 90;
-  if (a.More() && a.Peek() != "at") lanes = a.Int("lane count");
-  if (a.More() && a.Peek() != "at") width = a.Number("lane width");
-  if (a.More()) {
+  const auto number = [&] { return a.More() && a.Peek() != "at" && a.Peek() != "both"; };
+  if (number()) lanes = a.Int("lane count");
+  if (number()) width = a.Number("lane width");
+  if (a.More() && a.Peek() != "both") {
     a.OneOf("at", {"at"});
     x = a.Number("x");
     z = a.Number("z");
     heading = a.Number("heading");
   }
+  // Both: lanes each way, as a rig's road is.
+  const int directions = a.More() ? (a.OneOf("both", {"both"}), 2) : 1;
   a.Done();
   if (curve && radius == 0) throw EZqUsage("a curve's radius must not be 0");
   try {
-    TZqHostRoad::CheckSize(length, 1, lanes, 1);
+    TZqHostRoad::CheckSize(length, 1, lanes, directions);
   } catch (const EZqError& e) {
     throw EZqUsage(e.what());
   }
   TZqHostWorld& world = WorldOf(host);
-  world.AddRoad(name, {x, 0, z}, DegToRad(heading), {{length, curve ? 1 / radius : 0}}, lanes, width);
+  world.AddRoad(name, {x, 0, z}, DegToRad(heading), {{length, curve ? 1 / radius : 0}}, lanes, width, directions);
   out << "road " << name << " added\n";
 }
 
@@ -637,8 +640,8 @@ void TZqTour::AddWorldCommands() {
   };
   command("model", "model add NAME car|truck|signal|object|character L W H RRGGBB [FRONT] [group NAME]", &Model);
   command("road",
-          "road add NAME straight LEN [LANES [WIDTH]] [at X Z HEADING] | add NAME curve LEN RADIUS [LANES [WIDTH]] "
-          "[at X Z HEADING] | delete N | merge INTO OTHER | show",
+          "road add NAME straight LEN [LANES [WIDTH]] [at X Z HEADING] [both] | add NAME curve LEN RADIUS [LANES "
+          "[WIDTH]] [at X Z HEADING] [both] | delete N | merge INTO OTHER | show",
           &Road);
   command("section", "section add NAME [LEFT RIGHT [WIDTH [sidewalks]]] | delete N | exchange OLD NEW|0 | show",
           &Section);

@@ -1,4 +1,4 @@
-// terravox-host [--plugins DIR] [--project FILE] [--out DIR] [--language N] [TOUR]
+// terravox-host [--plugins DIR] [--devices DIR] [--project FILE] [--out DIR] [--language N] [TOUR]
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -6,13 +6,14 @@
 #include <iostream>
 
 #include "TerravoxHost.h"
+#include "Windows/ZqDeviceLibrary.h"
 #include "ZqCore/ZqStrings.h"
 #include "Tour.h"
 
 namespace {
 
 int Usage() {
-  std::cerr << "usage: terravox-host [--plugins DIR] [--project FILE] [--out DIR] [--language N] [TOUR]\n";
+  std::cerr << "usage: terravox-host [--plugins DIR] [--devices DIR] [--project FILE] [--out DIR] [--language N] [TOUR]\n";
   return 2;
 }
 
@@ -26,16 +27,17 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
   // A plug-in that ends the process must not take unprinted lines with it.
   std::cout.setf(std::ios::unitbuf);
-  std::string pluginDir, projectFile, outDir = "out", tourFile;
+  std::string pluginDir, deviceDir, projectFile, outDir = "out", tourFile;
   bool tourGiven = false;
   int language = 1;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    bool known = arg == "--plugins" || arg == "--project" || arg == "--out" || arg == "--language";
+    bool known = arg == "--plugins" || arg == "--devices" || arg == "--project" || arg == "--out" || arg == "--language";
     if (known) {
       if (i + 1 >= argc) return Fail("option " + arg + " needs a value");
       std::string value = argv[++i];
       if (arg == "--plugins") pluginDir = value;
+      else if (arg == "--devices") deviceDir = value;
       else if (arg == "--project") projectFile = value;
       else if (arg == "--out") outDir = value;
       else if (!TryStrToInt(value, language)) return Fail("option --language needs a number, not '" + value + "'");
@@ -60,6 +62,11 @@ int main(int argc, char** argv) {
   if (tourGiven && tourFile.empty()) return Fail("cannot open tour '': the name is empty");
   if (!tourFile.empty() && std::filesystem::is_directory(tourFile, error))
     return Fail("tour " + tourFile + " is a folder, not a script");
+  // Before any plug-in loads: a rig's driver opens its library at load.
+  if (!deviceDir.empty()) {
+    SetDeviceFolder(deviceDir);
+    std::cout << "device folder " << GetDeviceFolder() << "\n";
+  }
   std::ifstream tour;
   if (!tourFile.empty()) {
     tour.open(tourFile);

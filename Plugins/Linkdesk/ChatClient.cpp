@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "DriveShare.h"
+#include "LinkdeskClock.h"
+
 void TClientHandleThread::Execute() {
   TIdIOHandler* io = p_client->p_tcp.GetIOHandler();
   try {
@@ -16,10 +19,28 @@ void TClientHandleThread::Execute() {
   io->Close();
 }
 
+void TUDPClientHandleThread::Execute() {
+  TIdBytes data;
+  try {
+    while (!Terminated()) {
+      std::string ip;
+      TIdPort port = 0;
+      // Bounded, so a disconnect ends the wait soon.
+      if (p_client->p_udp.ReceiveBuffer(data, 100, ip, port) <= 0) continue;
+      // Only the host's answers count: anyone else could move the cars.
+      if (ip != p_client->p_hostIP || port != p_client->p_udp.GetPort()) continue;
+      std::string text(data.begin(), data.end());
+      Synchronize([&] { p_client->HandleDrive(text); });
+    }
+  } catch (const std::exception&) {
+    // The socket failed: no more answers.
+  }
+}
+
 TChatClient::~TChatClient() { Disconnect(); }
 
 void TChatClient::Connect(const std::string& host, uint16_t port, const std::string& guid,
-                          const std::string& nickname) {
+                          const std::string& nickname, uint16_t dsPort) {
   Disconnect();
   p_tcp.SetHost(host);
   p_tcp.SetPort(port);
@@ -36,6 +57,17 @@ void TChatClient::Connect(const std::string& host, uint16_t port, const std::str
   p_outbox->Start();
   p_reader = Create<TClientHandleThread>(this);
   p_reader->Start();
+  p_hostIP = io->GetPeerIP();
+  p_udp.SetHost(p_hostIP);
+  p_udp.SetPort(dsPort);
+  try {
+    p_udp.SetActive(true);
+  } catch (...) {
+    Disconnect();
+    throw;
+  }
+  p_udpReader = Create<TUDPClientHandleThread>(this);
+  p_udpReader->Start();
 }
 
 void TChatClient::Disconnect() {
@@ -44,6 +76,8 @@ void TChatClient::Disconnect() {
   if (TIdIOHandler* io = p_tcp.GetIOHandler()) io->Close();
   // Freeing the reader waits for it and drops what it still had queued.
   p_reader.reset();
+  p_udpReader.reset();
+  p_udp.SetActive(false);
   p_outbox.reset();
   p_tcp.Disconnect();
   p_memberList.clear();
@@ -52,6 +86,21 @@ void TChatClient::Disconnect() {
 }
 
 bool TChatClient::Send(const std::string& line) { return p_outbox && p_outbox->Post(line); }
+
+bool TChatClient::SendDrive(const std::string& datagram) {
+  if (!p_udpReader) return false;
+  try {
+    p_udp.SendBuffer(TIdBytes(datagram.begin(), datagram.end()));
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+int TChatClient::HandleDrive(const std::string& text) {
+  if (p_closing || text.empty()) return 0;
+  return ApplyDriveAnswer(p_driverInf, p_memberList, text, ToDateTime(LinkdeskNow()));
+}
 
 void TChatClient::HandleLine(const std::string& raw) {
   if (p_closing) return;

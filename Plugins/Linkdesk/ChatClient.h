@@ -11,6 +11,7 @@
 #include "ChatOutbox.h"
 #include "ChatProtocol.h"
 #include "Indy/IdTCPClient.h"
+#include "Indy/IdUDPClient.h"
 #include "RemoteCars.h"
 #include "Vcl/Thread.h"
 
@@ -43,6 +44,19 @@ class TClientHandleThread : public TThread {
   TChatClient* p_client;
 };
 
+// Waits for the host's "<Drive>" answers and hands each one that came from
+// the host's DS address to the main thread.
+class TUDPClientHandleThread : public TThread {
+ public:
+  explicit TUDPClientHandleThread(TChatClient* client) : TThread(true), p_client(client) {}
+
+ protected:
+  void Execute() override;
+
+ private:
+  TChatClient* p_client;
+};
+
 class TChatClient {
  public:
   explicit TChatClient(IChatClientView& view) : p_view(view) {}
@@ -50,9 +64,11 @@ class TChatClient {
   TChatClient(const TChatClient&) = delete;
   TChatClient& operator=(const TChatClient&) = delete;
 
-  // Connects, sends "<Connect>,GUID,nickname" and starts the reader.
-  // Raises EIdSocketError with nothing left open.
-  void Connect(const std::string& host, uint16_t port, const std::string& guid, const std::string& nickname);
+  // Connects, sends "<Connect>,GUID,nickname" and starts the reader, and
+  // the datagram reader for the host's DS port. Raises EIdSocketError with
+  // nothing left open.
+  void Connect(const std::string& host, uint16_t port, const std::string& guid, const std::string& nickname,
+               uint16_t dsPort = 0);
   // Closes the connection, waits for the reader and empties the tables.
   void Disconnect();
   // False once the connection closed, whoever closed it.
@@ -60,18 +76,29 @@ class TChatClient {
   // Queues one line for the host (its own thread writes it); false when the
   // connection is closed or the host has stopped taking lines.
   bool Send(const std::string& line);
+  // One "<Drive>" datagram to the host's DS port; false when it could not go.
+  bool SendDrive(const std::string& datagram);
+  // The local port the host's answers come to (0 while not connected).
+  uint16_t DriveLocalPort() const { return p_udp.GetLocalPort(); }
 
   const std::vector<std::string>& MemberList() const { return p_memberList; }
   std::vector<TDriverInfRec>& DriverInf() { return p_driverInf; }
 
   // Main thread: what a received line does.
   void HandleLine(const std::string& raw);
+  // Main thread: a datagram from the host; answers how many entries it
+  // updated.
+  int HandleDrive(const std::string& text);
 
  private:
   friend class TClientHandleThread;
+  friend class TUDPClientHandleThread;
   IChatClientView& p_view;
   TIdTCPClient p_tcp;
   Owned<TClientHandleThread> p_reader;
+  TIdUDPClient p_udp;
+  std::string p_hostIP;  // the host's address, as the connection reached it
+  Owned<TUDPClientHandleThread> p_udpReader;
   Owned<TChatOutbox> p_outbox;
   bool p_closing = false;
   std::vector<std::string> p_memberList;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "DriveShare.h"
+#include "LinkdeskClock.h"
 #include "Vcl/Thread.h"
 
 namespace {
@@ -14,16 +16,31 @@ TChatHost::TChatHost(IChatHostView& view) : p_view(view) {
   p_server.OnConnect = [this](TIdContext* c) { ServerConnect(c); };
   p_server.OnExecute = [this](TIdContext* c) { ServerExecute(c); };
   p_server.OnDisconnect = [this](TIdContext* c) { ServerDisconnect(c); };
+  // Datagrams are read on the main thread, where the tables live.
+  p_dsServer.SetThreadedEvent(false);
+  p_dsServer.OnUDPRead = [this](TIdUDPListenerThread*, const TIdBytes& data, TIdSocketHandle* binding) {
+    DriveRead(data, binding);
+  };
 }
 
 TChatHost::~TChatHost() { Stop(); }
 
-void TChatHost::Start(uint16_t port, const std::string& myName, const std::string& myGUID) {
+void TChatHost::Start(uint16_t port, const std::string& myName, const std::string& myGUID, uint16_t dsPort) {
   p_server.GetBindings().Clear();
   TIdSocketHandle* binding = p_server.GetBindings().Add();
   binding->SetIP(p_bindIP);
   binding->SetPort(port);
   p_server.SetActive(true);
+  p_dsServer.GetBindings().Clear();
+  TIdSocketHandle* dsBinding = p_dsServer.GetBindings().Add();
+  dsBinding->SetIP(p_bindIP);
+  dsBinding->SetPort(dsPort);
+  try {
+    p_dsServer.SetActive(true);
+  } catch (...) {
+    p_server.SetActive(false);
+    throw;
+  }
   p_members.clear();
   AddMember(myName, nullptr, myGUID);
 }
@@ -47,6 +64,7 @@ void TChatHost::Stop() {
     }
   }
   p_server.SetActive(false);
+  p_dsServer.SetActive(false);
   p_members.clear();
   p_players.clear();
   p_driverInf.clear();
@@ -76,6 +94,27 @@ void TChatHost::Broadcast(const std::string& line, bool joinedOnly, bool lastFir
     for (auto& client : p_clients) send(*client);
 }
 
+uint16_t TChatHost::DSPort() {
+  return p_dsServer.GetActive() && p_dsServer.GetBindings().Count() > 0
+             ? p_dsServer.GetBindings().GetItem(0)->GetPort()
+             : 0;
+}
+
+void TChatHost::DriveRead(const TIdBytes& data, TIdSocketHandle* binding) {
+  if (data.empty() || p_stopping) return;
+  const double now = ToDateTime(LinkdeskNow());
+  // Only a member's own datagram from its own address is taken and
+  // answered; anything else could fill the table or aim answers elsewhere.
+  if (!HostTakeDrive(p_players, std::string(data.begin(), data.end()), binding->GetPeerIP(), now)) return;
+  const std::string answer = HostDriveAnswer(p_players, now);
+  if (answer.empty()) return;
+  try {
+    p_dsServer.SendBuffer(binding->GetPeerIP(), binding->GetPeerPort(), TIdBytes(answer.begin(), answer.end()));
+  } catch (const std::exception&) {
+    // Datagrams may be lost; the next tick answers again.
+  }
+}
+
 std::vector<std::string> TChatHost::MemberNames() const {
   std::vector<std::string> names;
   for (const TChatMember& m : p_members) names.push_back(m.Name);
@@ -88,6 +127,8 @@ void TChatHost::AddMember(const std::string& name, TIdContext* connection, const
   TPlayerData player;
   player.Name = kept;
   player.GUID = guid;
+  // Its "<Drive>" datagrams are taken only from the address it joined from.
+  if (connection) player.PeerIP = connection->GetConnection()->GetPeerIP();
   p_players.push_back(player);
   TDriverInfRec car = NewDriverInf(kept);
   car.PlayerGUID = guid;

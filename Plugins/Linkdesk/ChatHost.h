@@ -26,6 +26,7 @@
 #include "ChatOutbox.h"
 #include "ChatProtocol.h"
 #include "Indy/IdTCPServer.h"
+#include "Indy/IdUDPServer.h"
 #include "RemoteCars.h"
 
 // What the host shows of the chat; called on the main thread.
@@ -48,7 +49,7 @@ struct TChatMember {
 // A member's driver-datagram slot.
 struct TPlayerData {
   std::string Data;
-  std::string PeerIP;
+  std::string PeerIP;  // where the member joined from; none for the host
   std::string Name;
   std::string GUID;
   bool Fresh = false;
@@ -66,15 +67,17 @@ class TChatHost {
   void SetBindIP(const std::string& ip) { p_bindIP = ip; }
   // For connections accepted from now on.
   void SetSendLimits(const TChatSendLimits& limits) { p_limits = limits; }
-  // Adds the host's own member (myName starred) and listens on the port (0:
-  // the system chooses). Raises EIdSocketError with nothing changed.
-  void Start(uint16_t port, const std::string& myName, const std::string& myGUID);
+  // Adds the host's own member (myName starred), listens on the chat port and
+  // takes "<Drive>" datagrams on the DS port (0: the system chooses). Raises
+  // EIdSocketError with nothing changed.
+  void Start(uint16_t port, const std::string& myName, const std::string& myGUID, uint16_t dsPort = 0);
   // Empties the member table, gives each connection up to a second to take
   // what is queued for it, then closes every connection and stops listening
   // (so no "<Disconnect>" goes out).
   void Stop();
   bool Active() const { return p_server.GetActive(); }
   uint16_t Port();
+  uint16_t DSPort();
 
   int OpenConnectionCount();
   // Queues the line for every open connection (joined ones only when
@@ -104,12 +107,15 @@ class TChatHost {
   bool JoinMember(TIdContext* context, const std::string& guid, const std::string& name);
   void AddMember(const std::string& name, TIdContext* connection, const std::string& guid);
   void Relay(TClient& sender, const TRelayDecision& decision);
+  // Main thread: a datagram on the DS port, answered when a member sent it.
+  void DriveRead(const TIdBytes& data, TIdSocketHandle* binding);
 
   IChatHostView& p_view;
   std::string p_bindIP;
   TChatSendLimits p_limits;
   bool p_stopping = false;  // main thread
   TIdTCPServer p_server;
+  TIdUDPServer p_dsServer;
   std::mutex p_CS;
   std::mutex p_clientsLock;
   std::vector<std::unique_ptr<TClient>> p_clients;

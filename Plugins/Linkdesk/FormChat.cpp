@@ -448,13 +448,14 @@ void TFormChat::BtnConnectClick() {
 void TFormChat::StartHosting() {
   const std::string nickname = EdtName->GetText();
   std::optional<uint16_t> port = ParsePort(p_settings.ChatPort);
-  if (!port || !ParsePort(p_settings.DSPort)) {
+  std::optional<uint16_t> dsPort = ParsePort(p_settings.DSPort);
+  if (!port || !dsPort) {
     MessageDlg("Invalid port number: \"" + (port ? p_settings.DSPort : p_settings.ChatPort) + "\"", mtError, {mbOK},
                0);
     return;
   }
   try {
-    p_host->Start(*port, "*" + nickname, p_myGUID);
+    p_host->Start(*port, "*" + nickname, p_myGUID, *dsPort);
   } catch (const std::exception& e) {
     MessageDlg(e.what(), mtError, {mbOK}, 0);
     return;
@@ -481,14 +482,16 @@ void TFormChat::StopHosting() {
 void TFormChat::ConnectClient() {
   const std::string nickname = EdtName->GetText();
   std::optional<uint16_t> port = ParsePort(p_settings.ChatPort);
-  if (!port) {
-    MessageDlg("Invalid port number: \"" + p_settings.ChatPort + "\"", mtError, {mbOK}, 0);
+  std::optional<uint16_t> dsPort = ParsePort(p_settings.DSPort);
+  if (!port || !dsPort) {
+    MessageDlg("Invalid port number: \"" + (port ? p_settings.DSPort : p_settings.ChatPort) + "\"", mtError, {mbOK},
+               0);
     return;
   }
   BtnConnect->SetCaption(LinkdeskText(10));
   p_hostAskedDisconnect = false;
   try {
-    p_client->Connect(EdtIPaddress->GetText(), *port, p_myGUID, nickname);
+    p_client->Connect(EdtIPaddress->GetText(), *port, p_myGUID, nickname, *dsPort);
   } catch (const std::exception& e) {
     MessageDlg(std::string("Error while connecting:") + "\r" + e.what(), mtError, {mbOK}, 0);
     TimerTCPConnectCheck->SetEnabled(false);

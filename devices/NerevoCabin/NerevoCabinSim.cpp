@@ -49,7 +49,7 @@ struct TNerevoCabinSim::TImpl {
   TCabinSimFaults faults;
   int32_t platformStatus = 1;
   uint8_t connectionStatus = 4;
-  int received = 0, bad = 0;
+  int received = 0, bad = 0, sent = 0;
   std::deque<std::array<uint8_t, 48>> good;
   std::vector<uint8_t> commands;
   std::optional<udp::endpoint> peer;
@@ -77,8 +77,14 @@ struct TNerevoCabinSim::TImpl {
 
   void Send(std::vector<uint8_t> bytes) {  // asio thread
     if (!peer) return;
-    asio::error_code ignored;
-    socket.send_to(asio::buffer(bytes), *peer, 0, ignored);
+    asio::error_code error;
+    socket.send_to(asio::buffer(bytes), *peer, 0, error);
+    if (error) return;
+    {
+      std::lock_guard guard(lock);
+      ++sent;
+    }
+    arrived.notify_all();
   }
 
   void Take(size_t size) {  // asio thread
@@ -195,6 +201,19 @@ bool TNerevoCabinSim::WaitForReceived(int count, int timeoutMs) const {
   std::unique_lock guard(p_impl->lock);
   return p_impl->arrived.wait_for(guard, std::chrono::milliseconds(timeoutMs),
                                   [&] { return p_impl->received >= count; });
+}
+int TNerevoCabinSim::GetSentCount() const {
+  std::lock_guard guard(p_impl->lock);
+  return p_impl->sent;
+}
+bool TNerevoCabinSim::HasPeer() const {
+  std::lock_guard guard(p_impl->lock);
+  return p_impl->peer.has_value();
+}
+bool TNerevoCabinSim::WaitForSent(int count, int timeoutMs) const {
+  std::unique_lock guard(p_impl->lock);
+  return p_impl->arrived.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return p_impl->sent >= count; });
 }
 std::vector<uint8_t> TNerevoCabinSim::StateDatagram() const {
   std::lock_guard guard(p_impl->lock);

@@ -56,6 +56,11 @@ class TNerevoCabinSim {
 
   // Waits (at most timeoutMs) until that many datagrams came in all.
   bool WaitForReceived(int count, int timeoutMs) const;
+  // States sent so far (answers and the 10 ms ones); whether it knows a peer.
+  int GetSentCount() const;
+  bool HasPeer() const;
+  // Waits (at most timeoutMs) until that many states went out in all.
+  bool WaitForSent(int count, int timeoutMs) const;
 
   // Its state as it would send it now.
   std::vector<uint8_t> StateDatagram() const;

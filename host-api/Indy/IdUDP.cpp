@@ -283,6 +283,12 @@ void TIdUDPClient::SendBuffer(const std::string& host, TIdPort port, const TIdBy
 }
 
 int TIdUDPClient::ReceiveBuffer(TIdBytes& data, int timeoutMs) {
+  std::string peerIP;
+  TIdPort peerPort = 0;
+  return ReceiveBuffer(data, timeoutMs, peerIP, peerPort);
+}
+
+int TIdUDPClient::ReceiveBuffer(TIdBytes& data, int timeoutMs, std::string& peerIP, TIdPort& peerPort) {
   data.clear();
   std::shared_ptr<TSocket> socket;
   {
@@ -295,12 +301,17 @@ int TIdUDPClient::ReceiveBuffer(TIdBytes& data, int timeoutMs) {
   if (ready < 0) IdSockets::FailErrno("Could not wait for a datagram", errno);
   if (ready == 0) return 0;
   data.resize(65536);
-  ssize_t length = ::recv(descriptor, data.data(), data.size(), MSG_DONTWAIT);
+  udp::endpoint from;
+  socklen_t fromLength = static_cast<socklen_t>(from.capacity());
+  ssize_t length = ::recvfrom(descriptor, data.data(), data.size(), MSG_DONTWAIT, from.data(), &fromLength);
   if (length < 0) {
     data.clear();
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     IdSockets::FailErrno("Could not receive a datagram", errno);
   }
   data.resize(static_cast<size_t>(length));
+  from.resize(fromLength);
+  peerIP = from.address().to_string();
+  peerPort = from.port();
   return static_cast<int>(length);
 }

@@ -37,6 +37,9 @@ class ZQ_API TIdUDPClient : public TComponent {
   // Waits up to timeoutMs for one datagram to the client's socket; answers
   // its length (0 and data cleared when none came).
   int ReceiveBuffer(TIdBytes& data, int timeoutMs);
+  // The same, telling where the datagram came from (left as they were when
+  // none came).
+  int ReceiveBuffer(TIdBytes& data, int timeoutMs, std::string& peerIP, TIdPort& peerPort);
 
  private:
   struct TSocket;

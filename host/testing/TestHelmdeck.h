@@ -29,12 +29,12 @@ class TZqTestHelmdeck : public IZqHelmdeck {
   void SetHardwareSteeringWheelAngle(float, float) override {}
   void OverrideAppliedSteering(float) override {}
   void StopAppliedSteeringOverride() override {}
-  float GetAppliedSteeringValue() override { return 0; }
+  float GetAppliedSteeringValue() override { return appliedSteering; }
   void OverrideAppliedThrottle(float) override {}
-  float GetAppliedThrottleValue() override { return 0; }
+  float GetAppliedThrottleValue() override { return appliedThrottle; }
   void StopAppliedThrottleOverride() override {}
   void OverrideAppliedBrake(float) override {}
-  float GetAppliedBrakeValue() override { return 0; }
+  float GetAppliedBrakeValue() override { return appliedBrake; }
   void StopAppliedBrakeOverride() override {}
   bool IsCurrentTypeDriveSimulator() override { return simulator; }
   int GetCurrentTransmissionType() override { return 0; }
@@ -60,6 +60,7 @@ class TZqTestHelmdeck : public IZqHelmdeck {
   bool simulator = true;
   bool seatBelt = false;
   float wheel = 0, throttle = 0, brake = 0;
+  float appliedSteering = 0, appliedThrottle = 0, appliedBrake = 0;
   uint8_t lights = 0;  // NerevoSimLightStatusSet bits
   int autoGear = 16;
   bool handBrake = false;

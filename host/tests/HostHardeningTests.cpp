@@ -57,6 +57,15 @@ TEST(HostHardening, WhatWasPrintedBeforeAModuleEndsTheProcessIsKept) {
   EXPECT_NE(run.output.find("ThrowsText.so not loaded"), std::string::npos) << run.output;
 }
 
+TEST(HostHardening, TheDeviceFolderIsTheOneGivenBeforeAnyPluginLoads) {
+  TZqTempFolder folder;
+  const std::string devices = folder.File("rig devices");
+  TRun run = RunHost(folder, "--devices '" + devices + "' --plugins " + std::string(TV_TEST_MODULE_DIR) +
+                                 "/drawing --out " + folder.Path().string());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.substr(0, run.output.find('\n')), "device folder " + devices);
+}
+
 TEST(HostHardening, BadCommandLinesGiveOneClearLineAndFail) {
   TZqTempFolder folder;
   const std::string out = " --out " + folder.Path().string();
@@ -70,6 +79,7 @@ TEST(HostHardening, BadCommandLinesGiveOneClearLineAndFail) {
                                                        " is not a folder or does not exist"},
       {plugins + out + " --project", "option --project needs a value"},
       {plugins + " --out", "option --out needs a value"},
+      {plugins + out + " --devices", "option --devices needs a value"},
       {plugins + out + " --language x1", "option --language needs a number, not 'x1'"},
       {plugins + out + " " + folder.Path().string(), "tour " + folder.Path().string() + " is a folder, not a script"},
       {plugins + out + " " + folder.File("absent.txt"), "cannot open tour " + folder.File("absent.txt") +

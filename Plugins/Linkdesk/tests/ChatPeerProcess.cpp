@@ -20,7 +20,7 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
-TChatPeerProcess::TChatPeerProcess(unsigned port, bool reads) {
+TChatPeerProcess::TChatPeerProcess(unsigned port, bool reads, const std::string& fromIP) {
   int toChild[2], fromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
   p_pid = fork();
@@ -31,8 +31,9 @@ TChatPeerProcess::TChatPeerProcess(unsigned port, bool reads) {
     close(toChild[1]);
     close(fromChild[0]);
     std::string portText = std::to_string(port);
-    execlp("python3", "python3", TV_LINKDESK_PEER, portText.c_str(), reads ? static_cast<char*>(nullptr) : "--no-read",
-           static_cast<char*>(nullptr));
+    const std::string from = "--from=" + fromIP;
+    execlp("python3", "python3", TV_LINKDESK_PEER, portText.c_str(), from.c_str(),
+           reads ? static_cast<char*>(nullptr) : "--no-read", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(toChild[0]);
@@ -80,6 +81,9 @@ void TChatPeerProcess::Command(const std::string& line) {
 
 void TChatPeerProcess::Send(const std::string& text) { Command("send " + text); }
 void TChatPeerProcess::SendRaw(const std::string& hex) { Command("raw " + hex); }
+void TChatPeerProcess::SendDatagram(const std::string& ip, unsigned port, const std::string& text) {
+  Command("udp " + ip + " " + std::to_string(port) + " " + text);
+}
 void TChatPeerProcess::SendMany(int count, const std::string& text) {
   Command("many " + std::to_string(count) + " " + text);
 }

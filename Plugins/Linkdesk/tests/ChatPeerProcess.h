@@ -17,8 +17,9 @@ bool PythonAvailable();
 class TChatPeerProcess {
  public:
   // Starts the peer against 127.0.0.1:port and waits until it connected.
-  // One that does not read takes nothing after its small receive buffer.
-  explicit TChatPeerProcess(unsigned port, bool reads = true);
+  // One that does not read takes nothing after its small receive buffer;
+  // fromIP is the loopback address it connects from.
+  explicit TChatPeerProcess(unsigned port, bool reads = true, const std::string& fromIP = "127.0.0.1");
   ~TChatPeerProcess();
   TChatPeerProcess(const TChatPeerProcess&) = delete;
   TChatPeerProcess& operator=(const TChatPeerProcess&) = delete;
@@ -28,6 +29,9 @@ class TChatPeerProcess {
   void SendRaw(const std::string& hex);
   // count lines at once: text followed by 0 to count - 1.
   void SendMany(int count, const std::string& text);
+  // One datagram to 127.0.0.1:port from a socket bound to ip; what comes
+  // back to it is printed "udp IP: TEXT".
+  void SendDatagram(const std::string& ip, unsigned port, const std::string& text);
   void Close();
 
   // Pumps the main-thread queue until `done` holds for the lines so far or

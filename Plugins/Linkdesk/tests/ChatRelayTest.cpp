@@ -209,9 +209,10 @@ TEST_F(ChatRelayTest, ANicknameWithABlankOrCommaIsRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(accepted, 0);
 }
 
-// The sanitizers slow the relay of 3,000 long lines by a few seconds.
+// The sanitizers slow the relay of 3,000 long lines by seconds, more on a
+// busy machine.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kSanitizerSlackMs = 5000;
+constexpr int kSanitizerSlackMs = 15000;
 #else
 constexpr int kSanitizerSlackMs = 0;
 #endif

@@ -32,8 +32,10 @@ class TLinkdeskTestBase : public ::testing::Test {
   }
 
   // A chat window shown with these settings.
-  Owned<TFormChat> ShowChat(const std::string& chatPort, bool saveLog = false) {
+  // The DS port "0" lets the system choose: tests never share a port.
+  Owned<TFormChat> ShowChat(const std::string& chatPort, bool saveLog = false, const std::string& dsPort = "0") {
     WriteSetting("ChatPort", chatPort);
+    WriteSetting("DSPort", dsPort);
     WriteSetting("SaveLog", saveLog ? "1" : "0");
     Owned<TFormChat> chat = Create<TFormChat>(nullptr);
     chat->Services = &host.Host();
@@ -51,8 +53,8 @@ class TLinkdeskTestBase : public ::testing::Test {
     return chat;
   }
 
-  Owned<TFormChat> ConnectAs(const std::string& name, unsigned port, bool saveLog = false) {
-    Owned<TFormChat> chat = ShowChat(std::to_string(port), saveLog);
+  Owned<TFormChat> ConnectAs(const std::string& name, unsigned port, bool saveLog = false, unsigned dsPort = 0) {
+    Owned<TFormChat> chat = ShowChat(std::to_string(port), saveLog, std::to_string(dsPort));
     chat->EdtName->SetText(name);
     chat->EdtIPaddress->SetText("127.0.0.1");
     chat->CheckBoxHost->SetChecked(false);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A loopback chat peer speaking UTF-16LE lines ending CR LF, byte for byte.
 
-Usage: chat_peer.py PORT [--no-read]
+Usage: chat_peer.py PORT [--from=IP] [--no-read]
 
 Prints "connected" once connected, then "got: LINE" for every line the
 station sends ("bad-ending: LINE" for one not ending CR LF) and "closed" when
@@ -10,6 +10,9 @@ a small receive buffer. Commands on standard input, one a line:
   send TEXT   sends TEXT as one line
   many N TEXT sends N lines, TEXT followed by 0 to N-1
   raw HEX     sends these bytes as they are
+  udp IP PORT TEXT  sends TEXT as one datagram from IP (one socket per IP)
+                    to 127.0.0.1:PORT; each datagram coming back is
+                    printed "udp IP: TEXT"
   close       closes the connection and ends
 """
 import socket
@@ -47,10 +50,30 @@ def reader(sock):
                 out("bad-ending: " + line.decode("utf-16-le", "replace"))
 
 
+def udp_reader(ip, sock):
+    while True:
+        try:
+            data = sock.recv(65536)
+        except OSError:
+            return
+        out("udp " + ip + ": " + data.decode("ascii", "replace"))
+
+
+def udp_socket(sockets, ip):
+    if ip not in sockets:
+        sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        sock.bind((ip, 0))
+        threading.Thread(target=udp_reader, args=(ip, sock), daemon=True).start()
+        sockets[ip] = sock
+    return sockets[ip]
+
+
 def main():
     port = int(sys.argv[1])
     reads = "--no-read" not in sys.argv[2:]
+    source = next((a[7:] for a in sys.argv[2:] if a.startswith("--from=")), "127.0.0.1")
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.bind((source, 0))
     if not reads:
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
     sock.settimeout(10)
@@ -60,6 +83,7 @@ def main():
     thread = threading.Thread(target=reader, args=(sock,), daemon=True)
     if reads:
         thread.start()
+    sockets = {}
     for command in sys.stdin:
         command = command.rstrip("\n")
         if command.startswith("send "):
@@ -69,6 +93,9 @@ def main():
             sock.sendall(b"".join((text + str(i) + "\r\n").encode("utf-16-le") for i in range(int(count))))
         elif command.startswith("raw "):
             sock.sendall(bytes.fromhex(command[4:]))
+        elif command.startswith("udp "):
+            ip, port, text = command[4:].split(" ", 2)
+            udp_socket(sockets, ip).sendto(text.encode("ascii"), ("127.0.0.1", int(port)))
         elif command == "close":
             break
     try:

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <filesystem>
+#include <numbers>
 
 #include "SwarmcastResIDs.h"
 #include "model/MicroSimMaterial.h"
@@ -11,6 +12,56 @@
 #include "Vcl/Graphics.h"
 #include "model/MicroSimUtils.h"
 #include "ZqPluginControls/ZqDrawing.h"
+#include "ZqPluginControls/ZqPlanCanvas.h"
+#include "ZqCore/ZqGeometry.h"
+#include "ZqPluginCore/ZqRoads.h"
+#include "ZqCore/ZqStrings.h"
+#include "ZqPluginCore/ZqServices.h"
+
+// ---------------------------------------------------------------- profiles
+
+ProportionedModelClass* ProfileClass::AddModel() { return AddModel(Create<ProportionedModelClass>()); }
+
+ProportionedModelClass* ProfileClass::AddModel(Owned<ProportionedModelClass> aModel) {
+  p_PropModel.push_back(std::move(aModel));
+  return p_PropModel.back().get();
+}
+
+int ProfileClass::GetTotalWeight() const {
+  int total = 0;
+  for (const auto& m : p_PropModel) total += m->weight;
+  return total;
+}
+
+void ProfileClass::ReplaceMergedResources(IZqDBObject* aTarget, IZqDBObject* aSubject) {
+  if (!aTarget) return;
+  const TGUID target = aTarget->GetGUID();
+  for (const auto& m : p_PropModel)
+    if (m->model && m->model->GetGUID() == target) m->model = aSubject;
+}
+
+Owned<InstanceTypeClass> InstanceTypeClass::Clone() const {
+  Owned<InstanceTypeClass> copy = Create<InstanceTypeClass>(p_Name);
+  copy->p_Profile = p_Profile;
+  return copy;
+}
+
+IZqDBObject* InstanceTypeClass::PickAModel() const {
+  static std::mt19937 engine{std::random_device{}()};
+  return PickAModel(engine);
+}
+
+IZqDBObject* InstanceTypeClass::PickAModel(std::mt19937& aEngine) const {
+  if (!p_Profile) return nullptr;
+  const int total = p_Profile->GetTotalWeight();
+  if (total <= 0) return nullptr;
+  int a = std::uniform_int_distribution<int>(0, total - 1)(aEngine);
+  for (const auto& m : p_Profile->p_PropModel) {
+    if (a < m->weight) return m->model;
+    a -= m->weight;
+  }
+  return nullptr;
+}
 
 ElementClass::ElementClass(std::string aElementName)
     : TXMLObject(std::move(aElementName)),
@@ -68,6 +119,545 @@ void ElementClass::GenerateDirectionVectors() {
     p_States.GetState(i)->SetPointDir(d);
   }
   if (n >= 2) p_States.GetState(n - 1)->SetPointDir(p_States.GetState(n - 2)->GetPointDir());
+}
+
+// ---------------------------------------------------------------- state at a time
+
+namespace {
+
+GLPointType Lerp(const GLPointType& a, const GLPointType& b, double r) {
+  GLPointType p = a;
+  p.x = static_cast<float>(a.x + (b.x - a.x) * r);
+  p.y = static_cast<float>(a.y + (b.y - a.y) * r);
+  p.z = static_cast<float>(a.z + (b.z - a.z) * r);
+  return p;
+}
+
+}  // namespace
+
+GLPointType InterpolateAngles(GLPointType aD0, const GLPointType& aD1, double aRatio) {
+  constexpr double pi = std::numbers::pi;
+  for (float GLPointType::*c : {&GLPointType::x, &GLPointType::y, &GLPointType::z}) {
+    double d0 = aD0.*c, d1 = aD1.*c;
+    if (std::fabs(d0 - d1) > pi) d0 += (d1 > d0 ? 2 : -2) * pi;
+    aD0.*c = static_cast<float>(d0 + (d1 - d0) * aRatio);
+  }
+  return aD0;
+}
+
+double ElementClass::GetTimeForCurrentInterval(double aTi, bool aFor2DView, double& aIntervalTime) {
+  if (aFor2DView) {
+    aIntervalTime = FoldedTime(aTi);
+    return aTi;
+  }
+  const double t = ElementTimeAt(aTi, aIntervalTime);
+  p_GlobalTime = aTi;
+  p_LocalTime = t;
+  return t;
+}
+
+void ElementClass::SetCurrentInterval(double aTime) {
+  const int n = p_States.Count();
+  auto time = [&](int i) { return p_States.GetState(i)->p_Time; };
+  auto set = [&](int from, int to) { CurrentInterval = {from, to}; };
+  int& f = CurrentInterval.from;
+  int& g = CurrentInterval.to;
+  if (f < 0 || g >= n) set(0, 0);
+  if (!HasInterval()) {
+    int k = 0;
+    while (k < n && time(k) < aTime) ++k;
+    if (k == n) set(0, 0);
+    else if (k > 0) set(k - 1, k);
+    else if (time(0) == aTime && n >= 2) set(0, 1);
+    else set(0, 0);
+    return;
+  }
+  if (time(f) <= aTime && aTime <= time(g)) return;
+  if (aTime > time(g)) {
+    int k = g;
+    while (k < n && time(k) < aTime) ++k;
+    if (k < n) set(k - 1, k);
+    else set(0, 0);
+    return;
+  }
+  int k = f;
+  while (k >= 0 && time(k) > aTime) --k;
+  if (k >= 0 && k + 1 < n) set(k, k + 1);
+  else set(0, 0);
+}
+
+void ElementClass::GetTransformedPosDir(GLPointType& aPos, GLPointType& aDir, double& aHeightOffset,
+                                        bool aOnGround) const {
+  aHeightOffset = 0;
+  SimulationClass* simulation = GetParentSimulation();
+  if (!simulation) return;
+  const SpatialTransformationClass& basic = *simulation->GetBasicTransform();
+  aPos = basic.GetTranslatedPlanPosition(aPos);
+  if (!aOnGround) aHeightOffset = basic.translation.z;
+  aDir.x = static_cast<float>(basic.OrientateYaw(aDir.x) - basic.GetAngleRadians());
+  for (int i = 0; i < simulation->GetNumberOfTransformations(); ++i) {
+    const SpatialTransformationClass& extra = *simulation->GetTransformation(i);
+    if (!extra.active || !IsInTargetZone(extra.targetZone, aPos)) continue;
+    aDir.x = static_cast<float>(aDir.x - extra.GetAngleRadians());
+    aPos = extra.GetTranslatedPlanPosition(aPos);
+    aHeightOffset += extra.translation.z;
+  }
+}
+
+bool ElementClass::UpdateCurrentState(double aTi, bool aFor2DView, bool aOnGround) {
+  double u = 0;
+  const double t = GetTimeForCurrentInterval(aTi, aFor2DView, u);
+  FloatingStateClass& state = aFor2DView ? p_Current2DState : p_Current3DState;
+  SetCurrentInterval(u);
+  if (!HasInterval()) {
+    state.p_Valid = false;
+    return false;
+  }
+  state.p_Valid = true;
+  StateClass* from = p_States.GetState(CurrentInterval.from);
+  StateClass* to = p_States.GetState(CurrentInterval.to);
+  const bool activated = from->GetTransitionActivated();
+  const bool visible = from->P_visibility && (!activated || to->P_visibility);
+  GLPointType p0 = from->GetPointPos(), p1 = to->GetPointPos();
+  GLPointType d0 = from->GetPointDir(), d1 = to->GetPointDir();
+  const double t0 = from->p_Time, t1 = to->p_Time;
+  const bool moves = activated && t1 > t0;
+  const double r = moves ? (u - t0) / (t1 - t0) : 0;
+  auto position = [&] { return moves ? Lerp(p0, p1, r) : p0; };
+  auto direction = [&] { return moves ? InterpolateAngles(d0, d1, r) : d0; };
+  state.FillValues(t, from, from->p_Value, from->p_CharAnimation, position(), direction(), visible);
+  double h0 = 0, h1 = 0;
+  GetTransformedPosDir(p0, d0, h0, aOnGround);
+  GetTransformedPosDir(p1, d1, h1, aOnGround);
+  GLPointType finalPosition = position();
+  GLPointType finalDirection = direction();
+  const double heightOffset = moves ? h0 + (h1 - h0) * r : h0;
+  if (aOnGround) {
+    GLPointType slope;
+    double height = 0;
+    if (GetOnGroundDirection(finalPosition, slope, height)) {
+      finalPosition.y = static_cast<float>(height);
+      finalDirection.y = slope.y;
+      finalDirection.z = slope.z;
+    } else {
+      finalPosition.y = static_cast<float>(GetGroundHeight(finalPosition, previousposition3D));
+    }
+  }
+  finalPosition.y = static_cast<float>(finalPosition.y + heightOffset);
+  state.p_finalPosition = finalPosition;
+  state.p_finalDirection = finalDirection;
+  return true;
+}
+
+double ElementClass::GetGroundHeight(const GLPointType& aPoint, const GLPointType& aPrevious) const {
+  IZqProjectForRoad* project = ZqOpenProject();
+  if (!project || !theApplicationServices) return aPoint.y;
+  if (p_Model && dynamic_cast<const FixedElementClass*>(this)) return aPoint.y;
+  double modelHeight = 2;
+  if (IZqModelResource* resource = p_Model ? p_Model->GetModelResource() : nullptr)
+    modelHeight = resource->GetBoundsMax().y - resource->GetBoundsMin().y;
+  const double h = theApplicationServices->GetHeightReference();
+  HeightResultType best;
+  HeightResultArrayType all;
+  if (!project->GetGroundHeights(best, all, TPoint3D{aPoint.x, aPoint.y, h - aPoint.z}, aPrevious.y, true,
+                                 modelHeight, 0.001, ZqGround::AllKinds, false))
+    return best.Height;
+  // A first placement on the terrain takes the road there instead.
+  if (aPrevious.x == 0 && aPrevious.y == 0 && aPrevious.z == 0 && best.Kind == ZqGround::Terrain &&
+      !all.empty())
+    best = all.size() > 1 && all[0].Kind == ZqGround::Terrain ? all[1] : all[0];
+  return best.Height;
+}
+
+bool ElementClass::GetOnGroundDirection(const GLPointType& aPosition, GLPointType& aDirection,
+                                        double& aHeight) const {
+  IZqModelResource* resource = p_Model ? p_Model->GetModelResource() : nullptr;
+  if (!resource) return false;
+  const int kind = resource->GetKind();
+  const bool car = kind == 2 || kind == 4;
+  const TPoint3D min = resource->GetBoundsMin(), max = resource->GetBoundsMax();
+  const float low = static_cast<float>(min.y);
+  GLPointType wheels[3] = {
+      car ? GLPointType{trackWidth / 2, low, 0, 0} : GLPointType{static_cast<float>(max.x), low, front, 0},
+      car ? GLPointType{-trackWidth / 2, low, 0, 0} : GLPointType{static_cast<float>(min.x), low, front, 0},
+      GLPointType{0, low, wheelBase, 0}};
+  const double yaw = std::numbers::pi - p_DrawingDirection.x;
+  const double c = std::cos(yaw), s = std::sin(yaw);
+  auto place = [&](const GLPointType& w, const GLPointType& at) {
+    return GLPointType{static_cast<float>(at.x + w.x * c + w.z * s), at.y + w.y,
+                       static_cast<float>(at.z - w.x * s + w.z * c), 1};
+  };
+  double heights[3];
+  for (int i = 0; i < 3; ++i) {
+    const GLPointType now = place(wheels[i], aPosition);
+    const GLPointType before = aPosition == previousposition3D ? now : place(wheels[i], previousposition3D);
+    heights[i] = GetGroundHeight(now, before);
+  }
+  const double hF = (heights[0] + heights[1]) / 2, hB = heights[2];
+  aHeight = car ? hF : (hF + hB) / 2;
+  aDirection = GLPointType{0, static_cast<float>(-std::atan2(hF - hB, front - wheelBase)),
+                           static_cast<float>(-std::atan2(heights[0] - heights[1], max.x - min.x)), 0};
+  return true;
+}
+
+bool ElementClass::UpdatePositionForDrawing(double aValTime, const TDoubleRect&, bool aOnGround, bool) {
+  previousposition3D = p_Position3D;
+  if (!UpdateCurrentState(aValTime, false, aOnGround) || !p_Current3DState.P_visibility) return false;
+  p_DrawingDirection = p_Current3DState.p_finalDirection;
+  p_Position3D = p_Current3DState.p_finalPosition;
+  if (firstCheckForModel && p_Model && Supports<IZqMovingObjectInstance>(p_Model) && p_Model->IsDeleted()) {
+    p_Model = nullptr;
+    return true;
+  }
+  return false;
+}
+
+GLPointType ElementClass::GetTranslatedPosition(const GLPointType& aStartPos) const {
+  SimulationClass* simulation = GetParentSimulation();
+  if (!simulation) return aStartPos;
+  GLPointType pos = aStartPos, dir{};
+  double height = 0;
+  const bool onGround = simulation->GetAtGroundLevel();
+  GetTransformedPosDir(pos, dir, height, onGround);
+  if (onGround && !(p_Model && dynamic_cast<const FixedElementClass*>(this)))
+    pos.y = static_cast<float>(GetGroundHeight(pos, GLPointType{}));
+  pos.y = static_cast<float>(pos.y + height);
+  return pos;
+}
+
+double ElementClass::FoldedTime(double aTime) const {
+  // A last state at 0 s or before gives nothing to fold by.
+  if (!p_Loop || p_States.Count() == 0) return aTime;
+  const double last = p_States.GetState(p_States.Count() - 1)->p_Time;
+  return last > 0 && aTime > last ? aTime - std::floor(aTime / last) * last : aTime;
+}
+
+double ElementClass::ElementTimeAt(double aTime, double& aIntervalTime) const {
+  double t = (aTime - p_GlobalTime) * p_TimeSpeed + p_LocalTime;
+  if (aTime == 0 || t < 0) t = 0;
+  aIntervalTime = FoldedTime(t);
+  return t;
+}
+
+GLPointType ElementClass::GetSpeed(double aTime) const {
+  SimulationClass* simulation = GetParentSimulation();
+  if (!p_Current3DState.p_Valid || !simulation) return {};
+  double u = 0;
+  ElementTimeAt(aTime, u);
+  // The interval search on a copy of the interval: the evaluation keeps its own.
+  ElementClass& self = const_cast<ElementClass&>(*this);
+  const Interval kept = CurrentInterval;
+  self.SetCurrentInterval(u);
+  const Interval found = CurrentInterval;
+  self.CurrentInterval = kept;
+  if (found.from == found.to) return {};
+  const double metres = UNIT_TO_LENGTH_RATIO[static_cast<size_t>(simulation->GetLengthUnit())];
+  const double scale = simulation->GetTimeScale();
+  auto P = [&](int k) { return p_States.GetState(k)->GetPointPos(); };
+  auto T = [&](int k) { return p_States.GetState(k)->p_Time; };
+  // States at one time have no speed between them: zero, never a non-number.
+  auto rate = [&](int a, int b) {
+    const double dt = (T(b) - T(a)) * scale;
+    if (!(dt > 0) || !std::isfinite(dt)) return GLPointType{};
+    const GLPointType pa = P(a), pb = P(b);
+    return GLPointType{static_cast<float>((pb.x - pa.x) * metres / dt), static_cast<float>((pb.y - pa.y) * metres / dt),
+                       static_cast<float>((pb.z - pa.z) * metres / dt), 0};
+  };
+  const int i = found.from, j = found.to, last = p_States.Count() - 1;
+  if (i <= 0 || j >= last) return rate(i, j);
+  const GLPointType sA = rate(i - 1, j), sB = rate(i, j + 1);
+  const double span = T(j) - T(i);
+  const double f = span > 0 ? std::clamp((aTime - T(i)) / span, 0.0, 1.0) : 0;
+  return Lerp(sA, sB, f);
+}
+
+namespace {
+
+GLPointType FiniteOrZero(const GLPointType& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) ? v : GLPointType{};
+}
+
+GLPointType NegateZ(GLPointType v) {
+  v.z = -v.z;
+  return v;
+}
+
+}  // namespace
+
+GLPointType ElementClass::GetSpeed() { return FiniteOrZero(NegateZ(GetSpeed(p_Current3DState.p_Time))); }
+
+GLPointType ElementClass::GetDirection() { return FiniteOrZero(ZqNormalize(GetSpeed(p_Current3DState.p_Time))); }
+
+GLPointType ElementClass::GetAcceleration() {
+  const double tau = p_Current3DState.p_Time;
+  double u1 = 0, u2 = 0;
+  const double t1 = ElementTimeAt(tau + 0.2, u1), t2 = ElementTimeAt(tau - 0.2, u2);
+  if (!(t1 != t2)) return {};
+  const GLPointType s1 = GetSpeed(t1), s2 = GetSpeed(t2);
+  const double dt = t1 - t2;
+  return FiniteOrZero(GLPointType{static_cast<float>((s1.x - s2.x) / dt), static_cast<float>((s1.y - s2.y) / dt),
+                                  static_cast<float>(-(s1.z - s2.z) / dt), 0});
+}
+
+GLPointType ElementClass::ToLocalFrame(const GLPointType& aVector) {
+  const GLPointType d = ZqNormalize(NegateZ(GetDirection()));
+  // A quarter turn about the vertical, then one about the z axis.
+  const GLPointType d1 = ZqNormalize(GLPointType{d.z, d.y, -d.x, 0});
+  const GLPointType d2 = ZqNormalize(GLPointType{-d1.y, d1.x, d1.z, 0});
+  auto dot = [&](const GLPointType& a, const GLPointType& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+  return FiniteOrZero(GLPointType{dot(aVector, d1), dot(aVector, d2), dot(aVector, d), 0});
+}
+
+GLPointType ElementClass::GetSpeedLocal() { return ToLocalFrame(GetSpeed()); }
+GLPointType ElementClass::GetAccelerationLocal() { return ToLocalFrame(GetAcceleration()); }
+
+void ElementClass::Update2DPosition(double aValTime, const TDoubleRect&) {
+  if (!ZqOpenProject()) return;
+  if (UpdateCurrentState(aValTime, true, false)) p_Position2D = p_Current2DState.p_finalPosition;
+}
+
+namespace {
+
+// A square pScale x 7 pixels about the point, in its own pen; the canvas'
+// pen and brush colour come back afterwards.
+void DrawFocusSquare(TZqCanvas& aCanvas, const TPoint& aPoint, double pScale, TColor aPen, TColor aBrush) {
+  const TZqPen pen = aCanvas.GetPen();
+  const TColor brush = aCanvas.GetBrush().Color;
+  aCanvas.GetPen().Color = aPen;
+  aCanvas.GetPen().Width = 2;
+  aCanvas.GetBrush().Color = aBrush;
+  const int r = static_cast<int>(std::lround(pScale * 7));
+  aCanvas.Rectangle(aPoint.X - r, aPoint.Y - r, aPoint.X + r, aPoint.Y + r);
+  aCanvas.GetPen().Color = pen.Color;
+  aCanvas.GetPen().Width = pen.Width;
+  aCanvas.GetBrush().Color = brush;
+}
+
+}  // namespace
+
+TColor ElementClass::GetBrushColor(IZqPlanCanvas& aPaintBox, double pScale, const TPoint& aPoint, bool aSelected) {
+  TZqCanvas& canvas = *aPaintBox.GetCanvas();
+  TColor color;
+  if (!p_Model) {
+    if (aSelected) DrawFocusSquare(canvas, aPoint, pScale, clNavy, clSkyBlue);
+    color = aSelected ? clSkyBlue : clCream;
+  } else {
+    if (aSelected) DrawFocusSquare(canvas, aPoint, pScale, clMaroon, clWhite);
+    color = aSelected ? clRed : clYellow;
+  }
+  canvas.GetPen().Width = 1;
+  if (p_Model && dynamic_cast<FixedElementClass*>(this)) {
+    const double h = theApplicationServices ? theApplicationServices->GetHeightReference() : 0;
+    const TPoint3D at = p_Model->GetPosition();
+    const TColor pen = canvas.GetPen().Color;
+    canvas.GetPen().Color = color;
+    aPaintBox.DMoveTo(p_Position2D.x, p_Position2D.z);
+    aPaintBox.DLineTo(at.x, h - at.z);
+    canvas.GetPen().Color = pen;
+  }
+  return color;
+}
+
+void ElementClass::DrawDot(IZqPlanCanvas& aPaintBox, double pScale, bool aSelected, int aRadius) {
+  TZqCanvas& canvas = *aPaintBox.GetCanvas();
+  const TPoint at = aPaintBox.WorldToCanvas(p_Position2D.x, p_Position2D.z);
+  canvas.GetBrush().Style = bsSolid;
+  canvas.GetBrush().Color = GetBrushColor(aPaintBox, pScale, at, aSelected);
+  canvas.GetPen().Width = 1;
+  const int r = static_cast<int>(std::lround(pScale * aRadius));
+  canvas.Ellipse(at.X - r, at.Y - r, at.X + r, at.Y + r);
+}
+
+void ElementClass::DrawName(IZqPlanCanvas& aPaintBox) {
+  const TPoint at = aPaintBox.WorldToCanvas(p_Position2D.x + 1, p_Position2D.z - 1);
+  aPaintBox.GetCanvas()->TextOut(at.X, at.Y, p_Name);
+}
+
+void ElementClass::Draw(IZqPlanCanvas& aPaintBox, double pScale, bool aShowName) {
+  if (!p_Current2DState.p_Valid) return;
+  if (pScale == 0) pScale = 1;
+  DrawDot(aPaintBox, pScale, false, 4);
+  if (aShowName) DrawName(aPaintBox);
+}
+
+void ElementClass::DrawAsSelected(IZqPlanCanvas& aPaintBox, double pScale, bool aShowName,
+                                  const std::vector<GLPointType>& aModelPath) {
+  if (!p_Current2DState.p_Valid) return;
+  if (pScale == 0) pScale = 1;
+  DrawDot(aPaintBox, pScale, true, 6);
+  TZqCanvas& canvas = *aPaintBox.GetCanvas();
+  if (!aModelPath.empty()) {
+    const TZqPen pen = canvas.GetPen();
+    canvas.GetPen().Color = canvas.GetBrush().Color;
+    canvas.GetPen().Width = 2;
+    std::vector<TPoint> points;
+    for (const GLPointType& p : aModelPath) points.push_back(aPaintBox.WorldToCanvas(p.x, p.z));
+    canvas.Polyline(points);
+    canvas.GetPen().Color = pen.Color;
+    canvas.GetPen().Width = pen.Width;
+  }
+  if (aShowName) DrawName(aPaintBox);
+}
+
+bool ElementClass::IsSelected(IZqPlanCanvas& aPaintBox, const FloatingStateClass& aState,
+                              const TDoublePoint& aClickedPoint) const {
+  if (std::isnan(aClickedPoint.x) || std::isnan(aClickedPoint.y)) return false;
+  const TPoint a = aPaintBox.WorldToCanvas(aState.p_finalPosition.x, aState.p_finalPosition.z);
+  const TPoint b = aPaintBox.WorldToCanvas(aClickedPoint.x, aClickedPoint.y);
+  return std::abs(a.X - b.X) <= 3 && std::abs(a.Y - b.Y) <= 3;
+}
+
+// ---------------------------------------------------------------- host models
+
+int ElementClass::SetModelInstance(IZqModelInstance* aInstance) {
+  const int change = p_Model && !aInstance ? -1 : !p_Model && aInstance ? 1 : 0;
+  front = 0.5f;
+  wheelBase = -0.5f;
+  trackWidth = 1.0f;
+  p_Model = aInstance;
+  IZqModelResource* resource = p_Model ? p_Model->GetModelResource() : nullptr;
+  if (resource) {
+    const TPoint3D min = resource->GetBoundsMin(), max = resource->GetBoundsMax();
+    front = static_cast<float>(max.z);
+    wheelBase = static_cast<float>(min.z);
+    trackWidth = static_cast<float>(std::fabs(max.x - min.x));
+  }
+  if (resource && dynamic_cast<MovingElementClass*>(this)) {
+    // Cars have their origin at the front axle.
+    double w = 0;
+    if (TryStrToFloat(resource->GetPluginData(8, "wheelBase"), w) && std::isfinite(w)) {
+      front = 0;
+      wheelBase = static_cast<float>(-w);
+    }
+    double track = 0;
+    if (TryStrToFloat(resource->GetPluginData(8, "Track"), track) && std::isfinite(track))
+      trackWidth = static_cast<float>(track);
+  }
+  return change;
+}
+
+IZqDBObject* ElementClass::LoadModelFromFile() {
+  IZqProjectForRoad* project = ZqOpenProject();
+  if (!project || p_Mesh3D.empty()) return nullptr;
+  const std::string name = SimulationPathFileName(p_Mesh3D);
+  auto named = [&](IZqDBObject* model) { return model && model->GetPluginData(26, "Filename") == name; };
+  for (int i = 1; i <= project->GetThreeDeeModelCount(); ++i)
+    if (named(project->GetThreeDeeModel(i))) return project->GetThreeDeeModel(i);
+  for (int i = 1; i <= project->GetQuakeIIIModelCount(); ++i)
+    if (named(project->GetQuakeIIIModel(i))) return project->GetQuakeIIIModel(i);
+  for (int i = 1; i <= project->GetFBXSceneCount(); ++i)
+    if (named(project->GetFBXScene(i))) return project->GetFBXScene(i);
+  // Files named by the simulation are read only from inside its folder.
+  SimulationClass* simulation = GetParentSimulation();
+  std::string path;
+  if (!simulation || !ResolveSimulationPath(simulation->GetFileFullPath(), p_Mesh3D, path)) return nullptr;
+  // The host cannot load model files for plug-ins yet.
+  return nullptr;
+}
+
+IZqModelInstance* ElementClass::MakeInstance(IZqDBObject* aModel, const GLPointType& aPosition) {
+  IZqProjectForRoad* project = ZqOpenProject();
+  if (!project || !aModel || !theApplicationServices) return nullptr;
+  const double h = theApplicationServices->GetHeightReference();
+  const TPoint3D scene{aPosition.x, aPosition.y, h - aPosition.z};
+  const bool moving = dynamic_cast<MovingElementClass*>(this) != nullptr;
+  IZqModelInstance* instance = nullptr;
+  if (auto* model = Supports<IZqThreeDeeStudio>(aModel)) {
+    instance = moving ? project->CreateMovingObject(model, true)
+                      : project->AddModelInstance(model, aPosition.x, aPosition.z);
+  } else if (auto* character = Supports<IZqQuakeIII>(aModel)) {
+    IZqCharacterInstance* made = project->CreateCharacterInstance(character, moving);
+    project->AddCharacterInstance(made);
+    instance = made;
+  } else if (auto* scene3D = Supports<IZqFBXScene>(aModel)) {
+    IZqCharacterInstance* made = project->CreateFBXCharacterInstance(scene3D, moving);
+    project->AddFBXInstance(made);
+    instance = made;
+  }
+  if (!instance) return nullptr;
+  if (moving) {
+    instance->SetPosition(scene);
+    instance->SetDirection(p_DrawingDirection.x);
+    return instance;
+  }
+  if (auto* still = Supports<IZqMovingObjectInstance>(instance)) {
+    instance->SetPosition(scene);
+    still->SetStationary(true);
+  }
+  // The transformed yaw, as the position is the transformed one.
+  instance->SetElevation(aPosition.y - instance->GetPosition().y);
+  instance->SetDirection(p_DrawingDirection.x);
+  return instance;
+}
+
+int ElementClass::PickNewInstance() {
+  if (!firstCheckForModel) return -1;
+  IZqDBObject* fileModel = LoadModelFromFile();
+  ProfileClass* profile = p_InstanceType->GetProfile();
+  IZqDBObject* model = nullptr;
+  if (profile && !profile->p_PropModel.empty()) model = p_InstanceType->PickAModel();
+  if (!model) model = fileModel;
+  IZqModelInstance* instance = model ? MakeInstance(model, p_Position3D) : nullptr;
+  const int change = SetModelInstance(instance);
+  firstCheckForModel = p_Model == nullptr;
+  return change;
+}
+
+namespace {
+
+void SwitchSignal(IZqModelInstance& aSignal, const TrafficLightsStatus& aLights) {
+  using namespace ZqSignalLamp;
+  aSignal.SetSignalLamps(0, 0);
+  struct Head {
+    int head;
+    bool green, yellow, red;
+  } const heads[] = {{0, aLights.Green, aLights.Yellow, aLights.Red},
+                     {1, aLights.LeftGreen, aLights.LeftYellow, aLights.LeftRed},
+                     {3, aLights.RightGreen, aLights.RightYellow, aLights.RightRed},
+                     {2, aLights.StraightGreen, aLights.StraightYellow, aLights.StraightRed}};
+  for (const Head& h : heads) {
+    if (h.green) aSignal.AddSignalLamps(h.head, Green);
+    if (h.yellow) aSignal.SetSignalLamps(h.head, Yellow);
+    if (h.red) aSignal.AddSignalLamps(h.head, Red);
+  }
+}
+
+void SwitchCarLights(IZqMovingObjectInstance& aCar, const CarLightsStatus& aLights) {
+  const uint32_t on = aCar.GetLightState();
+  if (aLights.LeftBlinker && !aLights.RightBlinker) {
+    if (!(on & ZqLight::LeftBlinker)) aCar.SetLeftBlinker(true);
+  } else if (aLights.RightBlinker && !aLights.LeftBlinker) {
+    if (!(on & ZqLight::RightBlinker)) aCar.SetRightBlinker(true);
+  } else if (aLights.LeftBlinker && aLights.RightBlinker) {
+    if (!(on & (ZqLight::LeftBlinker | ZqLight::RightBlinker))) aCar.SetHazardLights(true);
+  } else {
+    aCar.SetLeftBlinker(false);
+    aCar.SetRightBlinker(false);
+    aCar.SetHazardLights(false);
+  }
+  if (!aLights.Brake) aCar.SetBrakeLight(false);
+  else if (!(on & ZqLight::Brake)) aCar.SetBrakeLight(true);
+}
+
+}  // namespace
+
+void ElementClass::Move(double) {
+  if (!p_Current3DState.p_Valid || !p_Model || Supports<IZqCharacterInstance>(p_Model)) return;
+  IZqModelResource* resource = p_Model->GetModelResource();
+  const int kind = resource ? resource->GetKind() : 0;
+  if (kind == 6 && dynamic_cast<FixedElementClass*>(this)) {
+    if (p_Model->GetPluginData(26, "ControlledByPlugin") != "True")
+      p_Model->SetPluginData(26, "ControlledByPlugin", "True");
+    SwitchSignal(*p_Model, p_Current3DState.GetCurrentTrafficLight());
+  } else if (kind == 2 || kind == 4) {
+    if (auto* car = Supports<IZqMovingObjectInstance>(p_Model))
+      SwitchCarLights(*car, p_Current3DState.GetCurrentCarLight());
+  }
+}
+
+bool ElementClass::IsInDrawingZone(const TDoubleRect& aZone) const {
+  if (aZone.Left == aZone.Right && aZone.Top == aZone.Bottom) return true;
+  return IsInTargetZone(aZone, p_Position3D);
 }
 
 // ---------------------------------------------------------------- pictures

@@ -35,5 +35,19 @@ class SpatialTransformationClass {
   void Reset();
   bool CenterNotInitialized() const;
   double OrientateYaw(double aYaw) const;
+  double GetAngleRadians() const { return GetAngle(_Radian); }
+  // The rotation and scaling centre, oriented and moved like the points.
+  GLPointType GetCenter() const;
+  // A simulation point placed in the host world's plan; the height offset
+  // (translation.z) is left to the caller.
+  GLPointType GetTranslatedPlanPosition(const GLPointType& aPoint) const;
   std::unique_ptr<SpatialTransformationClass> Clone() const;
+
+ private:
+  // With world coordinates, the project's origin taken off the plan point.
+  void ToProjectOrigin(GLPointType& aPoint) const;
 };
+
+// left <= x <= right and z between top and bottom, in either order; a NaN
+// coordinate is outside.
+bool IsInTargetZone(const TDoubleRect& aZone, const GLPointType& aPoint);
