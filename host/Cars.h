@@ -37,6 +37,7 @@ class TZqHostCar final : public TZqHostMovingObject,
                          public virtual IZqPedalVehicle {
  public:
   static constexpr double DEFAULT_WHEEL_BASE = 2.7;
+  std::string GetHostClassName() override { return "CarInstanceClass"; }
 
   // ---- a pedal vehicle: a car made one answers IZqPedalVehicle
   bool IsPedalVehicle() const { return p_pedal; }

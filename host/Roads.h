@@ -109,6 +109,7 @@ class TZqHostLane final : public IZqLane {
 
 class TZqHostRoad final : public TZqHostDBObject, public virtual IZqRoad {
  public:
+  std::string GetHostClassName() override { return "RoadClass"; }
   struct TPiece {
     double Length;
     double Curvature;  // 1/m, positive bending left; 0 straight
@@ -278,6 +279,7 @@ class TZqHostIntersectionPath final : public IZqIntersectionPath {
 class TZqHostIntersection final : public TZqHostDBObject, public virtual IZqIntersection {
  public:
   TZqHostIntersection(const TGUID& guid, int id, std::string name, const TPoint3D& centre, double radius);
+  std::string GetHostClassName() override { return "IntersectionClass"; }
 
   std::string GetName() override { return p_name; }
   int GetID() override { return p_id; }

@@ -191,6 +191,10 @@ class TZqHostModelInstance : public TZqHostDBObject,
   void SetActive(bool active) override;
   bool IsDeleted() override { return Deleted(); }
   bool IsMovable() override { return false; }
+  // Roadside instances and models placed in the project are told apart.
+  std::string GetHostClassName() override {
+    return List() == TZqInstanceList::Roadside ? "RoadModelInstanceClass" : "ThreeDeeStudioModelInstanceClass";
+  }
   bool IsVisible() override { return p_visible; }
   bool IsScriptable() override { return p_scriptable; }
   void SetRollAngle(double angle) override;
@@ -284,6 +288,7 @@ class TZqHostMovingObject : public TZqHostModelInstance,
   using TZqHostModelInstance::TZqHostModelInstance;
 
   bool IsMovable() override { return true; }
+  std::string GetHostClassName() override { return "MovingObjectInstanceClass"; }
   std::string GetPicture() override {
     IZqModelResource* resource = GetResource();
     return resource ? resource->GetPicture() : std::string();
@@ -343,6 +348,7 @@ class TZqHostCharacter final : public TZqHostMovingObject,
                                public virtual IZqLoggedCharacter {
  public:
   TZqHostCharacter(TZqHostWorld& world, const TGUID& guid, int id, IZqQuakeIII* md3, IZqFBXScene* fbx);
+  std::string GetHostClassName() override { return "CharacterInstanceClass"; }
 
   IZqQuakeIII* GetQuakeIII() override { return p_md3; }
   IZqFBXScene* GetFBXScene() override { return p_fbx; }

@@ -1,6 +1,7 @@
 #include "Vcl/Forms.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Vcl/Dialogs.h"
 #include "Vcl/Menus.h"
@@ -291,6 +292,13 @@ void TScreen::Deactivate(TCustomForm* form) {
 // ---------------------------------------------------------------- TApplication
 
 TApplication::TApplication() : TComponent(nullptr) {}
+
+std::string TApplication::GetExeName() const {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) throw EZqError("The executable's path is unknown: " + error.message());
+  return exe.string();
+}
 
 void TApplication::SetMainForm(TCustomForm* form) { SetReference(p_mainForm, form); }
 

@@ -180,6 +180,8 @@ class ZQ_API TApplication : public TComponent {
 
   const std::string& GetTitle() const { return p_title; }
   void SetTitle(const std::string& title) { p_title = title; }
+  // The full path of the running executable.
+  std::string GetExeName() const;
   TCustomForm* GetMainForm() const { return p_mainForm; }
   void SetMainForm(TCustomForm* form);
   // A form the application owns and frees.

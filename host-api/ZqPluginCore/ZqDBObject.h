@@ -23,4 +23,7 @@ struct ZQ_API IZqDBObject : virtual IZqObject, virtual IZqPersistentObject {
   virtual TGUID GetGUID() = 0;
   // Keywords are case-blind.
   virtual bool HasKeyword(const std::string& keyword) = 0;
+  // The class name of the host object behind GetSelf, as renderers tell
+  // kinds of objects apart (case counts); "" when the host has none to give.
+  virtual std::string GetHostClassName() { return ""; }
 };

@@ -210,6 +210,9 @@ struct ZQ_API IZqIntersection : virtual IZqDBObject {
   virtual IZqIntersectionPath* FindPath(IZqLane* from, IZqLane* to) = 0;
 };
 
+// The parts a road is drawn in.
+enum TRoadPart : int8_t { rpUndefined = -1, rpRoad, rpTunnel, rpBridge, rpCuttingBanking, rpGuardrail };
+
 // Kinds of ground, and sets of them as bits (1 << kind).
 namespace ZqGround {
 constexpr int Terrain = 1;

@@ -473,4 +473,26 @@ TEST_F(HostCharacters, ACharacterWhoseModelLeftShowsNoneAndStillReopens) {
   EXPECT_EQ(world->Characters()[0]->GetQuakeIII(), nullptr);
 }
 
+// ------------------------------------------------------------ host class names
+
+using HostObjectKinds = HostObjects;
+
+// Renderers tell the world's objects apart by their host class names.
+TEST_F(HostObjectKinds, EachObjectNamesItsHostClass) {
+  TZqHostThreeDeeModel* box = world->AddModel("Box", ZqModelKind::Scenery);
+  TZqHostThreeDeeModel* sedan = world->AddModel("Sedan", ZqModelKind::Car);
+  TZqHostRoad* road = world->AddRoad("Main", {0, 0, 0}, 0, {{50, 0}}, 1, 3.5);
+  const std::pair<IZqDBObject*, const char*> cases[] = {
+      {road, "RoadClass"},
+      {world->AddIntersection("Cross", {0, 0, 60}, 8), "IntersectionClass"},
+      {world->AddModelInstance(box, {1, 0, 1}), "ThreeDeeStudioModelInstanceClass"},
+      {world->AddModelInstance(box, {2, 0, 1}, true), "RoadModelInstanceClass"},
+      {world->CreateMovingObject(box, true), "MovingObjectInstanceClass"},
+      {world->CreateCharacterWithoutModel(), "CharacterInstanceClass"},
+      {world->CreateCar(sedan, {3, 0, 3}, 0), "CarInstanceClass"},
+      {box, ""},
+  };
+  for (const auto& [object, name] : cases) EXPECT_EQ(object->GetHostClassName(), name) << name;
+}
+
 }  // namespace
