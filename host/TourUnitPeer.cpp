@@ -4,7 +4,6 @@
 // of host user variables.
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "TerravoxHost.h"
 #include "Tour.h"
 #include "TourParsing.h"
+#include "ZqPluginBase/ZqLittleEndian.h"
 
 namespace {
 
@@ -25,19 +25,6 @@ constexpr size_t UNIT_MSG_ID_AT = 0, UNIT_COUNT_AT = 12, UNIT_DATA_LEN_AT = 16, 
                  UNIT_BRAKE_AT = 48;
 constexpr uint16_t UNIT_MSG_ID = 0x8001;
 constexpr uint32_t UNIT_DATA_LEN = 88;
-
-template <class T>
-void PutLE(TIdBytes& aBytes, size_t aAt, T aValue) {
-  uint8_t raw[sizeof(T)];
-  std::memcpy(raw, &aValue, sizeof(T));
-  for (size_t i = 0; i < sizeof(T); ++i) aBytes[aAt + i] = raw[i];  // the host is little-endian
-}
-
-uint32_t GetLE32(const TIdBytes& aBytes, size_t aAt) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(aBytes[aAt + i]) << (8 * i);
-  return v;
-}
 
 class TUnitPeer {
  public:
@@ -101,16 +88,16 @@ class TUnitPeer {
   void Answer(const TIdBytes& aData) {
     if (aData.size() != HOST_DATAGRAM_SIZE) return;
     TIdBytes reply(UNIT_DATAGRAM_SIZE, 0);
-    uint32_t count = GetLE32(aData, HOST_COUNT_AT);
+    const uint32_t count = ZqGetLE<uint32_t>(&aData[HOST_COUNT_AT]);
     {
       std::lock_guard lock(p_mutex);
       ++p_datagrams;
       if (p_counts.size() < static_cast<size_t>(KEPT_COUNTS)) p_counts.push_back(count);
-      PutLE(reply, UNIT_MSG_ID_AT, UNIT_MSG_ID);
-      PutLE(reply, UNIT_COUNT_AT, count);
-      PutLE(reply, UNIT_DATA_LEN_AT, UNIT_DATA_LEN);
-      PutLE(reply, UNIT_STEERING_AT, p_angle);
-      PutLE(reply, UNIT_BRAKE_AT, p_stroke);
+      ZqPutLE(&reply[UNIT_MSG_ID_AT], UNIT_MSG_ID);
+      ZqPutLE(&reply[UNIT_COUNT_AT], count);
+      ZqPutLE(&reply[UNIT_DATA_LEN_AT], UNIT_DATA_LEN);
+      ZqPutLE(&reply[UNIT_STEERING_AT], p_angle);
+      ZqPutLE(&reply[UNIT_BRAKE_AT], p_stroke);
     }
     p_arrived.notify_all();
     try {
