@@ -160,6 +160,8 @@ class DRStreamManagerClass {
   DRStreamBlockProxyClass* CurrentBlock() const { return p_CurrentBlock; }
   // What went wrong or was lost in the last save or load, for the user.
   const std::string& LastMessage() const { return p_LastMessage; }
+  // Full blocks queued for the writer that it has not written yet.
+  int32_t WriterBacklog() const;
   // Recorded seconds the writer could not write since recording started.
   double LostSeconds() const { return p_LostSeconds; }
 
