@@ -102,6 +102,8 @@ void DriveRecorderClass::BeforeDestruction() {
     if (IZqLogServer* log = p_Services->GetLogServer()) log->StopLogging(p_onLogMethods);
     UnRegisterOnLog();
   }
+  // The host must not call a recorder that is gone.
+  UnRegisterEventHandler();
   p_InstanceCollection.Clear();
   p_SoundCollection.Clear();
   DeleteDummyThreeDeeModelAndTextObject();

@@ -322,3 +322,63 @@ TEST_F(DriveRecorder, AnUnreadableFrameStopsTheReplayOnceWithAMessage) {
   EXPECT_EQ(R().GetState(), _stStop);
   EXPECT_EQ(Host().Reports().size(), before + 2);
 }
+
+namespace {
+struct Provider : IZqRewindorBlobObject {
+  int32_t QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+  void GetFrameData(int32_t& aID, int32_t& aSize, const void*& aData) override {
+    aID = 7;
+    bytes = {static_cast<uint8_t>(frames++), 2, 3};
+    aSize = 3;
+    aData = bytes.data();
+  }
+  void SetFrameData(int32_t aID, int32_t aSize, const void* aData) override {
+    const auto* b = static_cast<const uint8_t*>(aData);
+    back.push_back({aID, aSize, aSize > 0 ? b[0] : -1});
+  }
+  struct Back {
+    int32_t id, size, first;
+  };
+  std::vector<uint8_t> bytes;
+  int frames = 0;
+  std::vector<Back> back;
+};
+}  // namespace
+
+TEST_F(DriveRecorder, SoundsAndPluginDataComeBackWithTheirFrames) {
+  Provider provider;
+  R().RegisterBlobObject(&provider, 7);
+  IZqSoundBuilder* builder = Host().Sounds().CreateSoundBuilder();
+  IZqSound* engine = nullptr;
+  ASSERT_TRUE(builder->Create(engine, {"engine.wav"}));
+  engine->Play();
+  R().Rec();
+  Steps(5, 0.1);
+  R().Stop();
+  EXPECT_EQ(provider.frames, 5);
+  engine->Stop();
+
+  R().Replay();
+  Step(0.15);
+  Step(0.12);
+  ASSERT_GE(provider.back.size(), 2u);
+  // The frames at 0.1 and at 0.2 (for 0.15 and 0.27), as they were handed over.
+  EXPECT_EQ(provider.back[0].id, 7);
+  EXPECT_EQ(provider.back[0].size, 3);
+  EXPECT_EQ(provider.back[0].first, 1);
+  EXPECT_EQ(provider.back[1].first, 2);
+  // The replayed sound plays, pauses with the replay and plays again.
+  ASSERT_EQ(R().Sounds().GetNumberOfSounds(), 1);
+  IZqSound* replayed = ZqMust(R().Sounds().GetSound(1)->Sound());
+  EXPECT_NE(replayed, engine);
+  EXPECT_TRUE(replayed->IsPlaying());
+  R().Pause();
+  EXPECT_FALSE(replayed->IsPlaying());
+  R().Replay();
+  EXPECT_TRUE(replayed->IsPlaying());
+  R().Stop();
+  EXPECT_EQ(R().Sounds().GetNumberOfSounds(), 0);
+  R().UnRegisterBlobObject(7);
+}
