@@ -585,6 +585,8 @@ void DriveRecorderClass::OnTransientMove(double /*aStep*/) {
 void DriveRecorderClass::ProjectDestroy() {
   Stop();
   EmptyRecordedData();
+  // The scenario goes with its project.
+  p_CurrentScenario = nullptr;
 }
 
 void DriveRecorderClass::OnAfterPaint() {

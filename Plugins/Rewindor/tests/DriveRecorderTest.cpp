@@ -100,9 +100,11 @@ TEST_F(DriveRecorder, CommandsAndEventsMakeEveryTransitionAndRefusedOnesAreSilen
   EXPECT_EQ(R().GetState(), _stStop);
   EXPECT_EQ(dialogs.Asked, std::vector<std::string>{"The rewindor is recording, this function will stop the recording."});
   R().Replay();
+  World().StartScenario(scenario);
   Host().CloseProject();  // 79
   EXPECT_EQ(R().GetState(), _stStop);
   EXPECT_FALSE(R().GetCanReplay());
+  EXPECT_EQ(R().GetCurrentScenario(), nullptr);
   EXPECT_EQ(Host().LockDepth(), 0);
 }
 
