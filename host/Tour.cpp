@@ -226,7 +226,8 @@ void TZqTour::Expect(TArgs& a, std::ostream&) {
   // A message box up while tour lines run, then answered: TEXT do LINE; LINE ... = RESULT.
   // " do " counts where a command follows it, so a text may hold the word.
   std::string lines;
-  for (size_t at = rest.find(" do "); kind == "message" && eq != std::string::npos && at < eq; at = rest.find(" do ", at + 1)) {
+  const size_t linesEnd = kind == "message" ? eq : std::string::npos;
+  for (size_t at = rest.find(" do "); linesEnd != std::string::npos && at < linesEnd; at = rest.find(" do ", at + 1)) {
     std::istringstream after(rest.substr(at + 4));
     std::string word;
     after >> word;
