@@ -101,7 +101,8 @@ TEST_F(HelmdeckHost, HelmdeckPluginHandlersAreAddedInOrderAndAllRemoved) {
 
 TEST_F(HelmdeckHost, HelmdeckPluginLoadingTwiceKeepsOneObject) {
   TZqHelmdeck* first = &Load();
-  EXPECT_EQ(theHelmdeck, static_cast<IZqHelmdeck*>(first));
+  IZqHelmdeck& published = *first;
+  EXPECT_EQ(theHelmdeck, &published);
   EXPECT_EQ(&Load(), first);
   EXPECT_EQ(host.GetObjectsSupporting(IZqHelmdeck::IID).size(), 1u);
   EXPECT_EQ(host.added.size(), 14u);
@@ -463,7 +464,8 @@ TEST_F(HelmdeckHost, HelmdeckDrivingOtherDynamicsGetNoHookAndNoMotion) {
   host.Scene().SetDrivenCar(nullptr);
   car->GetModel()->SetPluginData(HELMDECK_DATA_ID, "UseWhichDynamics", "");
   host.Scene().SetDrivenCar(car);
-  EXPECT_EQ(ZqMust(helmdeck.GetTerravoxPhysicsModel())->GetInstance(), static_cast<IZqCarInstance*>(car));
+  IZqCarInstance& hooked = *car;
+  EXPECT_EQ(ZqMust(helmdeck.GetTerravoxPhysicsModel())->GetInstance(), &hooked);
   EXPECT_TRUE(helmdeck.GetMotionControl()->GetCanRun());
   host.Scene().SetDrivenCar(nullptr);
   EXPECT_EQ(helmdeck.GetTerravoxPhysicsModel()->GetInstance(), nullptr);
