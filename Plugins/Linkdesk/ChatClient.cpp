@@ -151,15 +151,10 @@ void TChatClient::Connect(const std::string& host, uint16_t port, const std::str
 
 bool TChatClient::OfferFile(const std::string& path) {
   if (!p_outbox || !p_fileReader) return false;
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error || size > FILE_OFFER_MAX_SIZE) return false;
-  const auto written = std::filesystem::last_write_time(path, error);
-  if (error) return false;
-  const auto modified = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-      std::chrono::file_clock::to_sys(written));
+  const std::optional<std::string> line = OfferLineFor(p_nickname, path);
+  if (!line) return false;
   p_ownOffers.insert(path);
-  return Send(SendFileLine(p_nickname, path, modified, size));
+  return Send(*line);
 }
 
 void TChatClient::RequestNextFile() {
@@ -193,18 +188,11 @@ void TChatClient::RequestNextFile() {
 void TChatClient::SendOwnFile(const std::string& path) {
   // Only a file this station offered goes out.
   if (!p_ownOffers.count(path) || !p_fileReader) return;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
   TIdIOHandler* io = p_fileTcp.GetIOHandler();
-  std::vector<char> block(64 * 1024);
   try {
-    while (in) {
-      in.read(block.data(), static_cast<std::streamsize>(block.size()));
-      const auto n = static_cast<size_t>(in.gcount());
-      if (n > 0) io->Write(TIdBytes(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n)));
-    }
+    if (!SendFileBytes(path, [io](const char* data, size_t size) { io->Write(TIdBytes(data, data + size)); })) return;
   } catch (const std::exception&) {
-    return;
+    return;  // the file connection broke
   }
   p_view.ClientFileText(GetShortFileName(path) + LinkdeskText(206));
 }

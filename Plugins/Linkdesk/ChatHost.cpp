@@ -276,18 +276,13 @@ uint16_t TChatHost::FilePort() {
 }
 
 bool TChatHost::OfferFile(const std::string& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error || size > FILE_OFFER_MAX_SIZE) return false;
-  const auto written = std::filesystem::last_write_time(path, error);
-  if (error) return false;
-  const auto modified = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-      std::chrono::file_clock::to_sys(written));
+  const std::optional<std::string> line = OfferLineFor(p_myName, path);
+  if (!line) return false;
   {
     std::lock_guard<std::mutex> lock(p_pendingLock);
     p_ownOffers.insert(path);
   }
-  Broadcast(SendFileLine(p_myName, path, modified, size), true);
+  Broadcast(*line, true);
   return true;
 }
 
@@ -452,25 +447,29 @@ void TChatHost::ServeRequest(const TClient& requester, const std::string& path) 
 }
 
 bool TChatHost::SendFileTo(int member, const std::filesystem::path& file, const std::string& shortName) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  {
-    std::lock_guard<std::mutex> lock(p_clientsLock);
-    auto it = std::find_if(p_clients.begin(), p_clients.end(),
-                           [&](const auto& c) { return c->Id == member && c->File; });
+  if (!std::filesystem::is_regular_file(file)) return false;
+  // A member's file connection may still be on its way when its first
+  // request comes.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    std::unique_lock<std::mutex> lock(p_clientsLock);
+    auto it = std::find_if(p_clients.begin(), p_clients.end(), [&](const auto& c) { return c->Id == member; });
     if (it == p_clients.end()) return false;
+    if (!(*it)->File) {
+      lock.unlock();
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
     TIdIOHandler* io = (*it)->File->GetConnection();
-    std::vector<char> block(64 * 1024);
     try {
-      while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const auto n = static_cast<size_t>(in.gcount());
-        if (n > 0) io->Write(TIdBytes(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n)));
-      }
+      if (!SendFileBytes(file, [io](const char* data, size_t size) { io->Write(TIdBytes(data, data + size)); }))
+        return false;
     } catch (const std::exception&) {
       // The member's file connection broke: it ends, and so does the file.
       return false;
     }
+    break;
   }
   ShowFileText(shortName + "を送信しました。");
   return true;
