@@ -161,8 +161,8 @@ TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
   AddUnitPeerCommands();
   AddRigCommands();
   // Commands kept in files of their own join the table here.
-  Add("chatpeer", "chatpeer connect PORT NAME | send LINE | read [COUNT] | close",
-      [](TArgs& a, std::ostream& out) { TourChatPeerCommand(a.Rest(), out); });
+  Add("chatpeer", "chatpeer connect PORT NAME [FILEPORT] | send LINE | read [COUNT] | offer FILE [NAME] | close",
+      [this](TArgs& a, std::ostream& out) { TourChatPeerCommand(a.Rest(), out, p_outFolder); });
   Add("form", "form NAME [STEP]", [this](TArgs& a, std::ostream& out) { TourFormCommand(a, out, p_outFolder); });
   AddSteps("form", TourFormStepUsages());
   ZqAddViewInputCommands(*this, p_host);

@@ -192,6 +192,12 @@ void TCustomForm::CheckModalResult() {
   if (action == caFree) Release();
 }
 
+bool TCustomForm::DropFiles(const std::vector<std::string>& files) {
+  if (!p_acceptsFiles) return false;
+  if (OnDropFiles) OnDropFiles(files);
+  return true;
+}
+
 void TCustomForm::UpdateActions() {
   std::vector<TActionList*> lists;
   VisitDescendants([&](TComponent* c) {

@@ -78,6 +78,15 @@ class ZQ_API TCustomForm : public TWinControl {
   // Runs the updates of the action lists of the form and of its frames.
   void UpdateActions();
 
+  // Files dragged from the shell: a form takes them only while it accepts
+  // them (the shell's DragAcceptFiles).
+  void DragAcceptFiles(bool accept) { p_acceptsFiles = accept; }
+  bool AcceptsFiles() const { return p_acceptsFiles; }
+  // The shell drops files on the form: OnDropFiles gets them, in the order
+  // dropped; false when the form does not accept files.
+  bool DropFiles(const std::vector<std::string>& files);
+  std::function<void(const std::vector<std::string>& files)> OnDropFiles;
+
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
   TNotifyEvent OnShow;
@@ -118,6 +127,7 @@ class ZQ_API TCustomForm : public TWinControl {
   TWindowState p_windowState = wsNormal;
   TFormStyle p_formStyle = fsNormal;
   TMainMenu* p_menu = nullptr;
+  bool p_acceptsFiles = false;
 
   void PlaceOnShow();
   void EndModal();
