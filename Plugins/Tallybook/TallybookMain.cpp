@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "LogExportFrame.h"
+#include "LogExportSettings.h"
 #include "TallybookResourceForm.h"
 #include "TallybookTexts.h"
 #include "Vcl/ComCtrls.h"
@@ -545,8 +546,15 @@ void TTallybook::SendRowToHosts(IZqObject* object, const TLogInstanceIdInformati
 }
 
 void TTallybook::LogOptionsClick() {
+  Owned<TFormLogExportSettings> dialog = Create<TFormLogExportSettings>(nullptr);
   UpdateAllContents();
   UpdateExportContents();
+  if (dialog->ShowModal() != mrOk) return;
+  try {
+    TheLogExportOptions.ExportToIniFile();
+  } catch (const std::exception& e) {
+    if (LogExportShowMessage) LogExportShowMessage(e.what());
+  }
 }
 
 void TTallybook::EditUserProfile() {
