@@ -41,7 +41,8 @@ class LogEventTab : public TallybookRun {
     return instance;
   }
   TFrameLogExport& Open(IZqEvent* event = nullptr) {
-    RaiseEvent<ZqEvent::EventEditorShow>(&host, event ? event : static_cast<IZqEvent*>(logEvent), actions.get());
+    IZqEvent& own = *ZqMust(logEvent);
+    RaiseEvent<ZqEvent::EventEditorShow>(&host, event ? event : &own, actions.get());
     TFrameLogExport* frame = ZqMust(tallybook->FrameLogExport(), "the Log page's frame");
     actions->SetActivePage(ZqMust(dynamic_cast<TTabSheet*>(frame->GetParent()), "the Log page"));
     return *frame;
@@ -266,12 +267,16 @@ TEST_F(LogEventTab, AMergedResourceReachesTheListedInstances) {
   TZqHostModelInstance* plain = host.World()->AddModelInstance(model, {0, 0, 0});
   plain->SetScriptable(false);
   TZqHostThreeDeeModel* merged = host.World()->AddModel("Merged");
+  IZqDBObject& mergedObject = *merged;
+  IZqDBObject& modelObject = *model;
+  IZqModelResource& mergedResource = *merged;
+  IZqModelResource& modelResource = *model;
   Open();
-  RaiseEvent<ZqEvent::ResourcesMerged>(&host, static_cast<IZqDBObject*>(merged), static_cast<IZqDBObject*>(model));
-  EXPECT_EQ(marker->GetModelResource(), model);  // not the replaced one
-  RaiseEvent<ZqEvent::ResourcesMerged>(&host, static_cast<IZqDBObject*>(model), static_cast<IZqDBObject*>(merged));
-  EXPECT_EQ(marker->GetModelResource(), static_cast<IZqModelResource*>(merged));
-  EXPECT_EQ(plain->GetModelResource(), static_cast<IZqModelResource*>(model));  // not in the page's list
+  RaiseEvent<ZqEvent::ResourcesMerged>(&host, &mergedObject, &modelObject);
+  EXPECT_EQ(marker->GetModelResource(), &modelResource);  // not the replaced one
+  RaiseEvent<ZqEvent::ResourcesMerged>(&host, &modelObject, &mergedObject);
+  EXPECT_EQ(marker->GetModelResource(), &mergedResource);
+  EXPECT_EQ(plain->GetModelResource(), &modelResource);  // not in the page's list
 }
 
 TEST_F(LogEventTab, TheHostsEditorCarriesThePage) {
