@@ -278,8 +278,10 @@ void TFrameLogExport::modelsGridGetText(PVirtualNode node, TColumnIndex column, 
       }
       break;
     case 3: {
-      int count = ChosenEvent(line)->GetMovingObjectCount();
-      line.argument2 = std::clamp(line.argument2, 1, count);
+      // Editable: the chosen event has at least one moving object.
+      IZqEvent* event = ChosenEvent(line);
+      int count = event ? event->GetMovingObjectCount() : 1;
+      line.argument2 = std::clamp(line.argument2, 1, std::max(count, 1));
       cellText = std::to_string(line.argument2);
       break;
     }
