@@ -96,10 +96,12 @@ TEST_F(GlintworkEditor, TheTreesRowsAndTheIniDialogsPlace) {
     EXPECT_EQ(editor.LabelGlobalParam[15]->GetCaption(), "Global parameter 15:");
     EXPECT_EQ(editor.GetCaption(), "Custom shader sample rendering properties");
     const std::string folder = (std::filesystem::path(host->GetDataRootFolder()) / "Plugins").string() + "/";
-    for (TOpenDialog* dialog : {editor.FileOpenDialog1, static_cast<TOpenDialog*>(editor.FileSaveDialog1)}) {
-      EXPECT_EQ(dialog->GetInitialDir(), folder);
-      EXPECT_EQ(dialog->GetFileName(), "CustomShaderSampleProperties.ini");
-    }
+    auto proposes = [&](const TOpenDialog& dialog) {
+      EXPECT_EQ(dialog.GetInitialDir(), folder);
+      EXPECT_EQ(dialog.GetFileName(), "CustomShaderSampleProperties.ini");
+    };
+    proposes(*editor.FileOpenDialog1);
+    proposes(*editor.FileSaveDialog1);
     // Only the value column takes an editor.
     PVirtualNode river = ZqMust(Row(editor.VSTInstanceType, "River"));
     EXPECT_FALSE(editor.VSTInstanceType->EditNode(river, 0));

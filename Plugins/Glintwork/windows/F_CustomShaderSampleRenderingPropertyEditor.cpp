@@ -148,10 +148,12 @@ void TFormCustomShaderSampleRenderingPropertyEditor::AfterConstruction() {
   TabSheetRoadParts->SetTabVisible(true);
   const std::string data = p_host ? p_host->DataRootFolder() : std::string();
   const std::string folder = (std::filesystem::path(data) / "Plugins").string() + "/";
-  for (TOpenDialog* dialog : {FileOpenDialog1, static_cast<TOpenDialog*>(FileSaveDialog1)}) {
-    dialog->SetInitialDir(folder);
-    dialog->SetFileName(INI_FILE_NAME);
-  }
+  auto propose = [&](TOpenDialog& aDialog) {
+    aDialog.SetInitialDir(folder);
+    aDialog.SetFileName(INI_FILE_NAME);
+  };
+  propose(*FileOpenDialog1);
+  propose(*FileSaveDialog1);
   SetCaption(GlintworkText(100));
   GroupGlobalParameters->SetCaption(GlintworkText(101));
   for (size_t i = 0; i < LabelGlobalParam.size(); ++i)
