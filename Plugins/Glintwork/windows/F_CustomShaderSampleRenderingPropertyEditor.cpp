@@ -19,10 +19,10 @@ void SpinLikeHost(TZqFloatSpinEdit* aEdit) {
   aEdit->SetEnforceRange(true);
 }
 
-std::string WithIndex(std::string aFormat, int aIndex) {
+std::string WithIndex(const std::string& aFormat, int aIndex) {
   const size_t at = aFormat.find("%d");
-  if (at != std::string::npos) aFormat.replace(at, 2, std::to_string(aIndex));
-  return aFormat;
+  if (at == std::string::npos) return aFormat;
+  return aFormat.substr(0, at) + std::to_string(aIndex) + aFormat.substr(at + 2);
 }
 
 }  // namespace
