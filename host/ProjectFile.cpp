@@ -374,6 +374,9 @@ void TZqHostProject::Write(std::ostream& out) {
   for (TZqHostFluxLine* l : world.Lines()) WriteData(out, "line:" + l->GetGUID().ToString(), l->PluginData());
   for (const auto& [name, bytes] : p_streams)
     TRecord(out, "stream") << name << Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  for (const auto& [view, record] : p_renderers)
+    TRecord(out, "renderer") << view << record.id
+                             << Hex(reinterpret_cast<const uint8_t*>(record.stream.data()), record.stream.size());
 }
 
 namespace {
@@ -586,6 +589,7 @@ class TZqHostProject::TReader {
   void Heights(TFields& f);
   void Coordinates(TFields& f);
   void Stream(TFields& f);
+  void Renderer(TFields& f);
 
   // The GUID of an object the record makes; a file naming two objects by
   // one GUID is refused at the second.
@@ -655,6 +659,7 @@ const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] =
     {"heights", &TReader::Heights, true},
     {"coordinates", &TReader::Coordinates, true},
     {"stream", &TReader::Stream, true},
+    {"renderer", &TReader::Renderer, true},
 };
 
 void TZqHostProject::TReader::Record(std::string& line, const TFail& fail) {
@@ -1180,6 +1185,16 @@ void TZqHostProject::TReader::Stream(TFields& f) {
   const std::string name = f.Text();
   p_project.p_streams[name] = f.HexBytes();
   f.Done();
+}
+
+void TZqHostProject::TReader::Renderer(TFields& f) {
+  const std::string view = f.Text();
+  TRendererRecord record;
+  record.id = f.Text();
+  record.stream = f.HexBytes();
+  f.Done();
+  if (record.id.empty()) throw f.Fail("a renderer record without its id");
+  p_project.p_renderers[view] = std::move(record);
 }
 
 void TZqHostProject::Read(std::istream& in, int version, const std::string& fileName, int& lineNo) {

@@ -43,6 +43,11 @@ struct IZqTextInstance;
 struct IZqTexture;
 class TBitmap;
 class TJPEGImage;
+class TComponent;
+class TFrameRendererSetting;
+struct RendererClassRef;
+struct IZqRenderingPropertyRegistry;
+struct IZqDisplayListManager;
 
 // One georeferenced street-map tile of the project: its rectangle in the
 // project's plane-rectangular coordinates and its image.
@@ -315,6 +320,17 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   // The 3D view's visual options and the camera's navigation mode.
   virtual IZqVisualOptionsRoot* GetVisualOptions() = 0;
   virtual IZqNavigationOptions* GetNavigationOptions() = 0;
+
+  // ---- renderers (ZqPluginCore/ZqRenderers.h)
+  // The per-view functions that give drawn objects their rendering properties.
+  virtual IZqRenderingPropertyRegistry* GetRenderingPropertyRegistry() = 0;
+  // A renderer the user may choose for a 3D view, with its settings frame;
+  // registering an id again replaces it. Unregistering one puts the views
+  // that use it back on the host's own drawing.
+  virtual void RegisterRenderer(const std::string& id, const std::string& caption, const RendererClassRef& renderer,
+                                TFrameRendererSetting* (*frame)(TComponent* owner)) = 0;
+  virtual void UnregisterRenderer(const std::string& id) = 0;
+  virtual IZqDisplayListManager* GetDisplayListManager() = 0;
 };
 
 constexpr int ZQ_REPORT_INFORMATION = 0;
