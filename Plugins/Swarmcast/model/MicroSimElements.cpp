@@ -742,11 +742,14 @@ bool FixedElementClass::UpdatePositionForDrawing(double aValTime, const TDoubleR
                                                  bool aPlaying) {
   const bool released = ElementClass::UpdatePositionForDrawing(aValTime, aZone, aOnGround, aPlaying);
   const bool valid = p_Current3DState.p_Valid;
-  if (p_Model && (!valid || !aPlaying) && p_Model->GetPluginData(26, "ControlledByPlugin") == "True") {
-    p_Model->SetSignalLamps(0, 0);
-    p_Model->SetPluginData(26, "ControlledByPlugin", "False");
-  }
+  if (!valid || !aPlaying) ReleaseSignal();
   return released;
+}
+
+void ElementClass::ReleaseSignal() {
+  if (!p_Model || p_Model->GetPluginData(26, "ControlledByPlugin") != "True") return;
+  p_Model->SetSignalLamps(0, 0);
+  p_Model->SetPluginData(26, "ControlledByPlugin", "False");
 }
 
 // ---------------------------------------------------------------- moving elements
@@ -895,4 +898,19 @@ TBitmap* ImageElementClass::GetImage() {
     p_image.reset();
   }
   return p_image.get();
+}
+
+void ImageElementClass::Draw(IZqPlanCanvas& aPaintBox, double, bool aShowName) {
+  if (!p_Current2DState.p_Valid) return;
+  TZqCanvas& canvas = *aPaintBox.GetCanvas();
+  if (TBitmap* image = GetImage(); image && !image->Empty()) {
+    if (!aShowName) return;
+    const TPoint origin = aPaintBox.WorldToCanvas(0, 0);
+    canvas.TextOut(origin.X, origin.Y, p_Name);
+    return;
+  }
+  std::string path;
+  std::string text = SwarmcastText(ImageFileExists(path) ? TEXT_CANNOT_LOAD_IMAGE : TEXT_CANNOT_FIND_IMAGE);
+  if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, p_imageLocation);
+  canvas.TextOut(0, 0, text);
 }

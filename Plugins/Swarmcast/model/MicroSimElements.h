@@ -156,6 +156,8 @@ class ElementClass : public TXMLObject, public IZqMicroSimElement {
   int PickNewInstance();
   // Switches the bound model's signal lamps or car lights to the 3D state.
   void Move(double aTimeInSeconds);
+  // A signal the element switched goes back to the host, dark.
+  void ReleaseSignal();
   // Hides or shows the element and its bound instance.
   void Hide(bool aValue);
   // Queues the 3D state's materials for the bound instance.
@@ -259,6 +261,9 @@ class ImageElementClass : public ElementClass {
   bool ImageFileExists(std::string& aPath) const;
   int Associate(IZqModelInstance*) override { return 0; }
   int Separate() override { return 0; }
+  // The plan view shows no dot: the name at the world origin, or what is
+  // wrong with the picture at the canvas' top left.
+  void Draw(IZqPlanCanvas& aPaintBox, double pScale, bool aShowName) override;
 
   void ImportAttributes(const TAttributesImpl& aAttributes) override;
   void ExportAttributes(TAttributesImpl& aAttributes) override;

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "SwarmcastTestSupport.h"
+#include "ZqPluginControls/ZqPaintBox.h"
 #include "model/MicroSimPaths.h"
 #include "model/MicroSimSimulation.h"
 
@@ -278,4 +279,109 @@ TEST_F(ElementModelHost, AProjectSavedDuringPlayKeepsNoInstanceOfPlayback) {
     EXPECT_EQ(text.find(instance->GetGUID().ToString()), std::string::npos) << text;
   }
   EXPECT_NE(text.find(car->GetGUID().ToString()), std::string::npos);
+}
+
+// ---------------------------------------------------------------- a simulation's host models
+
+TEST_F(ElementModelHost, HidingAPlayingSimulationStopsItsHostModels) {
+  MovingElementClass& car = ElementOf(TestWorld().AddModel("stopped car"));
+  ASSERT_EQ(car.PickNewInstance(), 1);
+  IZqModelInstance* carModel = car.GetModel();
+  TZqHostModelInstance* signal = TestWorld().AddModelInstance(TestWorld().AddModel("stopped signal", ZqModelKind::Signal), {});
+  TZqHostModelInstance* post = TestWorld().AddModelInstance(TestWorld().AddModel("stopped post", ZqModelKind::Scenery), {});
+  NewElement<FixedElementClass>("", "FixedElementClass").Associate(signal);
+  NewElement<FixedElementClass>("", "FixedElementClass").Associate(post);
+  signal->SetPluginData(26, "ControlledByPlugin", "True");
+  signal->SetSignalLamps(0, 16);
+  simulation.IsPlaying = true;
+  simulation.SetVisible(true);  // as it was: nothing happens
+  EXPECT_TRUE(simulation.IsPlaying);
+  EXPECT_TRUE(carModel->GetVisible());
+
+  simulation.SetVisible(false);
+  EXPECT_FALSE(simulation.IsPlaying);
+  EXPECT_FALSE(carModel->GetVisible());
+  EXPECT_FALSE(post->GetVisible());
+  EXPECT_TRUE(signal->GetVisible());
+  EXPECT_EQ(signal->GetSignalState(0), 0);
+  EXPECT_EQ(signal->GetPluginData(26, "ControlledByPlugin"), "False");
+
+  // Stopping the signals alone, resetting and deleting the moving ones.
+  signal->SetPluginData(26, "ControlledByPlugin", "True");
+  simulation.StopControlSignals();
+  EXPECT_EQ(signal->GetPluginData(26, "ControlledByPlugin"), "False");
+  carModel->SetVisible(true);
+  simulation.SetInvisibleModels();
+  EXPECT_FALSE(carModel->GetVisible());
+  simulation.Reset();
+  EXPECT_EQ(car.p_Position3D, GLPointType{});
+  simulation.DeleteElements();
+  EXPECT_TRUE(carModel->IsDeleted());
+  EXPECT_FALSE(signal->IsDeleted());
+  EXPECT_FALSE(post->IsDeleted());
+}
+
+namespace {
+
+void ExpectPixel(const TZqPaintBox& aBox, int x, int y, TColor aColor) {
+  const auto& pixel = aBox.GetBitmap().ScanLine(y)[x];
+  EXPECT_EQ(ColorFromRGB(pixel.R, pixel.G, pixel.B), aColor) << x << "," << y;
+}
+
+}  // namespace
+
+TEST_F(ElementModelHost, ThePlanOutlineBoundsTheElementsShown) {
+  EXPECT_EQ(simulation.GetTransRect(), (TDoubleRect{-1, -1, -1, -1}));
+  for (GLPointType at : {GLPointType{10, 0, 20, 1}, GLPointType{30, 0, 60, 1}, GLPointType{90, 0, 90, 1}}) {
+    MovingElementClass& e = NewElement();
+    e.p_States.GetState(0)->SetPointPos(at);
+    e.p_States.GetState(1)->SetPointPos(at);
+    if (at.x == 90) e.p_States.GetState(1)->p_Time = 4;  // over before the time shown
+  }
+  simulation.Update2DPositions(5);
+  EXPECT_EQ(simulation.GetTransRect(), (TDoubleRect{20, 10, 60, 30}));
+
+  TZqPaintBox box{nullptr};
+  box.SetBounds(0, 0, 101, 101);
+  box.SetBackgroundColor(clBlack);
+  box.SetWorldRect({100, 0, 0, 100});  // a pixel per metre, north up
+  box.Clear();
+  simulation.GetBasicTransform()->p_center = {20, 0, 40, 1};
+  simulation.DrawTranslationRect(box, clRed, bsClear);
+  EXPECT_EQ(simulation.GetStoredTransRect(), (TDoubleRect{20, 10, 60, 30}));
+  ExpectPixel(box, 20, 80, clRed);  // the lower edge, y 20
+  ExpectPixel(box, 30, 50, clRed);  // the right edge, x 30
+  ExpectPixel(box, 15, 70, clBlack);
+  ExpectPixel(box, 25, 60, clMoneyGreen);  // the cross' arm at the centre (20, 40)
+  ExpectPixel(box, 20, 60, clGreen);
+  EXPECT_EQ(box.GetCanvas()->GetPen().Width, 1);
+  EXPECT_EQ(box.GetCanvas()->GetBrush().Style, bsSolid);
+}
+
+TEST_F(ElementModelHost, APictureElementTellsWhatIsWrongWithItsPicture) {
+  TZqTempFolder folder;
+  simulation.SetFileFullPath(WriteText(folder, "town.xml", ""));
+  WriteText(folder, "broken.png", "not a picture");
+  auto& picture = dynamic_cast<ImageElementClass&>(*simulation.GetElements()->NewElement("ImageElementClass"));
+  picture.p_Name = "Sign";
+  picture.p_States.AddState(0, "", "", {}, {}, true);
+  picture.p_States.AddState(10, "", "", {}, {}, true);
+  picture.Update2DPosition(5, {});
+  TZqPaintBox box{nullptr};
+  box.SetBounds(0, 0, 101, 101);
+  box.SetWorldRect({100, 0, 0, 100});
+  struct Case {
+    const char* location;
+    std::string text;
+  } cases[] = {{"missing.png", "Cannot find a image file : missing.png"},
+               {"broken.png", "Cannot load image file : broken.png"}};
+  for (const Case& c : cases) {
+    box.GetCanvas()->ClearTexts();
+    picture.p_imageLocation = c.location;
+    picture.Draw(box, 1, true);
+    const auto& texts = box.GetCanvas()->GetTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].Text, c.text);
+    EXPECT_EQ(texts[0].At, (TPoint{0, 0}));
+  }
 }
