@@ -137,28 +137,6 @@ void ElementClass::GenerateDirectionVectors() {
 
 // ---------------------------------------------------------------- state at a time
 
-namespace {
-
-GLPointType Lerp(const GLPointType& a, const GLPointType& b, double r) {
-  GLPointType p = a;
-  p.x = static_cast<float>(a.x + (b.x - a.x) * r);
-  p.y = static_cast<float>(a.y + (b.y - a.y) * r);
-  p.z = static_cast<float>(a.z + (b.z - a.z) * r);
-  return p;
-}
-
-}  // namespace
-
-GLPointType InterpolateAngles(GLPointType aD0, const GLPointType& aD1, double aRatio) {
-  constexpr double pi = std::numbers::pi;
-  for (float GLPointType::*c : {&GLPointType::x, &GLPointType::y, &GLPointType::z}) {
-    double d0 = aD0.*c, d1 = aD1.*c;
-    if (std::fabs(d0 - d1) > pi) d0 += (d1 > d0 ? 2 : -2) * pi;
-    aD0.*c = static_cast<float>(d0 + (d1 - d0) * aRatio);
-  }
-  return aD0;
-}
-
 double ElementClass::GetTimeForCurrentInterval(double aTi, bool aFor2DView, double& aIntervalTime) {
   if (aFor2DView) {
     aIntervalTime = FoldedTime(aTi);
@@ -237,8 +215,8 @@ bool ElementClass::UpdateCurrentState(double aTi, bool aFor2DView, bool aOnGroun
   const double t0 = from->p_Time, t1 = to->p_Time;
   const bool moves = activated && t1 > t0;
   const double r = moves ? (u - t0) / (t1 - t0) : 0;
-  auto position = [&] { return moves ? Lerp(p0, p1, r) : p0; };
-  auto direction = [&] { return moves ? InterpolateAngles(d0, d1, r) : d0; };
+  auto position = [&] { return moves ? FloatingStateClass::NewCoordinates(p0, p1, r) : p0; };
+  auto direction = [&] { return moves ? FloatingStateClass::NewAngle(d0, d1, r) : d0; };
   state.FillValues(t, from, from->p_Value, from->p_CharAnimation, position(), direction(), visible);
   double h0 = 0, h1 = 0;
   GetTransformedPosDir(p0, d0, h0, aOnGround);
@@ -382,7 +360,7 @@ GLPointType ElementClass::GetSpeed(double aTime) const {
   const GLPointType sA = rate(i - 1, j), sB = rate(i, j + 1);
   const double span = T(j) - T(i);
   const double f = span > 0 ? std::clamp((aTime - T(i)) / span, 0.0, 1.0) : 0;
-  return Lerp(sA, sB, f);
+  return FloatingStateClass::NewCoordinates(sA, sB, f);
 }
 
 namespace {

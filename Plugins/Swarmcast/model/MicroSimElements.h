@@ -18,9 +18,6 @@ class SimulationClass;
 class TBitmap;
 class IZqPlanCanvas;
 
-// D0 moved towards D1 by aRatio, each angle the short way across +-pi.
-GLPointType InterpolateAngles(GLPointType aD0, const GLPointType& aD1, double aRatio);
-
 // A host model with its share of a profile's picks.
 class ProportionedModelClass : public TObject {
  public:
