@@ -235,6 +235,9 @@ class TZqHostProject : public IZqProjectForRoad {
                          double yaw) override;
   void RemoveMovingObject(IZqMovingObjectInstance* instance) override { p_world->Remove(p_world->Find(instance)); }
   void DeleteModelInstance(IZqModelInstance* instance) override { p_world->Remove(p_world->Find(instance)); }
+  int ImportModelFromStream(TStream& stream, int aGroup) override;
+  int ImportThreeDeeStudioModel(const std::string& path, int aFlags) override;
+  IZqQuakeIII* ImportCharacterModel(const std::string& path) override;
   bool AddTrafficVehicle(IZqCarInstance*& vehicle, IZqModelResource* model, IZqLane* lane, double t, double speed,
                          bool visible) override;
   void ClearTraffic() override { p_world->ClearTraffic(); }

@@ -48,6 +48,7 @@ class TFrameRendererSetting;
 struct RendererClassRef;
 struct IZqRenderingPropertyRegistry;
 struct IZqDisplayListManager;
+class TStream;
 
 // One georeferenced street-map tile of the project: its rectangle in the
 // project's plane-rectangular coordinates and its image.
@@ -196,6 +197,16 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
                                  const TPoint3D& position, double yaw) = 0;
   virtual void RemoveMovingObject(IZqMovingObjectInstance* instance) = 0;
   virtual void DeleteModelInstance(IZqModelInstance* instance) = 0;
+
+  // ---- model files: a model read into the project's resources. Bytes that
+  // hold no model of the kind asked for add nothing.
+  // A 3D model from the stream's position: its index among the 3D models
+  // (from 1), 0 when none was read. aGroup -1 keeps the file's group.
+  virtual int ImportModelFromStream(TStream& stream, int aGroup) = 0;
+  // The same from a file; no flags are known (0).
+  virtual int ImportThreeDeeStudioModel(const std::string& path, int aFlags) = 0;
+  // An MD3 character model from a file; nullptr when none was read.
+  virtual IZqQuakeIII* ImportCharacterModel(const std::string& path) = 0;
 
   // ---- traffic: vehicles that follow their lane at their speed (m/s)
   virtual bool AddTrafficVehicle(IZqCarInstance*& vehicle, IZqModelResource* model, IZqLane* lane, double t,
