@@ -140,6 +140,8 @@ GLuint Atlas() {
   return atlasTexture;
 }
 
+GLuint whiteTexture = 0;
+
 double PixelScale() { return std::max(1.0, std::floor(theFont.Size / kCellH + 0.5)); }
 double Advance() { return kCellW * PixelScale() * theFont.WidthScale + theFont.LetterSpacing; }
 
@@ -253,4 +255,18 @@ bool ZqGLTextOut3D(double x, double y, double z, std::string_view text) {
   ZqGLTextOut(wx - viewport[0], viewport[3] - (wy - viewport[1]) - ZqGLTextHeight(), text);
   ZqGLEnd2DTextMode();
   return true;
+}
+
+unsigned ZqGLWhiteTexture() {
+  if (whiteTexture && glIsTexture(whiteTexture)) return whiteTexture;
+  const uint8_t white[4] = {255, 255, 255, 255};
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glGenTextures(1, &whiteTexture);
+  glBindTexture(GL_TEXTURE_2D, whiteTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  return whiteTexture;
 }

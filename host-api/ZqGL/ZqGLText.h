@@ -39,3 +39,8 @@ ZQ_API void ZqGLTextOut(double x, double y, std::string_view text);
 // position of a scene point; false when the point is behind the eye or
 // outside the depth range.
 ZQ_API bool ZqGLTextOut3D(double x, double y, double z, std::string_view text);
+
+// A 1 x 1 white texture of the current context, made on first use: bound
+// while texturing is on, shapes without texture coordinates keep their
+// colour.
+ZQ_API unsigned ZqGLWhiteTexture();

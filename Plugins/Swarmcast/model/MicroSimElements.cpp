@@ -11,7 +11,10 @@
 #include "model/MicroSimSimulation.h"
 #include "Vcl/Graphics.h"
 #include "model/MicroSimUtils.h"
+#include "ZqGL/ZqGLEntry.h"
+#include "ZqGL/ZqGLText.h"
 #include "ZqPluginControls/ZqDrawing.h"
+#include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginControls/ZqPlanCanvas.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqPluginCore/ZqRoads.h"
@@ -239,6 +242,71 @@ bool ElementClass::UpdateCurrentState(double aTi, bool aFor2DView, bool aOnGroun
   state.p_finalPosition = finalPosition;
   state.p_finalDirection = finalDirection;
   return true;
+}
+
+bool ElementClass::DrawAutoProp(TZqOpenGL& aOpenGL) {
+  if (!p_Current3DState.p_Valid || !(p_AutoDrawPropRadius > 0)) return false;
+  const double h = theApplicationServices ? theApplicationServices->GetHeightReference() : 0;
+  const GLPointClass& eye = aOpenGL.GetCamera()->EyePoint();
+  const double dx = p_Position3D.x - eye.X(), dy = p_Position3D.y - eye.Y(), dz = h - p_Position3D.z - eye.Z();
+  if (!(std::sqrt(dx * dx + dy * dy + dz * dz) <= p_AutoDrawPropRadius)) return false;
+  DrawPropsText(aOpenGL);
+  return true;
+}
+
+void ElementClass::DrawPropsText(TZqOpenGL& aOpenGL) {
+  ZqGLEnd2DTextMode();
+  // Only what is there to pop: the first labels find nothing of their own.
+  GLint depth = 0;
+  glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+  if (depth > 0) glPopAttrib();
+  glMatrixMode(GL_MODELVIEW);
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  if (depth > 1) glPopMatrix();
+  const PropertyList* properties = p_Current3DState.p_Valid ? p_Current3DState.GetPreviousStateProperties() : nullptr;
+  if (!properties || properties->empty()) return;
+
+  glDisable(GL_LIGHTING);
+  glLineWidth(2);
+  glColor4d(1, 1, 1, 0.85);
+  glPushMatrix();
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glBindTexture(GL_TEXTURE_2D, ZqGLWhiteTexture());
+  ZqGLBegin2DTextMode(aOpenGL.GetClientWidth(), aOpenGL.GetClientHeight());
+  ZqGLSetFont(ZqGLFontType{});  // the default face, 13 pixels, plain
+  glDisable(GL_COLOR_MATERIAL);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_DEPTH_TEST);
+
+  double nameWidth = 0;
+  for (const auto& property : *properties)
+    if (property) nameWidth = std::max(nameWidth, ZqGLTextWidth(property->p_Name));
+  constexpr double kLineHeight = 13 * 1.7;
+  for (size_t i = 0; i < properties->size(); ++i) {
+    const PropertyClass* property = (*properties)[i].get();
+    if (!property) continue;
+    const double y = static_cast<double>(i) * kLineHeight + 10;
+    const std::string value = " = " + property->p_Value;
+    const double right = 10 + nameWidth + ZqGLTextWidth(value), bottom = y + kLineHeight;
+    glColor4d(0.3, 0.3, 0.3, 0.5);
+    glBegin(GL_QUADS);
+    glVertex2d(10, y);
+    glVertex2d(right, y);
+    glVertex2d(right, bottom);
+    glVertex2d(10, bottom);
+    glEnd();
+    glColor4d(0.6, 0.6, 0.6, 0.7);
+    glBegin(GL_LINES);
+    glVertex2d(10, y);
+    glVertex2d(right, y);
+    glVertex2d(10, bottom);
+    glVertex2d(right, bottom);
+    glEnd();
+    glColor4d(1, 1, 1, 0.85);
+    ZqGLTextOut(10, y, property->p_Name);
+    ZqGLTextOut(10 + nameWidth, y, value);
+  }
 }
 
 double ElementClass::GetGroundHeight(const GLPointType& aPoint, const GLPointType& aPrevious) const {

@@ -17,6 +17,7 @@ class FrameClass;
 class SimulationClass;
 class TBitmap;
 class IZqPlanCanvas;
+class TZqOpenGL;
 
 // A host model with its share of a profile's picks.
 class ProportionedModelClass : public TObject {
@@ -138,6 +139,13 @@ class ElementClass : public TXMLObject, public IZqMicroSimElement {
   // Within 3 pixels of the state's plan position; never for a NaN point.
   bool IsSelected(IZqPlanCanvas& aPaintBox, const FloatingStateClass& aState,
                   const TDoublePoint& aClickedPoint) const;
+  // With the camera within p_AutoDrawPropRadius of the 3D position: the
+  // labels, and true.
+  bool DrawAutoProp(TZqOpenGL& aOpenGL);
+  // The previous state's properties as "name = value" labels at the view's
+  // top left. Takes back the text mode, attributes and matrix an earlier
+  // call left pushed, and leaves its own for the caller to pop.
+  void DrawPropsText(TZqOpenGL& aOpenGL);
   // Binds an instance (or none): -1 when a bound one was dropped, 1 when a
   // first one was bound, 0 otherwise. The wheel geometry comes from its
   // model, a moving car's also from the host's vehicle data.
