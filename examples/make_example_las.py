@@ -2,8 +2,8 @@
 """Writes the tour's small point cloud: a LAS 1.2 file of point format 2
 (colours), a 41 x 41 grid of points 0.5 m apart over a gentle hump, coloured
 by height from blue to red. The same file on every run. Beside it goes the
-tour's camera rig that names it (make_example_rig.py) and its mobile-mapping
-scan (make_example_mms.py).
+tour's camera rig that names it (make_example_rig.py), its mobile-mapping
+scan (make_example_mms.py) and its parking lot (make_example_bay.py).
 
 usage: make_example_las.py OUT.las
 """
@@ -12,6 +12,7 @@ import os
 import struct
 import sys
 
+import make_example_bay
 import make_example_mms
 import make_example_rig
 
@@ -56,6 +57,7 @@ def main(path):
         f.write(b"".join(records))
     make_example_rig.main(os.path.dirname(os.path.abspath(path)))
     make_example_mms.main(os.path.dirname(os.path.abspath(path)))
+    make_example_bay.main(os.path.dirname(os.path.abspath(path)))
 
 
 if __name__ == "__main__":

@@ -18,7 +18,8 @@ void CheckKept(bool kept, std::initializer_list<double> values, const char* what
 TZqHostCustomObjectInstance::TZqHostCustomObjectInstance(std::string aClassName,
                                                          const TPoint3S& aPosition,
                                                          const TPoint3S& aAngles, bool aKeepWithProject)
-    : p_className(std::move(aClassName)),
+    : TZqHostDBObject(TGUID{}),
+      p_className(std::move(aClassName)),
       p_keepWithProject(aKeepWithProject),
       p_position(aPosition),
       p_yaw(aAngles.x),
@@ -29,7 +30,8 @@ TZqHostCustomObjectInstance::TZqHostCustomObjectInstance(std::string aClassName,
 }
 
 int32_t TZqHostCustomObjectInstance::QueryInterface(const TGUID& iid, void** out) {
-  if (AnswerInterface<IZqUnknown, IZqCustomObjectInstance, IZqPersistentObject>(this, iid, out)) return S_OK;
+  if (AnswerInterface<IZqCustomObjectInstance, IZqModelResourceInstance>(this, iid, out) || Answer(iid, out))
+    return S_OK;
   if (iid == IZqPositionedObject::IID) {
     *out = static_cast<IZqPositionedObject*>(&p_positioned);
     return S_OK;
@@ -73,6 +75,46 @@ void TZqHostCustomObjectInstance::SetPitchAngle(double aValue) {
   p_pitch = aValue;
 }
 
+void TZqHostCustomObjectInstance::SetScale(double aValue) {
+  CheckKept(p_keepWithProject, {aValue}, "scale");
+  p_scale = aValue;
+}
+
+void TZqHostCustomObjectInstance::UpdateInstance() {
+  if (!p_onResize) return;
+  // The callback adds the handle's offset to the centre it is given.
+  double radius = p_radius;
+  GLPointType centre{p_position.x, p_position.y, p_position.z, 1};
+  p_onResize(this, radius, centre);
+  CheckKept(p_keepWithProject, {radius, centre.x, centre.y, centre.z}, "handle");
+  p_radius = radius;
+  p_handleOffset = {centre.x - p_position.x, centre.y - p_position.y, centre.z - p_position.z};
+}
+
+void TZqHostCustomObjectInstance::AddDestroyHandler(const void* aOwner, TZqCustomObjectDestroyEvent aEvent) {
+  for (auto& h : p_onDestroy)
+    if (h.first == aOwner) {
+      h.second = std::move(aEvent);
+      return;
+    }
+  p_onDestroy.emplace_back(aOwner, std::move(aEvent));
+}
+
+void TZqHostCustomObjectInstance::RemoveDestroyHandler(const void* aOwner) {
+  std::erase_if(p_onDestroy, [&](const auto& h) { return h.first == aOwner; });
+}
+
+void TZqHostCustomObjectInstance::RunDestroyHandlers() {
+  // A handler may remove itself or another.
+  const auto handlers = p_onDestroy;
+  for (const auto& h : handlers)
+    if (h.second) h.second(this);
+}
+
+ZqGeometricalDataExportObjectArray TZqHostCustomObjectInstance::ExportGeometricalData() {
+  return p_onExport ? p_onExport(this) : ZqGeometricalDataExportObjectArray{};
+}
+
 void TZqHostCustomObjectInstance::Click() {
   if (p_onClick) p_onClick(this, 0);
 }
@@ -109,11 +151,17 @@ IZqCustomObjectInstance* TZqHostCustomObjects::Create(const std::string& aClassN
   return p_objects.back().get();
 }
 
-bool TZqHostCustomObjects::Delete(const IZqCustomObjectInstance* aInstance) {
-  auto at = std::find_if(p_objects.begin(), p_objects.end(),
-                         [&](const auto& o) { return static_cast<const IZqCustomObjectInstance*>(o.get()) == aInstance; });
+bool TZqHostCustomObjects::Delete(const IZqCustomObjectInstance* aInstance,
+                                  const std::function<void(TZqHostCustomObjectInstance&)>& aRemoved) {
+  auto holds = [&](const auto& o) { return static_cast<const IZqCustomObjectInstance*>(o.get()) == aInstance; };
+  auto at = std::find_if(p_objects.begin(), p_objects.end(), holds);
   if (at == p_objects.end()) return false;
+  // Out of the list first, so the handlers see the project without it;
+  // freed once they ran, also when one fails.
+  std::unique_ptr<TZqHostCustomObjectInstance> gone = std::move(*at);
   p_objects.erase(at);
+  gone->RunDestroyHandlers();
+  if (aRemoved) aRemoved(*gone);
   return true;
 }
 

@@ -1,19 +1,26 @@
 // The stand-in host's custom objects: what a plug-in places in the project's
 // scene, with the placement and callbacks it sets. The host's model tool,
 // its clicks and its drawing are played by the host, the tour or a test
-// through Click, Draw, Resize and Edit.
+// through Click, Draw, Resize and Edit. An object is one of the project's
+// database objects (its GUID kept with the project) and a resource instance
+// for the host's geometry export.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "PluginDataStore.h"
+#include "HostObject.h"
 #include "ZqPluginCore/ZqCustomObjects.h"
 #include "ZqPluginCore/ZqDBObject.h"
 #include "ZqPluginCore/ZqInstances.h"
+#include "ZqPluginCore/ZqModels.h"
 
-class TZqHostCustomObjectInstance : public IZqCustomObjectInstance, public IZqPersistentObject {
+class TZqHostCustomObjectInstance : public TZqHostDBObject,
+                                    public IZqCustomObjectInstance,
+                                    public IZqModelResourceInstance {
  public:
   TZqHostCustomObjectInstance(std::string aClassName, const TPoint3S& aPosition,
                               const TPoint3S& aAngles, bool aKeepWithProject);
@@ -41,21 +48,24 @@ class TZqHostCustomObjectInstance : public IZqCustomObjectInstance, public IZqPe
   void SetPitchAngle(double aValue) override;
   double GetRadius() override { return p_radius; }
   void SetRadius(double aValue) override;
-  TPoint3S GetMarkerPosition() override { return p_position; }
+  TPoint3S GetMarkerPosition() override {
+    return {p_position.x + p_handleOffset.x, p_position.y + p_handleOffset.y, p_position.z + p_handleOffset.z};
+  }
   void SetOnClick(TZqCustomObjectClickEvent aEvent) override { p_onClick = std::move(aEvent); }
   void SetOnDraw(TZqCustomObjectDrawEvent aEvent) override { p_onDraw = std::move(aEvent); }
   void SetOnResize(TZqCustomObjectResizeEvent aEvent) override { p_onResize = std::move(aEvent); }
   void SetOnEdit(TZqCustomObjectEditEvent aEvent) override { p_onEdit = std::move(aEvent); }
+  void SetOnExportGeometricalData(TZqCustomObjectExportEvent aEvent) override { p_onExport = std::move(aEvent); }
+  void AddDestroyHandler(const void* aOwner, TZqCustomObjectDestroyEvent aEvent) override;
+  void RemoveDestroyHandler(const void* aOwner) override;
+  double GetScale() override { return p_scale; }
+  void SetScale(double aValue) override;
+  void UpdateInstance() override;
+  // ---- IZqModelResourceInstance: shows no model of the project's
+  IZqModelResource* GetModelResource() override { return nullptr; }
 
   // ---- for the host, the tour and tests
-  std::string GetPluginData(int dataId, const std::string& key) override { return p_data.Get(dataId, key); }
-  void SetPluginData(int dataId, const std::string& key, const std::string& value) override {
-    p_data.Set(dataId, key, value);
-  }
-  void ClearPluginData(int dataId) override { p_data.Clear(dataId); }
-  const TZqPluginDataStore& PluginData() const { return p_data; }
-  const TGUID& GUID() const { return p_guid; }
-  void SetGUID(const TGUID& guid) { p_guid = guid; }
+  TGUID GUID() { return GetGUID(); }
   bool KeepWithProject() const { return p_keepWithProject; }
   // How often a plug-in set the placement (position, dY or an angle).
   int PlacementWrites() const { return p_placementWrites; }
@@ -66,6 +76,18 @@ class TZqHostCustomObjectInstance : public IZqCustomObjectInstance, public IZqPe
   // changes come back in both, and the centre becomes the position.
   void Resize(double& aValue, GLPointType& aCentre);
   void Edit();
+  // The host's geometry export of the object: its callback's buffers, none
+  // without one.
+  ZqGeometricalDataExportObjectArray ExportGeometricalData();
+  // Runs the destroy handlers, each with the object as it still is.
+  void RunDestroyHandlers();
+  int DestroyHandlerCount() const { return static_cast<int>(p_onDestroy.size()); }
+  // Which callbacks are set, as the tour and tests ask.
+  bool HasOnClick() const { return static_cast<bool>(p_onClick); }
+  bool HasOnDraw() const { return static_cast<bool>(p_onDraw); }
+  bool HasOnResize() const { return static_cast<bool>(p_onResize); }
+  bool HasOnEdit() const { return static_cast<bool>(p_onEdit); }
+  bool HasOnExport() const { return static_cast<bool>(p_onExport); }
   // The model tool moving and turning the object, as the user does it:
   // the plug-in hears of it when the object is next drawn.
   void MoveByUser(const TPoint3S& aPosition, double aDY, double aYaw, double aRoll, double aPitch);
@@ -89,8 +111,6 @@ class TZqHostCustomObjectInstance : public IZqCustomObjectInstance, public IZqPe
 
   TPositioned p_positioned{*this};
   std::string p_className;
-  TGUID p_guid{};
-  TZqPluginDataStore p_data;
   bool p_keepWithProject;
   std::string p_name;
   bool p_optionFlag = false;
@@ -99,11 +119,15 @@ class TZqHostCustomObjectInstance : public IZqCustomObjectInstance, public IZqPe
   double p_dY = 0;
   double p_yaw, p_roll, p_pitch;
   double p_radius = 1;
+  double p_scale = 1;
+  TPoint3S p_handleOffset{};  // from the position to the handle's centre
   int p_placementWrites = 0;
   TZqCustomObjectClickEvent p_onClick;
   TZqCustomObjectDrawEvent p_onDraw;
   TZqCustomObjectResizeEvent p_onResize;
   TZqCustomObjectEditEvent p_onEdit;
+  TZqCustomObjectExportEvent p_onExport;
+  std::vector<std::pair<const void*, TZqCustomObjectDestroyEvent>> p_onDestroy;
 };
 
 // The custom objects of one project, in order of creation.
@@ -112,7 +136,10 @@ class TZqHostCustomObjects {
   IZqCustomObjectInstance* Create(const std::string& aClassName, const TPoint3S& aPosition,
                                   const TPoint3S& aAngles, bool aKeepWithProject);
   // False when the object is not one of these (nothing is touched then).
-  bool Delete(const IZqCustomObjectInstance* aInstance);
+  // Else the object's destroy handlers run, then aRemoved (the host's event
+  // 82), both while it lives; it is freed after them.
+  bool Delete(const IZqCustomObjectInstance* aInstance,
+              const std::function<void(TZqHostCustomObjectInstance&)>& aRemoved = {});
   int Count() const { return static_cast<int>(p_objects.size()); }
   TZqHostCustomObjectInstance* Get(int index) const { return p_objects.at(static_cast<size_t>(index)).get(); }
   // nullptr when none has that name.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Korvan/ZqSingleDockPanel.h"
+#include "ZqPluginControls/ZqSpinEdits.h"
 #include "ZqPluginCore/ZqEvents.h"
 
 int32_t TZqHostPlanViewLayerItem::QueryInterface(const TGUID& iid, void** out) {
@@ -171,4 +172,38 @@ void TZqHostDockableForm::DoClose(TCloseAction& action) {
   if (action != caHide && action != caFree) return;
   action = caFree;
   if (p_dockPanel && p_dockPanel->GetDockClient() == this) p_dockPanel->RemoveDockClient(this);
+}
+
+TZqHostDetailTool::TZqHostDetailTool(TComponent* owner) : TForm(owner) {
+  SetName("FormDetailTool");
+  SetCaption("Detail tool");
+  SetBounds(0, 0, 260, 420);
+  PageControl = CreateComponent<TPageControl>(this);
+  PageControl->SetName("PageControl");
+  PageControl->SetParent(this);
+  PageControl->SetAlign(alClient);
+  TTabSheet* models = CreateComponent<TTabSheet>(this);
+  models->SetName("TabSheetModels");
+  models->SetCaption("Models");
+  models->SetPageControl(PageControl);
+  PageControl->SetActivePage(models);
+}
+
+TZqHostModelTool::TZqHostModelTool(TComponent* owner, IZqUnknown* object) : TForm(owner), p_object(object) {
+  SetName("FormModelTool");
+  SetCaption("Model tool");
+  SetBounds(0, 0, 220, 160);
+  int top = 8;
+  auto edit = [&](const char* name) {
+    auto* e = CreateComponent<TZqFloatSpinEdit>(this);
+    e->SetName(name);
+    e->SetParent(this);
+    e->SetBounds(8, top, 200, 24);
+    top += 30;
+    return e;
+  };
+  EditYaw = edit("EditYaw");
+  EditPitch = edit("EditPitch");
+  EditRoll = edit("EditRoll");
+  EditScale = edit("EditScale");
 }

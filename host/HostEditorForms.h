@@ -120,6 +120,31 @@ class TZqHostEventEditor final : public TForm {
   IZqEvent* p_event;
 };
 
+// The detail tool: "PageControl" holds the host's "Models" page, and the
+// pages plug-ins add. While it shows, a click on the ground puts the chosen
+// model (event 92).
+class TZqHostDetailTool final : public TForm {
+ public:
+  explicit TZqHostDetailTool(TComponent* owner);
+  TPageControl* PageControl;
+};
+
+class TZqFloatSpinEdit;
+
+// The model tool on one object: heading, pitch, roll and scale edits.
+class TZqHostModelTool final : public TForm {
+ public:
+  TZqHostModelTool(TComponent* owner, IZqUnknown* object);
+  IZqUnknown* GetObject() const { return p_object; }
+  TZqFloatSpinEdit* EditYaw;
+  TZqFloatSpinEdit* EditPitch;
+  TZqFloatSpinEdit* EditRoll;
+  TZqFloatSpinEdit* EditScale;
+
+ private:
+  IZqUnknown* p_object;
+};
+
 // A form holding one plug-in frame, docked or free. Closing frees it (after
 // its OnClose ran) and takes it off the dock panel it is docked in.
 class TZqHostDockableForm final : public TForm {

@@ -57,6 +57,43 @@ void TTerravoxHost::CloseSectionEditor() {
   Dispatching([&] { RaiseEvent<ZqEvent::SectionEditorClose>(this, p_sectionEditor.get()); });
 }
 
+TZqHostDetailTool* TTerravoxHost::OpenDetailTool() {
+  if (p_detailTool) return p_detailTool.get();
+  p_detailTool = Create<TZqHostDetailTool>(nullptr);
+  p_detailTool->Show();
+  Dispatching([&] { RaiseEvent<ZqEvent::DetailToolShow>(this, static_cast<TCustomForm*>(p_detailTool.get())); });
+  return p_detailTool.get();
+}
+
+void TTerravoxHost::CloseDetailTool() {
+  if (!p_detailTool) return;
+  TZqScopeExit gone([this] { p_detailTool.reset(); });
+  Dispatching([&] { RaiseEvent<ZqEvent::DetailToolClose>(this, static_cast<TCustomForm*>(p_detailTool.get())); });
+}
+
+TZqHostModelTool* TTerravoxHost::OpenModelTool(IZqUnknown* object) {
+  if (p_modelTool && p_modelTool->GetObject() == object) return p_modelTool.get();
+  CloseModelTool(false);
+  p_modelTool = Create<TZqHostModelTool>(nullptr, object);
+  p_modelTool->Show();
+  TCustomForm* form = p_modelTool.get();
+  Dispatching([&] { RaiseEvent<ZqEvent::ModelToolShow>(this, form, object); });
+  return p_modelTool.get();
+}
+
+void TTerravoxHost::CloseModelTool(bool cancelled) {
+  if (!p_modelTool) return;
+  TZqScopeExit gone([this] {
+    p_modelTool.reset();
+    p_mainForm->CloseModelTool();
+  });
+  TCustomForm* form = p_modelTool.get();
+  if (cancelled)
+    Dispatching([&] { RaiseEvent<ZqEvent::ModelToolCancel>(this, form); });
+  else
+    Dispatching([&] { RaiseEvent<ZqEvent::ModelToolClose>(this, form); });
+}
+
 void TTerravoxHost::PaintEditorForms() {
   Dispatching([&] {
     if (p_planViewForm) {

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+#include "ZqCore/ZqCrc.h"
+
 namespace {
 
 // The first line names the format; no project's is longer.
@@ -37,6 +39,69 @@ TZqHostProject::TZqHostProject(std::string name, IZqApplicationServices& service
 }
 
 TZqHostProject::~TZqHostProject() { p_world->Close(); }
+
+std::string TZqHostProject::GetTextureFolderName(int aCategory) {
+  return aCategory == ZQ_TEXTURE_CATEGORY_GROUND ? "Ground" : "Category" + std::to_string(aCategory);
+}
+
+void TZqHostProject::RefreshTextures(int aCategory) {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::path(p_world->Services().GetDataRootFolder()) / "Textures" / GetTextureFolderName(aCategory);
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string extension = LowerExtension(entry.path().string());
+    if (entry.is_regular_file() && (extension == ".png" || extension == ".bmp")) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<TZqHostTexture*> textures;
+  for (const fs::path& file : files) {
+    // The GUID follows the category and the name, so a lot's texture is
+    // found again in another project.
+    const std::string name = file.filename().string();
+    TGUID guid;
+    guid.D1 = static_cast<uint32_t>(aCategory);
+    const uint32_t a = CRC_FromBytes(name.data(), name.size()), b = CRC_FromBytes(name.data(), name.size(), a),
+                   c = CRC_FromBytes(name.data(), name.size(), b);
+    guid.D2 = static_cast<uint16_t>(a >> 16);
+    guid.D3 = static_cast<uint16_t>(a);
+    for (int i = 0; i < 4; ++i) guid.D4[i] = static_cast<uint8_t>(b >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i) guid.D4[4 + i] = static_cast<uint8_t>(c >> (24 - 8 * i));
+    auto known = std::find_if(p_texturesRead.begin(), p_texturesRead.end(),
+                              [&](const auto& t) { return t->GetGUID() == guid; });
+    if (known != p_texturesRead.end()) {
+      textures.push_back(known->get());
+      continue;
+    }
+    TBitmap picture;
+    try {
+      picture.LoadFromFile(file.string());
+    } catch (const EZqError& e) {
+      p_world->Services().ReportMessage(ZQ_REPORT_WARNING, e.what());
+      continue;
+    }
+    p_texturesRead.push_back(Create<TZqHostTexture>(guid, picture, file.string()));
+    textures.push_back(p_texturesRead.back().get());
+  }
+  p_categoryTextures[aCategory] = std::move(textures);
+}
+
+int TZqHostProject::GetTextureCount(int aCategory) {
+  auto at = p_categoryTextures.find(aCategory);
+  return at == p_categoryTextures.end() ? 0 : static_cast<int>(at->second.size());
+}
+
+IZqTexture* TZqHostProject::GetTexture(int aCategory, int aIndex) {
+  if (aIndex < 1 || aIndex > GetTextureCount(aCategory)) return nullptr;
+  return p_categoryTextures[aCategory][static_cast<size_t>(aIndex - 1)];
+}
+
+void TZqHostProject::DeleteCustomObjectInstance(IZqCustomObjectInstance* aInstance) {
+  p_customObjects.Delete(aInstance, [this](TZqHostCustomObjectInstance& gone) {
+    RaiseEvent<ZqEvent::ObjectRemoved>(&p_world->Services(), static_cast<IZqObject*>(static_cast<IZqDBObject*>(&gone)));
+  });
+}
 
 bool TZqHostProject::LatLongToScenePosition(double aLatitude, double aLongitude, TPoint3S& aPosition) {
   if (!p_convertor)

@@ -138,7 +138,9 @@ class TZqHostProject : public IZqProjectForRoad {
     p_customObjects.Get(p_customObjects.Count() - 1)->SetGUID(p_world->GUIDs().Next());
     return object;
   }
-  void DeleteCustomObjectInstance(IZqCustomObjectInstance* aInstance) override { p_customObjects.Delete(aInstance); }
+  // Its destroy handlers, then event 82, run while it lives; it is freed
+  // after them.
+  void DeleteCustomObjectInstance(IZqCustomObjectInstance* aInstance) override;
   int GetCustomObjectCount() override { return p_customObjects.Count(); }
   IZqCustomObjectInstance* GetCustomObject(int index) override {
     return index >= 0 && index < p_customObjects.Count() ? p_customObjects.Get(index) : nullptr;
@@ -173,6 +175,10 @@ class TZqHostProject : public IZqProjectForRoad {
   void SetUseComputerTime(bool value) override { p_sun.useComputerTime = value; }
   double GetSunDateTime() override { return p_sun.dateTime; }
   void SetSunDateTime(double value) override;
+  void RefreshTextures(int aCategory) override;
+  int GetTextureCount(int aCategory) override;
+  IZqTexture* GetTexture(int aCategory, int aIndex) override;
+  std::string GetTextureFolderName(int aCategory) override;
   void SetPluginDataStream(const std::string& name, const std::string& bytes) override;
   bool GetPluginDataStream(const std::string& name, std::string& bytes) override;
   // A view's renderer as the project keeps it: id and setting stream; an
@@ -302,6 +308,11 @@ class TZqHostProject : public IZqProjectForRoad {
   TZqHostCoordinateSystemOption p_csOption;
   std::unique_ptr<TZqHostCoordinateConvertor> p_convertor;  // made on first use
   TZqHostCustomObjects p_customObjects;
+  // Textures by category, in the order the folder gave them; those gone
+  // from the folder at a refresh are kept for their users until the
+  // project closes.
+  std::map<int, std::vector<TZqHostTexture*>> p_categoryTextures;
+  std::vector<Owned<TZqHostTexture>> p_texturesRead;
   TZqHostStreetMaps p_streetMaps;
   TZqHostTerrain p_terrain;
   std::unique_ptr<TZqHostWorld> p_world;

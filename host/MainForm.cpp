@@ -152,6 +152,11 @@ void TZqHostMainForm::RemoveMenuItem(const std::string& name) {
   std::erase_if(p_menuItems, [&](const TMenuItem& item) { return item.name == name; });
 }
 
+void TZqHostMainForm::ShowModelTool(IZqUnknown* aObject, int aX, int aY) {
+  p_modelTool = {aObject, aX, aY};
+  if (p_modelToolOpener) p_modelToolOpener(aObject);
+}
+
 void TZqHostMainForm::EnableMenuItem(const std::string& name, int, bool enabled) {
   for (TMenuItem& item : p_menuItems)
     if (item.name == name) item.enabled = enabled;

@@ -154,7 +154,10 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   void RemoveMenuItem(const std::string& name) override;
   void EnableMenuItem(const std::string& name, int flag, bool enabled) override;
   TZqOpenGL* GetOpenGL() override { return p_openGL; }
-  void ShowModelTool(IZqUnknown* aObject, int aX, int aY) override { p_modelTool = {aObject, aX, aY}; }
+  // Records the request, then the host opens its form (SetModelToolOpener).
+  void ShowModelTool(IZqUnknown* aObject, int aX, int aY) override;
+  void SetBusy(bool aBusy) override { p_busy = aBusy; }
+  bool IsBusy() const { return p_busy; }
   // The driver of the open project's world; nullptr without a project.
   IZqMainDriver* GetMainDriver() override;
   TZqSingleDockPanel* GetDockPanel() override { return p_dockPanel.get(); }
@@ -251,6 +254,7 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   };
   const TModelToolRequest& LastModelTool() const { return p_modelTool; }
   void CloseModelTool() { p_modelTool = {}; }
+  void SetModelToolOpener(std::function<void(IZqUnknown*)> opener) { p_modelToolOpener = std::move(opener); }
   // Clicks the main-menu item with that caption as the user does; false
   // when there is none. A disabled one raises EControlUnavailable.
   bool ClickMenuItem(const std::string& caption);
@@ -273,6 +277,8 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   // The shown main window; the ribbon groups' panels stand on it.
   Owned<TForm> p_window;
   TModelToolRequest p_modelTool;
+  std::function<void(IZqUnknown*)> p_modelToolOpener;
+  bool p_busy = false;
   bool p_following = false;
   double p_cameraDistance = 10;
   int p_viewState = 0;

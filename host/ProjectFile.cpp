@@ -275,7 +275,7 @@ void TZqHostProject::Write(std::ostream& out) {
     const TPoint3S p = c->GetPosition();
     TRecord(out, "custom") << c->GUID() << c->GetClassName() << c->GetName() << p.x << p.y << p.z << c->GetYawAngle()
                            << c->GetPitchAngle() << c->GetRollAngle() << c->GetVisible() << c->GetDY() << c->GetRadius()
-                           << c->GetOptionFlag();
+                           << c->GetOptionFlag() << c->GetScale();
   }
   for (const auto& s : world.Scenarios()) {
     TRecord r(out, "scenario");
@@ -1019,6 +1019,7 @@ void TZqHostProject::TReader::Custom(TFields& f) {
   const double dY = f.More() ? f.Number() : 0;
   const double radius = f.More() ? f.Number() : 1;
   const bool option = f.More() ? f.Flag() : false;
+  const double scale = f.More() ? f.Number() : 1;
   f.Done();
   p_project.p_customObjects.Create(className, position, {}, true);
   TZqHostCustomObjectInstance* c = p_project.p_customObjects.Get(p_project.p_customObjects.Count() - 1);
@@ -1031,6 +1032,7 @@ void TZqHostProject::TReader::Custom(TFields& f) {
   c->SetDY(dY);
   c->SetRadius(radius);
   c->SetOptionFlag(option);
+  c->SetScale(scale);
   p_customs["custom:" + g.ToString()] = c;
 }
 

@@ -68,6 +68,7 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   });
   p_mainForm->SetWorldSource([this] { return World(); });
   p_mainForm->SetSelectionCheck([this](IZqPositionedObject* object) { return p_viewInput->Holds(object); });
+  p_mainForm->SetModelToolOpener([this](IZqUnknown* object) { OpenModelTool(object); });
   theSoundServices = &p_sounds;
   // The log tells where long work began and ended; the percents stay in
   // the progress log.
@@ -84,6 +85,8 @@ TTerravoxHost::~TTerravoxHost() {
     CloseSectionEditor();
     CloseVerticalCurveEditor();
     ClosePlanViewForm();
+    CloseModelTool(false);
+    CloseDetailTool();
   } catch (const std::exception& e) {
     p_log << "closing the editors: " << e.what() << "\n";
   }
@@ -95,6 +98,7 @@ TTerravoxHost::~TTerravoxHost() {
   p_mainForm->SetOpenGL(nullptr);
   p_mainForm->SetWorldSource(nullptr);
   p_mainForm->SetSelectionCheck(nullptr);
+  p_mainForm->SetModelToolOpener(nullptr);
   theSoundServices = nullptr;
   p_planView.reset();
   p_view3D.reset();
@@ -475,6 +479,8 @@ void TTerravoxHost::CloseProject() {
 
 void TTerravoxHost::CloseProjectRaising() {
   if (!p_project) return;
+  // The model tool shows one of its objects.
+  CloseModelTool(false);
   // Its objects go first, each announced, then the project itself.
   p_project->World().Close();
   RaiseEvent<ZqEvent::ProjectDestroy>(this);

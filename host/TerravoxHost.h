@@ -59,6 +59,7 @@ class TTerravoxHost : public IZqApplicationServices {
   IZqLogServer* GetLogServer() override { return p_logServer.get(); }
   void LogMessage(int kind, int level, const std::string& text) override;
   std::string GetDataRootFolder() override { return p_dataRootFolder; }
+  std::string GetHostVersion() override { return "Terravox 14.1.0 (stand-in)"; }
   // The executable's folder until SetHostFolder.
   std::string GetHostFolder() override { return p_hostFolder; }
   // One dialog, made on first use and kept by the host.
@@ -207,6 +208,16 @@ class TTerravoxHost : public IZqApplicationServices {
   TZqHostSectionEditor* OpenSectionEditor(IZqSection* section);
   void CloseSectionEditor();
   TZqHostSectionEditor* SectionEditor() const { return p_sectionEditor.get(); }
+  // The detail tool (90 on opening, 91 before it goes) and the model tool
+  // (93 on opening for an object, 95 when closed, 96 when cancelled; a
+  // model tool open on another object closes first). Opening one that is
+  // open, or closing one that is closed, does nothing.
+  TZqHostDetailTool* OpenDetailTool();
+  void CloseDetailTool();
+  TZqHostDetailTool* DetailTool() const { return p_detailTool.get(); }
+  TZqHostModelTool* OpenModelTool(IZqUnknown* object);
+  void CloseModelTool(bool cancelled);
+  TZqHostModelTool* ModelTool() const { return p_modelTool.get(); }
   // Paints the open plan-view form (its world the plan GL view's extent)
   // and editors.
   void PaintEditorForms();
@@ -286,6 +297,8 @@ class TTerravoxHost : public IZqApplicationServices {
   Owned<TZqHostPlanViewForm> p_planViewForm;
   Owned<TZqHostVerticalCurveEditor> p_verticalCurveEditor;
   Owned<TZqHostSectionEditor> p_sectionEditor;
+  Owned<TZqHostDetailTool> p_detailTool;
+  Owned<TZqHostModelTool> p_modelTool;
   int p_language = 1;
   std::string p_dataRootFolder;
   std::string p_hostFolder;

@@ -24,6 +24,7 @@ std::string ObjectWord(TZqHostDBObject* object) {
   if (auto* s = dynamic_cast<TZqHostScenario*>(object)) return "scenario " + Quoted(s->GetName());
   if (auto* e = dynamic_cast<TZqHostEvent*>(object)) return "event " + Quoted(e->GetName());
   if (auto* c = dynamic_cast<TZqHostContext*>(object)) return "context " + Quoted(c->GetName());
+  if (auto* c = dynamic_cast<TZqHostCustomObjectInstance*>(object)) return "custom " + Quoted(c->GetName());
   return "object";
 }
 

@@ -575,7 +575,17 @@ void Weather(TTerravoxHost& host, TArgs& a, std::ostream& out) {
 }
 
 void Custom(TTerravoxHost& host, TArgs& a, std::ostream& out) {
-  a.OneOf("add", {"add"});
+  if (a.OneOf("custom command", {"add", "delete"}) == 1) {
+    const std::string name = a.Rest();
+    if (!host.Project()) throw EZqError("no project is open");
+    TZqHostCustomObjectInstance* c = host.Project()->CustomObjects().Find(name);
+    if (!c) throw EZqError("no custom object \"" + name + "\"");
+    if (host.ModelTool() && host.ModelTool()->GetObject() == static_cast<IZqCustomObjectInstance*>(c))
+      host.CloseModelTool(false);
+    host.Dispatching([&] { host.Project()->DeleteCustomObjectInstance(c); });
+    out << "custom object " << name << " deleted\n";
+    return;
+  }
   const std::string className = a.Word("class name"), name = a.Word("name");
   // A custom object keeps singles: a number must still be one once narrowed.
   auto single = [&](const char* what) {
@@ -590,6 +600,39 @@ void Custom(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   IZqCustomObjectInstance* c = host.Project()->CreateCustomObjectInstance(className, {x, y, z}, {}, keep);
   c->SetName(name);
   out << "custom object " << name << " added\n";
+}
+
+void DetailTool(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const size_t verb = a.OneOf("detailtool command", {"show", "page", "close"});
+  if (verb == 0) {
+    a.Done();
+    host.OpenDetailTool();
+    out << "detail tool shown\n";
+  } else if (verb == 2) {
+    a.Done();
+    host.CloseDetailTool();
+    out << "detail tool closed\n";
+  } else {
+    const std::string caption = a.Rest();
+    TZqHostDetailTool* tool = host.DetailTool();
+    if (!tool) throw EZqError("the detail tool is not shown");
+    TPageControl* pages = tool->PageControl;
+    for (int i = 0; i < pages->GetPageCount(); ++i)
+      if (pages->GetPage(i)->GetCaption() == caption) {
+        pages->SetActivePage(pages->GetPage(i));
+        out << "detail tool page \"" << caption << "\"\n";
+        return;
+      }
+    throw EZqError("the detail tool has no page \"" + caption + "\"");
+  }
+}
+
+void ModelTool(TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const bool cancel = a.OneOf("close or cancel", {"close", "cancel"}) == 1;
+  a.Done();
+  if (!host.ModelTool()) throw EZqError("the model tool is not open");
+  host.CloseModelTool(cancel);
+  out << (cancel ? "model tool cancelled\n" : "model tool closed\n");
 }
 
 void WorldCommand(TTerravoxHost& host, TArgs& a, std::ostream& out) {
@@ -676,6 +719,8 @@ void TZqTour::AddWorldCommands() {
   command("service", "service NAME running|stopped", &Service);
   command("context", "context add NAME | set N", &Context);
   command("weather", "weather rain|heaviness|flakesize|noisesize|thickness VALUE", &Weather);
-  command("custom", "custom add CLASS NAME X Y Z keep|nokeep", &Custom);
+  command("custom", "custom add CLASS NAME X Y Z keep|nokeep | delete NAME", &Custom);
+  command("detailtool", "detailtool show | page CAPTION | close", &DetailTool);
+  command("modeltool", "modeltool close | cancel", &ModelTool);
   command("world", "world", &WorldCommand);
 }

@@ -180,6 +180,15 @@ void TZqHostViewInput::Select(int x, int y) {
     IZqObject* object = instance;
     RaiseEvent<ZqEvent::ModelClicked>(&p_host, object, command);
   } else if (ground) {
+    // The detail tool puts its chosen model where the ground was clicked.
+    if (p_host.DetailTool()) {
+      bool placed = false;
+      RaiseEvent<ZqEvent::DefaultModelPut>(&p_host, gx, gz, placed);
+      if (placed) {
+        p_lastSelection = "model put";
+        return;
+      }
+    }
     const TPoint3D point{gx, gy, gz};
     RaiseEvent<ZqEvent::TerrainClicked>(&p_host, point, TriangleAt(gx, gz), command);
   } else {
@@ -291,6 +300,17 @@ TZqHostModelInstance* TZqHostViewInput::Selected() const {
   return dynamic_cast<TZqHostModelInstance*>(p_host.MainForm().GetSelectedInstance());
 }
 
+TZqHostCustomObjectInstance* TZqHostViewInput::SelectedCustomObject() const {
+  IZqPositionedObject* selected = p_host.MainForm().GetSelectedObject();
+  TZqHostProject* project = p_host.Project();
+  if (!selected || !project) return nullptr;
+  TZqHostCustomObjects& objects = project->CustomObjects();
+  for (int i = 0; i < objects.Count(); ++i)
+    if (Supports<IZqPositionedObject>(static_cast<IZqCustomObjectInstance*>(objects.Get(i))) == selected)
+      return objects.Get(i);
+  return nullptr;
+}
+
 bool TZqHostViewInput::KeyToPanel(uint16_t key, TShiftState shift) {
   TZqOpenGL* view = p_host.View3D().GetOpenGL();
   TWinControl* focused = view->FocusedControl();
@@ -315,6 +335,12 @@ bool TZqHostViewInput::PressKey(uint16_t key, TShiftState shift) {
         p_lastKeyAction = "deleted " + selected->GetName();
         p_host.MainForm().SetSelected(nullptr);
         p_host.World()->Remove(selected);
+      } else if (TZqHostCustomObjectInstance* custom = SelectedCustomObject()) {
+        p_lastKeyAction = "deleted custom object " + custom->GetName();
+        p_host.MainForm().SetSelected(nullptr);
+        IZqCustomObjectInstance* object = custom;
+        if (p_host.ModelTool() && p_host.ModelTool()->GetObject() == object) p_host.CloseModelTool(false);
+        p_host.Project()->DeleteCustomObjectInstance(object);
       }
     }
     uint16_t up = key;

@@ -81,6 +81,8 @@ class TZqHostViewInput {
   void Select(int x, int y);
   TZqHostModelInstance* InstanceAt(int x, int y) const;
   TZqHostCustomObjectInstance* HandleAt(int x, int y) const;
+  // The selected custom object; nullptr when none is selected.
+  TZqHostCustomObjectInstance* SelectedCustomObject() const;
   // The innermost visible control parented into the view at the pixel;
   // nullptr where the view itself is.
   TControl* ControlAt(int x, int y) const;

@@ -252,6 +252,37 @@ void TBitmap::LoadFromMemory(const void* data, size_t size) {
   p_pixelFormat = pf32bit;
 }
 
+std::string TBitmap::SaveToBmp() const {
+  const size_t stride = (static_cast<size_t>(p_width) * 3 + 3) / 4 * 4;
+  const size_t pixelBytes = stride * static_cast<size_t>(p_height);
+  std::string out(54 + pixelBytes, '\0');
+  auto put = [&](size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xFF);
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put(2, static_cast<uint32_t>(out.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(p_width), 4);
+  put(22, static_cast<uint32_t>(p_height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, static_cast<uint32_t>(pixelBytes), 4);
+  put(38, 2835, 4);  // 72 dpi
+  put(42, 2835, 4);
+  for (int y = 0; y < p_height; ++y) {
+    const TRGBA* row = ScanLine(y);
+    char* to = &out[54 + stride * static_cast<size_t>(p_height - 1 - y)];
+    for (int x = 0; x < p_width; ++x) {
+      to[3 * x] = static_cast<char>(row[x].B);
+      to[3 * x + 1] = static_cast<char>(row[x].G);
+      to[3 * x + 2] = static_cast<char>(row[x].R);
+    }
+  }
+  return out;
+}
+
 void TBitmap::LoadFromFile(const std::string& fileName) {
   std::string bytes = ReadWholeFile(fileName);
   try {

@@ -1,5 +1,5 @@
 // Colours, fonts and pictures. Bitmaps hold RGBA pixels in memory and read
-// and write PNG (and read BMP); nothing is drawn on screen.
+// and write PNG and BMP; nothing is drawn on screen.
 #pragma once
 
 #include <cstdint>
@@ -140,6 +140,9 @@ class ZQ_API TBitmap : public TGraphic {
   void LoadFromMemory(const void* data, size_t size);
   // Always PNG with alpha.
   void SaveToFile(const std::string& fileName) const override;
+  // A whole Windows bitmap file image (file header, info header, 24-bit
+  // rows from the bottom), as the host stores a picture in a stream.
+  std::string SaveToBmp() const;
   Owned<TGraphic> Clone() const override;
   void AssignTo(TBitmap& target) const override;
   void Assign(const TGraphic& source) { source.AssignTo(*this); }

@@ -97,6 +97,18 @@ GLPointType ZqDifference(const GLPointType& a, const GLPointType& b) {
   return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
 }
 
+TGLMatrix4f ZqRotateMatrixY(float aRadians) {
+  return ZqRotateMatrixAboutAxis(RadToDeg(aRadians), AsGLPointType(0, 1, 0));
+}
+
+GLPointType ZqMultiplyF(const TGLMatrix4f& aMatrix, const GLPointType& aPoint) {
+  const float v[4] = {aPoint.x, aPoint.y, aPoint.z, aPoint.w};
+  float r[4] = {};
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 4; ++column) r[row] += aMatrix.At(row, column) * v[column];
+  return {r[0], r[1], r[2], r[3]};
+}
+
 GLPointType ZqAdd(const GLPointType& a, const GLPointType& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
 
 GLPointType ZqScale(const GLPointType& a, float s) { return {a.x * s, a.y * s, a.z * s, a.w}; }

@@ -79,6 +79,12 @@ struct ZQ_API TGLMatrix4f {
 // ignored), as glRotatef builds it. A zero axis gives the identity.
 ZQ_API TGLMatrix4f ZqRotateMatrixAboutAxis(double aDegrees, const GLPointType& aAxis);
 
+// The turn by aRadians about the up axis (0, 1, 0), as glRotatef builds it
+// from the angle in degrees.
+ZQ_API TGLMatrix4f ZqRotateMatrixY(float aRadians);
+// The matrix times the point (x, y, z, w), in single precision.
+ZQ_API GLPointType ZqMultiplyF(const TGLMatrix4f& aMatrix, const GLPointType& aPoint);
+
 // Sine and cosine of an angle in degrees, exact at multiples of 90 degrees.
 ZQ_API void SinCosDegrees(double aDegrees, double& aSin, double& aCos);
 

@@ -76,3 +76,8 @@ void ZqGLDrawArrowLine(float radius, float length, const float shaftColour[4], c
   glPopAttrib();
   gluDeleteQuadric(quadric);
 }
+
+void ZqMaterialAll(float r, float g, float b, float a) {
+  const GLfloat colour[4] = {r, g, b, a};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, colour);
+}

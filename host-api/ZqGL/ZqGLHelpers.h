@@ -34,6 +34,9 @@ class ZQ_API TZqGLMatrixScope {
   TZqGLMatrixScope& operator=(const TZqGLMatrixScope&) = delete;
 };
 
+// Ambient and diffuse material of front and back faces in one colour (RGBA).
+ZQ_API void ZqMaterialAll(float r, float g, float b, float a = 1);
+
 // An arrow along +x from the origin: a shaft of the given radius and a cone
 // head twice as wide, together length long. Shaft and head take their own
 // colours (RGBA); doubleHeaded puts a head at the origin too; flat draws

@@ -9,10 +9,13 @@
 #include <string>
 
 #include "ZqCore/ZqTypes.h"
+#include "ZqGL/ZqGLVBuffer.h"
 #include "ZqPluginCore/ZqBase.h"
 
 class TZqOpenGL;
 struct IZqCustomObjectInstance;
+struct IZqDBObject;
+struct IZqModelResourceInstance;
 
 // What the host is drawing when it asks a custom object to draw itself.
 enum class DrawModeType : int32_t {
@@ -29,6 +32,11 @@ using TZqCustomObjectDrawEvent =
 using TZqCustomObjectResizeEvent =
     std::function<void(IZqCustomObjectInstance* aInstance, double& aValue, GLPointType& aCentre)>;
 using TZqCustomObjectEditEvent = std::function<void(IZqCustomObjectInstance* aInstance)>;
+// The object is being deleted: it still answers every call.
+using TZqCustomObjectDestroyEvent = std::function<void(IZqDBObject* aObject)>;
+// The host exports the scene's geometry: the object's buffers.
+using TZqCustomObjectExportEvent =
+    std::function<ZqGeometricalDataExportObjectArray(IZqModelResourceInstance* aInstance)>;
 
 struct ZQ_API IZqCustomObjectInstance : virtual IZqUnknown {
   static constexpr TGUID IID = TGUID::Parse("{6D1F0B52-3A8C-4E27-9B64-C2E85A1F7D30}");
@@ -60,9 +68,22 @@ struct ZQ_API IZqCustomObjectInstance : virtual IZqUnknown {
   // Where the host draws the handle (without the height offset).
   virtual TPoint3S GetMarkerPosition() = 0;
 
+  // The uniform scale the user gave the object with the model tool (1
+  // unless set); kept with the project.
+  virtual double GetScale() = 0;
+  virtual void SetScale(double aValue) = 0;
+  // Asks the object's resize callback for its handle anew: the radius and
+  // centre it answers become the handle's.
+  virtual void UpdateInstance() = 0;
+
   // Callbacks; an empty one clears the callback.
   virtual void SetOnClick(TZqCustomObjectClickEvent aEvent) = 0;
   virtual void SetOnDraw(TZqCustomObjectDrawEvent aEvent) = 0;
   virtual void SetOnResize(TZqCustomObjectResizeEvent aEvent) = 0;
   virtual void SetOnEdit(TZqCustomObjectEditEvent aEvent) = 0;
+  virtual void SetOnExportGeometricalData(TZqCustomObjectExportEvent aEvent) = 0;
+  // Destroy handlers, by owner: adding again under an owner replaces its
+  // handler; they run in the order added.
+  virtual void AddDestroyHandler(const void* aOwner, TZqCustomObjectDestroyEvent aEvent) = 0;
+  virtual void RemoveDestroyHandler(const void* aOwner) = 0;
 };

@@ -152,6 +152,20 @@ ZQ_EVENT_SIGNATURE(ModelStatusChange, int kind, IZqModelResourceInstance* instan
 struct IZqThreeDeeStudio;
 ZQ_EVENT_SIGNATURE(ImportModelFormShow, TCustomForm* form, IZqThreeDeeStudio* model);
 ZQ_EVENT_SIGNATURE(ImportModelFormClose, TCustomForm* form);
+// The detail tool ("FormDetailTool") and the model tool ("FormModelTool")
+// shown and closed; the model tool opens on an object (nullptr for none).
+// While the detail tool shows, a click on the ground asks the plug-ins to
+// put their model at (x, z): one that did sets placed.
+struct IZqCustomObjectInstance;
+ZQ_EVENT_SIGNATURE(DetailToolShow, TCustomForm* form);
+ZQ_EVENT_SIGNATURE(DetailToolClose, TCustomForm* form);
+ZQ_EVENT_SIGNATURE(DefaultModelPut, double x, double z, bool& placed);
+ZQ_EVENT_SIGNATURE(ModelToolShow, TCustomForm* form, IZqUnknown* object);
+ZQ_EVENT_SIGNATURE(ModelToolClose, TCustomForm* form);
+ZQ_EVENT_SIGNATURE(ModelToolCancel, TCustomForm* form);
+// The host asks which callbacks a custom object read with the project gets.
+ZQ_EVENT_SIGNATURE(CustomObjectClickDraw, IZqCustomObjectInstance* object, bool click, bool draw, bool resize,
+                   bool edit);
 
 // The point-cloud plug-in's events and the views and editors it draws in.
 struct IZqRoad;

@@ -83,9 +83,12 @@ struct ZQ_API IZqMainForm : virtual IZqUnknown {
   // A disabled item stays in the menu and refuses the user's click.
   virtual void EnableMenuItem(const std::string& name, int flag, bool enabled) = 0;
   virtual TZqOpenGL* GetOpenGL() = 0;       // the 3D view
-  // Opens the host's model tool, which moves, turns and resizes an object
-  // of the scene (a custom object), at a screen position.
+  // Opens the host's model tool ("FormModelTool"), which moves, turns and
+  // resizes an object of the scene (a custom object), at a screen
+  // position; event 93 tells the plug-ins.
   virtual void ShowModelTool(IZqUnknown* aObject, int aX, int aY) = 0;
+  // The hourglass over the main window while a plug-in works modally.
+  virtual void SetBusy(bool aBusy) = 0;
   virtual IZqMainDriver* GetMainDriver() = 0;
   // The host's dock panel, where plug-ins dock their forms.
   virtual TZqSingleDockPanel* GetDockPanel() = 0;

@@ -123,6 +123,14 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   virtual void SetSunDateTime(double value) = 0;
   // A stream of bytes kept with the project under a name; the whole content
   // is stored. Get answers false, leaving bytes alone, for a name not held.
+  // Textures of a category (ZQ_TEXTURE_CATEGORY_*): the pictures of the
+  // data folder's "Textures/<folder name>/", read anew by Refresh, in file
+  // name order. Each has a GUID made from the category and the file name,
+  // so it keeps it across projects. Counted from 1; nullptr out of range.
+  virtual void RefreshTextures(int aCategory) = 0;
+  virtual int GetTextureCount(int aCategory) = 0;
+  virtual IZqTexture* GetTexture(int aCategory, int aIndex) = 0;
+  virtual std::string GetTextureFolderName(int aCategory) = 0;
   virtual void SetPluginDataStream(const std::string& name, const std::string& bytes) = 0;
   virtual bool GetPluginDataStream(const std::string& name, std::string& bytes) = 0;
 
@@ -250,6 +258,9 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   virtual bool LatLongToScenePosition(double aLatitude, double aLongitude, TPoint3S& aPosition) = 0;
 };
 
+// Texture categories of the project.
+constexpr int ZQ_TEXTURE_CATEGORY_GROUND = 27;
+
 constexpr int ZQ_USER_VARIABLE_COUNT = 512;
 
 struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
@@ -270,6 +281,8 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   virtual IZqTvCoordinateConvertor* GetCoordinateConvertor() = 0;
   virtual IZqLogServer* GetLogServer() = 0;
   virtual std::string GetDataRootFolder() = 0;
+  // The host program's version text; stand-ins without one answer "".
+  virtual std::string GetHostVersion() { return ""; }
   // The program's folder, where settings and calibration files lie beside
   // the host program.
   virtual std::string GetHostFolder() = 0;
