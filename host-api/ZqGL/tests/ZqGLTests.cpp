@@ -421,6 +421,30 @@ TEST_F(GLTest, TextAtAScenePointLandsAtItsWindowPosition) {
 
 // ---------------------------------------------------------------- helpers
 
+// Bound with texturing on, the white texture leaves a shape its colour;
+// the binding in force before it was made is kept.
+TEST_F(GLTest, TheWhiteTextureKeepsAShapesColour) {
+  GLuint other = 0;
+  glGenTextures(1, &other);
+  glBindTexture(GL_TEXTURE_2D, other);
+  const unsigned white = ZqGLWhiteTexture();
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(static_cast<GLuint>(bound), other);
+  EXPECT_EQ(ZqGLWhiteTexture(), white) << "made once";
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, white);
+  glColor4f(1, 0.5f, 0, 1);
+  glRectf(0, 0, W, H);
+  glDisable(GL_TEXTURE_2D);
+  const uint8_t* p = Pixel(W / 2, H / 2);
+  EXPECT_EQ(p[0], 255);
+  EXPECT_NEAR(p[1], 128, 1);
+  EXPECT_EQ(p[2], 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &other);
+}
+
 TEST_F(GLTest, StipplePatternsFillTheirShareOfPixels) {
   glEnable(GL_POLYGON_STIPPLE);
   glPolygonStipple(reinterpret_cast<const GLubyte*>(ZqStippleMask.data()) + 1024);
