@@ -251,7 +251,8 @@ TEST_F(EcoLogRun, ThePrivateMessageOpensTheViewerOrRaisesForAnUnknownCommand) {
 
 TEST_F(EcoLogRun, WithViewersDisabledASaveOpensNothingAndKeepsThePanel) {
   TAPlugin& p = Load();
-  IZqFuelwise* fuelwise = Supports<IZqFuelwise>(static_cast<TZqPluginClass*>(&p));
+  TZqPluginClass& object = p;
+  IZqFuelwise* fuelwise = Supports<IZqFuelwise>(&object);
   ASSERT_NE(nullptr, fuelwise);
   fuelwise->SetShowViewerEnabled(false);
   Drive();
