@@ -170,6 +170,8 @@ void TZqHostProject::Write(std::ostream& out) {
       << road->GetLaneWidth() << road->GetDirectionCount();
     for (const auto& piece : road->Pieces()) r << piece.Length << piece.Curvature;
   }
+  for (const auto& road : world.Roads())
+    if (road->IsRiver()) TRecord(out, "river") << road->GetGUID();
   // Things and bases naming a deleted section keep none.
   auto listed = [&](IZqSection* section) {
     for (TZqHostSection* s : world.Sections())
@@ -555,6 +557,7 @@ class TZqHostProject::TReader {
   void Model(TFields& f);
   void Animations(TFields& f);
   void Road(TFields& f);
+  void River(TFields& f);
   void Section(TFields& f);
   void Plan(TFields& f);
   void Profile(TFields& f);
@@ -624,6 +627,7 @@ const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] =
     {"model", &TReader::Model, true},
     {"animations", &TReader::Animations, true},
     {"road", &TReader::Road, true},
+    {"river", &TReader::River, true},
     {"section", &TReader::Section, true},
     {"plan", &TReader::Plan, true},
     {"profile", &TReader::Profile, true},
@@ -760,6 +764,12 @@ void TZqHostProject::TReader::Road(TFields& f) {
     pieces.push_back({length, f.Number()});
   }
   Keep("road", p_world.AddRoad(name, start, heading, std::move(pieces), lanes, width, directions));
+}
+
+void TZqHostProject::TReader::River(TFields& f) {
+  auto* road = dynamic_cast<TZqHostRoad*>(Known(f, "road"));
+  f.Done();
+  road->SetRiver(true);
 }
 
 void TZqHostProject::TReader::Section(TFields& f) {

@@ -109,7 +109,11 @@ class TZqHostLane final : public IZqLane {
 
 class TZqHostRoad final : public TZqHostDBObject, public virtual IZqRoad {
  public:
-  std::string GetHostClassName() override { return "RoadClass"; }
+  // A river is laid out as a road is and drawn as water; the host's
+  // renderers tell the two apart by class name.
+  std::string GetHostClassName() override { return p_river ? "River3DClass" : "RoadClass"; }
+  bool IsRiver() const { return p_river; }
+  void SetRiver(bool river) { p_river = river; }
   struct TPiece {
     double Length;
     double Curvature;  // 1/m, positive bending left; 0 straight
@@ -227,6 +231,7 @@ class TZqHostRoad final : public TZqHostDBObject, public virtual IZqRoad {
 
   int p_id;
   std::string p_name;
+  bool p_river = false;
   TPoint3D p_start;
   double p_heading;
   std::vector<TPiece> p_pieces;

@@ -20,6 +20,7 @@ namespace {
 
 constexpr uint32_t kTerrainColour = 0x6b8e4e;
 constexpr uint32_t kRoadColour = 0x5a5a5a;
+constexpr uint32_t kRiverColour = 0x2f6fb4;
 constexpr uint32_t kMarkingColour = 0xffffff;
 constexpr double kRoadLift = 0.02;     // roads just above the ground
 constexpr double kMarkingLift = 0.03;  // markings just above the road
@@ -159,8 +160,9 @@ void DrawRoad(TZqHostRoad& road, const TZqFrustum& frustum, const THeightRange& 
                      stretches);
     Counts().roadPieces += static_cast<int>(stretches.size());
     for (const auto& [from, to] : stretches) {
-      Colour(kRoadColour);
+      Colour(road.IsRiver() ? kRiverColour : kRoadColour);
       Strip(road, piece, -half, half, from, to, kRoadLift);
+      if (road.IsRiver()) continue;  // water has no lane markings
       Colour(kMarkingColour);
       for (int k = 0; k <= lanes; ++k) {
         const double offset = -half + k * road.GetLaneWidth();

@@ -115,7 +115,8 @@ void Road(TTerravoxHost& host, TArgs& a, std::ostream& out) {
     for (const auto& road : WorldOf(host).Roads()) {
       out << "road " << ++n << " \"" << road->GetName() << "\" length " << FloatToStr(road->GetLength())
           << " plan " << road->GetNumberOfPlanPoints() << " profile " << road->GetProfile()->GetNumberOfPoints()
-          << " base \"" << (road->GetBaseSection() ? road->GetBaseSection()->GetName() : "") << "\"\n";
+          << " base \"" << (road->GetBaseSection() ? road->GetBaseSection()->GetName() : "") << "\""
+          << (road->IsRiver() ? " river" : "") << "\n";
       for (TZqHostRoadThing* thing : road->Things())
         out << "  thing at " << FloatToStr(thing->GetDistance()) << " section \""
             << (thing->GetSection() ? thing->GetSection()->GetName() : "") << "\"\n";
@@ -142,17 +143,19 @@ void Road(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   const double radius = curve ? a.Number("road radius") : 0;
   int lanes = 2;
   double width = 3.5, x = 0, z = 0, heading = 90;
-  const auto number = [&] { return a.More() && a.Peek() != "at" && a.Peek() != "both"; };
+  const auto flag = [&] { return a.Peek() == "both" || a.Peek() == "river"; };
+  const auto number = [&] { return a.More() && a.Peek() != "at" && !flag(); };
   if (number()) lanes = a.Int("lane count");
   if (number()) width = a.Number("lane width");
-  if (a.More() && a.Peek() != "both") {
+  if (a.More() && !flag()) {
     a.OneOf("at", {"at"});
     x = a.Number("x");
     z = a.Number("z");
     heading = a.Number("heading");
   }
   // Both: lanes each way, as a rig's road is.
-  const int directions = a.More() ? (a.OneOf("both", {"both"}), 2) : 1;
+  const int directions = a.More() && a.Peek() == "both" ? (a.Word("both"), 2) : 1;
+  const bool river = a.More() && a.Peek() == "river" && (a.Word("river"), true);
   a.Done();
   if (curve && radius == 0) throw EZqUsage("a curve's radius must not be 0");
   try {
@@ -161,8 +164,9 @@ void Road(TTerravoxHost& host, TArgs& a, std::ostream& out) {
     throw EZqUsage(e.what());
   }
   TZqHostWorld& world = WorldOf(host);
-  world.AddRoad(name, {x, 0, z}, DegToRad(heading), {{length, curve ? 1 / radius : 0}}, lanes, width, directions);
-  out << "road " << name << " added\n";
+  world.AddRoad(name, {x, 0, z}, DegToRad(heading), {{length, curve ? 1 / radius : 0}}, lanes, width, directions)
+      ->SetRiver(river);
+  out << (river ? "river " : "road ") << name << " added\n";
 }
 
 void Section(TTerravoxHost& host, TArgs& a, std::ostream& out) {
@@ -640,8 +644,8 @@ void TZqTour::AddWorldCommands() {
   };
   command("model", "model add NAME car|truck|signal|object|character L W H RRGGBB [FRONT] [group NAME]", &Model);
   command("road",
-          "road add NAME straight LEN [LANES [WIDTH]] [at X Z HEADING] [both] | add NAME curve LEN RADIUS [LANES "
-          "[WIDTH]] [at X Z HEADING] [both] | delete N | merge INTO OTHER | show",
+          "road add NAME straight LEN [LANES [WIDTH]] [at X Z HEADING] [both] [river] | add NAME curve LEN RADIUS [LANES "
+          "[WIDTH]] [at X Z HEADING] [both] [river] | delete N | merge INTO OTHER | show",
           &Road);
   command("section", "section add NAME [LEFT RIGHT [WIDTH [sidewalks]]] | delete N | exchange OLD NEW|0 | show",
           &Section);

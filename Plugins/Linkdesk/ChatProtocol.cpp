@@ -85,8 +85,8 @@ TRelayDecision DecideRelay(const TChatLine& line, const std::string& name) {
   d.Line = line.Raw;
   // Lines that name their sender name the connection's own member; an
   // honest line comes out as it went in.
-  if (tag == ChatTag::Message) {
-    if (std::optional<std::string> text = ChatMessageText(line.Raw)) d.Line = MessageLine(name, *text);
+  if (tag == ChatTag::Message || tag == ChatTag::SendFile) {
+    if (std::optional<std::string> rest = ChatMessageText(line.Raw)) d.Line = tag + "," + name + "," + *rest;
   } else if (tag == ChatTag::ScenarioStart) {
     d.Line = std::string(ChatTag::ScenarioStart) + "," + name;
   }

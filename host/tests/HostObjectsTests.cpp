@@ -482,8 +482,11 @@ TEST_F(HostObjectKinds, EachObjectNamesItsHostClass) {
   TZqHostThreeDeeModel* box = world->AddModel("Box", ZqModelKind::Scenery);
   TZqHostThreeDeeModel* sedan = world->AddModel("Sedan", ZqModelKind::Car);
   TZqHostRoad* road = world->AddRoad("Main", {0, 0, 0}, 0, {{50, 0}}, 1, 3.5);
+  TZqHostRoad* river = world->AddRoad("Stream", {20, 0, 0}, 0, {{50, 0}}, 1, 6);
+  river->SetRiver(true);
   const std::pair<IZqDBObject*, const char*> cases[] = {
       {road, "RoadClass"},
+      {river, "River3DClass"},
       {world->AddIntersection("Cross", {0, 0, 60}, 8), "IntersectionClass"},
       {world->AddModelInstance(box, {1, 0, 1}), "ThreeDeeStudioModelInstanceClass"},
       {world->AddModelInstance(box, {2, 0, 1}, true), "RoadModelInstanceClass"},

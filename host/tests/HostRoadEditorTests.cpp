@@ -10,6 +10,7 @@
 #include "HostEditorForms.h"
 #include "TestHost.h"
 #include "Vcl/ScriptedDialogs.h"
+#include "ZqPNG.h"
 #include "Tour.h"
 #include <sstream>
 #include "ZqCore/ZqStreams.h"
@@ -249,6 +250,49 @@ TEST(HostRoadEditorTour, TourCommandsAddRoadsAndSectionsAndShowThem) {
   std::istringstream bad("section add X -1 1\n");
   EXPECT_NE(tour.Run(bad, "bad"), 0);
   EXPECT_EQ(ZqMust(host->Project())->GetNumberOfSections(), 1);
+}
+
+// A river is laid as a road is, named apart for renderers and kept so in
+// the project file.
+TEST(HostRoadEditorTour, RiversAreKeptAsRiversThroughTheProjectFile) {
+  TZqTestHost host;
+  TZqTour tour(host.Host(), host.Folder().Path().string());
+  std::istringstream script(
+      "project new p\n"
+      "road add Main straight 100 2 3.5\n"
+      "road add Brook curve 60 80 1 6 at 20 0 0 river\n"
+      "project save rivers.tvp\n"
+      "project open rivers.tvp\n"
+      "road show\n");
+  ASSERT_EQ(tour.Run(script, "tour"), 0) << host.LogText();
+  const std::string log = host.LogText();
+  EXPECT_NE(log.find("river Brook added"), std::string::npos) << log;
+  EXPECT_NE(log.find("road 1 \"Main\" length 100 plan 0 profile 0 base \"\"\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("road 2 \"Brook\" length 60 plan 0 profile 0 base \"\" river\n"), std::string::npos) << log;
+  TZqHostProject& project = *ZqMust(host->Project());
+  EXPECT_EQ(ZqMust(project.GetRoad(1))->GetHostClassName(), "RoadClass");
+  EXPECT_EQ(ZqMust(project.GetRoad(2))->GetHostClassName(), "River3DClass");
+  std::istringstream bad("road add X straight 10 river both\n");
+  EXPECT_NE(tour.Run(bad, "bad"), 0);
+  EXPECT_EQ(project.GetNumberOfRoads(), 2);
+}
+
+TEST(HostRoadEditorTour, ThePlanDrawsRiversAsWater) {
+  TZqTestHost host;
+  host->NewProject("Water");
+  TZqHostWorld& world = *ZqMust(host->World());
+  world.AddRoad("Brook", {-5, 0, -10}, 0, {{20, 0}}, 1, 6)->SetRiver(true);
+  world.AddRoad("Lane", {5, 0, -10}, 0, {{20, 0}}, 1, 3.5);
+  TZqOpenGL* plan = host->PlanView().GetOpenGL();
+  plan->SetPlanScale(0.05);  // 20 pixels a metre, x = 0 at column 320, z = 0 at row 240
+  for (int i = 1; i <= 3; ++i) plan->GetCamera()->GetViewPoint()->SetIt(i, 0);
+  host->PaintViews();
+  host->PlanView().SnapshotPNG(host.Folder().File("plan.png"));
+  const TZqGLPixels png = ZqReadPNG(host.Folder().File("plan.png"));
+  const uint8_t* water = png.At(220, 240);
+  const uint8_t* road = png.At(420, 240);
+  EXPECT_GT(water[2], water[0] + 60) << "blue water";
+  EXPECT_LT(std::abs(road[2] - road[0]), 10) << "grey road";
 }
 
 TEST_F(HostRoadEditor, EditSectionShowsTheSectionEditorModallyAndAnswersTheConfirmedSection) {

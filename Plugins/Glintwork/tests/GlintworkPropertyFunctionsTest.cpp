@@ -79,6 +79,15 @@ TEST_F(GlintworkPropertyFunctions, RoadPartsTakeTheirPartsValue) {
   EXPECT_EQ(value, 120);
   EXPECT_FALSE(FuncRenderingPropertyForRoadPart(road, nullptr, rpBridge, 5, value));
   EXPECT_FALSE(FuncRenderingPropertyForRoadPart(nullptr, nullptr, rpBridge, 0, value));
+
+  // A river answers every index with the river's value, also where it has none.
+  TZqHostRoad* river = world->AddRoad("Stream", {10, 0, 0}, 0, {{50, 0}}, 1, 6);
+  river->SetRiver(true);
+  ASSERT_TRUE(FuncRenderingPropertyForRoadPart(river, nullptr, rpRoad, 0, value));
+  EXPECT_EQ(value, 300);
+  value = 0;
+  ASSERT_TRUE(FuncRenderingPropertyForRoadPart(river, nullptr, rpRoad, 5, value));
+  EXPECT_TRUE(IsNoValue(value));
 }
 
 TEST_F(GlintworkPropertyFunctions, DefaultsByIndex) {

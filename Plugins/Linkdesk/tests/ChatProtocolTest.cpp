@@ -98,6 +98,8 @@ TEST(ChatRelayDecisionTest, NoClientSpeaksForAnother) {
       {"forged members", "Mallory", "<InUser>,*Base,Mallory", false, false, false, ""},
       {"keep-alive", "Alpha", "<None>", true, true, false, "<None>"},
       {"file request", "Alpha", "<SendFileReq>,x", true, false, false, "<SendFileReq>,x"},
+      {"forged file offer", "Mallory", "<SendFile>,Alpha,\"C:\\a b\",2026/12/24 18:30:05,3", true, true, false,
+       "<SendFile>,Mallory,\"C:\\a b\",2026/12/24 18:30:05,3"},
       {"scenario start", "Mallory", "<ScenarioStart>,Alpha", true, true, true, "<ScenarioStart>,Mallory"},
       {"view line", "Alpha", "<Camera>,1,2,3", true, true, false, "<Camera>,1,2,3"},
   };
