@@ -330,7 +330,7 @@ std::string FormatFloat(std::string_view aPattern, double aValue) {
   std::string out = (negative && !zero) ? "-" : "";
   out += whole;
   if (!part.empty()) out += "." + part;
-  if (out.empty()) out = "0";
+  if (out.empty()) out.push_back('0');
   return prefix + out + suffix;
 }
 
