@@ -489,8 +489,15 @@ void TTerravoxHost::Step(double dt) {
 }
 
 void TTerravoxHost::StepRaising(double dt) {
-  VclAdvanceClock(dt);  // refuses a step the clock cannot take, before anything moved
+  // The host's time counts this step before its timers fire: a modal form
+  // one opens may step on from inside it, and its steps come after.
   p_time += dt;
+  try {
+    VclAdvanceClock(dt);  // refuses a step the clock cannot take, before anything moved
+  } catch (...) {
+    p_time -= dt;
+    throw;
+  }
   // Without a project nothing moves; the time step still comes.
   ++p_stepDepth;
   bool moved = false;

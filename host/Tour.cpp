@@ -200,11 +200,7 @@ void TZqTour::Expect(TArgs& a, std::ostream&) {
       rest = words.Rest();
     }
     std::vector<std::string> files;
-    for (size_t start = 0; start <= rest.size();) {
-      const size_t end = std::min(rest.find(';', start), rest.size());
-      files.push_back(OutPath(std::string(Trim(std::string_view(rest).substr(start, end - start)))));
-      start = end + 1;
-    }
+    for (const std::string& file : SplitSteps(rest)) files.push_back(OutPath(file));
     p_responder->ExpectOpenFiles(files, filterIndex);
     return;
   }
@@ -219,13 +215,28 @@ void TZqTour::Expect(TArgs& a, std::ostream&) {
     const std::string list = rest.compare(at, 4, " do ") == 0 ? rest.substr(at + 4) : rest.substr(at + 1);
     std::ostream& out = p_host.Log();
     p_responder->ExpectForm(match, [this, list, &out](TCustomForm& form) {
-      const TModalResult clicked = TourFormSteps(form, list, out, p_outFolder);
+      const TModalResult clicked =
+          TourFormSteps(form, list, out, p_outFolder, [this](const std::string& line) { Execute(line); });
       if (clicked != mrNone) return clicked;
       return form.GetModalResult() != mrNone ? form.GetModalResult() : mrOk;
     });
     return;
   }
   size_t eq = rest.rfind('=');
+  // A message box up while tour lines run, then answered: TEXT do LINE; LINE ... = RESULT.
+  // " do " counts where a command follows it, so a text may hold the word.
+  std::string lines;
+  const size_t linesEnd = kind == "message" ? eq : std::string::npos;
+  for (size_t at = rest.find(" do "); linesEnd != std::string::npos && at < linesEnd; at = rest.find(" do ", at + 1)) {
+    std::istringstream after(rest.substr(at + 4));
+    std::string word;
+    after >> word;
+    if (!Find(word)) continue;
+    lines = rest.substr(at + 4, eq - at - 4);
+    rest.erase(at, eq - at);
+    eq = at;
+    break;
+  }
   if ((kind != "message" && kind != "form") || eq == std::string::npos)
     throw EZqError("expect takes message TEXT = RESULT, form NAME = RESULT, open FILE, save FILE or cancel");
   std::string match = rest.substr(0, eq), answer = rest.substr(eq + 1);
@@ -240,7 +251,15 @@ void TZqTour::Expect(TArgs& a, std::ostream&) {
       {"abort", mrAbort}, {"retry", mrRetry}, {"ignore", mrIgnore}};
   for (const auto& [name, result] : results)
     if (answer == name) {
-      kind == "message" ? p_responder->ExpectMessage(match, result) : p_responder->ExpectForm(match, result);
+      if (!lines.empty()) {
+        p_responder->Expect(TZqDialogKind::Message, match, [this, lines, result](TZqDialog& dialog) {
+          for (const std::string& line : SplitSteps(lines))
+            if (!line.empty()) Execute(line);
+          dialog.Result = result;
+        });
+      } else {
+        kind == "message" ? p_responder->ExpectMessage(match, result) : p_responder->ExpectForm(match, result);
+      }
       return;
     }
   throw EZqError("unknown dialog result \"" + answer + "\"");
@@ -642,7 +661,8 @@ void TZqTour::AddBuiltInCommands() {
   command("ribbon", "ribbon", &TZqTour::Ribbon);
   command("logserver", "logserver", &TZqTour::LogServer);
   command("expect",
-          "expect message TEXT = RESULT | form NAME = RESULT | form NAME click CONTROL | form NAME do STEP; STEP ... | "
+          "expect message TEXT [do LINE; LINE ...] = RESULT | form NAME = RESULT | form NAME click CONTROL | "
+          "form NAME do STEP|LINE; STEP|LINE ... | "
           "open [filter N] FILE [; FILE ...] | save FILE | cancel KIND",
           &TZqTour::Expect);
   command("unload", "unload [FILE]", &TZqTour::Unload);

@@ -23,7 +23,10 @@
 // Headings are in degrees: 0 faces +z, 90 faces +x. `camera plan CX CZ M`
 // centres the plan view (640 x 480, north up) on (CX, CZ) at M metres per
 // pixel (0.0001 to 10000). A dialog the script did not expect fails the line
-// that opened it.
+// that opened it. `expect form NAME do …` and `expect message TEXT do … =
+// RESULT` run tour lines while the dialog is up; a `step` among them runs
+// the due timers as the dialog's modal loop would (Vcl/HostClock.h), also
+// for a dialog a timer handler opened.
 // FILE names are relative to the output folder.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "TourForms.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -433,14 +434,23 @@ void TourFormCommand(TArgs& args, std::ostream& out, const std::string& outFolde
 }
 
 TModalResult TourFormSteps(TCustomForm& form, const std::string& steps, std::ostream& out,
-                           const std::string& outFolder) {
+                           const std::string& outFolder, const std::function<void(const std::string&)>& tourLine) {
   TModalResult result = mrNone;
-  for (size_t start = 0; start <= steps.size();) {
-    const size_t end = std::min(steps.find(';', start), steps.size());
-    std::istringstream step(steps.substr(start, end - start));
+  const std::vector<std::string> parts = SplitSteps(steps);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::istringstream step(parts[i]);
     TArgs args(step);
-    if (TModalResult clicked = RunStep(form, args, out, outFolder); clicked != mrNone) result = clicked;
-    start = end + 1;
+    const std::string verb = args.Peek();
+    const bool formStep = std::any_of(std::begin(kSteps), std::end(kSteps),
+                                      [&](const TStepEntry& entry) { return verb == entry.verb; });
+    if (!formStep && !verb.empty() && tourLine) {
+      tourLine(parts[i]);
+      // The form's own code may have ended its modal loop meanwhile.
+      if ((form.GetModalResult() != mrNone || !form.GetVisible()) && i + 1 < parts.size())
+        throw EZqError("form " + form.GetName() + " closed before \"" + parts[i + 1] + "\" ran");
+    } else if (TModalResult clicked = RunStep(form, args, out, outFolder); clicked != mrNone) {
+      result = clicked;
+    }
   }
   return result;
 }

@@ -10,6 +10,7 @@
 // controls' names. FILE names are relative to the tour's output folder.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,10 +24,15 @@ class TArgs;
 void TourFormCommand(TArgs& args, std::ostream& out, const std::string& outFolder);
 
 // Runs "STEP; STEP ..." on a form, each step a form command without the
-// form's name (click BtnRun; uncheck CheckBoxLimitRange). Returns the modal
-// result of the last clicked button that has one, mrNone otherwise.
+// form's name (click BtnRun; uncheck CheckBoxLimitRange). A step whose
+// first word is no form verb goes to `tourLine` as a whole tour line
+// (step 0.01 5; form OtherForm), when one is given; a line after which the
+// form's own code set its result (its modal loop ends) must be the last.
+// Returns the modal result of the last clicked button that has one, mrNone
+// otherwise.
 TModalResult TourFormSteps(TCustomForm& form, const std::string& steps, std::ostream& out,
-                           const std::string& outFolder);
+                           const std::string& outFolder,
+                           const std::function<void(const std::string&)>& tourLine = nullptr);
 
 // Each step's usage line, "form NAME VERB ...".
 std::vector<std::string> TourFormStepUsages();

@@ -1,12 +1,14 @@
 // Words and numbers as the tour reads them, shared by its command files.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ZqCore/ZqStrings.h"
@@ -32,6 +34,17 @@ inline double ParseDouble(const std::string& text, const char* what) {
   return v;
 }
 
+// The parts of "A; B; C", without the blanks around each; a text without
+// ";" is one part (an empty text one empty part).
+inline std::vector<std::string> SplitSteps(std::string_view text) {
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find(';', start), text.size());
+    parts.emplace_back(Trim(text.substr(start, end - start)));
+    start = end + 1;
+  }
+  return parts;
+}
 
 // An argument the command cannot take; the tour adds the command's usage.
 class EZqUsage : public EZqError {

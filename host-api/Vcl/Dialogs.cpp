@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Vcl/Forms.h"
+#include "Vcl/HostClock.h"
 #include "Vcl/Thread.h"
 
 namespace {
@@ -90,6 +91,8 @@ void AskDialogResponder(TZqDialog& dialog) {
   if (!IsMainThread()) throw EZqError("A " + dialog.Describe() + " was opened outside the main thread");
   IZqDialogResponder* responder = gResponder.load();
   if (!responder) throw EZqUnexpectedDialog("No dialog responder is set for the " + dialog.Describe());
+  // The dialog is up while the responder answers: its modal loop runs timers.
+  TVclModalLoop up;
   responder->Answer(dialog);
 }
 

@@ -96,7 +96,9 @@ class ZQ_API EZqUnexpectedDialog : public EZqError {
 };
 
 // Puts the dialog to the responder. Raises EZqUnexpectedDialog when there
-// is none, and EZqError for a dialog from a worker thread.
+// is none, and EZqError for a dialog from a worker thread. The dialog's
+// modal loop (Vcl/HostClock.h) is up meanwhile: a responder that moves the
+// clock on runs the due timers, also from inside the handler that opened it.
 ZQ_API void AskDialogResponder(TZqDialog& dialog);
 
 // The chosen button's result; it must be one of the buttons offered.

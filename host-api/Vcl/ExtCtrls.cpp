@@ -95,10 +95,17 @@ TImage::~TImage() = default;
 
 // The running timers and the host clock, in microseconds.
 struct TTimerScheduler {
+  // A handler that is running, innermost last, with the modal loops that
+  // were up when it began.
+  struct TFiring {
+    TTimer* timer;
+    int modalLoops;
+  };
   int64_t now = 0;
   uint64_t nextOrder = 0;
-  bool advancing = false;
+  int modalLoops = 0;
   std::vector<TTimer*> running;
+  std::vector<TFiring> firing;
 
   static TTimerScheduler& Get() {
     static TTimerScheduler* scheduler = new TTimerScheduler;  // lives as long as the process
@@ -118,13 +125,19 @@ struct TTimerScheduler {
     running.erase(std::remove(running.begin(), running.end(), timer), running.end());
   }
 
+  bool IsFiring(const TTimer* timer) const {
+    return std::any_of(firing.begin(), firing.end(), [&](const TFiring& f) { return f.timer == timer; });
+  }
+
   void Advance(double seconds);
+  void Fire(TTimer* timer);
   std::optional<double> NextDueIn() const;
 
   TTimer* NextDue(int64_t until) const {
     TTimer* next = nullptr;
     for (TTimer* t : running)
-      if (t->p_due <= until && (!next || t->p_due < next->p_due || (t->p_due == next->p_due && t->p_order < next->p_order)))
+      if (t->p_due <= until && !IsFiring(t) &&
+          (!next || t->p_due < next->p_due || (t->p_due == next->p_due && t->p_order < next->p_order)))
         next = t;
     return next;
   }
@@ -132,7 +145,13 @@ struct TTimerScheduler {
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner) { Restart(); }
 
-TTimer::~TTimer() { TTimerScheduler::Get().Stop(this); }
+TTimer::~TTimer() {
+  TTimerScheduler& s = TTimerScheduler::Get();
+  s.Stop(this);
+  // Freed by a handler: whoever fired it must not touch it again.
+  for (TTimerScheduler::TFiring& f : s.firing)
+    if (f.timer == this) f.timer = nullptr;
+}
 
 void TTimer::SetEnabled(bool enabled) {
   if (enabled == p_enabled) return;
@@ -157,22 +176,33 @@ void TTimer::Restart() {
 void TTimerScheduler::Advance(double seconds) {
   if (!(seconds >= 0) || !std::isfinite(seconds))
     throw EZqError("The host clock moves on by a finite, non-negative step, not " + FloatToStr(seconds));
-  if (advancing) throw EZqError("The host clock cannot be moved on from inside a timer handler");
+  if (!firing.empty() && modalLoops <= firing.back().modalLoops)
+    throw EZqError("The host clock cannot be moved on from inside a timer handler (only while a modal form or "
+                   "message box it opened is up)");
   // Microsecond ticks in 64 bits: about 292,000 years in all.
   const double room = static_cast<double>(std::numeric_limits<int64_t>::max() - now) / 1e6;
   if (seconds >= room)
     throw EZqError("The host clock cannot move on by " + FloatToStr(seconds) + " s: it would pass its end, " +
                    FloatToStr(room) + " s from now");
-  advancing = true;
-  TZqScopeExit done([this] { advancing = false; });
   const int64_t target = now + std::llround(seconds * 1e6);
-  while (TTimer* timer = NextDue(target)) {
-    now = timer->p_due;
-    // Next due time first: the handler may stop, restart or free the timer.
-    timer->p_due += int64_t{timer->p_interval} * 1000;
-    if (timer->OnTimer) timer->OnTimer(timer);
-  }
-  now = target;
+  // Steps taken inside a handler may leave the clock past this step's end.
+  while (TTimer* timer = NextDue(std::max(target, now))) Fire(timer);
+  now = std::max(now, target);
+}
+
+void TTimerScheduler::Fire(TTimer* timer) {
+  // A timer that waited while its handler ran fires once, now, for the
+  // ticks it missed.
+  now = std::max(now, timer->p_due);
+  // Next due time first: the handler may stop, restart or free the timer.
+  const int64_t interval = int64_t{timer->p_interval} * 1000;
+  timer->p_due += ((now - timer->p_due) / interval + 1) * interval;
+  if (!timer->OnTimer) return;
+  // A copy: a handler that frees its timer frees the timer's own.
+  const TNotifyEvent handler = timer->OnTimer;
+  firing.push_back({timer, modalLoops});
+  TZqScopeExit done([this] { firing.pop_back(); });
+  handler(timer);
 }
 
 std::optional<double> TTimerScheduler::NextDueIn() const {
@@ -190,6 +220,10 @@ void VclAdvanceClock(double seconds) { TTimerScheduler::Get().Advance(seconds); 
 std::optional<double> VclNextTimerDue() { return TTimerScheduler::Get().NextDueIn(); }
 
 int VclRunningTimerCount() { return static_cast<int>(TTimerScheduler::Get().running.size()); }
+
+TVclModalLoop::TVclModalLoop() { ++TTimerScheduler::Get().modalLoops; }
+
+TVclModalLoop::~TVclModalLoop() { --TTimerScheduler::Get().modalLoops; }
 
 // ---------------------------------------------------------------- TShape
 

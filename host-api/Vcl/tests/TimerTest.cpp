@@ -104,6 +104,50 @@ TEST_F(TimerTest, TheClockOnlyMovesOnAndNotFromInsideAHandler) {
   EXPECT_THROW(VclAdvanceClock(0.01), EZqError);
 }
 
+// A handler that opens a modal form with a timer of its own, as a menu
+// polling the buttons does, while the clock moves on inside it.
+TEST_F(TimerTest, AModalLoopInAHandlerRunsTheOtherTimersAndHoldsBackItsOwn) {
+  Owned<TTimer> inner;
+  auto opener = Timer("opener", 10);
+  opener->OnTimer = [&](TObject*) {
+    Note("opener");
+    if (inner) return;
+    inner = Timer("inner", 10);
+    TVclModalLoop up;
+    VclAdvanceClock(0.05);
+    Note("closed");
+  };
+  VclAdvanceClock(0.01);
+  // The opener missed 20 to 60 while its handler ran: one tick for them, at
+  // once; the step ends where the inner one left the clock.
+  EXPECT_EQ(log, (std::vector<std::string>{"opener@10", "inner@20", "inner@30", "inner@40", "inner@50", "inner@60",
+                                           "closed@60", "opener@60"}));
+  EXPECT_NEAR(VclClockSeconds() - start, 0.06, 1e-9);
+  log.clear();
+  // Both count on from their own starts.
+  VclAdvanceClock(0.02);
+  EXPECT_EQ(log, (std::vector<std::string>{"opener@70", "inner@70", "opener@80", "inner@80"}));
+}
+
+TEST_F(TimerTest, OnlyTheHandlerWithAModalLoopUpMayMoveTheClock) {
+  auto opener = Timer("opener", 10);
+  Owned<TTimer> inner;
+  opener->OnTimer = [&](TObject*) {
+    if (inner) return;
+    inner = Timer("inner", 10);
+    inner->OnTimer = [](TObject*) { VclAdvanceClock(0.01); };  // no modal loop of its own
+    TVclModalLoop up;
+    VclAdvanceClock(0.05);
+  };
+  EXPECT_THROW(VclAdvanceClock(0.01), EZqError);
+  // The inner timer failed at its first tick; nothing is left firing.
+  EXPECT_NEAR(VclClockSeconds() - start, 0.02, 1e-9);
+  inner->SetEnabled(false);
+  opener->OnTimer = [&](TObject*) { Note("opener"); };
+  VclAdvanceClock(0.01);
+  EXPECT_EQ(log, (std::vector<std::string>{"opener@20", "opener@30"}));
+}
+
 TEST_F(TimerTest, StepsPastTheClocksEndAreRefusedAndLeaveItWhereItWas) {
   VclAdvanceClock(9e12);
   const double at = VclClockSeconds();
