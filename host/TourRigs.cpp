@@ -146,8 +146,13 @@ class TCabinRig {
     globalEnvironment->WriteStringTo("Helmdeck", "", "SERVERIP", "127.0.0.2");
     globalEnvironment->WriteIntegerTo("Helmdeck", "", "COMMUNICATION_PORT", p_cabin->GetPort());
     globalEnvironment->WriteStringTo("Helmdeck", "", "LISTEN_IP", "127.0.0.1");
-    p_atStep = 0;
-    HookEvent<ZqEvent::TimeStep>(&p_host, this, [this](double) { p_atStep = p_cabin->GetReceivedCount(); });
+    p_atStep = p_atStepEnd = 0;
+    // A rig that sends from the host's timers sends as the clock moves,
+    // before this step's end: what came after the step before counts.
+    HookEvent<ZqEvent::TimeStep>(&p_host, this, [this](double) {
+      p_atStep = p_atStepEnd;
+      p_atStepEnd = p_cabin->GetReceivedCount();
+    });
     out << "cabin started at 127.0.0.2\n";
   }
   void Stop() {
@@ -214,7 +219,9 @@ class TCabinRig {
   TTerravoxHost& p_host;
   std::unique_ptr<TNerevoCabinSim> p_cabin;
   TCabinSimInputs p_inputs;
-  int p_atStep = 0;  // read and written on the main thread
+  // Datagrams received by the end of the step before the last, and of the
+  // last; read and written on the main thread.
+  int p_atStep = 0, p_atStepEnd = 0;
 };
 
 // A UDP socket on 127.0.0.1, closed with it.

@@ -179,3 +179,8 @@ void DRFileStream::Truncate(uint64_t aSize) {
 void DRFileStream::Sync() {
   if (::fsync(p_Handle) != 0) throw EZqError("Cannot write \"" + p_FileName + "\" to disk: " + std::strerror(errno));
 }
+
+std::span<const uint8_t> DRSpanByteSource::View(uint64_t aOffset, size_t aLength) {
+  if (aOffset >= p_Bytes.size()) return {};
+  return p_Bytes.subspan(aOffset, std::min<uint64_t>(aLength, p_Bytes.size() - aOffset));
+}

@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,17 @@ class DRReader {
   IZqByteSource& p_Source;
   uint64_t p_Size;
   uint64_t p_Position;
+};
+
+// Bytes that lie elsewhere, read in place; they must outlive the source.
+class DRSpanByteSource : public IZqByteSource {
+ public:
+  explicit DRSpanByteSource(std::span<const uint8_t> aBytes) : p_Bytes(aBytes) {}
+  uint64_t GetSize() override { return p_Bytes.size(); }
+  std::span<const uint8_t> View(uint64_t aOffset, size_t aLength) override;
+
+ private:
+  std::span<const uint8_t> p_Bytes;
 };
 
 // Appends fields to a buffer in memory.

@@ -86,6 +86,12 @@ DRInstanceClass::DRInstanceClass(DRInstanceCollectionClass* aOwner, IZqApplicati
   if (auto* model = Supports<IZqModelInstance>(p_HostInstance)) model->SetVisible(p_3DTextInstance == nullptr);
 }
 
+void DRInstanceClass::AfterConstruction() {
+  if (!p_HostInstance || !DRIsReplaying()) return;
+  SetupCallbackFunctions(p_HostInstance);
+  p_CallbacksSet = true;
+}
+
 void DRInstanceClass::BeforeDestruction() {
   if (!p_HostInstance) return;
   const bool replaying = DRIsReplaying();

@@ -72,6 +72,8 @@ class DRInstanceClass : public TObject {
   // During a replay a record whose object shows the placeholder model puts
   // the "?" text in its place, and hides the object.
   DRInstanceClass(DRInstanceCollectionClass* aOwner, IZqApplicationServices* aServices, IZqInstance* aHostInstance);
+  // Made bound during a replay, the record moves its object from the start.
+  void AfterConstruction() override;
   void BeforeDestruction() override;
 
   virtual int32_t GetID() const;

@@ -344,6 +344,11 @@ bool DRStreamBlockProxyClass::SeekNextFrame(SearchFrameType aMode) {
   return true;
 }
 
+std::span<const uint8_t> DRStreamBlockProxyClass::FrameBytes() {
+  DRStreamBlockInstanceClass& b = LoadedInstance();
+  return std::span<const uint8_t>(b.Bytes()).subspan(std::min(b.Position(), b.Bytes().size()));
+}
+
 int32_t DRStreamBlockProxyClass::Read(void* aBuffer, int32_t aCount) {
   return p_BlockInstance ? p_BlockInstance->Read(aBuffer, aCount) : 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -125,6 +126,9 @@ class DRStreamBlockProxyClass {
   int32_t Read(void* aBuffer, int32_t aCount);
   int32_t PreRead(void* aBuffer, int32_t aCount);
   int32_t Write(const void* aBuffer, int32_t aCount);
+  // The bytes from the cursor to the end of the block, in place; valid
+  // until the block's contents change or are freed.
+  std::span<const uint8_t> FrameBytes();
 
   bool IsContain(const DRStreamBlockProxyClass& aOther) const;
   void SetFileStream(IZqByteSource* aFileStream);

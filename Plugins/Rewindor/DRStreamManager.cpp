@@ -446,6 +446,8 @@ bool DRStreamManagerClass::CanSaveFile() const {
          FileExists(p_CurrentFileName);
 }
 
+int32_t DRStreamManagerClass::WriterBacklog() const { return p_Writer->NumberOfJobs(); }
+
 bool DRStreamManagerClass::CanReplay() const { return FileExists(p_CurrentFileName); }
 
 void DRStreamManagerClass::DeleteTemporaryFile() {

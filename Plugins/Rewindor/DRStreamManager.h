@@ -38,6 +38,9 @@ class DRStreamContainerClass {
   void SetContent(DRContentType aKind, DRStreamSection* aContent) {
     p_Contents[static_cast<size_t>(aKind)] = aContent;
   }
+  // All seven, in content order: model catalogue, model resources,
+  // contexts, visual options, chapters, weather, appendix.
+  void SetContents(const std::array<DRStreamSection*, DRContentTypeCount>& aContents) { p_Contents = aContents; }
   const TGUID& ProjectGUID() const { return p_ProjectGUID; }
   void SetProjectGUID(const TGUID& aGUID) {
     if (!(aGUID == p_ProjectGUID)) p_ProjectGUID = aGUID;
@@ -108,6 +111,9 @@ class DRStreamManagerClass {
   void Write(uint16_t aValue);
   void Write(const void* aBuffer, int32_t aCount);
   void Write(const std::string& aValue);
+  // The current frame's bytes and what follows them in its block, read in
+  // place; none without a current block.
+  std::span<const uint8_t> CurrentFrameBytes() { return p_CurrentBlock ? p_CurrentBlock->FrameBytes() : std::span<const uint8_t>{}; }
   int32_t PreRead(int32_t& aValue);
   int32_t PreRead(void* aBuffer, int32_t aCount);
   void WriteEOD() { Write(int32_t{-1}); }
@@ -154,6 +160,8 @@ class DRStreamManagerClass {
   DRStreamBlockProxyClass* CurrentBlock() const { return p_CurrentBlock; }
   // What went wrong or was lost in the last save or load, for the user.
   const std::string& LastMessage() const { return p_LastMessage; }
+  // Full blocks queued for the writer that it has not written yet.
+  int32_t WriterBacklog() const;
   // Recorded seconds the writer could not write since recording started.
   double LostSeconds() const { return p_LostSeconds; }
 

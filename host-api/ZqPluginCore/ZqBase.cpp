@@ -1,6 +1,8 @@
 #include "ZqPluginCore/ZqBase.h"
+#include "ZqPluginCore/ZqGUID.h"
 
 #include <cstdio>
+#include <random>
 
 EZqAssertionFailed::EZqAssertionFailed(const char* condition, const char* file, int line)
     : EZqError(std::string("Assertion failed (") + condition + ") at " + file + ", line " +
@@ -12,6 +14,17 @@ void TObjectFree::operator()(TObject* object) const noexcept {
   if (!object) return;
   object->BeforeDestruction();
   delete object;
+}
+
+TGUID CreateGUID() {
+  static thread_local std::mt19937 random{std::random_device{}()};
+  TGUID guid;
+  guid.D1 = static_cast<uint32_t>(random());
+  guid.D2 = static_cast<uint16_t>(random());
+  guid.D3 = static_cast<uint16_t>((random() & 0x0FFF) | 0x4000);
+  for (uint8_t& b : guid.D4) b = static_cast<uint8_t>(random());
+  guid.D4[0] = static_cast<uint8_t>((guid.D4[0] & 0x3F) | 0x80);
+  return guid;
 }
 
 std::string TGUID::ToString() const {

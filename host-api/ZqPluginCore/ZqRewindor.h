@@ -1,9 +1,11 @@
-// What the drive recorder asks of other plug-ins: per-frame data they hand
-// it while recording and take back on replay, and a clock of their own.
+// What the drive recorder asks of other plug-ins (per-frame data they hand
+// it while recording and take back on replay, a clock of their own) and
+// what it offers them: the replayed driven car.
 #pragma once
 
 #include <cstdint>
 
+#include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqBase.h"
 
 struct ZQ_API IZqRewindorBlobObject : virtual IZqUnknown {
@@ -21,4 +23,30 @@ struct ZQ_API IZqRewindorCustomTimer : virtual IZqUnknown {
   virtual double GetReplayTime() = 0;
   // Whether GetReplayTime already counts the replay's offset.
   virtual bool GetReplayTimeIncludesOffset() = 0;
+};
+
+struct IZqMovingObjectInstance;
+
+// The driven car of the replayed frame: its host object and the driver's
+// inputs as recorded. Every value is zero (none) while no recorded driven
+// car is replayed.
+struct ZQ_API IZqRewindorDrivingCar : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{6D74AC3F-29BD-411D-8773-99CBED200242}");
+  virtual IZqMovingObjectInstance* GetInstance() = 0;
+  virtual double GetSteering() = 0;
+  virtual double GetThrottle() = 0;
+  virtual double GetBrake() = 0;
+  virtual uint32_t GetLightState() = 0;
+  virtual int32_t GetGear() = 0;
+  virtual bool GetSimAutoGear() = 0;
+  virtual GLPointType GetAcceleration() = 0;
+  virtual double GetSpeed() = 0;
+  // The replay time of the frame.
+  virtual double GetTime() = 0;
+  virtual double GetDistance() = 0;
+  virtual bool GetSeatBelt() = 0;
+  virtual uint8_t GetLightStatus() = 0;
+  virtual bool GetHandBrake() = 0;
+  virtual uint8_t GetKeyStatus() = 0;
+  virtual uint8_t GetWiperStatus() = 0;
 };

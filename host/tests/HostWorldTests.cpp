@@ -376,3 +376,25 @@ TEST_F(HostWorld, ServicesTellTheStateLocksAndHeightReference) {
 }
 
 }  // namespace
+
+// A replay clears the host's own traffic and holds it back with switch 1;
+// a refresh after the switch went off brings every car back where it was.
+TEST(HostReplayServicesTraffic, ClearedTrafficComesBackOnlyWithSwitchOneOff) {
+  TZqTestHost test;
+  test->NewProject("Traffic");
+  test->Scene().SetRoad(1000, 0, 2, 3.5);
+  test->Scene().AddCar("A", 100, 10, 1);
+  test->Scene().AddCar("B", 300, 12, 2);
+  IZqProjectForRoad& project = *test->GetProject();
+  test->SetSimulationSwitch(1, true);
+  project.ClearTraffic();
+  project.RefreshTraffic();
+  test->Step(0.1);
+  EXPECT_TRUE(test->Scene().Cars().empty());  // held back while the switch is on
+  test->SetSimulationSwitch(1, false);
+  project.RefreshTraffic();
+  test->Step(0.1);
+  ASSERT_EQ(test->Scene().Cars().size(), 2u);
+  EXPECT_NE(test->Scene().FindCar("A"), nullptr);
+  EXPECT_NE(test->Scene().FindCar("B"), nullptr);
+}

@@ -1,12 +1,21 @@
 #include "ZqHostTexture.h"
 
+#include <atomic>
 #include <vector>
 
 #include "ZqGL/ZqGLEntry.h"
 
+namespace {
+std::atomic<int>& LiveTextures() {
+  static std::atomic<int> count{0};
+  return count;
+}
+}  // namespace
+
 TZqHostTexture::TZqHostTexture(const TGUID& aGUID, const TBitmap& aPicture, std::string aFileName)
     : p_guid(aGUID), p_fileName(std::move(aFileName)) {
   p_picture.Assign(aPicture);
+  ++LiveTextures();
 }
 
 void TZqHostTexture::ClearImage() {
@@ -26,7 +35,10 @@ void TZqHostTexture::SetSwitches(bool aSmooth, bool aRepeat) {
   p_uploaded = false;
 }
 
+int TZqHostTexture::LiveCount() { return LiveTextures(); }
+
 TZqHostTexture::~TZqHostTexture() {
+  --LiveTextures();
   if (p_name && ZqGLHasContext()) {
     GLuint name = p_name;
     glDeleteTextures(1, &name);

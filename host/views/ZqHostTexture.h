@@ -35,6 +35,8 @@ class TZqHostTexture final : public TObject, public IZqTexture {
   // The picture changed: the next PrepareForView uploads it again.
   void PictureChanged() { p_uploaded = false; }
   int GetUsers() const { return p_users; }
+  // Textures made and not freed yet, in this process.
+  static int LiveCount();
   int GetUploadCount() const { return p_uploads; }
 
  private:

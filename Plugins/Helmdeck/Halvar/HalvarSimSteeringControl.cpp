@@ -5,7 +5,7 @@
 
 #include "HelmdeckResIDs.h"
 #include "HelmdeckUtils.h"
-#include "Vcl/Dialogs.h"
+#include "HelmdeckMessages.h"
 #include "ZqPluginControls/Environment.h"
 
 namespace {
@@ -179,18 +179,18 @@ void HalvarSimSteeringControlClass::Calibration() {
   bool applied = false;
   bool going = true;
   for (int step = 0; step < 3 && going; ++step) {
-    going = MessageDlg(HelmdeckText(texts[step]), mtInformation, mbOKCancel, 0) == mrOk;
+    going = HelmdeckMessage(THelmdeckMessage::OkCancel, HelmdeckText(texts[step]));
     if (!going) break;
     CalibrationRead(counts[step]);
     CalibrationRead(counts[step]);
   }
-  if (going && MessageDlg(HelmdeckText(TEXT_HALVAR_APPLY_SETTINGS), mtConfirmation, mbYesNo, 0) == mrYes) {
+  if (going && HelmdeckMessage(THelmdeckMessage::YesNo, HelmdeckText(TEXT_HALVAR_APPLY_SETTINGS))) {
     SetCenterValue(counts[0]);
     SetR360Value(counts[1]);
     SetL360Value(counts[2]);
     applied = true;
   }
-  MessageDlg(HelmdeckText(applied ? TEXT_HALVAR_SETTINGS_APPLIED : TEXT_HALVAR_SETTINGS_CANCELLED), mtInformation,
-             {mbOK}, 0);
+  HelmdeckMessage(THelmdeckMessage::Information,
+                  HelmdeckText(applied ? TEXT_HALVAR_SETTINGS_APPLIED : TEXT_HALVAR_SETTINGS_CANCELLED));
   SleepMs(10);
 }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <map>
 
-#include "Vcl/Dialogs.h"
+#include "HelmdeckMessages.h"
 #include "WinMM/MMSystem.h"
 
 namespace {
@@ -126,13 +126,13 @@ void RS232CControlClass::Open() {
   if (!port) return;
   port->bps = 38400;
   if (port->IsOpen()) {
-    ShowMessage("already portOpened");
+    HelmdeckMessage(THelmdeckMessage::Plain, "already portOpened");
   } else if (!port->rsopen()) {
     MessageBeep(MB_ICONINFORMATION);
-    ShowMessage("COM PortName(" + MyRole() + ") not found! ( " + FPortName + " )");
+    HelmdeckMessage(THelmdeckMessage::Plain, "COM PortName(" + MyRole() + ") not found! ( " + FPortName + " )");
   } else if (!ResetAndInit()) {
     MessageBeep(MB_ICONINFORMATION);
-    ShowMessage(MyRole() + "not Active or Disconnect! ( " + FPortName + " )");
+    HelmdeckMessage(THelmdeckMessage::Plain, MyRole() + "not Active or Disconnect! ( " + FPortName + " )");
   }
 }
 

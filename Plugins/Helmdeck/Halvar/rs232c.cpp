@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "HelmdeckUtils.h"
-#include "Vcl/Dialogs.h"
+#include "HelmdeckMessages.h"
 #include "Vcl/Thread.h"
 #include "comthd.h"
 
@@ -91,7 +91,7 @@ bool Trs232c::FailOpen(const char* message) {
     close(p_fd);
     p_fd = -1;
   }
-  if (debug) MessageDlg(message, mtError, {mbOK}, 0);
+  if (debug) HelmdeckMessage(THelmdeckMessage::Error, message);
   return false;
 }
 

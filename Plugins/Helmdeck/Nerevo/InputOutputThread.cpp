@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "HelmdeckResIDs.h"
-#include "Vcl/Dialogs.h"
+#include "HelmdeckMessages.h"
 #include "Vcl/Strings.h"
 #include "Windows/ZqDeviceLibrary.h"
 #include "ZqCore/ZqGeometry.h"
@@ -27,7 +27,7 @@ constexpr uint8_t kWheelStartOutput = 10;
 constexpr uint16_t kKivraMaxSpeed = 220, kKivraMaxRpm = 8000;
 constexpr int kStatusConnected = 3;
 
-void ShowError(int text) { MessageDlg(HelmdeckText(text), mtError, {mbOK}, 0); }
+void ShowError(int text) { HelmdeckMessage(THelmdeckMessage::Error, HelmdeckText(text)); }
 
 double Sign(double value) { return value > 0 ? 1.0 : value < 0 ? -1.0 : 0.0; }
 
@@ -181,7 +181,7 @@ bool TInputOutputThread::InitialiseAtm6124() {
     } else {
       p_activeSteeringWheel->SetActive();
       steeringType = _ActiveSteering;
-      ZqMessageDlgTimeOut(HelmdeckText(TEXT_STEERING_WHEEL_INITIALISED), mtInformation, {mbOK}, 0, 10);
+      HelmdeckMessage(THelmdeckMessage::Information, HelmdeckText(TEXT_STEERING_WHEEL_INITIALISED), 10);
     }
   }
   if (steeringType == _PassiveSteering || wheelStarted) {
@@ -228,7 +228,7 @@ bool TInputOutputThread::InitialiseKivra() {
     steeringType = _ActiveSteering;
     StandardDSSetData('D', kWheelStartOutput, 0);
     if (p_activeSteeringWheel->NeedAutoCalibration())
-      ZqMessageDlgTimeOut(HelmdeckText(TEXT_STEERING_WHEEL_INITIALISED), mtInformation, {mbOK}, 0, 10);
+      HelmdeckMessage(THelmdeckMessage::Information, HelmdeckText(TEXT_STEERING_WHEEL_INITIALISED), 10);
     StandardDSSetData('D', kWheelStartOutput, 1);
     hard_initialised = true;
     return true;

@@ -92,6 +92,7 @@ void ReadPlatformProperties() {
   }
   COMMUNICATION_PORT = port;
   SERVERIP = env->ReadStringFrom(kSection, "", "SERVERIP", "127.0.0.1");
+  LISTEN_IP = env->ReadStringFrom(kSection, "", "LISTEN_IP", "0.0.0.0");
 
   std::ifstream file(HostFolderFile(MOTION_PLATFORM_CONFIG_FILE), std::ios::binary);
   if (file) {

@@ -6,7 +6,7 @@
 
 #include "HelmdeckUtils.h"
 #include "Windows/ZqDeviceLibrary.h"
-#include "Vcl/Dialogs.h"
+#include "HelmdeckMessages.h"
 
 TSENSOWheelThread* SENSOWheelInterface = nullptr;
 bool SENSOWheel_GameController = false;
@@ -61,9 +61,9 @@ void TSENSOWheelThread::FreeLibrary() {
 void TSENSOWheelThread::ShowError(const std::string& text) {
   LogDeviceProblem(text);
   if (IsMainThread()) {
-    MessageDlg(text, mtError, TMsgDlgButtons{mbOK}, 0);
+    HelmdeckMessage(THelmdeckMessage::Error, text);
   } else {
-    TThread::Queue(nullptr, [text] { MessageDlg(text, mtError, TMsgDlgButtons{mbOK}, 0); });
+    TThread::Queue(nullptr, [text] { HelmdeckMessage(THelmdeckMessage::Error, text); });
   }
 }
 

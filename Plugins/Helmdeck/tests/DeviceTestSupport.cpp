@@ -4,10 +4,14 @@
 
 #include <stdexcept>
 
+#include "HelmdeckMessageBoxes.h"
+
 namespace {
-// Every test starts on the built stand-ins.
+// Every test starts on the built stand-ins, the device code's messages
+// shown as the loaded plug-in shows them.
 const bool g_deviceFolderSet = [] {
   SetDeviceFolder(TV_DEVICE_DIR);
+  SetHelmdeckMessageProc(&HelmdeckMessageBoxes);
   return true;
 }();
 }  // namespace

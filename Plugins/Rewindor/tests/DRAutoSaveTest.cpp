@@ -1,20 +1,10 @@
 // Names recordings are saved and auto-saved under.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "DRAutoSave.h"
+#include "DRRecordTestTools.h"
 
-namespace {
-
-// 2024-05-01 13:02:03 as a TDateTime.
-double May1st() {
-  using namespace std::chrono;
-  const sys_days day = 2024y / May / 1;
-  return 25569.0 + (day.time_since_epoch().count() * 86400.0 + 13 * 3600 + 2 * 60 + 3) / 86400.0;
-}
-
-}  // namespace
+using drtest::May1st;
 
 TEST(DriveRecorderAutoSave, NameAndFolderOfARecording) {
   struct Case {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "DRBinaryIO.h"
@@ -14,6 +15,13 @@
 #include "ZqPluginCore/ZqInstances.h"
 
 namespace drtest {
+
+// 2024-05-01 13:02:03 as a TDateTime.
+inline double May1st() {
+  using namespace std::chrono;
+  const sys_days day = 2024y / May / 1;
+  return 25569.0 + (day.time_since_epoch().count() * 86400.0 + 13 * 3600 + 2 * 60 + 3) / 86400.0;
+}
 
 class FakeRecorder : public DRDriveRecorderIntf {
  public:

@@ -15,12 +15,6 @@ struct DRTestContainer {
   DRAppendixClass appendix;
   DRStreamContainerClass container;
   DRTestContainer() {
-    container.SetContent(DRContentType::_drcModelManager, &models);
-    container.SetContent(DRContentType::_drcModelResource, &resources);
-    container.SetContent(DRContentType::_drcContextList, &contexts);
-    container.SetContent(DRContentType::_drcVisualOptions, &visualOptions);
-    container.SetContent(DRContentType::_drcChapterList, &chapters);
-    container.SetContent(DRContentType::_drcWeatherList, &weather);
-    container.SetContent(DRContentType::_drcAppendix, &appendix);
+    container.SetContents({&models, &resources, &contexts, &visualOptions, &chapters, &weather, &appendix});
   }
 };

@@ -1,0 +1,214 @@
+// Helmdeck's plug-in object: registration, the host events it hooks, its
+// ribbon group, the seat-belt warning picture, the choice of the rig at
+// load and the per-frame driving that the host calls through IZqHelmdeck.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "MotionControl.h"
+#include "NerevoSimulation.h"
+#include "TerravoxPhysicsModel.h"
+#include "ZqPluginCore/ZqCars.h"
+#include "ZqPluginCore/ZqHelmdeck.h"
+#include "ZqPluginCore/ZqMainForm.h"
+#include "ZqPluginCore/ZqPluginClass.h"
+#include "Windows/WinTypes.h"
+
+class TTimer;
+class TZqCanvas;
+class TFormHelmdeckResource;
+class TAdvGlowButton;
+class TSENSOWheelThread;
+struct IZqRibbonGroup;
+struct IZqTexture;
+
+enum DSType : int32_t {
+  gameControllerDS = 0,
+  Nerevo_StandardDS = 1,
+  Nerevo_StandingDS = 2,
+  Nerevo_MotionPlatform = 3,
+  halvar_XPSimulator = 4
+};
+using DSTypeSet = TSet<DSType>;
+enum SimulationModeType : int32_t { _smtNone = 0, _smtScenario = 1, _smtDriving = 2 };
+enum driverEnum : int32_t {
+  _driverConflict2 = 0,
+  _driverConflict3,
+  _driverStandardDS1,
+  _driverStandardDS2,
+  _driverStandingDS1,
+  _driverStandardDS_NewUSB1,
+  _driverStandardDS_NewUSB2
+};
+enum DriverStatusType : int32_t { _uninstalled = 0, _inactive = 1, _active = 2 };
+
+inline constexpr DSTypeSet NON_SUPPORTED_DS_IN_64BIT{Nerevo_StandingDS, halvar_XPSimulator};
+inline constexpr DSType DEFAULT_64BIT_DS = gameControllerDS;
+inline constexpr uint16_t REMOTE_CONTROL_DEFAULT_PORT = 3100;
+// The watched driver services, by driverEnum.
+inline constexpr std::array<const char*, 7> DRIVER_NAMES{
+    "RndPlusMouse", "iNexioTouchDriverService", "kcanl", "kcanv", "cusbp", "FTDIBUS", "FTSER2K"};
+// The display names of the rig kinds, filled from the text table.
+extern std::array<std::string, 5> DS_TYPE_NAMES;
+
+// Helmdeck's plug-in data id on models and projects.
+inline constexpr int HELMDECK_DATA_ID = 21;
+// The road effect the rig plays (FeedBackEffectType bit of its second member).
+inline constexpr uint8_t FEEDBACK_CORRUGATED = 2;
+inline constexpr uint8_t FULL_EFFECT_SET = 3;
+
+class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
+ public:
+  static constexpr int RIBBON_TAB = 10;
+  static constexpr int RIBBON_ORDER = 2000;
+  static constexpr const char* SECTION = "Helmdeck";
+
+  TZqHelmdeck();
+  ~TZqHelmdeck() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  using TZqPluginClass::_AddRef;
+  using TZqPluginClass::_Release;
+
+  // nullptr when the host offers no services.
+  IZqApplicationServices* Services() const { return TerravoxApplicationService; }
+
+  // ---- IZqHelmdeck, in slot order
+  bool GetSeatBeltFasten() override;
+  float GetWheelAngleHardwareValue() override;
+  float GetThrottleHardwareValue() override;
+  float GetBrakeHardwareValue() override;
+  uint8_t GetLightStatus() override;
+  int GetCurrentAutoGearBoxStatus() override;
+  bool GetHandBrake() override;
+  int GetKeyStatus() override;
+  void SetDirectTorqueControl(bool on) override;
+  void SetHardwareSteeringWheelAngle(float angle, float maxTorque) override;
+  void OverrideAppliedSteering(float value) override;
+  void StopAppliedSteeringOverride() override;
+  float GetAppliedSteeringValue() override;
+  void OverrideAppliedThrottle(float value) override;
+  float GetAppliedThrottleValue() override;
+  void StopAppliedThrottleOverride() override;
+  void OverrideAppliedBrake(float value) override;
+  float GetAppliedBrakeValue() override;
+  void StopAppliedBrakeOverride() override;
+  bool IsCurrentTypeDriveSimulator() override;
+  int GetCurrentTransmissionType() override;
+  void OnEffect(IZqMainDriver* driver, uint8_t effects, bool start) override;
+  void ManageLights(TZqOpenGL* view) override;
+  bool GetWipersStatus(int& status) override;
+  void ManageDriver(IZqMainDriver* driver) override;
+  void StopDriving(bool flag) override;
+  void SetCarSimIMPAuxParam(int index, int32_t value) override;
+  int32_t GetCarSimIMPAuxParam(int index) override;
+
+  // ---- rig selection
+  DSType GetCurrentDSType() const { return p_currentDSType; }
+  void SetCurrentDSType(DSType kind);
+  void Initialise();
+  void AnalyseDrivers();
+  DriverStatusType GetDriverStatus(driverEnum driver) const { return driverList[driver]; }
+
+  // ---- host events
+  void ProjectCreated();
+  void ProjectDestroy();
+  void StartDriving(IZqCarInstance* car);
+  void PrepareCar(IZqCarInstance* car);
+  void AbleMenus(bool enable);
+  void MenuOptionsClick();
+  void MenuSelectsimulationClick();
+
+  // ---- the rig controller's events
+  void ZqNerevoSimulation1SteeringMove(double angle);
+  void ZqNerevoSimulation1PedalChange();
+  void ZqNerevoSimulation1ClutchPedalChange();
+  void ZqNerevoSimulation1ParkBrakeChange();
+  void ZqNerevoSimulation1ManualGearChange(NerevoSimManualGear gear);
+  void ZqNerevoSimulation1AutoGearBoxStatusChange(NerevoSimAutoGearBoxStatus status);
+  void ZqNerevoSimulation1ButtonDown(NerevoSimButtonType button);
+  void ZqNerevoSimulation1ButtonUp(NerevoSimButtonType button);
+  void EngineKeyHasChanged(NerevoSimKeyStateType key);
+  void ApplyDrivingInput();
+
+  // ---- what others read
+  TZqNerevoSimulation* GetNerevoSimulation() const { return ZqNerevoSimulation1.get(); }
+  MotionControlClass* GetMotionControl() const { return TheMotionControlClass.get(); }
+  TerravoxPhysicsModelClass* GetTerravoxPhysicsModel() const { return p_theTerravoxPhysicsModel.get(); }
+  TTimer* GetNerevoSimTimer() const { return nerevoSimTimer.get(); }
+  IZqRibbonGroup* GetMenuDS() const { return MenuDS; }
+  TAdvGlowButton* GetButtonDSOption() const { return ButtonDSOption; }
+  TAdvGlowButton* GetButtonDSSimulation() const { return ButtonDSSimulation; }
+  IZqTexture* GetSeatBeltPicture() const { return fastenYourSeatBeltText; }
+  bool GetWarningImageDisplayed() const { return p_warningImageDisplayed; }
+  const TGUID& GetWarningImageID() const { return p_warningImageID; }
+  bool GetEffectCorrugatedPlayed() const { return effectCorrugatedPlayed; }
+  bool GetInPause() const { return inPause; }
+  void SetInPause(bool paused) { inPause = paused; }
+  SimulationModeType GetLastSimulationType() const { return p_lastSimulationType; }
+  // Whether the controller's kind is a Nerevo one (1 to 3).
+  bool IsNerevoKind() const;
+  // The owner of the second pair of handlers of events 99 and 101.
+  const void* CarSimAuxOwner() const { return &p_carSimAuxOwner; }
+
+ private:
+  IZqApplicationServices* TerravoxApplicationService = nullptr;
+  IZqMainForm* TerravoxMainForm = nullptr;
+  DriverDataType driverData;
+  SimulationModeType p_lastSimulationType = _smtNone;
+  bool inPause = false;
+  bool effectCorrugatedPlayed = false;
+  HUDImageDetailType p_warningImage;
+  TGUID p_warningImageID;
+  bool p_warningImageDisplayed = false;
+  Owned<TerravoxPhysicsModelClass> p_theTerravoxPhysicsModel;
+  DSType p_currentDSType = gameControllerDS;
+  bool p_pauseSimulationEnabled = false;
+  bool overridingAppliedBrake = false, overridingAppliedThrottle = false, overridingAppliedWheelAngle = false;
+  float overridenBrake = 0, overridenThrottle = 0, overridenAngle = 0;
+  Owned<TFormHelmdeckResource> FormHelmdeckResource;
+  IZqRibbonGroup* MenuDS = nullptr;
+  TAdvGlowButton* ButtonDSOption = nullptr;
+  TAdvGlowButton* ButtonDSSimulation = nullptr;
+  Owned<TTimer> nerevoSimTimer;
+  Owned<TZqNerevoSimulation> ZqNerevoSimulation1;
+  std::array<DriverStatusType, 7> driverList{};
+  Owned<MotionControlClass> TheMotionControlClass;
+  IZqTexture* fastenYourSeatBeltText = nullptr;
+  std::array<float, 6> CarSimAuxEventStatus{};  // IMP_AUX1 .. IMP_AUX5 at 1..5
+  char p_carSimAuxOwner = 0;
+
+  IZqMainDriver* MainDriver() const;
+  // The main driver's car; none without services, driver or car.
+  IZqCarInstance* DrivenCar() const;
+  // The main driver while the host drives (and it has a car), else none.
+  IZqMainDriver* DrivingDriver(bool withCar) const;
+  void AddEventHandlers();
+  void RemoveEventHandlers();
+  void AddRibbonGroup();
+  void FreeSeatBeltPicture();
+  void ShowWarningImage();
+  void HideWarningImage();
+  bool GetNeedHighSpeedPhysics() const;
+  bool SENSOWheelInUse() const;
+  void ReadSENSOWheelSettings();
+  void WriteSENSOWheelSettings();
+  // One pass of AnalyseDrivers over the services in that state.
+  void AnalyseDriversPass(DWORD state, DriverStatusType found);
+};
+
+// The seat-belt warning: red, a white field from (20, 20), the two lines
+// centred in the upper and lower halves, the font shrunk until each fits.
+void DrawSeatBeltWarning(TZqCanvas& canvas, const std::string& first, const std::string& second);
+
+// The one plug-in object, or none.
+extern Owned<TZqHelmdeck> ZqHelmdeck;
+
+namespace Helmdeck {
+void RegisterZqPlugin(std::string& name, std::string& id, std::string& version, std::string& vendor);
+void LoadPlugin();
+void UnloadPlugin();
+}  // namespace Helmdeck
