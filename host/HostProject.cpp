@@ -212,3 +212,20 @@ std::unique_ptr<TZqHostProject> TZqHostProject::LoadFromFile(const std::string& 
   project->Read(file, version, fileName, lineNo);
   return project;
 }
+
+void TZqHostProject::SetRendererRecord(const std::string& view, TRendererRecord record) {
+  const TRendererRecord* now = RendererRecord(view);
+  if (record.id.empty()) {
+    if (!now) return;
+    p_renderers.erase(view);
+  } else {
+    if (now && now->id == record.id && now->stream == record.stream) return;
+    p_renderers[view] = std::move(record);
+  }
+  p_modified = true;
+}
+
+const TZqHostProject::TRendererRecord* TZqHostProject::RendererRecord(const std::string& view) const {
+  auto it = p_renderers.find(view);
+  return it == p_renderers.end() ? nullptr : &it->second;
+}

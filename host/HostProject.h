@@ -50,6 +50,7 @@
 //                                          scenario, event, context, section, thing,
 //                                          area, line)
 //   stream      NAME HEX
+//   renderer    VIEW ID HEX                (a view's renderer and its setting stream; VIEW 3d)
 // Never written: traffic, scenario cars (as instances), replay-flagged and
 // transient instances, custom objects not kept with the project. A record
 // naming a GUID refers to one written above it. Files written before the
@@ -193,6 +194,13 @@ class TZqHostProject : public IZqProjectForRoad {
   void SetSunDateTime(double value) override;
   void SetPluginDataStream(const std::string& name, const std::string& bytes) override;
   bool GetPluginDataStream(const std::string& name, std::string& bytes) override;
+  // A view's renderer as the project keeps it: id and setting stream; an
+  // empty id drops the record.
+  struct TRendererRecord {
+    std::string id, stream;
+  };
+  void SetRendererRecord(const std::string& view, TRendererRecord record);
+  const TRendererRecord* RendererRecord(const std::string& view) const;
 
   IZqThreeDeeStudio* CreateThreeDeeModel() override { return p_world->AddModel("", ZqModelKind::Car); }
   void DeleteThreeDeeModel(IZqThreeDeeStudio* model) override { p_world->RemoveModel(model); }
@@ -246,6 +254,9 @@ class TZqHostProject : public IZqProjectForRoad {
                          double yaw) override;
   void RemoveMovingObject(IZqMovingObjectInstance* instance) override { p_world->Remove(p_world->Find(instance)); }
   void DeleteModelInstance(IZqModelInstance* instance) override { p_world->Remove(p_world->Find(instance)); }
+  int ImportModelFromStream(TStream& stream, int aGroup) override;
+  int ImportThreeDeeStudioModel(const std::string& path, int aFlags) override;
+  IZqQuakeIII* ImportCharacterModel(const std::string& path) override;
   bool AddTrafficVehicle(IZqCarInstance*& vehicle, IZqModelResource* model, IZqLane* lane, double t, double speed,
                          bool visible) override;
   void ClearTraffic() override { p_world->ClearTraffic(); }
@@ -303,6 +314,7 @@ class TZqHostProject : public IZqProjectForRoad {
   bool p_modified = false;
   TSun p_sun;
   std::map<std::string, std::string> p_streams;
+  std::map<std::string, TRendererRecord> p_renderers;
   // Placeholders are the session's: never written to the file.
   std::vector<std::unique_ptr<TZqHostTextObject>> p_textObjects;
   std::vector<std::unique_ptr<TZqHostTextInstance>> p_textInstances;

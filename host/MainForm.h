@@ -137,6 +137,9 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   int32_t QueryInterface(const TGUID& iid, void** out) override;
   int32_t _AddRef() override { return 1; }
   int32_t _Release() override { return 1; }
+  // Counted: how many scenes renderers announced.
+  void NotifyViewRendering(TZqOpenGL*) override { ++p_viewRenderings; }
+  int ViewRenderingCount() const { return p_viewRenderings; }
 
   // ---- IZqRibbon
   IZqRibbonTab* AddTab(const std::string& name, int order) override;
@@ -259,6 +262,7 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   int PurgeMenuItems(TZqModuleTag module) { return ZqPurgeModule(p_menuItems, module); }
 
  private:
+  int p_viewRenderings = 0;
   std::vector<std::unique_ptr<TZqHostRibbonTab>> p_standardTabs;
   std::vector<std::unique_ptr<TZqHostRibbonTab>> p_addedTabs;
   std::vector<TMenuItem> p_menuItems;

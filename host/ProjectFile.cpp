@@ -12,6 +12,7 @@
 #include <set>
 
 #include "HostProject.h"
+#include "ModelFile.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 
@@ -376,6 +377,9 @@ void TZqHostProject::Write(std::ostream& out) {
   for (TZqHostFluxLine* l : world.Lines()) WriteData(out, "line:" + l->GetGUID().ToString(), l->PluginData());
   for (const auto& [name, bytes] : p_streams)
     TRecord(out, "stream") << name << Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  for (const auto& [view, record] : p_renderers)
+    TRecord(out, "renderer") << view << record.id
+                             << Hex(reinterpret_cast<const uint8_t*>(record.stream.data()), record.stream.size());
 }
 
 namespace {
@@ -530,6 +534,28 @@ class TFields {
   size_t p_at = 1;  // after the record's name
 };
 
+// The fields of a model after its GUID: kind, name, colour, box and, in
+// newer files, its group.
+TZqModelFileRecord ReadModelFields(TFields& f) {
+  TZqModelFileRecord m;
+  m.kind = f.Text();
+  static const char* const kinds[] = {"car", "truck", "signal", "object", "character", "scene"};
+  if (std::find(std::begin(kinds), std::end(kinds), m.kind) == std::end(kinds))
+    throw f.Fail("bad model kind \"" + m.kind + "\"");
+  m.name = f.Text();
+  const std::string colour = f.Text();
+  if (colour.size() != 6 || !std::all_of(colour.begin(), colour.end(), [](char c) { return HexDigit(c) >= 0; }))
+    throw f.Fail("bad colour \"" + colour + "\"");
+  for (char c : colour) m.colour = m.colour * 16 + static_cast<uint32_t>(HexDigit(c));
+  m.min = f.Point();
+  m.max = f.Point();
+  // Older files: the kind's group; a negative one too.
+  if (f.More()) m.group = std::max(f.Integer(), -1);
+  if (m.group >= ZQ_MODEL_GROUP_COUNT) throw f.Fail("No model group " + std::to_string(m.group));
+  f.Done();
+  return m;
+}
+
 }  // namespace
 
 // Reads the records of a project into it, one reader for each kind of record.
@@ -589,6 +615,7 @@ class TZqHostProject::TReader {
   void Coordinates(TFields& f);
   void Stream(TFields& f);
   void Meters(TFields& f);
+  void Renderer(TFields& f);
 
   // The GUID of an object the record makes; a file naming two objects by
   // one GUID is refused at the second.
@@ -659,6 +686,7 @@ const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] =
     {"coordinates", &TReader::Coordinates, true},
     {"stream", &TReader::Stream, true},
     {"meters", &TReader::Meters, true},
+    {"renderer", &TReader::Renderer, true},
 };
 
 void TZqHostProject::TReader::Record(std::string& line, const TFail& fail) {
@@ -711,36 +739,9 @@ void TZqHostProject::TReader::World(TFields& f) {
 
 void TZqHostProject::TReader::Model(TFields& f) {
   const TGUID g = NewGuid(f);
-  const std::string kind = f.Text();
-  const std::string name = f.Text();
-  const std::string colour = f.Text();
-  static const std::pair<const char*, int> kinds[] = {{"car", ZqModelKind::Car},
-                                                      {"truck", ZqModelKind::Truck},
-                                                      {"signal", ZqModelKind::Signal},
-                                                      {"object", ZqModelKind::Scenery}};
-  uint32_t rgb = 0;
-  if (colour.size() != 6 || !std::all_of(colour.begin(), colour.end(), [](char c) { return HexDigit(c) >= 0; }))
-    throw f.Fail("bad colour \"" + colour + "\"");
-  for (char c : colour) rgb = rgb * 16 + static_cast<uint32_t>(HexDigit(c));
-  const TPoint3D min = f.Point(), max = f.Point();
-  const int group = f.More() ? f.Integer() : -1;  // older files: the kind's group
-  f.Done();
-  const auto k =
-      std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& entry) { return kind == entry.first; });
-  if (k == std::end(kinds) && kind != "character" && kind != "scene") throw f.Fail("bad model kind \"" + kind + "\"");
+  const TZqModelFileRecord model = ReadModelFields(f);
   p_world.GUIDs().Preset(g);
-  auto place = [&](auto* m) {
-    m->SetBounds(min, max);
-    m->SetColour(rgb);
-    if (group >= 0) m->SetModelGroup(group);
-    Keep("model", m);
-  };
-  if (kind == "character")
-    place(p_world.AddQuakeIII(name));
-  else if (kind == "scene")
-    place(p_world.AddFBXScene(name));
-  else
-    place(p_world.AddModel(name, k->second));
+  Keep("model", ZqAddFileModel(p_world, model));
 }
 
 void TZqHostProject::TReader::Animations(TFields& f) {
@@ -1192,6 +1193,16 @@ void TZqHostProject::TReader::Stream(TFields& f) {
   f.Done();
 }
 
+void TZqHostProject::TReader::Renderer(TFields& f) {
+  const std::string view = f.Text();
+  TRendererRecord record;
+  record.id = f.Text();
+  record.stream = f.HexBytes();
+  f.Done();
+  if (record.id.empty()) throw f.Fail("a renderer record without its id");
+  p_project.p_renderers[view] = std::move(record);
+}
+
 void TZqHostProject::Read(std::istream& in, int version, const std::string& fileName, int& lineNo) {
   const TFail fail = [&](const std::string& why) {
     return EZqError("Project file \"" + fileName + "\" line " + std::to_string(lineNo) + ": " + why);
@@ -1204,4 +1215,57 @@ void TZqHostProject::Read(std::istream& in, int version, const std::string& file
     if (!line.empty()) reader.Record(line, fail);
   }
   reader.Finish();
+}
+
+// ------------------------------------------------------------ model files
+
+TZqModelFileRecord ZqReadModelFile(std::string_view bytes, const std::string& source) {
+  int lineNo = 0;
+  const TFail fail = [&](const std::string& why) {
+    return EZqError("Model file \"" + source + "\" line " + std::to_string(lineNo) + ": " + why);
+  };
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < bytes.size();) {
+    const size_t end = std::min(bytes.find('\n', start), bytes.size());
+    std::string line(bytes.substr(start, end - start));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  lineNo = 1;
+  if (lines.empty() || lines[0] != "TerravoxModel\t1") throw fail("not a Terravox model file");
+  lineNo = 2;
+  if (lines.size() < 2) throw fail("no model");
+  if (!lines[1].starts_with("model\t")) throw fail("not a model record");
+  TFields f(lines[1], fail);
+  TZqModelFileRecord model = ReadModelFields(f);
+  if (model.min.x > model.max.x || model.min.y > model.max.y || model.min.z > model.max.z)
+    throw fail("the box's minimum lies above its maximum");
+  if (lines.size() > 2) {
+    lineNo = 3;
+    throw fail("more than one model");
+  }
+  return model;
+}
+
+TZqHostDBObject* ZqAddFileModel(TZqHostWorld& world, const TZqModelFileRecord& record, int aGroup) {
+  static const std::pair<const char*, int> kinds[] = {{"car", ZqModelKind::Car},
+                                                      {"truck", ZqModelKind::Truck},
+                                                      {"signal", ZqModelKind::Signal},
+                                                      {"object", ZqModelKind::Scenery}};
+  const int group = aGroup >= 0 ? aGroup : record.group;
+  // Refused before anything is added.
+  if (group >= ZQ_MODEL_GROUP_COUNT) throw EZqError("No model group " + std::to_string(group));
+  auto place = [&](auto* m) -> TZqHostDBObject* {
+    m->SetBounds(record.min, record.max);
+    m->SetColour(record.colour);
+    if (group >= 0) m->SetModelGroup(group);
+    return m;
+  };
+  if (record.kind == "character") return place(world.AddQuakeIII(record.name));
+  if (record.kind == "scene") return place(world.AddFBXScene(record.name));
+  const auto k = std::find_if(std::begin(kinds), std::end(kinds),
+                              [&](const auto& entry) { return record.kind == entry.first; });
+  if (k == std::end(kinds)) throw EZqError("bad model kind \"" + record.kind + "\"");
+  return place(world.AddModel(record.name, k->second));
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "HostProject.h"
+#include "ZqGL/ZqGLShaders.h"
+#include "ZqHostRenderers.h"
 #include "ZqCore/ZqGeometry.h"
 #include "ZqGL/ZqGLHelpers.h"
 #include "ZqGL/ZqGLText.h"
@@ -209,9 +211,34 @@ void DrawBox(const TPoint3D& min, const TPoint3D& max) {
   glEnd();
 }
 
-void DrawInstance(TZqHostModelInstance& instance) {
+// Hands each drawn object's rendering properties to the active program
+// while the view's are enabled.
+class TPropertyFeed {
+ public:
+  TPropertyFeed(TZqOpenGL* view, const TZqHostRenderingProperties* properties)
+      : p_view(view), p_properties(properties && properties->IsEnabled(view) ? properties : nullptr) {}
+  void Instance(IZqDBObject* object, IZqDBObject* model) const {
+    float values[ZQ_RENDERING_PROPERTY_COUNT];
+    if (p_properties && p_properties->ForInstance(p_view, object, model, values)) Send(values);
+  }
+  void Road(IZqRoad* road) const {
+    float values[ZQ_RENDERING_PROPERTY_COUNT];
+    if (p_properties && p_properties->ForRoadPart(p_view, road, nullptr, rpRoad, values)) Send(values);
+  }
+
+ private:
+  static void Send(const float* values) {
+    if (ShaderProgramClass* program = TheShaderManager->GetActiveShaderProgram())
+      program->SetUniformVariable1fv("renderingProperties", ZQ_RENDERING_PROPERTY_COUNT, values);
+  }
+  TZqOpenGL* p_view;
+  const TZqHostRenderingProperties* p_properties;
+};
+
+void DrawInstance(TZqHostModelInstance& instance, const TPropertyFeed& feed) {
   if (instance.Deleted() || !instance.GetVisible()) return;
   IZqModelResource* resource = instance.GetResource();
+  feed.Instance(&instance, resource ? Supports<IZqDBObject>(resource) : nullptr);
   TPoint3D min{-0.5, 0, -0.5}, max{0.5, 1, 0.5};
   uint32_t colour = 0x808080;
   if (auto* db = resource ? Supports<IZqDBObject>(resource) : nullptr) {
@@ -237,7 +264,8 @@ void DrawInstance(TZqHostModelInstance& instance) {
 
 }  // namespace
 
-void ZqDrawHostScene(TZqHostProject& project, TZqOpenGL* view) {
+void ZqDrawHostScene(TZqHostProject& project, TZqOpenGL* view, const TZqHostRenderingProperties* properties) {
+  const TPropertyFeed feed(view, properties);
   const bool plan = view->IsPlanView();
   glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT);
   glDisable(GL_TEXTURE_2D);
@@ -249,20 +277,27 @@ void ZqDrawHostScene(TZqHostProject& project, TZqOpenGL* view) {
   glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
   if (plan) glDisable(GL_LIGHTING);
 
+  feed.Instance(nullptr, nullptr);  // the terrain: the default values
   DrawTerrain(project.Terrain());
   TZqHostWorld& world = project.World();
   Colour(kRoadColour);
-  for (const auto& crossing : world.Intersections()) DrawDisc(project.Terrain(), crossing->Centre(), crossing->Radius());
+  for (const auto& crossing : world.Intersections()) {
+    feed.Instance(crossing.get(), nullptr);
+    DrawDisc(project.Terrain(), crossing->Centre(), crossing->Radius());
+  }
   Counts() = {};
   auto frustum = Create<TZqFrustum>();
   frustum->SetVisibleMatricies(view);
   const THeightRange terrain = TerrainRange(project.Terrain());
-  for (const auto& road : world.Roads()) DrawRoad(*road, *frustum, terrain);
-  for (TZqHostModelInstance* i : world.ModelInstances()) DrawInstance(*i);
-  for (TZqHostModelInstance* i : world.RoadsideInstances()) DrawInstance(*i);
-  for (TZqHostMovingObject* m : world.Movers()) DrawInstance(*m);
+  for (const auto& road : world.Roads()) {
+    feed.Road(road.get());
+    DrawRoad(*road, *frustum, terrain);
+  }
+  for (TZqHostModelInstance* i : world.ModelInstances()) DrawInstance(*i, feed);
+  for (TZqHostModelInstance* i : world.RoadsideInstances()) DrawInstance(*i, feed);
+  for (TZqHostMovingObject* m : world.Movers()) DrawInstance(*m, feed);
   for (TZqHostCar* car : world.Cars())
-    if (car->Trailer()) DrawInstance(*car->Trailer());
+    if (car->Trailer()) DrawInstance(*car->Trailer(), feed);
   glDisable(GL_LIGHTING);
   for (const auto& text : project.TextInstances()) {
     const TPoint3S p = text->GetPosition();

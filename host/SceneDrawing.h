@@ -10,7 +10,11 @@ struct HUDImageDetailType;
 // Draws the project's scene in the view's current matrices. A plan view
 // draws it unlit from above; a 3D view lights it, without specular light.
 // Roads are sent only in the stretches the view's frustum meets.
-void ZqDrawHostScene(TZqHostProject& project, TZqOpenGL* view);
+// With rendering properties enabled for the view, each instance, road and
+// intersection hands the active program its nine values as the float
+// array "renderingProperties" before it is drawn.
+class TZqHostRenderingProperties;
+void ZqDrawHostScene(TZqHostProject& project, TZqOpenGL* view, const TZqHostRenderingProperties* properties = nullptr);
 // How many road pieces (stretches of up to 20 m) the last drawing sent.
 int ZqLastRoadPiecesSent();
 

@@ -61,7 +61,7 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
     if (theHelmdeck) theHelmdeck->ManageLights(view);
   });
   p_view3D->SetHostScene([this](TZqOpenGL* view) {
-    if (p_project) ZqDrawHostScene(*p_project, view);
+    if (p_project) ZqDrawHostScene(*p_project, view, &p_renderingProperties);
   });
   p_planView->SetHostScene([this](TZqOpenGL* view) {
     if (p_project) ZqDrawHostScene(*p_project, view);
@@ -276,6 +276,7 @@ void TTerravoxHost::PurgeModule(const TZqLoadedPlugin& plugin, const char* when)
   report("ribbon groups", p_mainForm->PurgeRibbonGroups(module));
   report("menu items", p_mainForm->PurgeMenuItems(module));
   report("world-object callbacks", World() ? World()->PurgeModule(module) : 0);
+  PurgeRenderers(plugin, when);
 }
 
 // ------------------------------------------------------------ switches, variables
@@ -438,6 +439,8 @@ void TTerravoxHost::NewProjectRaising(const std::string& name) {
   CloseProjectRaising();
   p_project = std::make_unique<TZqHostProject>(name, *this, p_log);
   p_projectFileName.clear();
+  RecordViewRenderer();
+  p_project->SetModified(false);
   RaiseEvent<ZqEvent::NewProject>(this);
   RaiseEvent<ZqEvent::AbleMenus>(this, true);  // the project's commands are there now
 }
@@ -445,6 +448,7 @@ void TTerravoxHost::NewProjectRaising(const std::string& name) {
 void TTerravoxHost::SaveProject(const std::string& fileName) {
   if (!p_project) throw EZqError("No project is open");
   Dispatching([&] { RaiseEvent<ZqEvent::BeforeSaveProject>(this, fileName); });
+  RecordViewRenderer();
   p_project->SaveToFile(fileName);
   p_projectFileName = fileName;
 }
@@ -459,6 +463,7 @@ void TTerravoxHost::OpenedProject(std::unique_ptr<TZqHostProject> project, const
   CloseProjectRaising();
   p_project = std::move(project);
   p_projectFileName = fileName;
+  ApplyProjectRenderer();
   RaiseEvent<ZqEvent::NewProject>(this);
   RaiseEvent<ZqEvent::ProjectLoaded>(this);
   RaiseEvent<ZqEvent::AbleMenus>(this, true);

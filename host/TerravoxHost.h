@@ -19,6 +19,7 @@
 #include "Scene.h"
 #include "Sounds.h"
 #include "ViewInput.h"
+#include "ZqHostRenderers.h"
 #include "ZqHostView.h"
 #include "ZqPluginCore/ZqPluginClass.h"
 #include "ZqPluginCore/ZqServices.h"
@@ -102,6 +103,28 @@ class TTerravoxHost : public IZqApplicationServices {
   int GetPhysicsMode() override { return p_physicsMode; }
   IZqVisualOptionsRoot* GetVisualOptions() override { return &p_mainForm->VisualOptions(); }
   IZqNavigationOptions* GetNavigationOptions() override { return &p_mainForm->NavigationOptions(); }
+  // Renderers (HostRenderers.cpp).
+  IZqRenderingPropertyRegistry* GetRenderingPropertyRegistry() override { return &p_renderingProperties; }
+  void RegisterRenderer(const std::string& id, const std::string& caption, const RendererClassRef& renderer,
+                        TFrameRendererSetting* (*frame)(TComponent* owner)) override;
+  void UnregisterRenderer(const std::string& id) override;
+  IZqDisplayListManager* GetDisplayListManager() override { return &p_displayLists; }
+
+  // ---- the 3D view's renderer (HostRenderers.cpp)
+  const TZqHostRenderers& Renderers() const { return p_renderers; }
+  TZqHostRenderingProperties& RenderingProperties() { return p_renderingProperties; }
+  TZqHostDisplayLists& DisplayLists() { return p_displayLists; }
+  // Puts the 3D view under a registered renderer ("" or "default": the
+  // host's own drawing), with the setting read from the stream when it has
+  // bytes; the open project keeps the choice. EZqError for an unknown id.
+  void SetViewRenderer(const std::string& id, const std::string& settingStream = "");
+  // The setting stream of the 3D view's renderer; "" under the default.
+  std::string ViewRendererStream();
+  // The renderer-settings dialog "FormRendererSettings": the renderer's
+  // frame over a copy of the view's setting stream; OK (the answer the
+  // responder gives) makes the edited stream the view's. False when the
+  // view has no renderer with a frame, or the dialog was cancelled.
+  bool ShowRendererSettings();
 
   // ---- host settings
   void SetLanguage(int language);
@@ -247,6 +270,14 @@ class TTerravoxHost : public IZqApplicationServices {
   int p_stepDepth = 0;
   std::vector<std::unique_ptr<TZqHostProject>> p_retired;  // closed during a step
   int p_physicsMode = 0;
+  // The project's record of the 3D view's renderer, from the view.
+  void RecordViewRenderer(bool keepUnknown = true);
+  // The open project's renderer record on the 3D view, when its renderer is there.
+  void ApplyProjectRenderer();
+  void PurgeRenderers(const TZqLoadedPlugin& plugin, const char* when);
+  TZqHostRenderers p_renderers;
+  TZqHostRenderingProperties p_renderingProperties;
+  TZqHostDisplayLists p_displayLists;
   std::unique_ptr<TZqHostView> p_view3D;
   std::unique_ptr<TZqHostView> p_planView;
   std::unique_ptr<TZqHostViewInput> p_viewInput = std::make_unique<TZqHostViewInput>(*this);

@@ -161,11 +161,12 @@ TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
   AddUnitPeerCommands();
   AddRigCommands();
   // Commands kept in files of their own join the table here.
-  Add("chatpeer", "chatpeer connect PORT NAME | send LINE | read [COUNT] | close",
-      [](TArgs& a, std::ostream& out) { TourChatPeerCommand(a.Rest(), out); });
+  Add("chatpeer", "chatpeer connect PORT NAME [FILEPORT] | send LINE | read [COUNT] | offer FILE [NAME] | close",
+      [this](TArgs& a, std::ostream& out) { TourChatPeerCommand(a.Rest(), out, p_outFolder); });
   Add("form", "form NAME [STEP]", [this](TArgs& a, std::ostream& out) { TourFormCommand(a, out, p_outFolder); });
   AddSteps("form", TourFormStepUsages());
   ZqAddViewInputCommands(*this, p_host);
+  ZqAddRendererCommands(*this, p_host);
   Add("help", "help", std::bind_front(&TZqTour::Help, this));
 }
 
@@ -515,10 +516,21 @@ void TZqTour::Paint(TArgs& a, std::ostream& out) {
 
 void TZqTour::Snapshot(TArgs& a, std::ostream& out) {
   const std::string view = a.Take();
-  const std::string file = a.Rest();  // a name may hold blanks
+  std::string file = a.Rest();  // a name may hold blanks
   if ((view != "3d" && view != "plan") || file.empty()) throw EZqError("snapshot takes 3d or plan, then a file name");
-  (view == "3d" ? p_host.View3D() : p_host.PlanView()).SnapshotPNG(OutPath(file));
-  out << view << " view written to " << file << "\n";
+  // A last word of digits names the 3D view's attachment.
+  int attachment = 0;
+  const size_t blank = file.find_last_of(' ');
+  if (view == "3d" && blank != std::string::npos && file.find_first_not_of("0123456789", blank + 1) == std::string::npos) {
+    attachment = std::stoi(file.substr(blank + 1));
+    file.erase(blank);
+  }
+  if (view == "3d")
+    p_host.View3D().SnapshotPNG(OutPath(file), attachment);
+  else
+    p_host.PlanView().SnapshotPNG(OutPath(file));
+  out << view << " view" << (attachment ? " attachment " + std::to_string(attachment) : std::string()) << " written to "
+      << file << "\n";
 }
 
 void TZqTour::Click(TArgs& a, std::ostream& out) {
@@ -651,7 +663,7 @@ void TZqTour::AddBuiltInCommands() {
   command("step", "step DT [COUNT]", &TZqTour::StepCommand);
   command("camera", "camera EX EY EZ LX LY LZ | plan CX CZ M [EYE]", &TZqTour::Camera);
   command("paint", "paint", &TZqTour::Paint);
-  command("snapshot", "snapshot 3d|plan FILE", &TZqTour::Snapshot);
+  command("snapshot", "snapshot 3d|plan FILE [ATTACHMENT]", &TZqTour::Snapshot);
   command("click", "click CAPTION | GROUP/CAPTION", &TZqTour::Click);
   command("menu", "menu CAPTION", &TZqTour::Menu);
   command("scene",

@@ -54,6 +54,10 @@ struct TZqTourCommand {
   std::function<void(std::istringstream& in, std::ostream& out)> action;
 };
 
+class TZqTour;
+// The renderer steps (HostRenderers.cpp).
+void ZqAddRendererCommands(TZqTour& tour, TTerravoxHost& host);
+
 class TZqTour {
  public:
   TZqTour(TTerravoxHost& host, std::string outFolder);

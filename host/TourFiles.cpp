@@ -11,9 +11,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "Indy/IdUDPServer.h"
 #include "Tour.h"
+#include "Vcl/Thread.h"
+#include "ZqCore/ZqStreams.h"
 #include "TourParsing.h"
 #include "Vcl/IniFiles.h"
 #include "ZqCore/ZqCommaText.h"
@@ -95,8 +98,26 @@ void Ini(const std::string& folder, TArgs& a, std::ostream& out) {
   for (const std::string& key : ini.ReadSection(section)) out << key << "=" << ini.ReadString(section, key, "") << "\n";
 }
 
+// `file same A B`: whether two files of the output folder hold the same bytes.
+void FileSame(const std::string& folder, TArgs& a, std::ostream& out) {
+  const std::string first = a.Word("file name"), second = a.Word("file name");
+  a.Done();
+  auto read = [&](const std::string& name) -> std::optional<std::string> {
+    std::ifstream in(Inside(folder, name), std::ios::binary);
+    if (!in) return std::nullopt;
+    return ZqReadRest(in);
+  };
+  // A file still on its way gets 2 s, the main thread running meanwhile.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  std::optional<std::string> a1, b1;
+  while ((a1 = read(first), b1 = read(second), !a1 || !b1 || *a1 != *b1) && std::chrono::steady_clock::now() < end)
+    CheckSynchronize(10);
+  if (!a1 || !b1) throw EZqError("cannot read \"" + (a1 ? second : first) + "\"");
+  if (*a1 != *b1) throw EZqError(first + " and " + second + " differ");
+  out << first << " and " << second << " hold the same " << a1->size() << " bytes\n";
+}
+
 void FileHead(const std::string& folder, TArgs& a, std::ostream& out) {
-  a.OneOf("file command", {"head"});
   const std::string pattern = a.Word("pattern");
   const int count = a.Int("line count");
   a.Done();
@@ -186,7 +207,12 @@ int Port(TArgs& a) {
 void TZqTour::AddFileCommands() {
   Add("ini", "ini FILE set SECTION KEY VALUE | FILE show SECTION",
       [this](TArgs& a, std::ostream& out) { Ini(p_outFolder, a, out); });
-  Add("file", "file head PATTERN N", [this](TArgs& a, std::ostream& out) { FileHead(p_outFolder, a, out); });
+  Add("file", "file head PATTERN N | same FILE FILE", [this](TArgs& a, std::ostream& out) {
+    if (a.OneOf("file command", {"head", "same"}) == 0)
+      FileHead(p_outFolder, a, out);
+    else
+      FileSame(p_outFolder, a, out);
+  });
   auto udp = std::make_shared<TUdpListeners>();
   Add("udp", "udp listen PORT | show PORT N", [udp](TArgs& a, std::ostream& out) {
     const bool show = a.OneOf("udp command", {"listen", "show"}) == 1;

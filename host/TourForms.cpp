@@ -237,6 +237,16 @@ TModalResult Snapshot(const TStep& s, TArgs& a) {
   return mrNone;
 }
 
+TModalResult Drop(const TStep& s, TArgs& a) {
+  const std::string file = a.Rest();
+  if (file.empty()) throw EZqUsage("missing file name");
+  // As the shell drops a file from the tour's output folder on the form.
+  const std::string path = (std::filesystem::path(s.outFolder) / file).string();
+  if (!s.form.DropFiles({path})) throw EZqError("Form \"" + s.form.GetName() + "\" accepts no dropped files");
+  s.Said() << file << " dropped\n";
+  return mrNone;
+}
+
 TModalResult Page(const TStep& s, TArgs& a) {
   const std::string target = a.Word("tab sheet");
   a.Done();
@@ -399,6 +409,7 @@ const TStepEntry kSteps[] = {
     {"type", "type CONTROL TEXT", &Type},
     {"menu", "menu ITEM", &Menu},
     {"snapshot", "snapshot CONTROL FILE", &Snapshot},
+    {"drop", "drop FILE", &Drop},
     {"page", "page TABSHEET", &Page},
     {"action", "action ACTION", &Action},
     {"rows", "rows TREE", &Rows},

@@ -1,9 +1,12 @@
 #include "ChatClient.h"
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 
 #include "DriveShare.h"
 #include "LinkdeskClock.h"
+#include "LinkdeskTexts.h"
 
 void TClientHandleThread::Execute() {
   TIdIOHandler* io = p_client->p_tcp.GetIOHandler();
@@ -37,10 +40,73 @@ void TUDPClientHandleThread::Execute() {
   }
 }
 
+void TFileClientHandleThread::Execute() {
+  TChatClient& c = *p_client;
+  TIdIOHandler* io = c.p_fileTcp.GetIOHandler();
+  try {
+    while (!Terminated() && io->Connected()) {
+      bool pending = false, stale = false;
+      {
+        std::unique_lock<std::mutex> lock(c.p_pendingLock);
+        // Without a file asked for, wait for one.
+        c.p_pendingArrived.wait_for(lock, std::chrono::milliseconds(100), [&] { return c.p_pending.has_value(); });
+        pending = c.p_pending.has_value();
+        stale = pending && std::chrono::steady_clock::now() - c.p_pending->Asked > TChatClient::kFileWait;
+      }
+      if (!pending) {
+        // Bytes nobody asked for are never stored.
+        if (io->Readable(0)) break;
+        continue;
+      }
+      if (!io->Readable(100)) {
+        if (stale) {
+          // No byte came: the next offer may be asked for.
+          Synchronize([&] {
+            {
+              std::lock_guard<std::mutex> lock(c.p_pendingLock);
+              c.p_pending.reset();
+            }
+            c.RequestNextFile();
+          });
+        }
+        continue;
+      }
+      std::lock_guard<std::mutex> receipt(c.p_CS3);
+      TFileOffer offer;
+      {
+        std::lock_guard<std::mutex> lock(c.p_pendingLock);
+        c.p_pending->Receiving = true;
+        offer = c.p_pending->Offer;
+      }
+      std::string text;
+      try {
+        StoreReceivedFile(c.p_receiveFolder, offer, [io](char* data, size_t size) {
+          const TIdBytes bytes = io->ReadBytes(size);
+          std::memcpy(data, bytes.data(), size);
+        });
+        text = offer.ShortName + LinkdeskText(207);
+      } catch (const std::exception& e) {
+        text = offer.ShortName + ": " + e.what();
+      }
+      Synchronize([&] {
+        {
+          std::lock_guard<std::mutex> lock(c.p_pendingLock);
+          c.p_pending.reset();
+        }
+        if (!c.p_closing) c.p_view.ClientFileText(text);
+        c.RequestNextFile();
+      });
+    }
+  } catch (const std::exception&) {
+    // The file connection broke: no more files.
+  }
+  io->Close();
+}
+
 TChatClient::~TChatClient() { Disconnect(); }
 
 void TChatClient::Connect(const std::string& host, uint16_t port, const std::string& guid,
-                          const std::string& nickname, uint16_t dsPort) {
+                          const std::string& nickname, uint16_t dsPort, uint16_t filePort) {
   Disconnect();
   p_tcp.SetHost(host);
   p_tcp.SetPort(port);
@@ -68,6 +134,67 @@ void TChatClient::Connect(const std::string& host, uint16_t port, const std::str
   }
   p_udpReader = Create<TUDPClientHandleThread>(this);
   p_udpReader->Start();
+  p_nickname = nickname;
+  if (filePort == 0) return;
+  // Right after the chat connection, so the host pairs the two.
+  p_fileTcp.SetHost(p_hostIP);
+  p_fileTcp.SetPort(filePort);
+  try {
+    p_fileTcp.Connect();
+  } catch (...) {
+    Disconnect();
+    throw;
+  }
+  p_fileReader = Create<TFileClientHandleThread>(this);
+  p_fileReader->Start();
+}
+
+bool TChatClient::OfferFile(const std::string& path) {
+  if (!p_outbox || !p_fileReader) return false;
+  const std::optional<std::string> line = OfferLineFor(p_nickname, path);
+  if (!line) return false;
+  p_ownOffers.insert(path);
+  return Send(*line);
+}
+
+void TChatClient::RequestNextFile() {
+  for (;;) {
+    TFileOffer next;
+    {
+      std::lock_guard<std::mutex> lock(p_pendingLock);
+      // One file at a time: the next is asked for once this one is in.
+      if (p_pending || p_offers.empty()) return;
+      next = p_offers.front();
+      p_offers.pop_front();
+      if (next.Size > 0) {
+        p_pending = TPendingFile{next, std::chrono::steady_clock::now(), false};
+        p_pendingArrived.notify_all();
+      }
+    }
+    if (next.Size > 0) {
+      Send(SendFileReqLine(p_nickname, next.Path));
+      return;
+    }
+    // Nothing comes on the wire for an empty file: stored at once.
+    try {
+      StoreReceivedFile(p_receiveFolder, next, [](char*, size_t) {});
+      p_view.ClientFileText(next.ShortName + LinkdeskText(207));
+    } catch (const std::exception& e) {
+      p_view.ClientFileText(next.ShortName + ": " + e.what());
+    }
+  }
+}
+
+void TChatClient::SendOwnFile(const std::string& path) {
+  // Only a file this station offered goes out.
+  if (!p_ownOffers.count(path) || !p_fileReader) return;
+  TIdIOHandler* io = p_fileTcp.GetIOHandler();
+  try {
+    if (!SendFileBytes(path, [io](const char* data, size_t size) { io->Write(TIdBytes(data, data + size)); })) return;
+  } catch (const std::exception&) {
+    return;  // the file connection broke
+  }
+  p_view.ClientFileText(GetShortFileName(path) + LinkdeskText(206));
 }
 
 void TChatClient::Disconnect() {
@@ -77,6 +204,15 @@ void TChatClient::Disconnect() {
   // Freeing the reader waits for it and drops what it still had queued.
   p_reader.reset();
   p_udpReader.reset();
+  if (TIdIOHandler* io = p_fileTcp.GetIOHandler()) io->Close();
+  p_fileReader.reset();
+  p_fileTcp.Disconnect();
+  {
+    std::lock_guard<std::mutex> lock(p_pendingLock);
+    p_pending.reset();
+    p_offers.clear();
+  }
+  p_ownOffers.clear();
   p_udp.SetActive(false);
   p_outbox.reset();
   p_tcp.Disconnect();
@@ -131,6 +267,17 @@ void TChatClient::HandleLine(const std::string& raw) {
   } else if (tag == ChatTag::DisConnectFrmSvr) {
     // The view disconnects, which waits for this reader: after this line.
     TThread::ForceQueue(p_reader.get(), [this] { p_view.ClientHostClosedChat(); });
+  } else if (tag == ChatTag::SendFile) {
+    if (!p_fileReader) return;
+    if (std::optional<TFileOffer> offer = ReadFileOffer(line)) {
+      {
+        std::lock_guard<std::mutex> lock(p_pendingLock);
+        p_offers.push_back(*offer);
+      }
+      RequestNextFile();
+    }
+  } else if (tag == ChatTag::SendFileReq) {
+    SendOwnFile(line.Field(2));
   } else if (tag == ChatTag::InUser) {
     p_memberList.assign(line.Items.begin() + 1, line.Items.end());
     p_driverInf.clear();

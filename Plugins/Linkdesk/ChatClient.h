@@ -4,12 +4,20 @@
 // table as the host announces them.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ChatOutbox.h"
 #include "ChatProtocol.h"
+#include "FileTransfer.h"
 #include "Indy/IdTCPClient.h"
 #include "Indy/IdUDPClient.h"
 #include "RemoteCars.h"
@@ -29,6 +37,8 @@ class IChatClientView {
   // The host sent "<DisConnectFrmSvr>"; called after the line's handling,
   // so the view may disconnect.
   virtual void ClientHostClosedChat() = 0;
+  // A file arrived, went out or was cut off: the line for the display and log.
+  virtual void ClientFileText(const std::string& text) = 0;
 };
 
 class TChatClient;
@@ -57,6 +67,19 @@ class TUDPClientHandleThread : public TThread {
   TChatClient* p_client;
 };
 
+// Stores the files the host sends on the file connection, one pending
+// offer at a time.
+class TFileClientHandleThread : public TThread {
+ public:
+  explicit TFileClientHandleThread(TChatClient* client) : TThread(true), p_client(client) {}
+
+ protected:
+  void Execute() override;
+
+ private:
+  TChatClient* p_client;
+};
+
 class TChatClient {
  public:
   explicit TChatClient(IChatClientView& view) : p_view(view) {}
@@ -67,8 +90,17 @@ class TChatClient {
   // Connects, sends "<Connect>,GUID,nickname" and starts the reader, and
   // the datagram reader for the host's DS port. Raises EIdSocketError with
   // nothing left open.
+  // With a file port, it also opens its file connection there and takes
+  // offered files into the receive folder.
   void Connect(const std::string& host, uint16_t port, const std::string& guid, const std::string& nickname,
-               uint16_t dsPort = 0);
+               uint16_t dsPort = 0, uint16_t filePort = 0);
+  void SetReceiveFolder(std::filesystem::path folder) { p_receiveFolder = std::move(folder); }
+  // Main thread: offers a file to the others; false when it cannot be read
+  // or the station is not connected.
+  bool OfferFile(const std::string& path);
+  // How long an asked-for file may keep the next offer waiting before it is
+  // given up.
+  static constexpr std::chrono::seconds kFileWait{30};
   // Closes the connection, waits for the reader and empties the tables.
   void Disconnect();
   // False once the connection closed, whoever closed it.
@@ -93,6 +125,15 @@ class TChatClient {
  private:
   friend class TClientHandleThread;
   friend class TUDPClientHandleThread;
+  friend class TFileClientHandleThread;
+  struct TPendingFile {
+    TFileOffer Offer;
+    std::chrono::steady_clock::time_point Asked;
+    bool Receiving = false;
+  };
+  // Main thread: asks for the next queued offer when none is pending.
+  void RequestNextFile();
+  void SendOwnFile(const std::string& path);
   IChatClientView& p_view;
   TIdTCPClient p_tcp;
   Owned<TClientHandleThread> p_reader;
@@ -103,4 +144,15 @@ class TChatClient {
   bool p_closing = false;
   std::vector<std::string> p_memberList;
   std::vector<TDriverInfRec> p_driverInf;
+  // ---- files
+  std::string p_nickname;
+  std::filesystem::path p_receiveFolder;
+  TIdTCPClient p_fileTcp;
+  Owned<TFileClientHandleThread> p_fileReader;
+  std::mutex p_CS3;  // one receipt at a time
+  std::mutex p_pendingLock;
+  std::condition_variable p_pendingArrived;
+  std::optional<TPendingFile> p_pending;
+  std::deque<TFileOffer> p_offers;
+  std::set<std::string> p_ownOffers;
 };

@@ -18,13 +18,19 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ChatOutbox.h"
 #include "ChatProtocol.h"
+#include "FileTransfer.h"
 #include "Indy/IdTCPServer.h"
 #include "Indy/IdUDPServer.h"
 #include "RemoteCars.h"
@@ -39,6 +45,8 @@ class IChatHostView {
   // The member at that index left (its entries are gone already).
   virtual void HostMemberLeft(int index, const std::string& name) = 0;
   virtual void HostMembersChanged() = 0;
+  // A file arrived, went out or was cut off: the line for the display and log.
+  virtual void HostFileText(const std::string& text) = 0;
 };
 
 struct TChatMember {
@@ -79,6 +87,15 @@ class TChatHost {
   uint16_t Port();
   uint16_t DSPort();
 
+  // ---- files: offers go as chat lines, bytes over a second connection
+  // of each client on the file port, received files into the folder.
+  // Set before Start (port 0: the system chooses).
+  void SetFiles(uint16_t filePort, std::filesystem::path receiveFolder);
+  uint16_t FilePort();
+  // Main thread: offers one of the host's files to every member; false when
+  // it cannot be read.
+  bool OfferFile(const std::string& path);
+
   int OpenConnectionCount();
   // Queues the line for every open connection (joined ones only when
   // joinedOnly), in accept order or last accepted first. A connection that
@@ -98,6 +115,14 @@ class TChatHost {
     std::string Name;  // set when it joined (its thread only)
     bool Joined = false;  // under the Clients lock
     Owned<TChatOutbox> Outbox;
+    int Id = 0;
+    TIdContext* File = nullptr;  // its file connection, under the Clients lock
+  };
+  // An offer from a client; Owner is the offering client's Id.
+  struct TPendingFile {
+    TFileOffer Offer;
+    int Owner = 0;
+    bool Receiving = false;
   };
 
   void ServerConnect(TIdContext* context);
@@ -109,6 +134,22 @@ class TChatHost {
   void Relay(TClient& sender, const TRelayDecision& decision);
   // Main thread: a datagram on the DS port, answered when a member sent it.
   void DriveRead(const TIdBytes& data, TIdSocketHandle* binding);
+  // ---- files
+  void FileConnect(TIdContext* context);
+  void FileExecute(TIdContext* context);
+  void FileDisconnect(TIdContext* context);
+  // Queues a client's offer; the host requests one offer at a time.
+  void TakeOffer(const TClient& client, const TFileOffer& offer);
+  void RequestNextFile();
+  // A client's offers go with it (so a pending one no longer waits).
+  void ForgetOffersOf(int owner);
+  void ReceiveFile(TIdIOHandler* io, const TPendingFile& pending);
+  // Answers a member's request: one of the host's own files, its received
+  // copy of a relayed one, or later, when that copy is still coming.
+  void ServeRequest(const TClient& requester, const std::string& path);
+  // Writes the file to the member's file connection; false when it has none.
+  bool SendFileTo(int member, const std::filesystem::path& file, const std::string& shortName);
+  void ShowFileText(const std::string& text);
 
   IChatHostView& p_view;
   std::string p_bindIP;
@@ -122,4 +163,17 @@ class TChatHost {
   std::vector<TChatMember> p_members;
   std::vector<TPlayerData> p_players;
   std::vector<TDriverInfRec> p_driverInf;
+  int p_nextClientId = 1;
+  std::string p_myName;  // as Start gave it
+  // ---- files
+  uint16_t p_filePort = 0;
+  std::filesystem::path p_receiveFolder;
+  TIdTCPServer p_fileServer;
+  std::mutex p_CS2;          // one receipt at a time
+  std::mutex p_pendingLock;  // what follows, for short looks only
+  std::optional<TPendingFile> p_pending;
+  std::deque<TPendingFile> p_offers;
+  std::set<std::string> p_ownOffers;
+  std::map<std::string, std::filesystem::path> p_received;  // offered path: the copy
+  std::map<std::string, std::vector<int>> p_waiting;        // offered path: members asking
 };

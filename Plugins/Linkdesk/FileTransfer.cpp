@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <vector>
 
 #include "LinkdeskClock.h"
@@ -45,6 +46,29 @@ std::string SendFileLine(const std::string& nickname, const std::string& path,
   std::snprintf(date, sizeof date, "%04d/%02d/%02d", t.Year, t.Month, t.Day);
   return std::string(ChatTag::SendFile) + "," + nickname + "," + ZqQuoteDelimitedItem(path) + "," + date + " " +
          LongTimeText(t) + "," + std::to_string(size);
+}
+
+std::optional<std::string> OfferLineFor(const std::string& nickname, const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size > FILE_OFFER_MAX_SIZE) return std::nullopt;
+  const auto written = std::filesystem::last_write_time(path, error);
+  if (error) return std::nullopt;
+  return SendFileLine(nickname, path,
+                      std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                          std::chrono::file_clock::to_sys(written)),
+                      size);
+}
+
+bool SendFileBytes(const std::filesystem::path& file, const std::function<void(const char* data, size_t size)>& write) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::vector<char> block(64 * 1024);
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    if (const auto n = static_cast<size_t>(in.gcount()); n > 0) write(block.data(), n);
+  }
+  return true;
 }
 
 std::string SendFileReqLine(const std::string& nickname, const std::string& path) {

@@ -33,6 +33,14 @@ std::string GetShortFileName(std::string_view path);
 // date-time splits into two fields as the system's offers do.
 std::string SendFileLine(const std::string& nickname, const std::string& path,
                          std::chrono::system_clock::time_point modified, uint64_t size);
+// The offer of a file on this station: its modification time and size
+// read now; none when it cannot be read or is too large to offer.
+std::optional<std::string> OfferLineFor(const std::string& nickname, const std::string& path);
+
+// Reads the file and hands its bytes to `write` block by block; false when
+// it cannot be opened. An error `write` raises passes on.
+bool SendFileBytes(const std::filesystem::path& file, const std::function<void(const char* data, size_t size)>& write);
+
 // "<SendFileReq>,nickname,path", the path as the offer gave it.
 std::string SendFileReqLine(const std::string& nickname, const std::string& path);
 

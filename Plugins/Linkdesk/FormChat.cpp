@@ -165,6 +165,9 @@ TFormChat::TFormChat(TComponent* owner) : TForm(owner), p_myGUID(NewChatGUID()) 
   };
 
   OnShow = [this](TObject*) { FormShow(); };
+  // A file dropped on the window is offered to the others.
+  DragAcceptFiles(true);
+  OnDropFiles = [this](const std::vector<std::string>& files) { FormDropFiles(files); };
   OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
   OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
   SetTexts();
@@ -445,17 +448,45 @@ void TFormChat::BtnConnectClick() {
   }
 }
 
+std::string TFormChat::ReceiveFolder() const {
+  if (!p_receiveFolder.empty()) return p_receiveFolder;
+  return (std::filesystem::path(Services ? Services->GetDataRootFolder() : std::string()) / "Linkdesk" / "Received")
+      .string();
+}
+
+void TFormChat::FormDropFiles(const std::vector<std::string>& files) {
+  // One file at a time, and only to stations that are there.
+  if (files.size() != 1) return;
+  if (Hosting()) {
+    p_host->OfferFile(files[0]);
+  } else if (ClientConnected()) {
+    p_client->OfferFile(files[0]);
+  }
+}
+
+void TFormChat::HostFileText(const std::string& text) { AddChatLine(text); }
+void TFormChat::ClientFileText(const std::string& text) { AddChatLine(text); }
+
+bool TFormChat::ReadPorts(uint16_t& chat, uint16_t& file, uint16_t& ds) {
+  for (const auto& [text, port] : {std::pair{&p_settings.ChatPort, &chat}, std::pair{&p_settings.FilePort, &file},
+                                    std::pair{&p_settings.DSPort, &ds}}) {
+    std::optional<uint16_t> value = ParsePort(*text);
+    if (!value) {
+      MessageDlg("Invalid port number: \"" + *text + "\"", mtError, {mbOK}, 0);
+      return false;
+    }
+    *port = *value;
+  }
+  return true;
+}
+
 void TFormChat::StartHosting() {
   const std::string nickname = EdtName->GetText();
-  std::optional<uint16_t> port = ParsePort(p_settings.ChatPort);
-  std::optional<uint16_t> dsPort = ParsePort(p_settings.DSPort);
-  if (!port || !dsPort) {
-    MessageDlg("Invalid port number: \"" + (port ? p_settings.DSPort : p_settings.ChatPort) + "\"", mtError, {mbOK},
-               0);
-    return;
-  }
+  uint16_t port = 0, filePort = 0, dsPort = 0;
+  if (!ReadPorts(port, filePort, dsPort)) return;
+  p_host->SetFiles(filePort, ReceiveFolder());
   try {
-    p_host->Start(*port, "*" + nickname, p_myGUID, *dsPort);
+    p_host->Start(port, "*" + nickname, p_myGUID, dsPort);
   } catch (const std::exception& e) {
     MessageDlg(e.what(), mtError, {mbOK}, 0);
     return;
@@ -481,17 +512,13 @@ void TFormChat::StopHosting() {
 
 void TFormChat::ConnectClient() {
   const std::string nickname = EdtName->GetText();
-  std::optional<uint16_t> port = ParsePort(p_settings.ChatPort);
-  std::optional<uint16_t> dsPort = ParsePort(p_settings.DSPort);
-  if (!port || !dsPort) {
-    MessageDlg("Invalid port number: \"" + (port ? p_settings.DSPort : p_settings.ChatPort) + "\"", mtError, {mbOK},
-               0);
-    return;
-  }
+  uint16_t port = 0, filePort = 0, dsPort = 0;
+  if (!ReadPorts(port, filePort, dsPort)) return;
+  p_client->SetReceiveFolder(ReceiveFolder());
   BtnConnect->SetCaption(LinkdeskText(10));
   p_hostAskedDisconnect = false;
   try {
-    p_client->Connect(EdtIPaddress->GetText(), *port, p_myGUID, nickname, *dsPort);
+    p_client->Connect(EdtIPaddress->GetText(), port, p_myGUID, nickname, dsPort, filePort);
   } catch (const std::exception& e) {
     MessageDlg(std::string("Error while connecting:") + "\r" + e.what(), mtError, {mbOK}, 0);
     TimerTCPConnectCheck->SetEnabled(false);

@@ -102,6 +102,10 @@ class TFormChat : public TForm, public IChatHostView, public IChatClientView {
   TChatClient* Client() { return p_client.get(); }
   // The address the host listens on ("" every interface).
   void SetHostBindIP(const std::string& ip) { p_bindIP = ip; }
+  // Where received files go: "Linkdesk/Received" under the host's data
+  // folder unless set.
+  void SetReceiveFolder(const std::string& folder) { p_receiveFolder = folder; }
+  std::string ReceiveFolder() const;
   TChatLog& ChatLog() { return p_SLlog; }
   TChatLog& ClientLog() { return p_SLRecvLog; }
   TMMTimerClass* MMTimerLandscape() const { return p_MMTimerLandscape.get(); }
@@ -139,8 +143,13 @@ class TFormChat : public TForm, public IChatHostView, public IChatClientView {
   void ClientMemberLeft(int index, const std::string& name) override;
   void ClientMembersChanged() override;
   void ClientHostClosedChat() override;
+  void HostFileText(const std::string& text) override;
+  void ClientFileText(const std::string& text) override;
 
   void FormShow();
+  void FormDropFiles(const std::vector<std::string>& files);
+  // The chat, file and DS ports of the options; false (said) when one is bad.
+  bool ReadPorts(uint16_t& chat, uint16_t& file, uint16_t& ds);
   void FormCloseQuery(bool& canClose);
   void FormClose();
   void SetTexts();
@@ -160,6 +169,7 @@ class TFormChat : public TForm, public IChatHostView, public IChatClientView {
   std::string p_myGUID;
   std::string p_myName;
   std::string p_bindIP;
+  std::string p_receiveFolder;
   bool p_receiveOptionsShown = false;
   bool p_carReceiving = false;
   bool p_hostAskedDisconnect = false;

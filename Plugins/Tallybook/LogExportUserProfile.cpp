@@ -65,6 +65,11 @@ TFormLogExportUserProfile::TFormLogExportUserProfile(TComponent* owner, TLogExpo
   ButtonHelp->OnClick = [](TObject*) {
     if (theApplicationServices) theApplicationServices->ShowHelp(USER_PROFILE_HELP_TOPIC);
   };
+  Timer1 = CreateComponent<TTimer>(this);
+  Timer1->SetName("Timer1");
+  Timer1->SetEnabled(false);
+  Timer1->SetInterval(1000);
+  Timer1->OnTimer = [this](TObject*) { SetWindowPos(GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); };
   OnShow = [this](TObject*) {
     SetFontLanguage(this);
     SetCaption(TallybookText(17));
@@ -80,6 +85,7 @@ TFormLogExportUserProfile::TFormLogExportUserProfile(TComponent* owner, TLogExpo
     ButtonHelp->SetCaption(TallybookText(27));
     if (!p_paused && p_pauseSimulation) p_pauseSimulation();
     p_paused = true;
+    Timer1->SetEnabled(true);
   };
   // Enter on a gender button moves on to the age instead of closing.
   OnCloseQuery = [this](TObject*, bool& canClose) {
@@ -91,6 +97,7 @@ TFormLogExportUserProfile::TFormLogExportUserProfile(TComponent* owner, TLogExpo
   OnClose = [this](TObject*, TCloseAction&) {
     if (p_paused && p_resumeSimulation) p_resumeSimulation();
     p_paused = false;
+    Timer1->SetEnabled(false);
   };
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "Vcl/ExtCtrls.h"
 #include "Vcl/Forms.h"
 #include "Vcl/StdCtrls.h"
 #include "ZqPluginControls/ZqSpinEdits.h"
@@ -25,6 +26,8 @@ class TFormLogExportUserProfile : public TForm {
   TRadioButton *rbMale, *rbFemale;
   TZqFloatSpinEdit *EditAge, *EditDriveYears;
   TButton *ButtonOK, *ButtonCancel, *ButtonHelp;
+  // Runs while shown: each tick puts the dialog in front again, topmost.
+  TTimer* Timer1;
 
   const std::string& GetUserIdentifier() const;
   uint16_t GetGender() const;

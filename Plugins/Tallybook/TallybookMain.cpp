@@ -8,6 +8,8 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "LogExportFrame.h"
+#include "LogExportSettings.h"
 #include "TallybookResourceForm.h"
 #include "TallybookTexts.h"
 #include "Vcl/ComCtrls.h"
@@ -77,6 +79,9 @@ void TTallybook::AfterConstruction() {
 }
 
 void TTallybook::BeforeDestruction() {
+  // A Log page still open would outlive the plug-in's code: it goes now,
+  // saving its lines.
+  EventEditorClose();
   p_headerProcList.clear();
   p_frameProcList.clear();
   p_loggerDictList.clear();
@@ -541,8 +546,15 @@ void TTallybook::SendRowToHosts(IZqObject* object, const TLogInstanceIdInformati
 }
 
 void TTallybook::LogOptionsClick() {
+  Owned<TFormLogExportSettings> dialog = Create<TFormLogExportSettings>(nullptr);
   UpdateAllContents();
   UpdateExportContents();
+  if (dialog->ShowModal() != mrOk) return;
+  try {
+    TheLogExportOptions.ExportToIniFile();
+  } catch (const std::exception& e) {
+    if (LogExportShowMessage) LogExportShowMessage(e.what());
+  }
 }
 
 void TTallybook::EditUserProfile() {
@@ -634,7 +646,7 @@ TPageControl* FindExtensionsPageControl(TWinControl* control, int& budget) {
 
 }  // namespace
 
-void TTallybook::EventEditorShow(IZqEvent*, TPageControl* pageControl) {
+void TTallybook::EventEditorShow(IZqEvent* event, TPageControl* pageControl) {
   ZQ_ASSERT(pageControl != nullptr && pageControl->GetName() == "ActionsPageControl");
   int budget = 1000;
   TPageControl* target = FindExtensionsPageControl(pageControl, budget);
@@ -642,9 +654,37 @@ void TTallybook::EventEditorShow(IZqEvent*, TPageControl* pageControl) {
   if (!p_tabSheetLogExport) p_tabSheetLogExport = CreateComponent<TTabSheet>(target);
   p_tabSheetLogExport->SetPageControl(target);
   p_tabSheetLogExport->SetCaption("Log");
+  if (!p_FrameLogExport) {
+    p_FrameLogExport = CreateComponent<TFrameLogExport>(p_tabSheetLogExport, event, p_logStatus);
+    p_FrameLogExport->SetParent(p_tabSheetLogExport);
+    p_FrameLogExport->SetBounds(0, 0, p_tabSheetLogExport->GetWidth() - 5, p_tabSheetLogExport->GetHeight() - 5);
+    p_FrameLogExport->SetAnchors({akLeft, akTop, akRight, akBottom});
+    p_FrameLogExport->ShowState();
+  }
+}
+
+void TTallybook::CheckEventModels() {
+  if (!p_FrameLogExport) return;
+  for (TLogLine& line : p_FrameLogExport->p_logLines) {
+    if (line.modelType != "Event") continue;
+    // A line without a valid event (-1) has nothing to check.
+    if (line.argument1 < 0 || static_cast<size_t>(line.argument1) >= p_FrameLogExport->p_eventList.size()) continue;
+    auto* event = Supports<IZqEvent>(p_FrameLogExport->p_eventList[static_cast<size_t>(line.argument1)].object);
+    if (!event) continue;
+    int count = event->GetMovingObjectCount();
+    if (line.argument2 > count) line.argument2 = count > 0 ? count : -1;
+  }
 }
 
 void TTallybook::EventEditorClose() {
+  CheckEventModels();
+  if (p_FrameLogExport) {
+    // Freeing the frame saves its lines.
+    TFrameLogExport* frame = p_FrameLogExport;
+    p_FrameLogExport = nullptr;
+    frame->SetParent(nullptr);
+    frame->Free();
+  }
   if (!p_tabSheetLogExport) return;
   TTabSheet* sheet = p_tabSheetLogExport;
   p_tabSheetLogExport = nullptr;
@@ -654,15 +694,11 @@ void TTallybook::EventEditorClose() {
 
 void TTallybook::LogStart(const std::string& name, const void* data, int size) {
   if (name != TALLYBOOK_EVENT_PROCEDURE) return;
-  // A block shorter than the record reads as zero bytes beyond its end.
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  TLogStatus status;
-  status.Profile = bytes && size >= 1 && bytes[0] != 0;
-  status.OutputOn = bytes && size >= 2 && bytes[1] != 0;
-  if (status.Profile) {
+  TFrameLogExport::TCommand command = LogCommandOf(static_cast<const uint8_t*>(data), size);
+  if (command == TFrameLogExport::cmdSetProfile) {
     std::lock_guard lock(p_logExportLock);
     p_showProfile = true;
-  } else if (status.OutputOn) {
+  } else if (command == TFrameLogExport::cmdStartLogs) {
     InitializeAndStartLogs();
   } else {
     StopLogs();
@@ -712,7 +748,9 @@ void TTallybook::JoystickButtonUp(int button) {
   if (button >= 1 && button <= 32) p_upJoystickButtons[static_cast<size_t>(button)] = true;
 }
 
-void TTallybook::ReplaceMergedResources(IZqDBObject*, IZqDBObject*) {}
+void TTallybook::ReplaceMergedResources(IZqDBObject* replaced, IZqDBObject* replacing) {
+  if (p_FrameLogExport) p_FrameLogExport->ReplaceMergedResources(replaced, replacing);
+}
 
 void TTallybook::ClearJoystickButtons() {
   p_upJoystickButtons.fill(false);

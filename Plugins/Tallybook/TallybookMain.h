@@ -35,6 +35,7 @@ struct IZqScenarioClass;
 struct IZqDBObject;
 class TTabSheet;
 class TPageControl;
+class TFrameLogExport;
 
 // Tallybook's plug-in data id.
 inline constexpr int TALLYBOOK_DATA_ID = 50;
@@ -112,6 +113,9 @@ class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLP
   void LogStopEvent(IZqEvent* event);
   void EventEditorShow(IZqEvent* event, TPageControl* pageControl);
   void EventEditorClose();
+  // Moving-object numbers of the Log page's event lines held within their
+  // event's moving objects; -1 (dropped on save) for an event without any.
+  void CheckEventModels();
   void LogStart(const std::string& name, const void* data, int size);
   void StartScenario(IZqScenarioClass* scenario);
   void StopLogAtStopScenario(IZqScenarioClass* scenario, int32_t code);
@@ -173,6 +177,9 @@ class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLP
   const std::array<bool, 33>& JoystickButtonsUp() const { return p_upJoystickButtons; }
   PlottersManagerClass& Plotters() const { return *p_realtimePlotters; }
   TLogExportDriverInfo& DriverProfile() { return p_driverProfile; }
+  // The Log page of the open scenario event editor; nullptr otherwise.
+  TFrameLogExport* FrameLogExport() const { return p_FrameLogExport; }
+  const TLogStatus& LogStatus() const { return p_logStatus; }
   // nullptr until the profile was first asked for.
   TFormLogExportUserProfile* UserProfileForm() const { return p_FormLogExportUserProfile.get(); }
   bool InMultiUserMode() const { return p_inMultiUserMode; }
@@ -184,8 +191,11 @@ class TTallybook : public TZqPluginClass, public IZqTallybook, public IZqOpenGLP
   TGlowButton* StopButton() const { return p_buttonStop; }
 
  private:
-  // The state of the log run, read by the row building and the writers.
+  // The Log page and its frame while the event editor is open; the sheet
+  // owns the frame.
+  TFrameLogExport* p_FrameLogExport = nullptr;
   TTabSheet* p_tabSheetLogExport = nullptr;
+  // The state of the log run, read by the row building and the writers.
   bool p_logging = false;
   std::string p_currentFileName;
   bool p_scenarioRunning = false;

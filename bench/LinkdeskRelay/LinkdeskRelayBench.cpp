@@ -28,6 +28,7 @@ class TQuietHostView : public IChatHostView {
   void HostChatText(const std::string&, const std::string&) override {}
   void HostMemberLeft(int, const std::string&) override {}
   void HostMembersChanged() override {}
+  void HostFileText(const std::string&) override {}
 };
 
 // Eight clients, each on its own thread, that run rounds on a signal while

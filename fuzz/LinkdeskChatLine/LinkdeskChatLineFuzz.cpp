@@ -19,6 +19,7 @@ class TQuietView : public IChatClientView {
   void ClientMemberLeft(int, const std::string&) override {}
   void ClientMembersChanged() override {}
   void ClientHostClosedChat() override {}
+  void ClientFileText(const std::string&) override {}
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Scenarios.h"
+#include "StoredLines.h"
 #include "TallybookMain.h"
 #include "TerravoxHost.h"
 #include "ZqCore/ZqStrings.h"
@@ -81,23 +82,7 @@ bool ParseCsv(const std::string& row, std::vector<std::string>& cells) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TWorld world;
   LogExportShowMessage = [](const std::string&) {};
-  std::vector<std::string> lines{""};
-  for (size_t i = 0; i < size; ++i) {
-    char c = static_cast<char>(data[i]);
-    if (c == '\n')
-      lines.emplace_back();
-    else
-      lines.back().push_back(c);
-  }
-  for (std::string& line : lines)
-    for (size_t at; (at = line.find("@tree")) != std::string::npos;) line.replace(at, 5, world.treeGuid);
-  world.logEvent->ClearPluginData(TALLYBOOK_DATA_ID);
-  for (size_t n = 0; n * 3 < lines.size(); ++n) {
-    auto field = [&](size_t k) { return n * 3 + k < lines.size() ? lines[n * 3 + k] : std::string(); };
-    world.logEvent->SetPluginData(TALLYBOOK_DATA_ID, "ModelType_" + std::to_string(n), field(0));
-    world.logEvent->SetPluginData(TALLYBOOK_DATA_ID, "Argument1_" + std::to_string(n), field(1));
-    world.logEvent->SetPluginData(TALLYBOOK_DATA_ID, "Argument2_" + std::to_string(n), field(2));
-  }
+  StoreFuzzLines(*world.logEvent, data, size, world.treeGuid);
   world.tallybook->LogStartEvent(world.logEvent);
   std::vector<LogItemType> columns{*AllContents.Find("ID"), *AllContents.Find("Type")};
   TLogInstanceIdInformation info;

@@ -31,6 +31,7 @@ TCustomForm::~TCustomForm() {
   auto& modal = Screen->p_modal;
   modal.erase(std::remove(modal.begin(), modal.end(), this), modal.end());
   if (Screen->p_active == this) Screen->p_active = nullptr;
+  Screen->TakeOutOfOrder(this);
   auto& released = Application->p_released;
   released.erase(std::remove(released.begin(), released.end(), this), released.end());
 }
@@ -52,9 +53,11 @@ void TCustomForm::VisibleChanged() {
   if (GetVisible()) {
     if (!p_shownOnce) PlaceOnShow();
     p_shownOnce = true;
+    if (!GetParent()) Screen->PlaceInFront(this);
     Screen->Activate(this);
     DoShow();
   } else {
+    Screen->TakeOutOfOrder(this);
     Screen->Deactivate(this);
     DoHide();
   }
@@ -192,6 +195,12 @@ void TCustomForm::CheckModalResult() {
   if (action == caFree) Release();
 }
 
+bool TCustomForm::DropFiles(const std::vector<std::string>& files) {
+  if (!p_acceptsFiles) return false;
+  if (OnDropFiles) OnDropFiles(files);
+  return true;
+}
+
 void TCustomForm::UpdateActions() {
   std::vector<TActionList*> lists;
   VisitDescendants([&](TComponent* c) {
@@ -266,7 +275,80 @@ TCustomForm* TScreen::GetForm(int index) const {
 
 void TCustomForm::SetFocus() {
   TWinControl::SetFocus();
-  if (!GetParent()) Screen->Activate(this);
+  if (GetParent()) return;
+  Screen->PlaceInFront(this);
+  Screen->Activate(this);
+}
+
+void TCustomForm::BringToFront() {
+  if (GetParent())
+    TWinControl::BringToFront();
+  else if (GetVisible())
+    Screen->PlaceInFront(this);
+}
+
+TCustomForm* TScreen::GetZOrderForm(int index) const {
+  if (index < 0 || index >= GetZOrderCount())
+    throw EComponentError("List index out of bounds (" + std::to_string(index) + ")");
+  return p_zOrder[static_cast<size_t>(index)];
+}
+
+int TScreen::GetZOrderIndex(const TCustomForm* form) const {
+  auto it = std::find(p_zOrder.begin(), p_zOrder.end(), form);
+  return it == p_zOrder.end() ? -1 : static_cast<int>(it - p_zOrder.begin());
+}
+
+void TScreen::TakeOutOfOrder(TCustomForm* form) { std::erase(p_zOrder, form); }
+
+void TScreen::PlaceInFront(TCustomForm* form) {
+  TakeOutOfOrder(form);
+  // In front of its kind: before the first form that is not topmost, or
+  // at the very front for a topmost one.
+  auto at = form->IsTopMost() ? p_zOrder.begin()
+                              : std::find_if(p_zOrder.begin(), p_zOrder.end(),
+                                             [](const TCustomForm* f) { return !f->IsTopMost(); });
+  p_zOrder.insert(at, form);
+}
+
+void TScreen::PlaceAtBack(TCustomForm* form) {
+  TakeOutOfOrder(form);
+  auto at = form->IsTopMost() ? std::find_if(p_zOrder.begin(), p_zOrder.end(),
+                                             [](const TCustomForm* f) { return !f->IsTopMost(); })
+                              : p_zOrder.end();
+  p_zOrder.insert(at, form);
+}
+
+bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, uint32_t flags) {
+  auto& forms = Screen->p_forms;
+  auto found = std::find(forms.begin(), forms.end(), static_cast<TCustomForm*>(window));
+  if (!window || found == forms.end()) return false;
+  TCustomForm* form = *found;
+  if (!(flags & SWP_NOMOVE)) form->SetBounds(x, y, form->GetWidth(), form->GetHeight());
+  if (!(flags & SWP_NOSIZE)) form->SetBounds(form->GetLeft(), form->GetTop(), cx, cy);
+  if (flags & SWP_NOZORDER) return true;
+  if (insertAfter == HWND_TOPMOST)
+    form->p_topMost = true;
+  else if (insertAfter == HWND_NOTOPMOST)
+    form->p_topMost = false;
+  bool shown = Screen->GetZOrderIndex(form) >= 0;
+  if (!shown) return true;
+  if (insertAfter == HWND_BOTTOM) {
+    Screen->PlaceAtBack(form);
+  } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+    Screen->PlaceInFront(form);
+  } else {
+    // Right behind that window, within the form's own kind.
+    auto& order = Screen->p_zOrder;
+    Screen->TakeOutOfOrder(form);
+    auto behind = std::find(order.begin(), order.end(), static_cast<TCustomForm*>(insertAfter));
+    if (behind == order.end() || (*behind)->IsTopMost() != form->IsTopMost()) {
+      Screen->PlaceInFront(form);
+    } else {
+      order.insert(behind + 1, form);
+    }
+  }
+  if (!(flags & SWP_NOACTIVATE)) Screen->Activate(form);
+  return true;
 }
 
 void TScreen::Activate(TCustomForm* form) {

@@ -5,6 +5,7 @@
 // or the responder set.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +29,21 @@ enum TPosition {
 };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+
+// The platform's call that places a window: its handle (GetHandle), where
+// it goes in the order (a window to stand behind, or one of the HWND_
+// places below), its position and size, and SWP_ flags that keep some of
+// these as they are. False for a handle that is no form.
+using HWND = void*;
+inline const HWND HWND_TOP = nullptr;
+inline const HWND HWND_BOTTOM = reinterpret_cast<HWND>(intptr_t{1});
+inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(intptr_t{-1});
+inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(intptr_t{-2});
+inline constexpr uint32_t SWP_NOSIZE = 0x0001;
+inline constexpr uint32_t SWP_NOMOVE = 0x0002;
+inline constexpr uint32_t SWP_NOZORDER = 0x0004;
+inline constexpr uint32_t SWP_NOACTIVATE = 0x0010;
+ZQ_API bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, uint32_t flags);
 
 class ZQ_API TCustomForm : public TWinControl {
  public:
@@ -72,11 +88,28 @@ class ZQ_API TCustomForm : public TWinControl {
   void SetWindowState(TWindowState state) { p_windowState = state; }
   TFormStyle GetFormStyle() const { return p_formStyle; }
   void SetFormStyle(TFormStyle style) { p_formStyle = style; }
+  // Topmost forms stay in front of all others on the screen (fsStayOnTop,
+  // or made so by SetWindowPos).
+  bool IsTopMost() const { return p_topMost || p_formStyle == fsStayOnTop; }
+  // The handle the platform's window calls take.
+  void* GetHandle() { return this; }
+  // A shown top-level form comes to the front of the forms of its kind
+  // (topmost or not); a form inside another moves as a control does.
+  void BringToFront();
   TMainMenu* GetMenu() const { return p_menu; }
   void SetMenu(TMainMenu* menu);
 
   // Runs the updates of the action lists of the form and of its frames.
   void UpdateActions();
+
+  // Files dragged from the shell: a form takes them only while it accepts
+  // them (the shell's DragAcceptFiles).
+  void DragAcceptFiles(bool accept) { p_acceptsFiles = accept; }
+  bool AcceptsFiles() const { return p_acceptsFiles; }
+  // The shell drops files on the form: OnDropFiles gets them, in the order
+  // dropped; false when the form does not accept files.
+  bool DropFiles(const std::vector<std::string>& files);
+  std::function<void(const std::vector<std::string>& files)> OnDropFiles;
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -112,12 +145,15 @@ class ZQ_API TCustomForm : public TWinControl {
   TModalResult p_modalResult = mrNone;
   bool p_keyPreview = false;
   bool p_shownOnce = false;
+  bool p_topMost = false;
+  friend bool SetWindowPos(HWND, HWND, int, int, int, int, uint32_t);
   TFormBorderStyle p_borderStyle = bsSizeable;
   TBorderIcons p_borderIcons{biSystemMenu, biMinimize, biMaximize};
   TPosition p_position = poDesigned;
   TWindowState p_windowState = wsNormal;
   TFormStyle p_formStyle = fsNormal;
   TMainMenu* p_menu = nullptr;
+  bool p_acceptsFiles = false;
 
   void PlaceOnShow();
   void EndModal();
@@ -159,9 +195,21 @@ class ZQ_API TScreen {
   TCustomForm* GetModalForm() const { return p_modal.empty() ? nullptr : p_modal.back(); }
   TCursor GetCursor() const { return p_cursor; }
   void SetCursor(TCursor cursor) { p_cursor = cursor; }
+  // The shown top-level forms front to back: the topmost ones first, each
+  // kind in the order its forms were last shown, focused or brought to
+  // the front.
+  int GetZOrderCount() const { return static_cast<int>(p_zOrder.size()); }
+  TCustomForm* GetZOrderForm(int index) const;
+  // -1 for a form that is not shown.
+  int GetZOrderIndex(const TCustomForm* form) const;
 
  private:
   friend class TCustomForm;
+  friend bool SetWindowPos(HWND, HWND, int, int, int, int, uint32_t);
+  std::vector<TCustomForm*> p_zOrder;
+  void PlaceInFront(TCustomForm* form);
+  void PlaceAtBack(TCustomForm* form);
+  void TakeOutOfOrder(TCustomForm* form);
   int p_width = 1920;
   int p_height = 1080;
   std::vector<TCustomForm*> p_forms;

@@ -2,6 +2,8 @@
 
 #include <GL/osmesa.h>
 
+#include <vector>
+
 std::string ZqGLErrorName(GLenum error) {
   switch (error) {
     case GL_NO_ERROR: return "GL_NO_ERROR";
@@ -26,3 +28,35 @@ void ZqGLCheckError(const char* where) {
 }
 
 bool ZqGLHasContext() { return OSMesaGetCurrentContext() != nullptr; }
+
+GLenum ZqGLMapDrawBuffer(GLenum buffer) {
+  GLint framebuffer = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+  if (framebuffer != 0) {
+    switch (buffer) {
+      case GL_BACK_LEFT: case GL_BACK: return GL_COLOR_ATTACHMENT0;
+      case GL_AUX0: return GL_COLOR_ATTACHMENT1;
+      case GL_AUX1: return GL_COLOR_ATTACHMENT2;
+      case GL_AUX2: return GL_COLOR_ATTACHMENT3;
+      default: return buffer;
+    }
+  }
+  GLboolean doubleBuffered = GL_FALSE;
+  glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+  switch (buffer) {
+    case GL_BACK_LEFT: return doubleBuffered ? GL_BACK_LEFT : GL_FRONT_LEFT;
+    case GL_BACK: return doubleBuffered ? GL_BACK : GL_FRONT;
+    case GL_AUX0: case GL_AUX1: case GL_AUX2: case GL_AUX3: return GL_NONE;
+    default: return buffer;
+  }
+}
+
+void ZqGLDrawBuffers(GLsizei count, const GLenum* buffers) {
+  std::vector<GLenum> mapped;
+  for (GLsizei i = 0; buffers && i < count; ++i) mapped.push_back(ZqGLMapDrawBuffer(buffers[i]));
+  // No list selects no buffer at all.
+  if (mapped.empty()) mapped.push_back(GL_NONE);
+  glDrawBuffers(static_cast<GLsizei>(mapped.size()), mapped.data());
+}
+
+void ZqGLDrawBuffer(GLenum buffer) { glDrawBuffer(ZqGLMapDrawBuffer(buffer)); }

@@ -15,6 +15,14 @@ constexpr int ZQ_STIPPLE_PATTERN_COUNT = 17;
 using ZqStipplePattern = std::array<uint8_t, 128>;
 extern ZQ_API const std::array<ZqStipplePattern, ZQ_STIPPLE_PATTERN_COUNT> ZqStippleMask;
 
+// A column-major 4 x 4 matrix of doubles as the floats GL uniforms take.
+using TZqGLMatrixF = std::array<float, 16>;
+inline TZqGLMatrixF ZqConvert(const std::array<double, 16>& matrix) {
+  TZqGLMatrixF out{};
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(matrix[i]);
+  return out;
+}
+
 // The current matrix of the current matrix mode, kept for a scope: pushed
 // when the scope starts and popped when it ends, also when the drawing in
 // between throws.

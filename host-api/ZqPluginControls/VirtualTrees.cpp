@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ZqPluginControls/ZqCanvas.h"
 #include "ZqPluginControls/ZqEditLinkEditors.h"
 
 // ---------------------------------------------------------------- TVirtualNode
@@ -629,6 +630,23 @@ int TBaseVirtualTree::VisibleRow(PVirtualNode node) const {
   for (PVirtualNode p = GetFirstVisible(); p; p = GetNextVisible(p), ++row)
     if (p == node) return row;
   return -1;
+}
+
+void TBaseVirtualTree::PaintTo(TZqCanvas& canvas) {
+  const TVirtualTreeColumns& columns = p_header.GetColumns();
+  std::vector<TColumnIndex> shown = columns.GetVisibleColumns();
+  if (shown.empty()) shown.push_back(NoColumn);
+  for (PVirtualNode node = GetFirstVisible(); node; node = GetNextVisible(node)) {
+    for (TColumnIndex column : shown) {
+      TRect cell = GetDisplayRect(node, column);
+      canvas.GetBrush().Color = column == NoColumn ? GetColor() : columns.GetItem(column)->GetColor();
+      canvas.GetBrush().Style = bsSolid;
+      canvas.FillRect(cell);
+      if (OnBeforeCellPaint) OnBeforeCellPaint(this, canvas, node, column, cell);
+      canvas.TextRect(cell, cell.Left + 2, cell.Top + 1, DoGetText(node, column, ttNormal));
+      if (OnAfterCellPaint) OnAfterCellPaint(this, canvas, node, column, cell);
+    }
+  }
 }
 
 TRect TBaseVirtualTree::GetDisplayRect(PVirtualNode node, TColumnIndex column) const {

@@ -1,9 +1,10 @@
 // The tree and grid views that the plug-in controls supply: nodes carrying
 // a block of user data, columns under a header, cell text given by the
 // owner's callback, focus, selection, check boxes and radio buttons, and
-// cell editing through edit links. Nothing is painted: a test reads the
-// cells through the text callback (GetText) and acts as a user would
-// (ClickCell, ClickCheck, keys, typing into the cell editor).
+// cell editing through edit links. Nothing is painted on its own: a test
+// reads the cells through the text callback (GetText), acts as a user would
+// (ClickCell, ClickCheck, keys, typing into the cell editor) and may have
+// the cells drawn onto a canvas (PaintTo) to see the owner's painting.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include "Vcl/StdCtrls.h"
 
 class TBaseVirtualTree;
+class TZqCanvas;
 struct TVirtualNode;
 using PVirtualNode = TVirtualNode*;
 using TColumnIndex = int;
@@ -302,6 +304,10 @@ using TVTCheckChangingEvent =
     std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TCheckState& newState, bool& allowed)>;
 using TVTGetImageEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TVTImageKind kind,
                                             TColumnIndex column, bool& ghosted, int& imageIndex)>;
+// A cell about to be painted (its background, drawn before the text) or
+// just painted (drawn over the text); cellRect is on the canvas.
+using TVTCellPaintEvent = std::function<void(TBaseVirtualTree* sender, TZqCanvas& canvas, PVirtualNode node,
+                                             TColumnIndex column, const TRect& cellRect)>;
 
 class ZQ_API TBaseVirtualTree : public TCustomControl {
  public:
@@ -440,6 +446,12 @@ class ZQ_API TBaseVirtualTree : public TCustomControl {
   PVirtualNode GetNodeAt(int x, int y) const;
   TColumnIndex GetColumnAt(int x) const;
 
+  // ---- painting
+  // Draws the rows onto the canvas at their display rectangles: each
+  // visible cell filled with its column's colour, then OnBeforeCellPaint,
+  // its text, then OnAfterCellPaint.
+  void PaintTo(TZqCanvas& canvas);
+
   // ---- what a user does
   // A left click in the middle of the cell: the row takes the focus and
   // the selection (Ctrl toggles it with multi-select), then OnMouseDown,
@@ -465,6 +477,8 @@ class ZQ_API TBaseVirtualTree : public TCustomControl {
   TVTChangeEvent OnExpanded;
   TVTChangeEvent OnCollapsed;
   TVTGetImageEvent OnGetImageIndex;
+  TVTCellPaintEvent OnBeforeCellPaint;
+  TVTCellPaintEvent OnAfterCellPaint;
 
  protected:
   virtual std::string DoGetText(PVirtualNode node, TColumnIndex column, TVSTTextType textType) const;
@@ -517,4 +531,11 @@ class ZQ_API TVirtualStringTree : public TBaseVirtualTree {
  protected:
   std::string DoGetText(PVirtualNode node, TColumnIndex column, TVSTTextType textType) const override;
   void DoNewTextEvent(PVirtualNode node, TColumnIndex column, const std::string& text) override;
+};
+
+// The host's grid of rows whose cells the owner paints and edits: a string
+// tree (cells from OnGetText, edits to OnNewText).
+class ZQ_API TVirtualButtonTree : public TVirtualStringTree {
+ public:
+  explicit TVirtualButtonTree(TComponent* owner) : TVirtualStringTree(owner) {}
 };

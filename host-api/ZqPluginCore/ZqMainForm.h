@@ -174,6 +174,9 @@ struct ZQ_API IZqMainForm : virtual IZqUnknown {
   virtual void ShowImage(const HUDImageDetailType& image, const TGUID& id) = 0;
   // An id that shows nothing is ignored.
   virtual void HideImage(const TGUID& id) = 0;
+
+  // A renderer tells the window that it is about to draw a scene of the view.
+  virtual void NotifyViewRendering(TZqOpenGL* aView) = 0;
 };
 
 constexpr int ZQ_VIEW_MODE_PLAIN = 0;

@@ -10,3 +10,11 @@ struct ZQ_API IZqObject : virtual IZqUnknown {
   virtual const void* GetSelf() = 0;
 };
 
+
+// Whether two interfaces stand for one host object; false when either is
+// nullptr or shows no identity.
+inline bool ZqSameObject(IZqUnknown* a, IZqUnknown* b) {
+  IZqObject* x = Supports<IZqObject>(a);
+  IZqObject* y = Supports<IZqObject>(b);
+  return x && y && x->GetSelf() == y->GetSelf();
+}

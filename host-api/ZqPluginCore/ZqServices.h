@@ -43,6 +43,12 @@ struct IZqTextInstance;
 struct IZqTexture;
 class TBitmap;
 class TJPEGImage;
+class TComponent;
+class TFrameRendererSetting;
+struct RendererClassRef;
+struct IZqRenderingPropertyRegistry;
+struct IZqDisplayListManager;
+class TStream;
 
 // One georeferenced street-map tile of the project: its rectangle in the
 // project's plane-rectangular coordinates and its image.
@@ -201,6 +207,16 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   virtual void RemoveMovingObject(IZqMovingObjectInstance* instance) = 0;
   virtual void DeleteModelInstance(IZqModelInstance* instance) = 0;
 
+  // ---- model files: a model read into the project's resources. Bytes that
+  // hold no model of the kind asked for add nothing.
+  // A 3D model from the stream's position: its index among the 3D models
+  // (from 1), 0 when none was read. aGroup -1 keeps the file's group.
+  virtual int ImportModelFromStream(TStream& stream, int aGroup) = 0;
+  // The same from a file; no flags are known (0).
+  virtual int ImportThreeDeeStudioModel(const std::string& path, int aFlags) = 0;
+  // An MD3 character model from a file; nullptr when none was read.
+  virtual IZqQuakeIII* ImportCharacterModel(const std::string& path) = 0;
+
   // ---- traffic: vehicles that follow their lane at their speed (m/s)
   virtual bool AddTrafficVehicle(IZqCarInstance*& vehicle, IZqModelResource* model, IZqLane* lane, double t,
                                  double speed, bool visible) = 0;
@@ -326,6 +342,17 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   // The 3D view's visual options and the camera's navigation mode.
   virtual IZqVisualOptionsRoot* GetVisualOptions() = 0;
   virtual IZqNavigationOptions* GetNavigationOptions() = 0;
+
+  // ---- renderers (ZqPluginCore/ZqRenderers.h)
+  // The per-view functions that give drawn objects their rendering properties.
+  virtual IZqRenderingPropertyRegistry* GetRenderingPropertyRegistry() = 0;
+  // A renderer the user may choose for a 3D view, with its settings frame;
+  // registering an id again replaces it. Unregistering one puts the views
+  // that use it back on the host's own drawing.
+  virtual void RegisterRenderer(const std::string& id, const std::string& caption, const RendererClassRef& renderer,
+                                TFrameRendererSetting* (*frame)(TComponent* owner)) = 0;
+  virtual void UnregisterRenderer(const std::string& id) = 0;
+  virtual IZqDisplayListManager* GetDisplayListManager() = 0;
 };
 
 constexpr int ZQ_REPORT_INFORMATION = 0;

@@ -139,6 +139,9 @@ TZqHostView::TZqHostView(TZqOpenGL* view, ViewType type, IZqApplicationServices*
 
 TZqHostView::~TZqHostView() {
   std::erase(FactoryViews(), this);
+  // The renderer lets go of the view (its registrations) while it stands.
+  p_Renderer.reset();
+  DeleteSceneTarget();
   if (p_OwnedView) {
     p_View->SetBackEnd(nullptr);
     p_OwnedView.reset();
@@ -275,6 +278,7 @@ void TZqHostView::Paint(IZqApplicationServices* services) {
   std::vector<IZqOpenGLPlugin*> plugins;
   if (services && !plan) plugins = ObjectsSupporting<IZqOpenGLPlugin>(services);
 
+  if (Rendered()) BindSceneTarget();
   glViewport(0, 0, p_BufferWidth, p_BufferHeight);
   glMatrixMode(GL_MODELVIEW);
   LoadCamera();
@@ -287,9 +291,30 @@ void TZqHostView::Paint(IZqApplicationServices* services) {
   ApplySceneState();
   if (main && services) RaiseEventGuarded<ZqEvent::Before3DPaint>(services, guardedHandler, view->GetRenderMode());
 
-  if (view->OnPaint) guarded([&] { view->OnPaint(view); });
-  if (p_HostScene) guarded([&] { p_HostScene(view); });
-  for (IZqOpenGLPlugin* plugin : plugins) guarded([&] { plugin->PaintScene(view, p_Type); });
+  if (!Rendered()) {
+    DrawScene(plugins);
+  } else if (CustomSceneRendererClass* scenes = p_Renderer->GetSceneRendererObject()) {
+    guarded([&] { scenes->BeforeRenderingAllScenes(); });
+    const int32_t count = scenes->GetSceneRendererCount();
+    for (int32_t i = 1; i <= count; ++i) {
+      CustomSingleSceneRendererClass* scene = scenes->GetSceneRenderer(i);
+      if (!scene) continue;
+      // One guard over the three: what BeforeSceneRendering pushes stays
+      // for the scene, and AfterSceneRendering runs whatever failed before.
+      guarded([&] {
+        std::exception_ptr failure;
+        try {
+          scene->BeforeSceneRendering();
+          DrawScene(plugins);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        scene->AfterSceneRendering();
+        if (failure) std::rethrow_exception(failure);
+      });
+    }
+    guarded([&] { scenes->AfterRenderingAllScenes(); });
+  }
   if (plan && services) RaiseEventGuarded<ZqEvent::PlanViewGLPaint>(services, guardedHandler, view);
 
   // The heads-up layer: pixels over the view, nothing hides it.
@@ -302,6 +327,7 @@ void TZqHostView::Paint(IZqApplicationServices* services) {
   if (view->OnPaintHUD) guarded([&] { view->OnPaintHUD(view); });
   for (IZqOpenGLPlugin* plugin : plugins) guarded([&] { plugin->PaintHUD(view, p_Type); });
 
+  if (Rendered()) ShowSceneTarget();
   glFinish();
   ++p_PaintCount;
   if (main && services) RaiseEventGuarded<ZqEvent::MainAfterPaint>(services, guardedHandler);
@@ -311,6 +337,117 @@ void TZqHostView::Paint(IZqApplicationServices* services) {
     p_FirstError = nullptr;
     std::rethrow_exception(error);
   }
+}
+
+void TZqHostView::DrawScene(const std::vector<IZqOpenGLPlugin*>& plugins) {
+  TZqOpenGL* view = p_View;
+  auto guarded = [this](auto&& hook) { Guarded(hook); };
+  if (view->OnPaint) guarded([&] { view->OnPaint(view); });
+  if (p_HostScene) guarded([&] { p_HostScene(view); });
+  for (IZqOpenGLPlugin* plugin : plugins) guarded([&] { plugin->PaintScene(view, p_Type); });
+}
+
+bool TZqHostView::Rendered() const { return p_Renderer && !p_View->IsPlanView() && p_Type != vtPlan; }
+
+void TZqHostView::SetRenderer(Owned<CustomRendererClass> renderer, std::string id) {
+  CurrentContextGuard guard;
+  // The old renderer goes first: its scene renderer unregisters what the
+  // new one registers for this view.
+  p_Renderer.reset();
+  p_RendererID.clear();
+  p_Renderer = std::move(renderer);
+  if (p_Renderer) p_RendererID = std::move(id);
+  if (!p_Renderer && MakeCurrent()) DeleteSceneTarget();
+  p_NeedsPaint = true;
+}
+
+void TZqHostView::BindSceneTarget() {
+  if (p_Framebuffer && (p_TargetWidth != p_BufferWidth || p_TargetHeight != p_BufferHeight)) DeleteSceneTarget();
+  if (!p_Framebuffer) {
+    glGenFramebuffers(1, &p_Framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, p_Framebuffer);
+    glGenRenderbuffers(ATTACHMENT_COUNT, p_ColourBuffers);
+    for (int i = 0; i < ATTACHMENT_COUNT; ++i) {
+      glBindRenderbuffer(GL_RENDERBUFFER, p_ColourBuffers[i]);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, p_BufferWidth, p_BufferHeight);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), GL_RENDERBUFFER,
+                                p_ColourBuffers[i]);
+    }
+    glGenRenderbuffers(1, &p_DepthBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, p_DepthBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, p_BufferWidth, p_BufferHeight);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, p_DepthBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    p_TargetWidth = p_BufferWidth;
+    p_TargetHeight = p_BufferHeight;
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      DeleteSceneTarget();
+      throw EZqError("The renderer's framebuffer is incomplete: status " + std::to_string(status));
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, p_Framebuffer);
+  ZqGLDrawBuffer(GL_BACK);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+}
+
+void TZqHostView::ShowSceneTarget() {
+  // The window shows attachment 0, with the scene's depth for ReadDepth.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, p_Framebuffer);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, p_BufferWidth, p_BufferHeight, 0, 0, p_BufferWidth, p_BufferHeight,
+                    GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  ZqGLDrawBuffer(GL_BACK);
+  glReadBuffer(ZqGLMapDrawBuffer(GL_BACK));
+  glGetError();  // a depth format the window does not share leaves its depth alone
+}
+
+void TZqHostView::DeleteSceneTarget() {
+  if (!p_Framebuffer) return;
+  CurrentContextGuard guard;
+  if (OSMesaGetCurrentContext() != p_Context) MakeCurrent();
+  glDeleteFramebuffers(1, &p_Framebuffer);
+  glDeleteRenderbuffers(ATTACHMENT_COUNT, p_ColourBuffers);
+  glDeleteRenderbuffers(1, &p_DepthBuffer);
+  p_Framebuffer = p_DepthBuffer = 0;
+  for (unsigned& b : p_ColourBuffers) b = 0;
+  p_TargetWidth = p_TargetHeight = 0;
+}
+
+TZqGLPixels TZqHostView::ReadAttachment(int index) {
+  if (index == 0) return ReadPixels();
+  if (index < 0 || index >= ATTACHMENT_COUNT || !p_Framebuffer)
+    throw EZqError("The view has no attachment " + std::to_string(index));
+  CurrentContextGuard guard;
+  if (!MakeCurrent()) throw EZqError("Cannot make the view's OpenGL context current");
+  TZqGLPixels pixels;
+  pixels.Width = p_TargetWidth;
+  pixels.Height = p_TargetHeight;
+  std::vector<uint8_t> bottomUp(static_cast<size_t>(p_TargetWidth) * p_TargetHeight * 4);
+  GLint previous = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, p_Framebuffer);
+  glReadBuffer(GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(index));
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, p_TargetWidth, p_TargetHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  glPopClientAttrib();
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+  ZqGLCheckError("Reading a renderer attachment");
+  pixels.RGBA.resize(bottomUp.size());
+  const size_t row = static_cast<size_t>(p_TargetWidth) * 4;
+  for (int y = 0; y < p_TargetHeight; ++y)
+    std::memcpy(&pixels.RGBA[static_cast<size_t>(y) * row],
+                &bottomUp[static_cast<size_t>(p_TargetHeight - 1 - y) * row], row);
+  return pixels;
+}
+
+void TZqHostView::SnapshotPNG(const std::string& path, int attachment) {
+  ZqWritePNG(path, ReadAttachment(attachment));
 }
 
 bool TZqHostView::PaintIfNeeded() {

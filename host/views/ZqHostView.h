@@ -9,6 +9,7 @@
 
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginCore/ZqOpenGLPlugin.h"
+#include "ZqPluginCore/ZqRenderers.h"
 #include "ZqPluginCore/ZqServices.h"
 
 struct osmesa_context;
@@ -47,8 +48,11 @@ class TZqHostView final : public TZqOpenGLBackEnd {
   //  3. the lights hook; clear to the control's background, lights and
   //     switches set;
   //  4. main view: event Before3DPaint with the render mode;
-  //  5. scene: OnPaint, then PaintScene of every plug-in object (3D views);
-  //     plan views raise PlanViewGLPaint instead;
+  //  5. scene: OnPaint, the host's scene, then PaintScene of every plug-in
+  //     object (3D views); plan views raise PlanViewGLPaint instead. Under
+  //     a renderer, for each of its scenes 1 to count: BeforeSceneRendering,
+  //     the scene, AfterSceneRendering (also when the scene failed), all
+  //     drawn into the renderer's four attachments;
   //  6. heads-up layer in pixels, top-left origin: OnPaintHUD, PaintHUD;
   //  7. main view: event MainAfterPaint.
   // Each hook runs with the GL stacks it found and gets them back as it
@@ -67,6 +71,21 @@ class TZqHostView final : public TZqOpenGLBackEnd {
   // Writes ReadPixels as a PNG file; raises EZqError when it cannot.
   void SnapshotPNG(const std::string& path);
 
+  // ---- a renderer in place of the host's own drawing (3D views only)
+  // The view owns it; nullptr puts the host's drawing back. Under one the
+  // view draws into a framebuffer object of ATTACHMENT_COUNT RGBA colour
+  // attachments and a depth buffer (ZqGLDrawBuffers maps the window's back
+  // and auxiliary buffers onto them); the view shows attachment 0.
+  static constexpr int ATTACHMENT_COUNT = 4;
+  void SetRenderer(Owned<CustomRendererClass> renderer, std::string id);
+  CustomRendererClass* GetRenderer() const { return p_Renderer.get(); }
+  // "" under the host's own drawing.
+  const std::string& GetRendererID() const { return p_RendererID; }
+  // What the last paint left in an attachment; 0 is ReadPixels. EZqError
+  // for an attachment the view has not got.
+  TZqGLPixels ReadAttachment(int index);
+  void SnapshotPNG(const std::string& path, int attachment);
+
   bool MakeCurrent() override;
   void Invalidate() override { p_NeedsPaint = true; }
   void Resize(int width, int height) override;
@@ -84,6 +103,12 @@ class TZqHostView final : public TZqOpenGLBackEnd {
  private:
   void CreateContext();
   void LoadCamera();
+  bool Rendered() const;
+  void BindSceneTarget();
+  void ShowSceneTarget();
+  void DeleteSceneTarget();
+  // The scene: the control's and host's drawing and the plug-ins'.
+  void DrawScene(const std::vector<IZqOpenGLPlugin*>& plugins);
   void ApplySceneState();
   template <class Hook>
   void Guarded(Hook&& hook);
@@ -101,4 +126,11 @@ class TZqHostView final : public TZqOpenGLBackEnd {
   std::exception_ptr p_FirstError;
   std::function<void(TZqOpenGL*)> p_HostScene;
   std::function<void(TZqOpenGL*)> p_LightsHook;
+  Owned<CustomRendererClass> p_Renderer;
+  std::string p_RendererID;
+  // The renderer's framebuffer object, of this view's context, and its size.
+  unsigned p_Framebuffer = 0;
+  unsigned p_ColourBuffers[ATTACHMENT_COUNT] = {};
+  unsigned p_DepthBuffer = 0;
+  int p_TargetWidth = 0, p_TargetHeight = 0;
 };

@@ -177,7 +177,7 @@ TEST_F(ChatLogsTest, AnAddedEntryIsFoundAgainAtTheNextShow) {
 }
 
 TEST_F(ChatLogsTest, ChangingOnlyTheFilePortSaysSoOnce) {
-  Owned<TFormChat> chat = ShowChat("47111");
+  Owned<TFormChat> chat = ShowChat("47111", false, "0", "47112");
   Owned<TConfigForm> options = Create<TConfigForm>(nullptr, chat.get());
   chat->ConfigForm = options.get();
   responder.ExpectForm("ConfigForm", [&](TCustomForm&) {

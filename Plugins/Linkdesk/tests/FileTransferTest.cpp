@@ -11,7 +11,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "ChatPeerProcess.h"
 #include "FileTransfer.h"
+#include "Indy/IdTCPClient.h"
+#include "LinkdeskTestSupport.h"
 #include "TestHost.h"
 #include "ZqCore/ZqStreams.h"
 
@@ -152,4 +155,108 @@ TEST(FileTransferStore, ACutTransferLeavesNoFileUnderTheName) {
   TSource source{"x"};
   EXPECT_THROW(StoreReceivedFile(received, Offer("..", 1), std::ref(source)), EZqError);
   EXPECT_THROW(StoreReceivedFile(received, Offer("a/b", 1), std::ref(source)), EZqError);
+}
+
+// ------------------------------------------------------------ between stations
+
+namespace {
+
+class FileTransferStations : public TLinkdeskTestBase {
+ protected:
+  void SetUp() override {
+    base = ShowChat("0");
+    base->SetReceiveFolder(Folder("base"));
+    base->EdtName->SetText("Base");
+    base->CheckBoxHost->SetChecked(true);
+    base->BtnConnect->Click();
+    ASSERT_TRUE(base->Hosting());
+  }
+  std::string Folder(const std::string& station) const { return (host.Folder().Path() / station).string(); }
+  Owned<TFormChat> Join(const std::string& name) {
+    Owned<TFormChat> chat = ShowChat(std::to_string(base->Host()->Port()), false, "0",
+                                     std::to_string(base->Host()->FilePort()));
+    chat->SetReceiveFolder(Folder(name));
+    chat->EdtName->SetText(name);
+    chat->EdtIPaddress->SetText("127.0.0.1");
+    chat->CheckBoxHost->SetChecked(false);
+    chat->BtnConnect->Click();
+    EXPECT_TRUE(PumpUntil([&] { return chat->Client()->MemberList().size() == base->Host()->MemberListSrv().size(); }));
+    return chat;
+  }
+  // A file of the test's own, modified a day ago.
+  std::string Offered(const std::string& name, const std::string& bytes) {
+    const fs::path file = host.Folder().Path() / "offered" / name;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+    // Offers carry whole seconds.
+    fs::last_write_time(file, std::chrono::floor<std::chrono::seconds>(fs::last_write_time(file) - std::chrono::hours(24)));
+    return file.string();
+  }
+  static bool Arrived(const std::string& file, const std::string& bytes) {
+    std::error_code error;
+    return fs::is_regular_file(file, error) && Contents(file) == bytes;
+  }
+
+  Owned<TFormChat> base;
+};
+
+}  // namespace
+
+TEST_F(FileTransferStations, AClientsOfferReachesTheHostAndThroughItTheOthers) {
+  Owned<TFormChat> alpha = Join("Alpha");
+  Owned<TFormChat> bravo = Join("Bravo");
+  const std::string bytes(300000, 'x');
+  const std::string path = Offered("my demo.tvp", bytes);
+  ASSERT_TRUE(alpha->DropFiles({path}));
+  ASSERT_TRUE(PumpUntil([&] {
+    return Arrived(Folder("base") + "/my demo.tvp", bytes) && Arrived(Folder("Bravo") + "/my demo.tvp", bytes);
+  }));
+  EXPECT_EQ(fs::last_write_time(Folder("Bravo") + "/my demo.tvp"), fs::last_write_time(path)) << "time kept";
+  EXPECT_TRUE(PumpUntil([&] { return Shows(*bravo, "my demo.tvp was received."); }));
+  EXPECT_TRUE(Shows(*base, "my demo.tvpを受信しました。"));
+  EXPECT_TRUE(Shows(*alpha, "my demo.tvp was sent."));
+  EXPECT_FALSE(fs::exists(Folder("Alpha"))) << "the offering station stores nothing";
+  // Several files at once are no offer.
+  EXPECT_TRUE(alpha->DropFiles({path, path}));
+  bravo->Close();
+  alpha->Close();
+}
+
+TEST_F(FileTransferStations, TwoOffersInARowBothArriveWholeAndAnEmptyFileArrivesEmpty) {
+  Owned<TFormChat> alpha = Join("Alpha");
+  const std::string first(200000, '1'), second = "second";
+  ASSERT_TRUE(base->DropFiles({Offered("one.bin", first)}));
+  ASSERT_TRUE(base->DropFiles({Offered("two.bin", second)}));
+  ASSERT_TRUE(base->DropFiles({Offered("empty.bin", "")}));
+  ASSERT_TRUE(PumpUntil([&] {
+    return Arrived(Folder("Alpha") + "/one.bin", first) && Arrived(Folder("Alpha") + "/two.bin", second) &&
+           Arrived(Folder("Alpha") + "/empty.bin", "");
+  }));
+  EXPECT_TRUE(PumpUntil([&] { return Shows(*base, "two.binを送信しました。"); }));
+  EXPECT_EQ(fs::last_write_time(Folder("Alpha") + "/empty.bin"),
+            fs::last_write_time(host.Folder().Path() / "offered" / "empty.bin"));
+  alpha->Close();
+}
+
+TEST_F(FileTransferStations, BytesOnAFileConnectionNobodyAskedAreNotStored) {
+  Owned<TFormChat> alpha = Join("Alpha");
+  // A second file connection from the same address has no chat connection
+  // of its own to belong to: the host closes it.
+  TIdTCPClient stray;
+  stray.SetPort(base->Host()->FilePort());
+  stray.Connect();
+  stray.GetIOHandler()->Write(TIdBytes(100, 'z'));
+  EXPECT_TRUE(PumpUntil([&] {
+    try {
+      return !stray.GetIOHandler()->Readable(10) && !stray.GetIOHandler()->Connected();
+    } catch (const std::exception&) {
+      return true;
+    }
+  }));
+  EXPECT_FALSE(fs::exists(Folder("base")));
+  // The member's own connection still works.
+  const std::string path = Offered("later.txt", "later");
+  ASSERT_TRUE(alpha->DropFiles({path}));
+  EXPECT_TRUE(PumpUntil([&] { return Arrived(Folder("base") + "/later.txt", "later"); }));
+  alpha->Close();
 }

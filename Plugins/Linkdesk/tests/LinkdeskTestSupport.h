@@ -33,9 +33,12 @@ class TLinkdeskTestBase : public ::testing::Test {
 
   // A chat window shown with these settings.
   // The DS port "0" lets the system choose: tests never share a port.
-  Owned<TFormChat> ShowChat(const std::string& chatPort, bool saveLog = false, const std::string& dsPort = "0") {
+  // So does the file port "0" of a host; a client given "0" opens no file connection.
+  Owned<TFormChat> ShowChat(const std::string& chatPort, bool saveLog = false, const std::string& dsPort = "0",
+                            const std::string& filePort = "0") {
     WriteSetting("ChatPort", chatPort);
     WriteSetting("DSPort", dsPort);
+    WriteSetting("FilePort", filePort);
     WriteSetting("SaveLog", saveLog ? "1" : "0");
     Owned<TFormChat> chat = Create<TFormChat>(nullptr);
     chat->Services = &host.Host();
@@ -53,8 +56,9 @@ class TLinkdeskTestBase : public ::testing::Test {
     return chat;
   }
 
-  Owned<TFormChat> ConnectAs(const std::string& name, unsigned port, bool saveLog = false, unsigned dsPort = 0) {
-    Owned<TFormChat> chat = ShowChat(std::to_string(port), saveLog, std::to_string(dsPort));
+  Owned<TFormChat> ConnectAs(const std::string& name, unsigned port, bool saveLog = false, unsigned dsPort = 0,
+                             unsigned filePort = 0) {
+    Owned<TFormChat> chat = ShowChat(std::to_string(port), saveLog, std::to_string(dsPort), std::to_string(filePort));
     chat->EdtName->SetText(name);
     chat->EdtIPaddress->SetText("127.0.0.1");
     chat->CheckBoxHost->SetChecked(false);

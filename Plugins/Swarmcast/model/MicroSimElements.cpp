@@ -16,7 +16,10 @@
 #include "ZqCore/ZqGeometry.h"
 #include "ZqPluginCore/ZqRoads.h"
 #include "ZqCore/ZqStrings.h"
+#include "ZqPluginCore/ZqMainForm.h"
+#include "ZqPluginCore/ZqObject.h"
 #include "ZqPluginCore/ZqServices.h"
+#include "Vcl/Classes.h"
 
 // ---------------------------------------------------------------- profiles
 
@@ -67,7 +70,18 @@ ElementClass::ElementClass(std::string aElementName)
     : TXMLObject(std::move(aElementName)),
       p_InstanceType(Create<InstanceTypeClass>(SwarmcastText(TEXT_DEFAULT_TYPE))) {}
 
-ElementClass::~ElementClass() = default;
+ElementClass::~ElementClass() {
+  if (!p_Model) return;
+  IZqModelInstance* model = p_Model;
+  p_Model = nullptr;
+  model->RemoveDestroyCallback(this);
+  if (Supports<IZqMovingObjectInstance>(model)) {
+    model->SetMoveCallback({});
+    model->Delete(true);
+  } else {
+    model->SetPluginData(26, "ControlledByPlugin", "");
+  }
+}
 
 int32_t ElementClass::QueryInterface(const TGUID& iid, void** out) {
   return AnswerInterface<IZqMicroSimElement, IZqUnknown>(this, iid, out) ? S_OK : E_NOINTERFACE;
@@ -122,28 +136,6 @@ void ElementClass::GenerateDirectionVectors() {
 }
 
 // ---------------------------------------------------------------- state at a time
-
-namespace {
-
-GLPointType Lerp(const GLPointType& a, const GLPointType& b, double r) {
-  GLPointType p = a;
-  p.x = static_cast<float>(a.x + (b.x - a.x) * r);
-  p.y = static_cast<float>(a.y + (b.y - a.y) * r);
-  p.z = static_cast<float>(a.z + (b.z - a.z) * r);
-  return p;
-}
-
-}  // namespace
-
-GLPointType InterpolateAngles(GLPointType aD0, const GLPointType& aD1, double aRatio) {
-  constexpr double pi = std::numbers::pi;
-  for (float GLPointType::*c : {&GLPointType::x, &GLPointType::y, &GLPointType::z}) {
-    double d0 = aD0.*c, d1 = aD1.*c;
-    if (std::fabs(d0 - d1) > pi) d0 += (d1 > d0 ? 2 : -2) * pi;
-    aD0.*c = static_cast<float>(d0 + (d1 - d0) * aRatio);
-  }
-  return aD0;
-}
 
 double ElementClass::GetTimeForCurrentInterval(double aTi, bool aFor2DView, double& aIntervalTime) {
   if (aFor2DView) {
@@ -223,8 +215,8 @@ bool ElementClass::UpdateCurrentState(double aTi, bool aFor2DView, bool aOnGroun
   const double t0 = from->p_Time, t1 = to->p_Time;
   const bool moves = activated && t1 > t0;
   const double r = moves ? (u - t0) / (t1 - t0) : 0;
-  auto position = [&] { return moves ? Lerp(p0, p1, r) : p0; };
-  auto direction = [&] { return moves ? InterpolateAngles(d0, d1, r) : d0; };
+  auto position = [&] { return moves ? FloatingStateClass::NewCoordinates(p0, p1, r) : p0; };
+  auto direction = [&] { return moves ? FloatingStateClass::NewAngle(d0, d1, r) : d0; };
   state.FillValues(t, from, from->p_Value, from->p_CharAnimation, position(), direction(), visible);
   double h0 = 0, h1 = 0;
   GetTransformedPosDir(p0, d0, h0, aOnGround);
@@ -368,7 +360,7 @@ GLPointType ElementClass::GetSpeed(double aTime) const {
   const GLPointType sA = rate(i - 1, j), sB = rate(i, j + 1);
   const double span = T(j) - T(i);
   const double f = span > 0 ? std::clamp((aTime - T(i)) / span, 0.0, 1.0) : 0;
-  return Lerp(sA, sB, f);
+  return FloatingStateClass::NewCoordinates(sA, sB, f);
 }
 
 namespace {
@@ -511,10 +503,23 @@ bool ElementClass::IsSelected(IZqPlanCanvas& aPaintBox, const FloatingStateClass
 
 int ElementClass::SetModelInstance(IZqModelInstance* aInstance) {
   const int change = p_Model && !aInstance ? -1 : !p_Model && aInstance ? 1 : 0;
+  auto* moving = dynamic_cast<MovingElementClass*>(this);
+  if (p_Model && p_Model != aInstance) {
+    p_Model->RemoveDestroyCallback(this);
+    if (moving) p_Model->SetMoveCallback({});
+  }
   front = 0.5f;
   wheelBase = -0.5f;
   trackWidth = 1.0f;
   p_Model = aInstance;
+  if (p_Model) {
+    // Every bound object tells its going, so the element never keeps one
+    // the host freed.
+    p_Model->AddDestroyCallback(this, [this](IZqDBObject* aObject) { ModelDestroy(aObject); });
+    if (moving)
+      p_Model->SetMoveCallback(
+          [moving](double aDt, IZqModelInstance* aMoved) { moving->MoveCallBack(aDt, aMoved); });
+  }
   IZqModelResource* resource = p_Model ? p_Model->GetModelResource() : nullptr;
   if (resource) {
     const TPoint3D min = resource->GetBoundsMin(), max = resource->GetBoundsMax();
@@ -522,7 +527,7 @@ int ElementClass::SetModelInstance(IZqModelInstance* aInstance) {
     wheelBase = static_cast<float>(min.z);
     trackWidth = static_cast<float>(std::fabs(max.x - min.x));
   }
-  if (resource && dynamic_cast<MovingElementClass*>(this)) {
+  if (resource && moving) {
     // Cars have their origin at the front axle.
     double w = 0;
     if (TryStrToFloat(resource->GetPluginData(8, "wheelBase"), w) && std::isfinite(w)) {
@@ -551,8 +556,28 @@ IZqDBObject* ElementClass::LoadModelFromFile() {
   SimulationClass* simulation = GetParentSimulation();
   std::string path;
   if (!simulation || !ResolveSimulationPath(simulation->GetFileFullPath(), p_Mesh3D, path)) return nullptr;
-  // The host cannot load model files for plug-ins yet.
-  return nullptr;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+  const std::string extension = LowerExtension(path);
+  IZqDBObject* model = nullptr;
+  if (extension == ".rm") {
+    TMemoryStream stream;
+    try {
+      stream.LoadFromFile(path);
+    } catch (const EZqError& e) {
+      HostLogMessage(1, 0, e.what());
+      return nullptr;
+    }
+    const int index = project->ImportModelFromStream(stream, -1);
+    if (index > 0) model = project->GetThreeDeeModel(index);
+  } else if (extension == ".3ds") {
+    const int index = project->ImportThreeDeeStudioModel(path, 0);
+    if (index > 0) model = project->GetThreeDeeModel(index);
+  } else if (extension == ".pk3") {
+    model = project->ImportCharacterModel(path);
+  }
+  if (model) model->SetPluginData(26, "Filename", SimulationPathFileName(path));
+  return model;
 }
 
 IZqModelInstance* ElementClass::MakeInstance(IZqDBObject* aModel, const GLPointType& aPosition) {
@@ -646,6 +671,13 @@ void ElementClass::Move(double) {
   IZqModelResource* resource = p_Model->GetModelResource();
   const int kind = resource ? resource->GetKind() : 0;
   if (kind == 6 && dynamic_cast<FixedElementClass*>(this)) {
+    const MicroSimPlayerState& player = MicroSimPlayer();
+    if (player.status != MicroSimPlayerState::Stopped && player.antiCollision && player.terravoxTakeOver) {
+      // The host drives its signals while it takes the traffic over.
+      if (p_Model->GetPluginData(26, "ControlledByPlugin") == "True")
+        p_Model->SetPluginData(26, "ControlledByPlugin", "False");
+      return;
+    }
     if (p_Model->GetPluginData(26, "ControlledByPlugin") != "True")
       p_Model->SetPluginData(26, "ControlledByPlugin", "True");
     SwitchSignal(*p_Model, p_Current3DState.GetCurrentTrafficLight());
@@ -653,6 +685,154 @@ void ElementClass::Move(double) {
     if (auto* car = Supports<IZqMovingObjectInstance>(p_Model))
       SwitchCarLights(*car, p_Current3DState.GetCurrentCarLight());
   }
+}
+
+void ElementClass::Hide(bool aValue) {
+  p_Hidden = aValue;
+  if (p_Model) p_Model->SetVisible(!aValue);
+}
+
+void ElementClass::UpdateMaterials() {
+  if (!p_Model) return;
+  if (const auto* materials = p_Current3DState.GetMaterials())
+    for (const auto& material : *materials) material->SetToModel(p_Model);
+}
+
+void ElementClass::ModelDestroy(IZqDBObject* aObject) {
+  if (!p_Model || !ZqSameObject(p_Model, aObject)) return;
+  p_Model = nullptr;
+  firstCheckForModel = true;
+}
+
+int ElementClass::Associate(IZqModelInstance* aModel) {
+  const int change = SetModelInstance(aModel);
+  firstCheckForModel = false;
+  return change;
+}
+
+int ElementClass::Separate() {
+  const int change = SetModelInstance(nullptr);
+  firstCheckForModel = true;
+  return change;
+}
+
+bool FixedElementClass::UpdatePositionForDrawing(double aValTime, const TDoubleRect& aZone, bool aOnGround,
+                                                 bool aPlaying) {
+  const bool released = ElementClass::UpdatePositionForDrawing(aValTime, aZone, aOnGround, aPlaying);
+  const bool valid = p_Current3DState.p_Valid;
+  if (!valid || !aPlaying) ReleaseSignal();
+  return released;
+}
+
+void ElementClass::ReleaseSignal() {
+  if (!p_Model || p_Model->GetPluginData(26, "ControlledByPlugin") != "True") return;
+  p_Model->SetSignalLamps(0, 0);
+  p_Model->SetPluginData(26, "ControlledByPlugin", "False");
+}
+
+// ---------------------------------------------------------------- moving elements
+
+int MovingElementClass::Associate(IZqModelInstance* aModel) {
+  SetModelInstance(aModel);
+  return 0;
+}
+
+int MovingElementClass::Separate() {
+  SetModelInstance(nullptr);
+  return 0;
+}
+
+void MovingElementClass::MoveCallBack(double dTimeInMilliSecs, IZqModelInstance*) {
+  Move(dTimeInMilliSecs / 1000);
+  if (!p_Current3DState.p_Valid) return;
+  IZqProjectForRoad* project = ZqOpenProject();
+  if (project && p_Model && theApplicationServices) {
+    const double h = theApplicationServices->GetHeightReference();
+    p_Model->SetDirection(p_DrawingDirection.x);
+    p_Model->SetRoll(p_DrawingDirection.z);
+    p_Model->SetPitch(p_DrawingDirection.y);
+    p_Model->SetPosition({p_Position3D.x, p_Position3D.y, h - p_Position3D.z});
+    IZqModelResource* resource = p_Model->GetModelResource();
+    if (resource && IsVehicleKind(resource->GetKind())) p_Model->SetMoving(true);
+    if (MicroSimPlayer().status == MicroSimPlayerState::Stopped) Hide(true);
+  }
+  if (auto* character = Supports<IZqCharacterInstance>(p_Model); character && character->IsVisible())
+    AnimateCharacter(*character);
+  // The camera lets a hidden element go.
+  IZqMainForm* form = theApplicationServices ? theApplicationServices->GetMainForm() : nullptr;
+  if (p_Hidden && p_Model && form && ZqSameObject(form->GetFollowInstance(), p_Model)) form->SetFollowing(false);
+  if (project) UpdateMaterials();
+}
+
+void MovingElementClass::AnimateCharacter(IZqCharacterInstance& aCharacter) {
+  if (IZqQuakeIII* md3 = aCharacter.GetQuakeIIIModel()) {
+    int leg = p_Current3DState.GetCurrentAnimationLeg(), torso = p_Current3DState.GetCurrentAnimationTorso();
+    if (md3->CheckAnimations(leg, torso) < 0) leg = torso = -1;
+    if (leg < 0 && torso < 0) {
+      // Without animations of its own the character keeps what it shows.
+      const int currentLeg = aCharacter.GetLegAnimation(), currentTorso = aCharacter.GetTorsoAnimation();
+      if (currentLeg != savedLower || currentTorso != savedUpper) {
+        if (savedUpper < 0)
+          savedUpper = currentTorso > 5 || savedLower < 13 ? currentTorso : md3->GetDefaultTorsoAnimation();
+        if (savedLower < 0) savedLower = currentLeg > 5 || savedUpper < 6 ? currentLeg : md3->GetDefaultLegAnimation();
+      }
+      leg = savedLower;
+      torso = savedUpper;
+    }
+    aCharacter.SetAnimations(leg, torso);
+    savedLower = aCharacter.GetLegAnimation();
+    savedUpper = aCharacter.GetTorsoAnimation();
+  } else if (aCharacter.GetFBXScene() && !aCharacter.PlayNamedAnimation(p_Current3DState.p_CharAnimation)) {
+    const int type = p_Current3DState.GetCurrentAnimationFbxType();
+    if (type >= 0 && type != savedFbxAnim) {
+      aCharacter.SetFBXAnimationType(type);
+      aCharacter.StartFBXAnimation();
+    }
+    savedFbxAnim = type;
+  }
+  if (aCharacter.GetAutonomous()) aCharacter.SetAutonomous(false);
+}
+
+void MovingElementClass::DeleteModel() {
+  if (!p_Model) return;
+  IZqModelInstance* model = p_Model;
+  SetModelInstance(nullptr);
+  model->Delete(true);
+  firstCheckForModel = true;
+}
+
+void MovingElementClass::Reset() {
+  Hide(true);
+  p_Position3D = previousposition3D = GLPointType{};
+}
+
+void MovingElementClass::CheckForModelUpdates() {
+  firstCheckForModel = true;
+  if (!p_Model) return;
+  IZqDBObject* fileModel = p_Mesh3D.empty() ? nullptr : LoadModelFromFile();
+  auto* character = Supports<IZqCharacterInstance>(p_Model);
+  IZqModelResource* resource = p_Model->GetModelResource();
+  // A character shows its MD3 model or its FBX scene.
+  auto shows = [&](IZqDBObject* aModel) {
+    if (character) return ZqSameObject(character->GetQuakeIIIModel(), aModel) || ZqSameObject(character->GetFBXScene(), aModel);
+    return ZqSameObject(resource, aModel);
+  };
+  ProfileClass* profile = p_InstanceType->GetProfile();
+  const bool profiled = profile && !profile->p_PropModel.empty();
+  bool keep = false, forget = false;
+  if (fileModel) {
+    forget = !character && !resource;
+    keep = !forget && shows(fileModel);
+  } else if (!profiled) {
+    forget = true;
+  } else {
+    keep = std::any_of(profile->p_PropModel.begin(), profile->p_PropModel.end(),
+                       [&](const auto& m) { return m->model && shows(m->model); });
+  }
+  if (keep) return;
+  IZqModelInstance* model = p_Model;
+  if (forget) SetModelInstance(nullptr);
+  model->Delete(true);
 }
 
 bool ElementClass::IsInDrawingZone(const TDoubleRect& aZone) const {
@@ -696,4 +876,19 @@ TBitmap* ImageElementClass::GetImage() {
     p_image.reset();
   }
   return p_image.get();
+}
+
+void ImageElementClass::Draw(IZqPlanCanvas& aPaintBox, double, bool aShowName) {
+  if (!p_Current2DState.p_Valid) return;
+  TZqCanvas& canvas = *aPaintBox.GetCanvas();
+  if (TBitmap* image = GetImage(); image && !image->Empty()) {
+    if (!aShowName) return;
+    const TPoint origin = aPaintBox.WorldToCanvas(0, 0);
+    canvas.TextOut(origin.X, origin.Y, p_Name);
+    return;
+  }
+  std::string path;
+  std::string text = SwarmcastText(ImageFileExists(path) ? TEXT_CANNOT_LOAD_IMAGE : TEXT_CANNOT_FIND_IMAGE);
+  if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, p_imageLocation);
+  canvas.TextOut(0, 0, text);
 }

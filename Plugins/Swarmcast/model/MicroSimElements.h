@@ -18,9 +18,6 @@ class SimulationClass;
 class TBitmap;
 class IZqPlanCanvas;
 
-// D0 moved towards D1 by aRatio, each angle the short way across +-pi.
-GLPointType InterpolateAngles(GLPointType aD0, const GLPointType& aD1, double aRatio);
-
 // A host model with its share of a profile's picks.
 class ProportionedModelClass : public TObject {
  public:
@@ -156,6 +153,21 @@ class ElementClass : public TXMLObject, public IZqMicroSimElement {
   int PickNewInstance();
   // Switches the bound model's signal lamps or car lights to the 3D state.
   void Move(double aTimeInSeconds);
+  // A signal the element switched goes back to the host, dark.
+  void ReleaseSignal();
+  // Hides or shows the element and its bound instance.
+  void Hide(bool aValue);
+  // Queues the 3D state's materials for the bound instance.
+  void UpdateMaterials();
+  // The host deleted aObject: when it is the bound instance the element
+  // forgets it and wants a new one.
+  virtual void ModelDestroy(IZqDBObject* aObject);
+  // Binds an existing host object (or lets it go); the change as
+  // SetModelInstance reports it, 0 for elements that do not keep it.
+  virtual int Associate(IZqModelInstance* aModel);
+  virtual int Separate();
+  // Deletes an instance that no longer shows the model the element wants.
+  virtual void CheckForModelUpdates() {}
   // A degenerate zone holds everything.
   bool IsInDrawingZone(const TDoubleRect& aZone) const;
   bool isOnSim() const { return p_GlobalTime == p_LocalTime && p_TimeSpeed == 1; }
@@ -206,11 +218,31 @@ class MovingElementClass : public ElementClass {
  public:
   MovingElementClass() : ElementClass("MovingElmt") {}
   bool p_IsDriver = false;  // the driven car
+  // The last MD3 leg and torso animations and FBX animation type set.
+  int savedLower = -1, savedUpper = -1, savedFbxAnim = -1;
+
+  // The host's per-frame callback of the bound instance: lights, pose,
+  // character animations, the camera and materials.
+  void MoveCallBack(double dTimeInMilliSecs, IZqModelInstance* Instance);
+  // Deletes the bound instance; the next pick makes a new one.
+  void DeleteModel();
+  // Hidden, at the origin.
+  void Reset();
+  void CheckForModelUpdates() override;
+  int Associate(IZqModelInstance* aModel) override;
+  int Separate() override;
+
+ private:
+  void AnimateCharacter(IZqCharacterInstance& aCharacter);
 };
 
 class FixedElementClass : public ElementClass {
  public:
   FixedElementClass() : ElementClass("FixedElmt") {}
+  // After the evaluation, a signal the element no longer shows goes back to
+  // the host.
+  bool UpdatePositionForDrawing(double aValTime, const TDoubleRect& aZone, bool aOnGround,
+                                bool aPlaying) override;
 };
 
 class ImageElementClass : public ElementClass {
@@ -224,8 +256,11 @@ class ImageElementClass : public ElementClass {
   TBitmap* GetImage();
   // The picture file inside the simulation file's folder.
   bool ImageFileExists(std::string& aPath) const;
-  int Associate() { return 0; }
-  int Separate() { return 0; }
+  int Associate(IZqModelInstance*) override { return 0; }
+  int Separate() override { return 0; }
+  // The plan view shows no dot: the name at the world origin, or what is
+  // wrong with the picture at the canvas' top left.
+  void Draw(IZqPlanCanvas& aPaintBox, double pScale, bool aShowName) override;
 
   void ImportAttributes(const TAttributesImpl& aAttributes) override;
   void ExportAttributes(TAttributesImpl& aAttributes) override;

@@ -6,3 +6,8 @@ void HostLogMessage(int aKind, int aLevel, const std::string& aText) {
   if (auto* services = Supports<IZqApplicationServices>(ApplicationServices))
     services->LogMessage(aKind, aLevel, aText);
 }
+
+MicroSimPlayerState& MicroSimPlayer() {
+  static MicroSimPlayerState state;
+  return state;
+}

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ZqCore/ZqGeometry.h"
+#include "ZqPluginControls/ZqPlanCanvas.h"
 #include "ZqCore/ZqStrings.h"
 
 // ---------------------------------------------------------------- frames
@@ -387,4 +388,143 @@ void SimulationClass::CopyTransformationsFrom(const SimulationClass* aOther) {
   p_BasicTransform = aOther->p_BasicTransform->Clone();
   p_TransformationList.clear();
   for (const auto& t : aOther->p_TransformationList) p_TransformationList.push_back(t->Clone());
+}
+
+// ---------------------------------------------------------------- plan view
+
+void SimulationClass::Update2DPositions(double aTime) {
+  for (int i = 0; i < p_Elements->GetCount(); ++i) p_Elements->GetElement(i)->Update2DPosition(aTime, p_Zone);
+}
+
+TDoubleRect SimulationClass::GetTransRect() const {
+  bool any = false;
+  TDoubleRect r{-1, -1, -1, -1};
+  for (int i = 0; i < p_Elements->GetCount(); ++i) {
+    const ElementClass& e = *p_Elements->GetElement(i);
+    if (!e.p_Current2DState.p_Valid) continue;
+    const double x = e.p_Position2D.x, y = e.p_Position2D.z;
+    if (!any) r = {y, x, y, x};
+    r = {std::min(r.Top, y), std::min(r.Left, x), std::max(r.Bottom, y), std::max(r.Right, x)};
+    any = true;
+  }
+  return r;
+}
+
+void SimulationClass::DrawTranslationRect(IZqPlanCanvas& aPaintBox, TColor aPenColor, TBrushStyle aBrushStyle) {
+  p_TransRect = GetTransRect();
+  const TDoubleRect& r = p_TransRect;
+  const GLPointType corners[4] = {{static_cast<float>(r.Left), 0, static_cast<float>(r.Top), 1},
+                                  {static_cast<float>(r.Right), 0, static_cast<float>(r.Top), 1},
+                                  {static_cast<float>(r.Right), 0, static_cast<float>(r.Bottom), 1},
+                                  {static_cast<float>(r.Left), 0, static_cast<float>(r.Bottom), 1}};
+  std::vector<TPoint> points;
+  std::vector<GLPointType> placed;
+  for (const GLPointType& c : corners) {
+    placed.push_back(p_BasicTransform->GetTranslatedPlanPosition(c));
+    points.push_back(aPaintBox.WorldToCanvas(placed.back().x, placed.back().z));
+  }
+  TZqCanvas& canvas = *aPaintBox.GetCanvas();
+  const TColor pen = canvas.GetPen().Color;
+  const TBrushStyle brush = canvas.GetBrush().Style;
+  canvas.GetPen().Color = aPenColor;
+  canvas.GetPen().Width = 3;
+  canvas.GetBrush().Style = aBrushStyle;
+  canvas.Polygon(points);
+  canvas.GetPen().Color = pen;
+  canvas.GetBrush().Style = brush;
+  canvas.GetPen().Width = 1;
+  if (placed[0].x != placed[2].x && placed[0].z != placed[2].z) DrawCenter(aPaintBox, 2, clGreen);
+}
+
+void SimulationClass::DrawCenter(IZqPlanCanvas& aPaintBox, int aPenWidth, TColor aBrushColor) {
+  // A placement without a centre yet has none to show.
+  if (!p_BasicTransform->automaticCenter && p_BasicTransform->CenterNotInitialized()) return;
+  TZqCanvas& canvas = *aPaintBox.GetCanvas();
+  const GLPointType c = p_BasicTransform->GetCenter();
+  const TPoint at = aPaintBox.WorldToCanvas(c.x, c.z);
+  const int width = canvas.GetPen().Width;
+  const TColor pen = canvas.GetPen().Color, brush = canvas.GetBrush().Color;
+  canvas.GetPen().Width = aPenWidth;
+  canvas.GetPen().Color = clMoneyGreen;
+  canvas.GetBrush().Color = aBrushColor;
+  canvas.MoveTo(at.X - 5, at.Y);
+  canvas.LineTo(at.X + 5, at.Y);
+  canvas.MoveTo(at.X, at.Y - 5);
+  canvas.LineTo(at.X, at.Y + 5);
+  canvas.Ellipse(at.X - 3, at.Y - 3, at.X + 3, at.Y + 3);
+  canvas.GetPen().Width = width;
+  canvas.GetPen().Color = pen;
+  canvas.GetBrush().Color = brush;
+}
+
+// ---------------------------------------------------------------- host models
+
+namespace {
+
+template <class Element, class Action>
+void ForEach(const ElementsClass& aElements, Action&& aAction) {
+  for (int i = 0; i < aElements.GetCount(); ++i)
+    if (auto* e = dynamic_cast<Element*>(aElements.GetElement(i))) aAction(*e);
+}
+
+// A signal head of the host that a fixed element may have switched.
+bool IsSignal(const ElementClass& aElement) {
+  IZqModelInstance* model = aElement.p_Model;
+  if (!model || !dynamic_cast<const FixedElementClass*>(&aElement) || Supports<IZqCharacterInstance>(model))
+    return false;
+  IZqModelResource* resource = model->GetModelResource();
+  return resource && resource->GetKind() == ZqModelKind::Signal;
+}
+
+}  // namespace
+
+void SimulationClass::SetVisible(bool aValue) {
+  if (p_Visible == aValue) return;
+  p_Visible = aValue;
+  if (!aValue && IsPlaying) {
+    IsPlaying = false;
+    StopPlayingElements();
+  }
+}
+
+void SimulationClass::Reset() {
+  ForEach<MovingElementClass>(*p_Elements, [](MovingElementClass& e) {
+    if (e.p_Model) e.Reset();
+  });
+}
+
+void SimulationClass::SetInvisibleModels() {
+  ForEach<MovingElementClass>(*p_Elements, [](MovingElementClass& e) {
+    if (e.p_Model) e.Hide(true);
+  });
+}
+
+void SimulationClass::StopControlSignals() {
+  ForEach<ElementClass>(*p_Elements, [](ElementClass& e) {
+    if (IsSignal(e)) e.ReleaseSignal();
+  });
+}
+
+void SimulationClass::StopPlayingElements() {
+  ForEach<ElementClass>(*p_Elements, [](ElementClass& e) {
+    if (IsSignal(e))
+      e.ReleaseSignal();
+    else if (e.p_Model)
+      e.Hide(true);
+  });
+}
+
+void SimulationClass::DeleteElements() {
+  ForEach<MovingElementClass>(*p_Elements, [](MovingElementClass& e) { e.DeleteModel(); });
+}
+
+void SimulationClass::LoadModelsAndCheckUpdates() {
+  ForEach<ElementClass>(*p_Elements, [](ElementClass& e) {
+    if (!e.p_Mesh3D.empty()) e.LoadModelFromFile();
+  });
+  CheckForModelUpdates();
+}
+
+void SimulationClass::CheckForModelUpdates() {
+  ForEach<ElementClass>(*p_Elements, [](ElementClass& e) { e.CheckForModelUpdates(); });
 }

@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "ZqPluginControls/ZqCanvas.h"
 #include "model/MicroSimElements.h"
 #include "model/SpatialTransformation.h"
 
@@ -156,6 +157,38 @@ class SimulationClass : public TXMLObject, public IZqMicroSimSimulation {
   void ClearTransformations() { p_TransformationList.clear(); }
   int GetNumberOfTransformations() const { return static_cast<int>(p_TransformationList.size()); }
   void CopyTransformationsFrom(const SimulationClass* aOther);
+  // The plan view: every element at play time aTime inside the drawing zone.
+  void Update2DPositions(double aTime);
+  const TDoubleRect& GetZone() const { return p_Zone; }
+  void SetZone(const TDoubleRect& aZone) { p_Zone = aZone; }
+  // The plan outline of the elements shown in the plan view, as (smallest
+  // y, smallest x, largest y, largest x); all -1 when none is.
+  TDoubleRect GetTransRect() const;
+  const TDoubleRect& GetStoredTransRect() const { return p_TransRect; }
+  // The outline placed in the world, in the pen colour and brush style given;
+  // with the centre when the outline has an area.
+  void DrawTranslationRect(IZqPlanCanvas& aPaintBox, TColor aPenColor, TBrushStyle aBrushStyle);
+  // A cross and a circle at the placement's centre.
+  void DrawCenter(IZqPlanCanvas& aPaintBox, int aPenWidth, TColor aBrushColor);
+
+  // Host models.
+  bool GetVisible() const { return p_Visible; }
+  // Hiding a playing simulation stops it and its host models.
+  void SetVisible(bool aValue);
+  bool IsPlaying = false;
+  // Moving elements hidden at the origin.
+  void Reset();
+  void SetInvisibleModels();
+  // Signals the elements switched go back to the host, dark.
+  void StopControlSignals();
+  // The same, and every other element's model hidden.
+  void StopPlayingElements();
+  // Moving elements' instances deleted.
+  void DeleteElements();
+  // Mesh files loaded, then every element's instance checked.
+  void LoadModelsAndCheckUpdates();
+  void CheckForModelUpdates();
+
   void SetFrontCar(ElementClass* aElement) { p_FrontCar = aElement; }
   ElementClass* GetFrontCarElement() const { return p_FrontCar; }
   // Kept for the editor; they do nothing.
@@ -202,4 +235,7 @@ class SimulationClass : public TXMLObject, public IZqMicroSimSimulation {
   int p_SimulationIndexInFile = 0;
   Owned<MovingElementClass> p_UserCar;
   bool p_WatchFrontCar = false;
+  TDoubleRect p_Zone{-1, -1, -1, -1};
+  TDoubleRect p_TransRect{-1, -1, -1, -1};
+  bool p_Visible = true;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "model/MicroSimElements.h"
@@ -229,4 +230,22 @@ void StatesClass::SortByTime() {
   std::stable_sort(p_List.begin(), p_List.end(), [](const auto& a, const auto& b) {
     return !std::isnan(a->p_Time) && (std::isnan(b->p_Time) || a->p_Time < b->p_Time);
   });
+}
+
+GLPointType FloatingStateClass::NewCoordinates(const GLPointType& aP0, const GLPointType& aP1, double aRatio) {
+  GLPointType p = aP0;
+  p.x = static_cast<float>(aP0.x + (aP1.x - aP0.x) * aRatio);
+  p.y = static_cast<float>(aP0.y + (aP1.y - aP0.y) * aRatio);
+  p.z = static_cast<float>(aP0.z + (aP1.z - aP0.z) * aRatio);
+  return p;
+}
+
+GLPointType FloatingStateClass::NewAngle(GLPointType aD0, const GLPointType& aD1, double aRatio) {
+  constexpr double pi = std::numbers::pi;
+  for (float GLPointType::*c : {&GLPointType::x, &GLPointType::y, &GLPointType::z}) {
+    double d0 = aD0.*c, d1 = aD1.*c;
+    if (std::fabs(d0 - d1) > pi) d0 += (d1 > d0 ? 2 : -2) * pi;
+    aD0.*c = static_cast<float>(d0 + (d1 - d0) * aRatio);
+  }
+  return aD0;
 }

@@ -135,6 +135,10 @@ class FloatingStateClass : public StateClass {
   void FillValues(double aTime, StateClass* aPrevious, const std::string& aValue,
                   const std::string& aAnimation, const GLPointType& aPosition,
                   const GLPointType& aDirection, bool aVisibility);
+  // Between two states at aRatio (0 the first): a position on the line
+  // joining them, and each angle turned the short way across +-pi.
+  static GLPointType NewCoordinates(const GLPointType& aP0, const GLPointType& aP1, double aRatio);
+  static GLPointType NewAngle(GLPointType aD0, const GLPointType& aD1, double aRatio);
   // Those of the previous state; nullptr without one.
   const std::vector<Owned<MicroSimMaterialClass>>* GetMaterials() const;
   const PropertyList* GetPreviousStateProperties() const;

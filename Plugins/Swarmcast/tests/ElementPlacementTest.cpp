@@ -185,7 +185,7 @@ TEST_F(ElementStateAtTime, DirectionsMeetAcrossHalfATurn) {
   AddState(car, 2, {0, 0, 0, 1}, DegToRad(-179));
   ASSERT_TRUE(car.UpdateCurrentState(1, true, false));
   EXPECT_NEAR(std::fabs(car.p_Current2DState.GetPointDir().x), pi, 1e-5);
-  GLPointType d = InterpolateAngles({static_cast<float>(DegToRad(-179)), 0, 0, 0},
+  GLPointType d = FloatingStateClass::NewAngle({static_cast<float>(DegToRad(-179)), 0, 0, 0},
                                     {static_cast<float>(DegToRad(179)), 0, 0, 0}, 0.25);
   EXPECT_NEAR(d.x, DegToRad(180.5), 1e-5);  // -179.5 degrees
 }

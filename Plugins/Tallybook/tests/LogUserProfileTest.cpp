@@ -5,6 +5,7 @@
 #include "LogExportUserProfile.h"
 #include "TallybookMain.h"
 #include "TallybookTexts.h"
+#include "Vcl/HostClock.h"
 #include "Vcl/VclTypes.h"
 
 namespace {
@@ -80,6 +81,21 @@ TEST_F(LogUserProfile, EachShowPausesAndEachCloseResumesOnce) {
   form->Close();
   EXPECT_EQ(pauses, 3);
   EXPECT_EQ(resumes, 3);
+}
+
+TEST_F(LogUserProfile, AFormRaisedAboveItIsBelowItAfterTheNextTick) {
+  Owned<TForm> other = Create<TForm>(nullptr);
+  other->Show();
+  ASSERT_EQ(Screen->GetZOrderForm(0), other.get());
+  TRect place = form->GetBoundsRect();
+  VclAdvanceClock(1.0);
+  EXPECT_EQ(Screen->GetZOrderForm(0), form.get());
+  EXPECT_TRUE(form->IsTopMost());
+  EXPECT_EQ(form->GetBoundsRect(), place);
+  other->SetFocus();
+  EXPECT_EQ(Screen->GetZOrderForm(0), form.get());  // topmost: stays in front
+  form->Close();
+  EXPECT_EQ(VclRunningTimerCount(), 0);  // no ticks while hidden
 }
 
 }  // namespace

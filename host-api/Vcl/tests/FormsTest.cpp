@@ -301,4 +301,46 @@ TEST_F(FormsTest, ScreenCentredFormIsPlacedWhenFirstShown) {
   EXPECT_EQ(form->GetTop(), (Screen->GetHeight() - 200) / 2);
 }
 
+TEST(ScreenOrder, ShownFormsStandFrontToBackAndTopmostOnesStayInFront) {
+  Owned<TForm> a = Create<TForm>(nullptr), b = Create<TForm>(nullptr), c = Create<TForm>(nullptr);
+  auto order = [] {
+    std::vector<TCustomForm*> forms;
+    for (int i = 0; i < Screen->GetZOrderCount(); ++i) forms.push_back(Screen->GetZOrderForm(i));
+    return forms;
+  };
+  a->Show();
+  b->Show();
+  EXPECT_EQ(order(), (std::vector<TCustomForm*>{b.get(), a.get()}));
+  EXPECT_EQ(Screen->GetZOrderIndex(c.get()), -1);
+  a->SetFocus();
+  EXPECT_EQ(order(), (std::vector<TCustomForm*>{a.get(), b.get()}));
+
+  // Topmost, keeping place and size: in front of the others from then on.
+  b->SetBounds(10, 20, 300, 200);
+  EXPECT_TRUE(SetWindowPos(b->GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_TRUE(b->IsTopMost());
+  EXPECT_EQ(b->GetBoundsRect(), Bounds(10, 20, 300, 200));
+  c->Show();
+  a->BringToFront();
+  EXPECT_EQ(order(), (std::vector<TCustomForm*>{b.get(), a.get(), c.get()}));
+  EXPECT_EQ(Screen->GetActiveForm(), c.get());
+
+  EXPECT_TRUE(SetWindowPos(b->GetHandle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
+  EXPECT_FALSE(b->IsTopMost());
+  c->BringToFront();
+  EXPECT_EQ(order(), (std::vector<TCustomForm*>{c.get(), b.get(), a.get()}));
+  EXPECT_TRUE(SetWindowPos(c->GetHandle(), HWND_BOTTOM, 5, 6, 7, 8, SWP_NOACTIVATE));
+  EXPECT_EQ(order(), (std::vector<TCustomForm*>{b.get(), a.get(), c.get()}));
+  EXPECT_EQ(c->GetBoundsRect(), Bounds(5, 6, 7, 8));
+  EXPECT_TRUE(SetWindowPos(b->GetHandle(), a->GetHandle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
+  EXPECT_EQ(order(), (std::vector<TCustomForm*>{a.get(), b.get(), c.get()}));
+
+  b->Hide();
+  EXPECT_EQ(order(), (std::vector<TCustomForm*>{a.get(), c.get()}));
+  c.reset();
+  EXPECT_EQ(order(), (std::vector<TCustomForm*>{a.get()}));
+  int notAForm = 0;
+  EXPECT_FALSE(SetWindowPos(&notAForm, HWND_TOP, 0, 0, 0, 0, 0));
+}
+
 }  // namespace

@@ -58,6 +58,11 @@ class FakeServices : public IZqApplicationServices {
   int GetPhysicsMode() override { return 0; }
   IZqVisualOptionsRoot* GetVisualOptions() override { return nullptr; }
   IZqNavigationOptions* GetNavigationOptions() override { return nullptr; }
+  IZqRenderingPropertyRegistry* GetRenderingPropertyRegistry() override { return nullptr; }
+  void RegisterRenderer(const std::string&, const std::string&, const RendererClassRef&,
+                        TFrameRendererSetting* (*)(TComponent*)) override {}
+  void UnregisterRenderer(const std::string&) override {}
+  IZqDisplayListManager* GetDisplayListManager() override { return nullptr; }
   void RegisterPluginObject(TZqPluginClass* object) override { objects.push_back(object); }
   void UnregisterPluginObject(TZqPluginClass* object) override { std::erase(objects, object); }
   std::vector<IZqUnknown*> GetObjectsSupporting(const TGUID& iid) override {
