@@ -559,6 +559,32 @@ double TZqHostCar::GetDistanceToRightBorder() {
   return at.lane ? GetCarriagewayWidth() / 2 - GetOffsetFromRoadCenter() : 0;
 }
 
+void TZqHostCar::GetBorderDistances(const std::vector<IZqObject*>& models, double& left, double& right,
+                                    IZqObject*& leftModel, IZqObject*& rightModel) {
+  // Forward f = (sin a, 0, cos a); right r = (-cos a, 0, sin a), as a
+  // positive heading turns left.
+  constexpr double kReach = 25;  // metres ahead or behind
+  const double fx = std::sin(p_yaw), fz = std::cos(p_yaw);
+  const double rx = -fz, rz = fx;
+  left = right = 0;
+  leftModel = rightModel = nullptr;
+  for (IZqObject* model : models) {
+    IZqPositionedObject* placed = Supports<IZqPositionedObject>(model);
+    if (!placed) continue;
+    const TPoint3D q = placed->GetPosition();
+    const double dx = q.x - p_position.x, dz = q.z - p_position.z;
+    if (std::abs(dx * fx + dz * fz) > kReach) continue;
+    const double across = dx * rx + dz * rz;
+    if (across > 0 && (!rightModel || across < right)) {
+      right = across;
+      rightModel = model;
+    } else if (across < 0 && (!leftModel || -across < left)) {
+      left = -across;
+      leftModel = model;
+    }
+  }
+}
+
 double TZqHostCar::GetOffsetFromLaneCenter() { return p_world.Locate(*this).offset; }
 
 int TZqHostCar::GetLaneNumber() {

@@ -201,6 +201,8 @@ class TZqHostCar final : public TZqHostMovingObject,
   float GetLaneCurvature() override;
   int GetSpeedLimit() override;
   IZqModelResource* GetModelResource() override { return GetResource(); }
+  void GetBorderDistances(const std::vector<IZqObject*>& models, double& left, double& right,
+                          IZqObject*& leftModel, IZqObject*& rightModel) override;
 
   // ---- the host's side
   struct TInputs {

@@ -112,6 +112,25 @@ class TZqHostTextInstance final : public IZqTextInstance {
   TPoint3S p_position;
 };
 
+// The speed-meter unit: km/h until set.
+class TZqHostMeterSettings final : public IZqMeterSettings {
+ public:
+  int32_t QueryInterface(const TGUID& iid, void** out) override {
+    return AnswerInterface<IZqMeterSettings>(this, iid, out) ? S_OK : E_NOINTERFACE;
+  }
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+  int32_t GetSpeedMeterUnit() override { return p_speedMeterUnit; }
+  void SetSpeedMeterUnit(int32_t unit) override {
+    if (unit != smuKmPerHour && unit != smuMilesPerHour)
+      throw EZqError("speed-meter unit " + std::to_string(unit) + " is neither 0 (km/h) nor 1 (mph)");
+    p_speedMeterUnit = unit;
+  }
+
+ private:
+  int32_t p_speedMeterUnit = smuKmPerHour;
+};
+
 class TZqHostProject : public IZqProjectForRoad {
  public:
   // The world's events go to the services; what it reports, to report.
@@ -258,6 +277,7 @@ class TZqHostProject : public IZqProjectForRoad {
                         bool aUsePrevious, double aStep, double aTolerance, int kinds, bool aOnlyBest) override;
   // Through PROJ, on this project's own option, whether or not it is open.
   bool LatLongToScenePosition(double aLatitude, double aLongitude, TPoint3S& aPosition) override;
+  IZqMeterSettings* GetMeterSettings() override { return &p_meterSettings; }
 
   // ---- roads and sections of the road editor
   void AddNewRoad(IZqRoad*& road) override { road = p_world->AddNewRoad(); }
@@ -306,6 +326,7 @@ class TZqHostProject : public IZqProjectForRoad {
   std::vector<std::unique_ptr<TZqHostTextInstance>> p_textInstances;
   TZqPluginDataStore p_data;
   TZqHostCoordinateSystemOption p_csOption;
+  TZqHostMeterSettings p_meterSettings;
   std::unique_ptr<TZqHostCoordinateConvertor> p_convertor;  // made on first use
   TZqHostCustomObjects p_customObjects;
   // Textures by category, in the order the folder gave them; those gone

@@ -342,6 +342,8 @@ void TZqHostProject::Write(std::ostream& out) {
       r << "-";
   }
 
+  if (p_meterSettings.GetSpeedMeterUnit() != smuKmPerHour)
+    TRecord(out, "meters") << p_meterSettings.GetSpeedMeterUnit();
   WriteData(out, "project", p_data);
   for (TZqHostThreeDeeModel* m : world.Models()) WriteData(out, "model:" + m->GetGUID().ToString(), m->PluginData());
   for (TZqHostQuakeIII* m : world.QuakeIIIs()) WriteData(out, "model:" + m->GetGUID().ToString(), m->PluginData());
@@ -612,6 +614,7 @@ class TZqHostProject::TReader {
   void Heights(TFields& f);
   void Coordinates(TFields& f);
   void Stream(TFields& f);
+  void Meters(TFields& f);
   void Renderer(TFields& f);
 
   // The GUID of an object the record makes; a file naming two objects by
@@ -682,6 +685,7 @@ const TZqHostProject::TReader::TRecordKind TZqHostProject::TReader::kRecords[] =
     {"heights", &TReader::Heights, true},
     {"coordinates", &TReader::Coordinates, true},
     {"stream", &TReader::Stream, true},
+    {"meters", &TReader::Meters, true},
     {"renderer", &TReader::Renderer, true},
 };
 
@@ -1157,6 +1161,12 @@ void TZqHostProject::TReader::Heights(TFields& f) {
   const int j = f.Integer();
   if (j < 1 || j > nz || f.Count() != static_cast<size_t>(nx) + 2) throw f.Fail("heights outside the terrain grid");
   for (int i = 1; i <= nx; ++i) p_project.p_terrain.SetNodeHeight(i, j, f.Number());
+}
+
+void TZqHostProject::TReader::Meters(TFields& f) {
+  const int unit = f.Integer();
+  if (unit != smuKmPerHour && unit != smuMilesPerHour) throw f.Fail("speed-meter unit neither 0 nor 1");
+  p_project.p_meterSettings.SetSpeedMeterUnit(unit);
 }
 
 void TZqHostProject::TReader::Coordinates(TFields& f) {

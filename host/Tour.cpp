@@ -391,6 +391,16 @@ void TZqTour::ProjectCommand(TArgs& a, std::ostream& out) {
     out << "project closed\n";
     return;
   }
+  if (verb == "speedunit") {
+    const std::string unit = a.Word("unit");
+    a.Done();
+    if (unit != "kmh" && unit != "mph") throw EZqUsage("speedunit takes kmh or mph");
+    IZqProjectForRoad* project = p_host.GetProject();
+    if (!project) throw EZqError("no project is open");
+    project->GetMeterSettings()->SetSpeedMeterUnit(unit == "mph" ? smuMilesPerHour : smuKmPerHour);
+    out << "project speed unit " << unit << "\n";
+    return;
+  }
   // A name or file may hold blanks.
   const std::string arg = a.Rest();
   if (verb != "new" && verb != "save" && verb != "open") throw EZqUsage("unknown project command \"" + verb + "\"");
@@ -647,7 +657,7 @@ void TZqTour::AddBuiltInCommands() {
   command("echo", "echo TEXT", &TZqTour::Echo);
   command("plugins", "plugins", &TZqTour::ListPlugins);
   command("objects", "objects {IID}", &TZqTour::Objects);
-  command("project", "project new NAME | save FILE | open FILE | close", &TZqTour::ProjectCommand);
+  command("project", "project new NAME | save FILE | open FILE | close | speedunit kmh|mph", &TZqTour::ProjectCommand);
   command("data", "data [KIND NAME] set ID KEY VALUE | get ID KEY", &TZqTour::Data);
   command("event", "event N [ARG...] (by its signature: NUMBER, true|false, \"TEXT\", HEX SIZE, car NAME|none, scenario NAME|none)", &TZqTour::Event);
   command("step", "step DT [COUNT]", &TZqTour::StepCommand);

@@ -277,14 +277,33 @@ std::string FormatFixed(double aValue, int aDecimals) {
 
 std::string FormatFloat(std::string_view aPattern, double aValue) {
   if (aPattern.empty()) return FloatToStr(aValue);
-  size_t point = aPattern.find('.');
-  std::string_view integral = aPattern.substr(0, point);
-  std::string_view fraction =
-      point == std::string_view::npos ? std::string_view() : aPattern.substr(point + 1);
-  auto digitsOnly = [](std::string_view s) {
-    return s.find_first_not_of("0#") == std::string_view::npos;
-  };
-  if (!digitsOnly(integral) || !digitsOnly(fraction))
+  // Quoted literals stand before or after the number as written; the
+  // digit run between them holds the placeholders, the point and commas.
+  std::string prefix, suffix, digits;
+  bool inDigits = false, afterDigits = false;
+  for (size_t i = 0; i < aPattern.size(); ++i) {
+    char c = aPattern[i];
+    if (c == '\'' || c == '"') {
+      size_t close = aPattern.find(c, i + 1);
+      if (close == std::string_view::npos)
+        throw EZqError("Unsupported number format \"" + std::string(aPattern) + "\"");
+      (inDigits || afterDigits ? suffix : prefix).append(aPattern.substr(i + 1, close - i - 1));
+      if (inDigits) afterDigits = true, inDigits = false;
+      i = close;
+    } else if ((c == '0' || c == '#' || c == '.' || c == ',') && !afterDigits) {
+      inDigits = true;
+      digits.push_back(c);
+    } else {
+      throw EZqError("Unsupported number format \"" + std::string(aPattern) + "\"");
+    }
+  }
+  size_t point = digits.find('.');
+  std::string integral = digits.substr(0, point);
+  std::string fraction = point == std::string::npos ? std::string() : digits.substr(point + 1);
+  // A comma anywhere before the point groups the integral digits by three.
+  bool grouping = integral.find(',') != std::string::npos;
+  std::erase(integral, ',');
+  if (fraction.find_first_not_of("0#") != std::string::npos)
     throw EZqError("Unsupported number format \"" + std::string(aPattern) + "\"");
   std::string text;
   if (NonFinite(aValue, text)) return text;
@@ -292,7 +311,7 @@ std::string FormatFloat(std::string_view aPattern, double aValue) {
   int minIntegral = static_cast<int>(std::count(integral.begin(), integral.end(), '0'));
   int maxFraction = static_cast<int>(fraction.size());
   size_t lastZero = fraction.find_last_of('0');
-  int minFraction = lastZero == std::string_view::npos ? 0 : static_cast<int>(lastZero) + 1;
+  int minFraction = lastZero == std::string::npos ? 0 : static_cast<int>(lastZero) + 1;
 
   Decimal d = RoundDecimals(aValue, maxFraction);
   bool negative = d.negative;
@@ -306,10 +325,13 @@ std::string FormatFloat(std::string_view aPattern, double aValue) {
   if (static_cast<int>(whole.size()) < minIntegral)
     whole.insert(0, static_cast<size_t>(minIntegral) - whole.size(), '0');
   bool zero = (whole + part).find_first_not_of('0') == std::string::npos;
+  if (grouping)
+    for (size_t at = whole.size(); at > 3; at -= 3) whole.insert(at - 3, 1, ',');
   std::string out = (negative && !zero) ? "-" : "";
   out += whole;
   if (!part.empty()) out += "." + part;
-  return out.empty() ? "0" : out;
+  if (out.empty()) out.push_back('0');
+  return prefix + out + suffix;
 }
 
 bool TryStrToFloat(std::string_view aText, double& aValue) {

@@ -56,10 +56,13 @@ ZQ_API std::string FloatToStrF(double aValue, TFloatFormat aFormat, int aPrecisi
 // non-finite values as FloatToStr writes them.
 ZQ_API std::string FormatFixed(double aValue, int aDecimals);
 
-// The host's FormatFloat for plain digit patterns such as "0", "0.00",
-// "0.###" or "#.##": a zero is a digit always shown, a hash one shown only
-// when it matters. An empty pattern gives FloatToStr. Raises EZqError for a
-// pattern with other characters (sections, grouping, exponents, literals).
+// The host's FormatFloat for digit patterns such as "0", "0.00", "0.###" or
+// "#.##": a zero is a digit always shown, a hash one shown only when it
+// matters. A comma before the point groups the integral digits by three
+// ("#,##0.00": "1,234.50"); texts in single or double quotes stand as they
+// are before or after the number ("0.0' km'"). An empty pattern gives
+// FloatToStr. Raises EZqError for a pattern with other characters
+// (sections, exponents, unquoted text, an unclosed quote).
 ZQ_API std::string FormatFloat(std::string_view aPattern, double aValue);
 
 // Decimal numbers with an optional sign, fraction and exponent, blanks

@@ -167,6 +167,13 @@ ZQ_EVENT_SIGNATURE(ModelToolCancel, TCustomForm* form);
 ZQ_EVENT_SIGNATURE(CustomObjectClickDraw, IZqCustomObjectInstance* object, bool click, bool draw, bool resize,
                    bool edit);
 
+// The eco-drive viewers, raised by Fuelwise with the viewer form as it is
+// shown and as it closes.
+ZQ_EVENT_SIGNATURE(AnalysisViewerShown, TCustomForm* form);
+ZQ_EVENT_SIGNATURE(AnalysisViewerClosed, TCustomForm* form);
+ZQ_EVENT_SIGNATURE(RankingViewerShown, TCustomForm* form);
+ZQ_EVENT_SIGNATURE(RankingViewerClosed, TCustomForm* form);
+
 // The point-cloud plug-in's events and the views and editors it draws in.
 struct IZqRoad;
 struct IZqSection;

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginCore/ZqBase.h"
 #include "ZqPluginCore/ZqModels.h"
+#include "ZqPluginCore/ZqObject.h"
 
 struct IZqRoad;
 
@@ -95,6 +97,16 @@ struct ZQ_API IZqVehicleLogs : virtual IZqUnknown {
   virtual float GetLaneCurvature() = 0;
   virtual int GetSpeedLimit() = 0;  // km/h
   virtual IZqModelResource* GetModelResource() = 0;
+  // The nearest of the models (scene objects) beside the car, within 25 m
+  // ahead or behind: distances across the heading to the left and to the
+  // right, and the models found there. A side with none gives 0 and
+  // nullptr. Vehicles that know no border models answer that for both.
+  virtual void GetBorderDistances(const std::vector<IZqObject*>& models, double& left, double& right,
+                                  IZqObject*& leftModel, IZqObject*& rightModel) {
+    (void)models;
+    left = right = 0;
+    leftModel = rightModel = nullptr;
+  }
 };
 
 struct ZQ_API IZqLoggedCharacter : virtual IZqUnknown {

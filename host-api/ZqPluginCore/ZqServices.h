@@ -67,6 +67,15 @@ struct ZQ_API TZqColorF {
   float r = 1, g = 1, b = 1, a = 1;
 };
 
+// The project's meter settings, kept in the project file.
+enum SpeedMeterUnitType : int32_t { smuKmPerHour = 0, smuMilesPerHour = 1 };
+struct ZQ_API IZqMeterSettings : virtual IZqUnknown {
+  static constexpr TGUID IID = TGUID::Parse("{6A2F0C41-93D5-4E7B-8B1C-2F5D7E9A4C30}");
+  virtual int32_t GetSpeedMeterUnit() = 0;  // SpeedMeterUnitType
+  // Any other unit raises EZqError.
+  virtual void SetSpeedMeterUnit(int32_t unit) = 0;
+};
+
 struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   static constexpr TGUID IID = TGUID::Parse("{4F1B7A3C-2E8D-4B6A-9C05-7D3E1F2A8B64}");
   virtual std::string GetName() = 0;
@@ -256,6 +265,8 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   // on the project's geographic system. False, with NaN coordinates, when
   // the project is not tied to the earth or the point lies outside it.
   virtual bool LatLongToScenePosition(double aLatitude, double aLongitude, TPoint3S& aPosition) = 0;
+  // ---- meters
+  virtual IZqMeterSettings* GetMeterSettings() = 0;
 };
 
 // Texture categories of the project.

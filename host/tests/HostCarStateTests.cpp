@@ -280,3 +280,36 @@ TEST_F(HostCarState, ValuesAReplaySetStandUntilTheHostModelNextRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The nearest border models each side of the car, within 25 m along it.
+TEST(HostBorderDistances, TakeTheNearestModelEachSideWithinReach) {
+  TZqTestHost host;
+  host->NewProject("Borders");
+  TZqHostWorld& world = *ZqMust(host->World());
+  TZqHostCar* car = world.CreateCar(nullptr, {0, 0, 0}, std::numbers::pi / 2);  // facing +x
+  IZqObject* nearLeft = world.AddModelInstance(nullptr, {5, 0, -2});
+  IZqObject* nearRight = world.AddModelInstance(nullptr, {5, 0, 3});
+  IZqObject* farRight = world.AddModelInstance(nullptr, {-8, 0, 7});
+  IZqObject* outOfReach = world.AddModelInstance(nullptr, {100, 0, 1});
+  IZqVehicleLogs& logs = *car;
+  double left = -1, right = -1;
+  IZqObject *leftModel = nullptr, *rightModel = nullptr;
+  logs.GetBorderDistances({outOfReach, farRight, nearRight, nearLeft}, left, right, leftModel, rightModel);
+  EXPECT_NEAR(2, left, 1e-9);
+  EXPECT_NEAR(3, right, 1e-9);
+  EXPECT_EQ(nearLeft, leftModel);
+  EXPECT_EQ(nearRight, rightModel);
+
+  // No models, or none in reach: 0 and none on both sides.
+  for (const std::vector<IZqObject*>& models : {std::vector<IZqObject*>{}, std::vector<IZqObject*>{outOfReach}}) {
+    logs.GetBorderDistances(models, left, right, leftModel, rightModel);
+    EXPECT_EQ(0, left);
+    EXPECT_EQ(0, right);
+    EXPECT_EQ(nullptr, leftModel);
+    EXPECT_EQ(nullptr, rightModel);
+  }
+}
+
+}  // namespace

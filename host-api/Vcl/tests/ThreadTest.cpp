@@ -1,10 +1,11 @@
-// Worker threads and the main-thread queue; the host's cycling thread.
+// Worker threads and the main-thread queue, posted messages; the host's cycling thread.
 // Nothing here sleeps to wait: the tests wait on the events they expect.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
 
+#include "Vcl/AppEvnts.h"
 #include "Vcl/SyncObjs.h"
 #include "Vcl/Thread.h"
 #include "ZqPluginControls/ZqThread.h"
@@ -277,6 +278,34 @@ TEST(EventTest, AWaiterWakesWhenAnotherThreadSetsIt) {
   ASSERT_EQ(ready.WaitFor(10000), TWaitResult::wrSignaled);
   go.SetEvent();
   EXPECT_EQ(waiter.get(), TWaitResult::wrSignaled);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PostedMessages, ReachTheComponentsAtThePumpInOrderUntilOneHandlesThem) {
+  std::vector<std::string> heard;
+  auto first = std::make_unique<TApplicationEvents>(nullptr);
+  auto second = std::make_unique<TApplicationEvents>(nullptr);
+  first->OnMessage = [&](TMsg& msg, bool& handled) {
+    heard.push_back("first " + std::to_string(msg.wParam));
+    handled = msg.wParam == 2;
+  };
+  second->OnMessage = [&](TMsg& msg, bool&) { heard.push_back("second " + std::to_string(msg.wParam)); };
+  PostMessage(nullptr, 0x0901, 1, 0);
+  PostMessage(nullptr, 0x0901, 2, 0);
+  EXPECT_TRUE(heard.empty());  // nothing before the pump
+  CheckSynchronize();
+  EXPECT_EQ((std::vector<std::string>{"first 1", "second 1", "first 2"}), heard);
+
+  // A component freed before the pump hears nothing; a raising handler's
+  // exception comes out of the pump.
+  PostMessage(nullptr, 0x0901, 3, 0);
+  first.reset();
+  second->OnMessage = [](TMsg&, bool&) { throw EZqError("refused"); };
+  EXPECT_THROW(CheckSynchronize(), EZqError);
+  EXPECT_EQ(3u, heard.size());
 }
 
 }  // namespace

@@ -9,11 +9,23 @@
 #include <string>
 
 #include "ZqCore/ZqGeometry.h"
+#include "ZqCore/ZqLocalTime.h"
 #include "ZqCore/ZqScopeExit.h"
 #include "ZqCore/ZqStreams.h"
 #include "ZqCore/ZqStrings.h"
 
 namespace {
+
+TEST(ZqSmallHelpers, TheLocalClockAnswersTheSourceSetUntilItIsCleared) {
+  ZqSetLocalTimeSource([] { return TZqLocalTime{2026, 3, 4, 5, 6, 7, 8}; });
+  TZqLocalTime fixed = ZqLocalTimeNow();
+  EXPECT_EQ(2026, fixed.Year);
+  EXPECT_EQ(7, fixed.Second);
+  ZqSetLocalTimeSource(nullptr);
+  TZqLocalTime now = ZqLocalTimeNow();
+  EXPECT_GE(now.Year, 2024);
+  EXPECT_TRUE(now.Month >= 1 && now.Month <= 12);
+}
 
 TEST(ZqSmallHelpers, SameTextFoldsOnlyAsciiLetters) {
   const struct {

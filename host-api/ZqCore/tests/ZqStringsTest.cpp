@@ -116,12 +116,16 @@ TEST(ZqStrings, FormatFloatDigitPatterns) {
       {"0.###", 0.0004, "0"},     {"0.###", -0.0004, "0"},    {"0.###", -2.25, "-2.25"},
       {"0.00", 3.0, "3.00"},      {"0.0#", 3.456, "3.46"},    {"0.0#", 3.4, "3.4"},
       {"#.##", 0.5, ".5"},        {"000", 7.0, "007"},        {"0", 2.5, "3"},
-      {"0", 3.5, "4"},            {"", 0.25, "0.25"},
+      {"0", 3.5, "4"},            {"", 0.25, "0.25"},         {"000.", 12.4, "012"},
+      {"#,##0.00", 1234.5, "1,234.50"},   {"#,##0.000", 0.0123, "0.012"},
+      {"#,##0", -1234567.0, "-1,234,567"}, {"#,##0", 999.0, "999"},
+      {"0.0' km'", 2.25, "2.3 km"},       {"\"~\"0", 5.0, "~5"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.text, FormatFloat(c.pattern, c.value)) << c.pattern << " " << c.value;
   EXPECT_THROW(FormatFloat("0.00 km", 1.0), EZqError);
-  EXPECT_THROW(FormatFloat("#,##0", 1.0), EZqError);
+  EXPECT_THROW(FormatFloat("0.0' km", 1.0), EZqError);
+  EXPECT_THROW(FormatFloat("0'a'0", 1.0), EZqError);
 }
 
 TEST(ZqStrings, StrToFloatAcceptsDecimalText) {
