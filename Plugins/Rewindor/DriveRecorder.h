@@ -322,7 +322,7 @@ class DriveRecorderClass : public TObject,
   Clock p_Clock;
   // Reused for every recorded frame.
   DRWriter p_FrameWriter;
-  // The part 1 seams bound to the host.
+  // The recording seams, bound to this host.
   std::unique_ptr<DRHostContexts> p_HostContexts;
   std::unique_ptr<DRHostVisualOptions> p_HostVisualOptions;
   std::unique_ptr<DRHostWeather> p_HostWeather;
