@@ -580,7 +580,8 @@ void Custom(TTerravoxHost& host, TArgs& a, std::ostream& out) {
     if (!host.Project()) throw EZqError("no project is open");
     TZqHostCustomObjectInstance* c = host.Project()->CustomObjects().Find(name);
     if (!c) throw EZqError("no custom object \"" + name + "\"");
-    if (host.ModelTool() && host.ModelTool()->GetObject() == static_cast<IZqCustomObjectInstance*>(c))
+    IZqCustomObjectInstance& object = *c;
+    if (host.ModelTool() && host.ModelTool()->GetObject() == &object)
       host.CloseModelTool(false);
     host.Dispatching([&] { host.Project()->DeleteCustomObjectInstance(c); });
     out << "custom object " << name << " deleted\n";
