@@ -253,10 +253,10 @@ void TZqTour::Expect(TArgs& a, std::ostream&) {
   for (const auto& [name, result] : results)
     if (answer == name) {
       if (!lines.empty()) {
-        p_responder->Expect(TZqDialogKind::Message, match, [this, lines, result](TZqDialog& dialog) {
+        p_responder->Expect(TZqDialogKind::Message, match, [this, lines, answered = result](TZqDialog& dialog) {
           for (const std::string& line : SplitSteps(lines))
             if (!line.empty()) Execute(line);
-          dialog.Result = result;
+          dialog.Result = answered;
         });
       } else {
         kind == "message" ? p_responder->ExpectMessage(match, result) : p_responder->ExpectForm(match, result);
