@@ -74,8 +74,12 @@ bool SimulationListClass::LoadFromFile(const std::string& aFileName, SimulationF
   }
   if (aType == _VISSIM_ANITXT)
     return Import(aType, [&](SimulationClass& s) { VissimParserClass(aFileName, ImportProfiles()).parse(s); });
-  if (aType == _SIAS_PARAMICS_2007 || aType == _SIAS_PARAMICS_2010)
+  if (aType == _SIAS_PARAMICS_2007 || aType == _SIAS_PARAMICS_2010) {
+    // A file that is not there imports nothing, and says nothing.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(aFileName, error)) return false;
     return Import(aType, [&](SimulationClass& s) { SiasParamicsParserClass(aType, ImportProfiles()).parse(aFileName, s); });
+  }
   if (aType != _Quorvel && aType != _LEGION_XML) return false;
   p_currentFileFormat = aType;
   return ReadXML(aFileName, [&] { XMLReaderClass::ReadFile(aFileName, this); });

@@ -236,6 +236,13 @@ TEST_F(SiasParamicsParserFiles, FilesThatCannotBeRead) {
   SimulationClass simulation;
   parser.parse(data.File("missing.csv"), simulation);
   EXPECT_EQ(simulation.GetElements()->GetCount(), 0);
+  SimulationListClass list;
+  RecordingWindows windows;
+  EXPECT_FALSE(list.LoadFromFile(data.File("missing.csv"), _SIAS_PARAMICS_2010, -1));
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_TRUE(windows.messages.empty());
+  ASSERT_TRUE(list.LoadFromFile(kData + "/paramics2010.csv", _SIAS_PARAMICS_2010, -1));
+  EXPECT_EQ(ZqMust(list.GetSimulation(0))->GetFileFormat(), _SIAS_PARAMICS_2010);
   EXPECT_THROW(parser.ParseText("", simulation), EImportReadError);
   EXPECT_THROW(parser.ParseText("Timestamp,Tag number\nsoon,1\n", simulation), EImportReadError);
   EXPECT_THROW(parser.ParseText("Timestamp,Tag number\n1,seven\n", simulation), EImportReadError);
