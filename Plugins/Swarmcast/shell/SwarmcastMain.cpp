@@ -5,8 +5,10 @@
 #include "SwarmcastResIDs.h"
 #include "SwarmcastResourceForm.h"
 #include "SwarmcastStandInWindows.h"
+#include "Vcl/Dialogs.h"
 #include "Vcl/Menus.h"
 #include "model/MicroSimMaterial.h"
+#include "model/TrafficRecorder.h"
 #include "ZqPluginControls/Environment.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginCore/ZqEvents.h"
@@ -633,6 +635,46 @@ void TZqSwarmcast::TrafficStopped() {
   if (MicroSimWindows().EditorExists()) MicroSimWindows().TrafficStopped();
 }
 
+// ------------------------------------------------------------ the traffic recorder
+
+void TZqSwarmcast::StopRecording(bool aCanCancelStop) {
+  TrafficRecorderClass& recorder = TheTrafficRecorder();
+  auto dialog = Create<TSaveDialog>(nullptr);
+  dialog->SetFilter("XML file (*.xml)|*.xml");
+  dialog->SetDefaultExt("xml");
+  TOpenOptions options = dialog->GetOptions();
+  options.Include(ofOverwritePrompt);
+  dialog->SetOptions(options);
+  // A save that fails leaves the recording stopped and unsaved: it is still
+  // to be closed, by another file or by confirming the loss.
+  auto open = [&] { return recorder.recording() || recorder.HasUnsavedRecording(); };
+  auto closeOnce = [&] {
+    if (dialog->Execute()) {
+      if (recorder.recording())
+        recorder.StopRecording(dialog->GetFileName());
+      else
+        recorder.SaveRecording(dialog->GetFileName());
+    } else if (MessageDlg(SwarmcastText(TEXT_STOP_WITHOUT_SAVING), mtConfirmation, mbYesNo, 0) == mrYes) {
+      if (recorder.recording())
+        recorder.StopRecordingWithoutSaving();
+      else
+        recorder.DiscardRecording();
+    }
+  };
+  recorder.PauseRecording();
+  try {
+    if (aCanCancelStop)
+      closeOnce();
+    else
+      while (open()) closeOnce();
+  } catch (...) {
+    recorder.UnPauseRecording();
+    throw;
+  }
+  recorder.UnPauseRecording();
+  if (MicroSimWindows().RecorderDialogExists()) MicroSimWindows().UpdateRecorderControls();
+}
+
 // ------------------------------------------------------------ the package
 
 namespace Swarmcast {
@@ -652,6 +694,11 @@ void LoadPlugin() {
 }
 
 void UnloadPlugin() {
+  const TrafficRecorderClass& recorder = TheTrafficRecorder();
+  if (APlugin && (recorder.recording() || recorder.HasUnsavedRecording())) {
+    MessageDlg(SwarmcastText(TEXT_CLOSE_RECORDING), mtWarning, TMsgDlgButtons{mbOK}, 0);
+    APlugin->StopRecording(false);
+  }
   if (APlugin && APlugin->Services()) APlugin->Services()->UnregisterPluginObject(APlugin.get());
   APlugin.reset();
   theMicroSimulationPlugin = nullptr;

@@ -139,6 +139,10 @@ class TZqSwarmcast : public TZqPluginClass,
   void StartStopRecordTrafficMenuClick();
   void ShowHideToolbarMenuClick();
 
+  // Ends a traffic recording through the save dialog; without cancelling,
+  // asks until the recording is saved or its loss confirmed.
+  void StopRecording(bool aCanCancelStop);
+
   // ---- playback and the project's simulations
   void UpdatePlayForms();
   void LoadSimulationsAndPlaylist();

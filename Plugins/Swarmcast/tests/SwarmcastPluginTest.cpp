@@ -16,6 +16,8 @@
 #include "SwarmcastTestSupport.h"
 #include "TestHost.h"
 #include "Vcl/Menus.h"
+#include "Vcl/ScriptedDialogs.h"
+#include "model/TrafficRecorder.h"
 #include "World.h"
 #include "WorldObjects.h"
 #include "ZqPluginControls/Environment.h"
@@ -39,6 +41,8 @@ class SwarmcastPluginHost : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ReleaseTestHost(); }
   void TearDown() override {
+    if (TheTrafficRecorder().recording()) TheTrafficRecorder().StopRecordingWithoutSaving();
+    TheTrafficRecorder().DiscardRecording();
     Swarmcast::UnloadPlugin();
     plugin.reset();
   }
@@ -168,6 +172,45 @@ TEST_F(SwarmcastPluginObject, AnotherModuleCallsTheInterfaceInSlotOrder) {
   Swarmcast::UnloadPlugin();
   EXPECT_EQ(APlugin, nullptr);
   EXPECT_EQ(theMicroSimulationPlugin, nullptr);
+}
+
+TEST_F(SwarmcastPluginObject, UnloadingEndsARunningRecordingThroughTheSaveDialog) {
+  host->NewProject("traffic");
+  Swarmcast::LoadPlugin();
+  TrafficRecorderClass& recorder = TheTrafficRecorder();
+  recorder.StartRecording();
+  host->Step(0.1);
+  const TZqTempFolder folder;
+  const std::string saved = folder.File("recorded.xml");
+  TScriptedDialogResponder responder;
+  TDialogResponderScope scope(&responder);
+  // A file that cannot be written keeps the recording to be closed: the
+  // dialog comes again.
+  responder.ExpectMessage("The simulation recording needs to be closed. Please choose a file", mrOk)
+      .ExpectSaveFile(folder.File("missing/recorded.xml"))
+      .ExpectSaveFile(saved);
+  Swarmcast::UnloadPlugin();
+  responder.CheckAllAnswered();
+  EXPECT_EQ(APlugin, nullptr);
+  EXPECT_FALSE(recorder.recording());
+  EXPECT_FALSE(recorder.HasUnsavedRecording());
+  EXPECT_FALSE(recorder.paused());
+  EXPECT_NE(ZqReadFileBytes(saved).find("<Simulation"), std::string::npos);
+
+  // Cancelling the dialog asks before the recording is lost.
+  Swarmcast::LoadPlugin();
+  recorder.StartRecording();
+  responder.ExpectCancel(TZqDialogKind::SaveFile)
+      .ExpectMessage("Are you sure you want to stop the recording without saving", mrNo);
+  APlugin->StopRecording(true);
+  EXPECT_TRUE(recorder.recording());
+  EXPECT_FALSE(recorder.paused());
+  responder.ExpectCancel(TZqDialogKind::SaveFile)
+      .ExpectMessage("Are you sure you want to stop the recording without saving", mrYes);
+  APlugin->StopRecording(true);
+  EXPECT_FALSE(recorder.recording());
+  EXPECT_FALSE(recorder.HasUnsavedRecording());
+  responder.CheckAllAnswered();
 }
 
 // ------------------------------------------------------------ controls
