@@ -269,8 +269,10 @@ void TZqSwarmcast::ResizeToolbar() {
 void TZqSwarmcast::LoseFocus(const TPoint& aPoint) {
   if (!toolbar || !toolbar->GetVisible() || !p_mainForm) return;
   if (!p_mainForm->GetWindow().Contains(aPoint)) return;
-  const TRect panel{toolbar->GetLeft(), toolbar->GetTop(), toolbar->GetLeft() + toolbar->GetWidth(),
-                    toolbar->GetTop() + toolbar->GetHeight()};
+  // The point is on the screen, as the main window's rectangle is: so is
+  // the panel's place taken.
+  const TPoint origin = toolbar->ClientToScreen({0, 0});
+  const TRect panel{origin.X, origin.Y, origin.X + toolbar->GetWidth(), origin.Y + toolbar->GetHeight()};
   if (panel.Contains(aPoint)) {
     Exited = false;
     return;
@@ -373,6 +375,7 @@ void TZqSwarmcast::LoadSimulationsAndPlaylist() {
   if (p_SimulationsAndPlaylistLoaded) return;
   p_SimulationsAndPlaylistLoaded = true;
   AssignProfiles();
+  SpreadWatchFrontCar();
 }
 
 int TZqSwarmcast::GetSimulationCount() { return p_Simulations->Count(); }

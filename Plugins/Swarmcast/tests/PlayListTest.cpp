@@ -25,8 +25,11 @@ class RecordingSimulation : public SimulationClass {
 class CountingPlugin : public MicroSimPluginObject {
  public:
   void StopMicroSimAnimation() override { ++stops; }
-  std::recursive_mutex& MovingModelCriticalSection() override { return lock; }
-  int stops = 0;
+  std::recursive_mutex& MovingModelCriticalSection() override {
+    ++locks;
+    return lock;
+  }
+  int stops = 0, locks = 0;
   std::recursive_mutex lock;
 };
 
@@ -144,6 +147,9 @@ TEST_F(PlayListModel, TheSoloIndexFollowsItsSimulation) {
 
 TEST_F(PlayListModel, ASoloHidesTheOthersOnlyWhileTheClockRuns) {
   TwoSimulations();
+  CountingPlugin plugin;
+  MicroSimPlayer().plugin = &plugin;
+  simulations[0]->IsPlaying = true;
   playlist.SetSolo(0);
   EXPECT_TRUE(simulations[0]->GetVisible());
   EXPECT_TRUE(simulations[1]->GetVisible());
@@ -151,6 +157,9 @@ TEST_F(PlayListModel, ASoloHidesTheOthersOnlyWhileTheClockRuns) {
   playlist.SetSolo(1);
   EXPECT_FALSE(simulations[0]->GetVisible());
   EXPECT_FALSE(simulations[1]->GetVisible());
+  // Hiding the playing one stopped its elements under the moving-model lock.
+  EXPECT_FALSE(simulations[0]->IsPlaying);
+  EXPECT_EQ(plugin.locks, 1);
 }
 
 // ------------------------------------------------------------ the clock

@@ -294,9 +294,39 @@ TEST_F(SwarmcastPluginObject, LoadedIntoAnOpenProjectItShowsItsControlsAtOnce) {
   EXPECT_EQ(p.Toolbar()->GetTop(), view.GetHeight() - p.Toolbar()->GetHeight());
   EXPECT_TRUE(p.GetExited());
   w.SpeedEdit()->SetFocus();
-  if (w.SpeedEdit()->Focused()) {
-    EXPECT_FALSE(p.GetExited());
-  }
+  ASSERT_TRUE(w.SpeedEdit()->Focused());
+  EXPECT_FALSE(p.GetExited());
+
+  // A click in the main window outside the toolbar gives the 3D view the
+  // focus once; one on the toolbar's place lets the next click do it again.
+  const TRect window = Form().GetWindow();
+  TWinControl& bar = *p.Toolbar();
+  const TPoint outside{window.Left + 1, window.Top + 1};
+  const TPoint barOrigin = bar.ClientToScreen({0, 0});
+  const TPoint onBar{barOrigin.X + 1, barOrigin.Y + 1};
+  ASSERT_TRUE(window.Contains(onBar));
+  // The panel's own left and top lie in the 3D view, not on the screen.
+  const TPoint onBarInTheView{bar.GetLeft() + 1, bar.GetTop() + 1};
+  ASSERT_NE(onBarInTheView, onBar);
+  p.LoseFocus({window.Right + 5, window.Bottom + 5});
+  EXPECT_FALSE(p.GetExitedFlag()) << "outside the main window";
+  p.LoseFocus(outside);
+  EXPECT_TRUE(p.GetExitedFlag());
+  EXPECT_TRUE(view.Focused());
+  EXPECT_TRUE(p.GetExited());
+  w.SpeedEdit()->SetFocus();
+  p.LoseFocus(outside);
+  EXPECT_TRUE(w.SpeedEdit()->Focused()) << "handed back already";
+  p.LoseFocus(onBar);
+  EXPECT_FALSE(p.GetExitedFlag());
+  p.LoseFocus(outside);
+  EXPECT_TRUE(view.Focused());
+
+  // Event 209 puts the controls in step with the project again.
+  p.ShowToolbarMenuItem()->SetVisible(false);
+  p.ResourceForm()->ButtonRecordTraffic->SetEnabled(false);
+  RaiseEvent<ZqEvent::AbleMenus>(&host.Host(), true);
+  EXPECT_EQ(Controls(p), "1 111 docked");
 }
 
 // ------------------------------------------------------------ settings and options
