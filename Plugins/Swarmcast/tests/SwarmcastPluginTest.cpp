@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,21 @@ TEST_F(SwarmcastPluginObject, LoadedIntoAnOpenProjectItShowsItsControlsAtOnce) {
   p.ResourceForm()->ButtonRecordTraffic->SetEnabled(false);
   RaiseEvent<ZqEvent::AbleMenus>(&host.Host(), true);
   EXPECT_EQ(Controls(p), "1 111 docked");
+}
+
+TEST_F(SwarmcastPluginObject, TheWindowsStandInAsksTheHostsMessageBoxes) {
+  TZqSwarmcast& p = Load();
+  EXPECT_EQ(&MicroSimWindows(), &p.Windows());
+  const TZqTempFolder folder;
+  const std::string bad = folder.File("bad.xml");
+  std::ofstream(bad, std::ios::binary) << "<Simulations><Simulation";
+  TScriptedDialogResponder responder;
+  TDialogResponderScope scope(&responder);
+  responder.ExpectMessage("Invalid file", mrOk);
+  EXPECT_FALSE(p.Simulations().LoadFromFile(bad, _Quorvel, -1));
+  responder.CheckAllAnswered();
+  plugin.reset();
+  EXPECT_EQ(dynamic_cast<TSwarmcastStandInWindows*>(&MicroSimWindows()), nullptr) << "given back";
 }
 
 // ------------------------------------------------------------ settings and options
