@@ -99,6 +99,10 @@ class TZqSwarmcast : public TZqPluginClass,
   SimulationListClass& Simulations() { return *p_Simulations; }
   std::vector<Owned<InstanceTypeClass>>& EntityTypes() { return p_EntityTypes; }
   std::vector<Owned<ProfileClass>>& Profiles() { return p_Profiles; }
+  ElementClass* FollowedElement() const { return p_FollowedElement; }
+  bool DrivingSideisRightlyRight() const { return p_drivingSideisRightlyRight; }
+  bool paramChangedForPath() const { return p_paramChangedForPath; }
+  void SetparamChangedForPath(bool aValue) { p_paramChangedForPath = aValue; }
 
   // ---- options, each inside the collision lock
   bool GetAntiCollision();
