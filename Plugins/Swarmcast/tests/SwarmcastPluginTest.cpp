@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -234,6 +235,11 @@ TEST_F(SwarmcastPluginObject, ControlsFollowTheProject) {
   host->NewProject("traffic");
   EXPECT_EQ(Controls(p), "1 111 docked");
   EXPECT_TRUE(p.SettingsBound());
+  // Host traffic reaches the editor only once it exists.
+  const std::vector<std::string>& calls = p.Windows().Calls();
+  auto noted = [&](const std::string& call) { return std::count(calls.begin(), calls.end(), call); };
+  RaiseEvent<ZqEvent::TrafficStarted>(&host.Host());
+  EXPECT_EQ(noted("TrafficStarted"), 0);
   EXPECT_EQ(p.Toolbar()->GetAlign(), alBottom);
   EXPECT_FALSE(p.Toolbar()->GetVisible());
 
@@ -260,6 +266,10 @@ TEST_F(SwarmcastPluginObject, ControlsFollowTheProject) {
   EXPECT_TRUE(p.Windows().RecorderDialogExists());
   r.ButtonMicroSimOpen->Click();
   EXPECT_TRUE(p.Windows().EditorShowing());
+  RaiseEvent<ZqEvent::TrafficStarted>(&host.Host());
+  RaiseEvent<ZqEvent::TrafficStopped>(&host.Host());
+  EXPECT_EQ(noted("TrafficStarted"), 1);
+  EXPECT_EQ(noted("TrafficStopped"), 1);
 
   // Closing the project closes and frees the windows; the toolbar goes
   // back to its own window when the plug-in goes.
