@@ -81,6 +81,9 @@ CAIO_API void CaioSimAddOutputUnit(const char* aName, const char* aProduct, int 
 // Every later call of that function does its work and then answers the
 // code (CAIO_DATA_CONVERTING, say); 0 clears it.
 CAIO_API void CaioSimAnswerCall(const char* aFunction, int32_t aCode);
+// AioGetAoMaxChannels reports that count from now on (a board that claims
+// more than it has); -1 goes back to the real count. 0 when the unit exists.
+CAIO_API int CaioSimReportOutputChannels(const char* aName, int aCount);
 // The volts last written to an output channel, the value of an output bit
 // (-1 for no such bit).
 CAIO_API float CaioSimOutputVoltage(const char* aName, int aChannel);

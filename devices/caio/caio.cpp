@@ -22,6 +22,7 @@ struct TUnit {
   std::vector<float> volts;
   std::vector<int16_t> aiRanges;
   int aoChannels = 0;
+  int reportedAo = -1;  // what AioGetAoMaxChannels reports instead, when set
   std::vector<float> aoVolts;
   std::vector<int16_t> aoRanges;
   int doBits = 0;
@@ -286,7 +287,7 @@ int32_t AioGetAoMaxChannels(int16_t aId, int16_t* aChannels) {
   TUnit* unit = s.ById(aId);
   if (!unit) return CAIO_ERR_DEVICE_ID;
   if (!aChannels) return CAIO_ERR_NULL_BUFFER;
-  *aChannels = static_cast<int16_t>(unit->aoChannels);
+  *aChannels = static_cast<int16_t>(unit->reportedAo >= 0 ? unit->reportedAo : unit->aoChannels);
   return 0;
 }
 
@@ -454,6 +455,15 @@ void CaioSimAnswerCall(const char* aFunction, int32_t aCode) {
     s.answers.erase(aFunction);
   else
     s.answers[aFunction] = aCode;
+}
+
+int CaioSimReportOutputChannels(const char* aName, int aCount) {
+  TSimulator& s = Sim();
+  std::lock_guard lock(s.mutex);
+  TUnit* unit = s.ByName(aName);
+  if (!unit) return -1;
+  unit->reportedAo = std::clamp(aCount, -1, 32767);
+  return 0;
 }
 
 float CaioSimOutputVoltage(const char* aName, int aChannel) {

@@ -35,6 +35,9 @@ class TContecStandIns {
   void AddAnalogUnit(const char* name, int inputs, int outputs, int bits) const {
     caio.Get<void(const char*, const char*, int, int, int)>("CaioSimAddOutputUnit")(name, "SIM", inputs, outputs, bits);
   }
+  void ReportOutputChannels(int count) const {
+    caio.Get<int(const char*, int)>("CaioSimReportOutputChannels")("AIO000", count);
+  }
   std::vector<std::string> AnalogCalls() const { return Lines(caio, "CaioSimCallLog"); }
   void ClearAnalogCalls() const { caio.Get<void()>("CaioSimClearCallLog")(); }
 
