@@ -63,9 +63,18 @@ TEST_F(HelmdeckHalvarTest, ANewProjectConnectsTheRigAndStartsItsTimersClosingItS
   VclAdvanceClock(0.02);
   EXPECT_EQ(sims->OutputByte(1) & (1 << 2), 1 << 2);
   EXPECT_FALSE(helmdeck.GetSeatBeltFasten());
+  // A drive begun unbelted shows the warning and keeps the platform out
+  // of driving; fastened, the next frame takes the warning away.
+  TZqHostCar& car = Drive(0);
+  EXPECT_TRUE(helmdeck.GetWarningImageDisplayed());
+  EXPECT_NE(rig.GetDSM_Mode(), dsDriving);
   sims->SetInput(0, 0, true);
   VclAdvanceClock(0.02);
   EXPECT_TRUE(helmdeck.GetSeatBeltFasten());
+  helmdeck.ManageDriver(&Driver());
+  EXPECT_FALSE(helmdeck.GetWarningImageDisplayed());
+  EXPECT_TRUE(car.GetSeatBelt());
+  host->Scene().SetDrivenCar(nullptr);
 
   host->CloseProject();
   EXPECT_FALSE(helmdeck.GetHalvarSimTimer()->GetEnabled());
@@ -103,6 +112,7 @@ TEST_F(HelmdeckHalvarTest, TheHostPhysicsFeedsTheRigsMotionSpeedAndEngineSpeed) 
   TZqHelmdeck& helmdeck = LoadWithHalvar();
   TZqHalvarSimulation& rig = *helmdeck.GetHalvarSimulation();
   TZqHostCar& car = Drive(0);
+  EXPECT_EQ(rig.GetDSM_Mode(), dsDriving);  // no steering unit, so no belt interlock
   TerravoxPhysicsModelClass& hook = *ZqMust(helmdeck.GetTerravoxPhysicsModel());
   car.SetSpeedMS(-5);  // backwards, 18 km/h
   car.SetRPM(12000);
@@ -128,6 +138,7 @@ TEST_F(HelmdeckHalvarTest, TheHostPhysicsFeedsTheRigsMotionSpeedAndEngineSpeed) 
   // Stopping the drive sends the platform down and releases the belt.
   helmdeck.StopDriving(true);
   EXPECT_EQ(rig.FSeatbeltLockOrder, sloRelease);
+  EXPECT_EQ(rig.GetDSM_Mode(), dsStandby);
   EXPECT_EQ(rig.dsIOManager().DSP_SpeedMeter(), 0);
 }
 
