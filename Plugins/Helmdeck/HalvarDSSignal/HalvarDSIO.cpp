@@ -200,21 +200,17 @@ void THalvarDSAnalogIOClass::AdjustingTachoMeter(float value) {
   SendMeters();
 }
 
-void THalvarDSAnalogIOClass::DriveBit(bool wired, int8_t bit, bool on) {
-  if (wired) FContec->OutputDoBit(bit, on ? 1 : 0);
-}
-
 void THalvarDSAnalogIOClass::SetSeatBeltRollupPin(bool bAgOn) {
   int8_t port = 0, bit = 0;
   if (!opened() || !FSignal->DigitalOutputSeatbeltRollupPin(port, bit)) return;
-  DriveBit(true, bit, bAgOn);
+  FContec->OutputDoBit(bit, bAgOn ? 1 : 0);
   FBeltLock = bAgOn;
 }
 
 void THalvarDSAnalogIOClass::SetBeltOpenPin(bool bAgOn) {
   int8_t port = 0, bit = 0;
   if (!opened() || !FSignal->DigitalOutputSeatbeltOpenPin(port, bit)) return;
-  DriveBit(true, bit, bAgOn);
+  FContec->OutputDoBit(bit, bAgOn ? 1 : 0);
   FBeltRelease = bAgOn;
 }
 

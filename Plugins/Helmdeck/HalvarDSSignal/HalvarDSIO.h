@@ -87,9 +87,6 @@ class THalvarDSAnalogIOClass {
   std::array<float, HALVAR_AO_CHANNELS> AoVolt{};
   bool FIgnition = false, FBeltLock = false, FPilotLump = false, FBeltRelease = false;
   int16_t FTachoMeter = 0, FSpeedMeter = 0;
-
-  // Drives one of the board's output bits when its pin is wired.
-  void DriveBit(bool wired, int8_t bit, bool on);
 };
 
 class THalvarDSDigitalIOClass : public TContecDigitalClass {

@@ -234,6 +234,22 @@ TEST_F(HalvarSimulationTest, ConnectingOpensTheCockpitAndTheSteeringUnit) {
   EXPECT_FALSE(sims->DigitalOpen());
 }
 
+TEST_F(HalvarSimulationTest, TheFixedPosesSetThePlatformsMode) {
+  OpenCockpit();
+  rig->SetDSM_Mode(dsDriving);
+  rig->SetSpeed(80);
+  rig->DS_DrivingPos();
+  EXPECT_EQ(rig->GetDSM_Mode(), dsDriving);
+  EXPECT_EQ(rig->MortionControler().GetSlowRemainingSteps(), 100);  // a slow start
+  EXPECT_TRUE(steeringUnit.WaitForCommand("G 2430", 2000));  // centred
+  rig->CloseWithoutMotionReset();
+  EXPECT_EQ(rig->GetDSM_Mode(), dsCloseWithoutReset);
+  EXPECT_EQ(rig->dsIOManager().DSP_SpeedMeter(), 0);
+  rig->DS_Reset_StopMode();
+  EXPECT_EQ(rig->GetDSM_Mode(), dsDriving);
+  EXPECT_EQ(rig->SteeringControler().currentMode(), dsDriving);
+}
+
 TEST_F(HalvarSimulationTest, SettingsAndAssignCopyTheRigsValues) {
   rig->SetPowerResponsiveness(1.456);
   rig->SetMaxSteeringAngle(540);

@@ -58,10 +58,13 @@ TEST_F(HelmdeckHalvarTest, ANewProjectConnectsTheRigAndStartsItsTimersClosingItS
   EXPECT_TRUE(rig.dsIOManager().Opened());
   EXPECT_TRUE(helmdeck.GetHalvarSimTimer()->GetEnabled());
   EXPECT_TRUE(helmdeck.GetHalvarHardwareTimer()->GetEnabled());
-  // The cockpit timer runs the cycle: a held Set button lights its lamp.
+  // The cockpit timer runs the cycle (a held Set button lights its lamp),
+  // the hardware timer polls the steering.
+  steeringUnit.ClearCommands();
   sims->SetInput(0, 2, true);
   VclAdvanceClock(0.02);
   EXPECT_EQ(sims->OutputByte(1) & (1 << 2), 1 << 2);
+  EXPECT_TRUE(steeringUnit.WaitForCommand("DG", 2000));
   EXPECT_FALSE(helmdeck.GetSeatBeltFasten());
   // A drive begun unbelted shows the warning and keeps the platform out
   // of driving; fastened, the next frame takes the warning away.
@@ -101,6 +104,10 @@ TEST_F(HelmdeckHalvarTest, TheSpeedLimiterHoldsTheThrottleAboveTheLimitSpeed) {
   car.SetSpeedMS(20 / 3.6);
   helmdeck.ZqHalvarSimulation1PedalChange(0.8, 0);
   EXPECT_DOUBLE_EQ(Driver().GetThrottle(), 0.8);
+  // The steering, shaped by the unit's responsiveness.
+  helmdeck.GetHalvarSimulation()->SteeringControler().SetResponsiveness(2);
+  helmdeck.ZqHalvarSimulation1SteeringMove(-0.5);
+  EXPECT_DOUBLE_EQ(Driver().GetSteering(), -0.25);
   // Paused: the pedals are left alone.
   helmdeck.SetInPause(true);
   helmdeck.ZqHalvarSimulation1PedalChange(0.1, 0.9);
