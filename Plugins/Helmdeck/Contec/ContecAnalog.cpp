@@ -128,14 +128,24 @@ ContecAnalogClass::ContecAnalogClass(const std::string& DeviceName) : sDeviceNam
 
 ContecAnalogClass::~ContecAnalogClass() {
   if (p_ReferenceCount > 0) --p_ReferenceCount;
-  if (p_ReferenceCount != 0 || !p_CAIOHandle) return;
   // Once the library is gone nothing could close the device any more.
+  if (p_ReferenceCount == 0 && p_CAIOHandle) AnalogFinalize();
+}
+
+void ContecAnalogClass::AnalogFinalize() {
   if (Analog_Id != -1 && CAIO.AioExit) CAIO.AioExit(Analog_Id);
   Analog_Id = -1;
   CAIO = TCaio{};
-  FreeDeviceLibrary(p_CAIOHandle);
+  if (p_CAIOHandle) FreeDeviceLibrary(p_CAIOHandle);
   p_CAIOHandle = nullptr;
 }
+
+namespace {
+// Instances still alive when the process ends leave no device open.
+struct TAnalogUnitEnd {
+  ~TAnalogUnitEnd() { ContecAnalogClass::AnalogFinalize(); }
+} analogUnitEnd;
+}  // namespace
 
 void ContecAnalogClass::AssignedFunctions() {
   // Without a bridge object the library route is the only one.

@@ -66,6 +66,8 @@ class ContecAnalogClass : public AbstractContecIOClass {
   // Process-wide state, for the tests.
   static int GetReferenceCount() { return p_ReferenceCount; }
   static bool LibraryLoaded() { return p_CAIOHandle != nullptr; }
+  // The unit's end: a device still open is closed, the library unloaded.
+  static void AnalogFinalize();
 
  private:
   std::string sDeviceName;

@@ -65,11 +65,14 @@ WDMContecDigitalStateClass::WDMContecDigitalStateClass(const std::string& Device
 
 WDMContecDigitalStateClass::~WDMContecDigitalStateClass() {
   if (p_Count > 0) --p_Count;
-  if (p_Count != 0 || !p_Handle) return;
+  if (p_Count == 0 && p_Handle) Finalize();
+}
+
+void WDMContecDigitalStateClass::Finalize() {
   if (Id != -1 && CDIO.DioExit) CDIO.DioExit(Id);
   Id = -1;
   CDIO = TCdio{};
-  FreeDeviceLibrary(p_Handle);
+  if (p_Handle) FreeDeviceLibrary(p_Handle);
   p_Handle = nullptr;
 }
 
@@ -132,13 +135,26 @@ APIContecDigitalStateClass::APIContecDigitalStateClass(uint16_t DriveNo, uint16_
 
 APIContecDigitalStateClass::~APIContecDigitalStateClass() {
   if (p_Count > 0) --p_Count;
-  if (p_Count != 0 || !p_Handle) return;
+  if (p_Count == 0 && p_Handle) Finalize();
+}
+
+void APIContecDigitalStateClass::Finalize() {
   if (Handle != -1 && APIDIO.DioClose) APIDIO.DioClose(Handle);
   Handle = -1;
   APIDIO = TApiDio{};
-  FreeDeviceLibrary(p_Handle);
+  if (p_Handle) FreeDeviceLibrary(p_Handle);
   p_Handle = nullptr;
 }
+
+namespace {
+// Instances still alive when the process ends leave no device open.
+struct TDigitalUnitEnd {
+  ~TDigitalUnitEnd() {
+    WDMContecDigitalStateClass::Finalize();
+    APIContecDigitalStateClass::Finalize();
+  }
+} digitalUnitEnd;
+}  // namespace
 
 void APIContecDigitalStateClass::Assign(const AbstractContecDigitalStateClass& source) {
   const auto& api = dynamic_cast<const APIContecDigitalStateClass&>(source);

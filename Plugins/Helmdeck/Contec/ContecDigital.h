@@ -42,6 +42,8 @@ class WDMContecDigitalStateClass : public AbstractContecDigitalStateClass {
   uint32_t DigitalIOClose() override;
   const std::string& GetDeviceName() const { return sDeviceName; }
   static bool LibraryLoaded() { return p_Handle != nullptr; }
+  // A device still open is closed, the library unloaded.
+  static void Finalize();
 
  private:
   std::string sDeviceName;
@@ -64,6 +66,7 @@ class APIContecDigitalStateClass : public AbstractContecDigitalStateClass {
   uint32_t DigitalIOOutByte(uint16_t wPortNo, uint8_t Val) override;
   uint32_t DigitalIOClose() override;
   static bool LibraryLoaded() { return p_Handle != nullptr; }
+  static void Finalize();
 
  private:
   uint16_t wDriveNo, wGroupNo;
