@@ -1,6 +1,8 @@
 #include "formats/VissimParser.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <numbers>
 #include <unordered_map>
@@ -8,8 +10,6 @@
 #include <vector>
 
 #include "ZqCore/ZqStrings.h"
-#include "ZqCore/ZqStreams.h"
-#include <fstream>
 
 namespace {
 
@@ -53,32 +53,35 @@ Owned<SimulationClass> VissimParserClass::parse() {
 }
 
 void VissimParserClass::parse(SimulationClass& aSimulation) {
-  std::ifstream in(p_filePath, std::ios::binary);
+  std::ifstream in(p_filePath, std::ios::binary | std::ios::ate);
   if (!in) throw EZqError("Cannot open " + p_filePath);
-  ParseText(ZqReadRest(in), aSimulation);
+  const auto size = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+  in.seekg(0);
+  ImportLines lines(in);
+  Read(lines, size, aSimulation);
   aSimulation.SetFileFullPath(p_filePath);
 }
 
 void VissimParserClass::ParseText(std::string_view aText, SimulationClass& aSimulation) {
+  ImportLines lines(aText);
+  Read(lines, aText.size(), aSimulation);
+}
+
+void VissimParserClass::Read(ImportLines& aLines, uint64_t aSize, SimulationClass& aSimulation) {
   constexpr double pi = std::numbers::pi;
   aSimulation.SetTimeUnit(_second);
   aSimulation.UpdateScaledTimeUnit();
-  if (aText.empty()) throw EImportReadError();
+  if (aSize == 0) throw EImportReadError();
   ImportProgress progress;
   ElementsClass& elements = *aSimulation.GetElements();
   ElementIndex index(elements);
   bool haveBase = false;
   double base = 0, now = -1;
   std::vector<std::string_view> fields;
-  const double size = static_cast<double>(aText.size());
-  size_t position = 0;
-  while (position < aText.size()) {
-    size_t end = aText.find('\n', position);
-    if (end == std::string_view::npos) end = aText.size();
-    std::string_view line = aText.substr(position, end - position);
-    position = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    progress.Report(static_cast<double>(std::min(position, aText.size())) * 90 / size);
+  const double size = static_cast<double>(aSize);
+  std::string_view line;
+  while (aLines.Next(line)) {
+    progress.Report(static_cast<double>(aLines.Consumed()) * 90 / size);
     SplitFields(line, ',', fields);
 
     if (fields[0] == "0") {

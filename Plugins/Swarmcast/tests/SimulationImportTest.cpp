@@ -83,6 +83,30 @@ TEST(VissimParserFile, ElementsIdsNamesTimesAndValues) {
   EXPECT_LE(ZqProgressLog().Entries().size(), 101u);
 }
 
+// Files are read line by line as they go, text in memory at once: the same.
+TEST(VissimParserFile, FileAndTextReadAlike) {
+  for (const char* name : {"vissim_ani.txt", "paramics2007.csv"}) {
+    ProfileListType profiles;
+    SimulationClass fromFile, fromText;
+    const std::string path = kData + "/" + name;
+    if (std::string(name).ends_with(".txt")) {
+      VissimParserClass(path, profiles).parse(fromFile);
+      VissimParserClass(path, profiles).ParseText(ReadText(path), fromText);
+    } else {
+      SiasParamicsParserClass(_SIAS_PARAMICS_2007, profiles).parse(path, fromFile);
+      SiasParamicsParserClass(_SIAS_PARAMICS_2007, profiles).ParseText(ReadText(path), fromText);
+    }
+    ASSERT_EQ(fromFile.GetElementCount(), fromText.GetElementCount()) << name;
+    for (int i = 0; i < fromFile.GetElementCount(); ++i) {
+      const ElementClass& a = *fromFile.GetElements()->elementlist[static_cast<size_t>(i)];
+      const ElementClass& b = *fromText.GetElements()->elementlist[static_cast<size_t>(i)];
+      EXPECT_EQ(a.p_Name, b.p_Name);
+      EXPECT_EQ(Times(a), Times(b));
+      EXPECT_EQ(Values(a), Values(b));
+    }
+  }
+}
+
 TEST(VissimParserFile, SignalLampsAndTheLaterMatch) {
   // Fields 10 to 12 switch Red, Yellow and Green; the later one wins. The
   // middle one is read after the character that follows its comma.
