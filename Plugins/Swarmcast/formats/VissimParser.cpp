@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <map>
 #include <numbers>
 #include <unordered_map>
 #include <utility>
@@ -33,14 +32,15 @@ float NumberOr(std::string_view aText, float aLast) {
 // first element in list order.
 struct ElementIndex {
   std::unordered_map<std::string, ElementClass*> signals;  // by name, IDs above 1000000
-  std::map<std::pair<int64_t, std::string>, ElementClass*> others;
+  std::unordered_map<std::string, ElementClass*> others;   // by ID and name
 
   explicit ElementIndex(const FrameClass& aElements) {
     for (const auto& element : aElements.elementlist) Add(element.get());
   }
+  static std::string Key(int64_t aID, const std::string& aName) { return IntToStr(aID) + '\n' + aName; }
   void Add(ElementClass* aElement) {
     if (aElement->p_ID > kSecondaryOffset) signals.emplace(aElement->p_Name, aElement);
-    others.emplace(std::make_pair(aElement->p_ID, aElement->p_Name), aElement);
+    others.emplace(Key(aElement->p_ID, aElement->p_Name), aElement);
   }
 };
 
@@ -118,7 +118,7 @@ void VissimParserClass::Read(ImportLines& aLines, uint64_t aSize, SimulationClas
       if (found != index.signals.end()) element = found->second;
     } else {
       name = std::string(kind == kVehicle ? "Vissim Vehicle" : "Vissim pedestrian") + " " + typeName + " ID = " + numberText;
-      auto found = index.others.find({number, name});
+      auto found = index.others.find(ElementIndex::Key(number, name));
       if (found != index.others.end()) element = found->second;
     }
     if (!element) {

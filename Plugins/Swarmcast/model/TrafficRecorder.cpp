@@ -56,7 +56,16 @@ void ForEachSignal(IZqProjectForRoad& aProject, F&& aVisit) {
 
 TrafficRecorderClass::TrafficRecorderClass() = default;
 
-TrafficRecorderClass::~TrafficRecorderClass() = default;
+TrafficRecorderClass::~TrafficRecorderClass() {
+  // The host must not call back into a recorder that went; the plug-in
+  // stops its recording before it unloads, so this is for others.
+  if (p_recording) {
+    try {
+      StopRecordingWithoutSaving();
+    } catch (...) {
+    }
+  }
+}
 
 TrafficRecorderClass& TheTrafficRecorder() {
   static TrafficRecorderClass recorder;

@@ -124,6 +124,22 @@ TEST(VissimParserFile, SignalLampsAndTheLaterMatch) {
   }
 }
 
+TEST(VissimParserFile, FirstMatchesAndLongRuns) {
+  ProfileListType profiles;
+  SimulationClass simulation;
+  // An element already held is found again; of two, the first.
+  for (int i = 0; i < 2; ++i) {
+    ElementClass* held = simulation.GetElements()->NewElement("MovingElementClass");
+    held->p_ID = 4;
+    held->p_Name = "Vissim Vehicle Bus ID = 4";
+  }
+  const std::string line = ",0,1,\"Bus\",(1,2,3),0,0,(0, 0,0),0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+  VissimParserClass("", profiles).ParseText("0,86400.001\n4" + line + "0,172800.002\n4" + line, simulation);
+  ASSERT_EQ(simulation.GetElementCount(), 2);
+  EXPECT_EQ(Times(*simulation.GetElements()->elementlist[0]), (std::vector<double>{0, 172800.002 - 86400.001}));
+  EXPECT_EQ(simulation.GetElements()->elementlist[1]->p_States.Count(), 0);
+}
+
 TEST(VissimParserFile, EmptyAndBadFilesRaiseAndLoadFromFileKeepsTheList) {
   ProfileListType profiles;
   SimulationClass simulation;
