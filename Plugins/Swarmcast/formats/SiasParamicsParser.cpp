@@ -238,7 +238,10 @@ void SiasParamicsParserClass::Read(ImportLines& aLines, uint64_t aLineCount, Sim
 
     std::string value;
     for (auto [on, name] : {std::pair{d.lBrake, "Brake"}, {d.lRightIndi, "RightBlinker"}, {d.lLeftIndi, "LeftBlinker"}})
-      if (on) value += (value.empty() ? "" : ",") + std::string(name);
+      if (on) {
+        if (!value.empty()) value += ',';
+        value += name;
+      }
     const double elevation = DegToRad(d.lElevation) - (p_version == _SIAS_PARAMICS_2007 ? std::numbers::pi / 2 : 0);
     element->p_States.AddState(d.lTime - p_StartTime, value, "",
                                {static_cast<float>(d.lPosX), static_cast<float>(d.lPosZ), static_cast<float>(d.lPosY), 1},

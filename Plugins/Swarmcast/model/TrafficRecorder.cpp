@@ -131,7 +131,7 @@ void TrafficRecorderClass::FillTrafficLightList() {
   IZqProjectForRoad* project = ZqOpenProject();
   if (!project) return;
   ForEachSignal(*project, [&](IZqModelInstance& instance, IZqModelResource& resource) {
-    auto* element = static_cast<FixedElementClass*>(p_currentSimulation->GetElements()->NewElement("FixedElementClass"));
+    auto* element = &static_cast<FixedElementClass&>(*p_currentSimulation->GetElements()->NewElement("FixedElementClass"));
     element->p_ID = instance.GetID();
     element->p_Description = resource.GetName();
     element->SetTypeName(resource.GetName());
@@ -176,7 +176,7 @@ void TrafficRecorderClass::RecordTrafficLights() {
 
 ElementRecordClass* TrafficRecorderClass::NewElementRecord(int aID, IZqObject* aObject) {
   auto record = std::make_unique<ElementRecordClass>();
-  auto* element = static_cast<MovingElementClass*>(p_currentSimulation->GetElements()->NewElement("MovingElementClass"));
+  auto* element = &static_cast<MovingElementClass&>(*p_currentSimulation->GetElements()->NewElement("MovingElementClass"));
   record->p_element = element;
   element->p_ID = aID;
   std::string typeName;
