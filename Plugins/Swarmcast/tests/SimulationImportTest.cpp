@@ -28,6 +28,14 @@ std::vector<std::string> Values(const ElementClass& aElement) {
   return values;
 }
 
+// The percents the host's progress dialog showed since the log was cleared.
+std::vector<int> Percents() {
+  std::vector<int> percents;
+  for (const TZqProgressEntry& entry : ZqProgressLog().Entries())
+    if (entry.Step == TZqProgressStep::Progress) percents.push_back(entry.Percent);
+  return percents;
+}
+
 std::vector<double> Times(const ElementClass& aElement) {
   std::vector<double> times;
   for (int i = 0; i < aElement.p_States.Count(); ++i) times.push_back(aElement.p_States.GetState(i)->p_Time);
@@ -37,6 +45,7 @@ std::vector<double> Times(const ElementClass& aElement) {
 }  // namespace
 
 TEST(VissimParserFile, ElementsIdsNamesTimesAndValues) {
+  TestHost();  // its progress dialog
   ProfileListType profiles;
   SimulationClass simulation;
   ZqProgressLog().Clear();
@@ -80,7 +89,12 @@ TEST(VissimParserFile, ElementsIdsNamesTimesAndValues) {
   for (const auto& profile : profiles) names.push_back(profile->name);
   EXPECT_EQ(names, (std::vector<std::string>{"Car", "Vissim Signal", "Walker"}));
   EXPECT_EQ(car.p_InstanceType->GetProfile(), profiles[0].get());
-  EXPECT_LE(ZqProgressLog().Entries().size(), 101u);
+  // Up to 90 by the file's bytes, then 70 after the last line and 90 before the preparation.
+  const std::vector<int> percents = Percents();
+  ASSERT_GE(percents.size(), 3u);
+  EXPECT_EQ(std::vector<int>(percents.end() - 2, percents.end()), (std::vector<int>{70, 90}));
+  EXPECT_EQ(percents[percents.size() - 3], 90);
+  EXPECT_LE(percents.size(), 101u);
 }
 
 // Files are read line by line as they go, text in memory at once: the same.
@@ -195,8 +209,10 @@ TEST_F(SiasParamicsParserFiles, The2007LayoutWithItsVehiclesFile) {
   ASSERT_EQ(parser.VehicleTypes().size(), 2u);
   EXPECT_EQ(parser.VehicleTypes()[1].name, "Small Car");
   SimulationClass simulation;
+  ZqProgressLog().Clear();
   parser.parse(kData + "/paramics2007.csv", simulation);
   EXPECT_EQ(simulation.GetFileFormat(), _SIAS_PARAMICS_2007);
+  EXPECT_EQ(Percents(), (std::vector<int>{25, 50, 75}));  // line n of 4 at n / 4
   EXPECT_DOUBLE_EQ(simulation.GetDuration(), 1.375);
 
   // Section 2, vehicle 7, type 0 + 1: the vehicles file's "Bus".
