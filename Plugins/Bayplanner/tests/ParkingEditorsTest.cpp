@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "ParkingLotListEditor.h"
 #include "ParkingTestDrawings.h"
 #include "TestHost.h"
+#include "Tour.h"
 #include "Vcl/ScriptedDialogs.h"
 #include "ZqPluginControls/Environment.h"
 #include "ZqPluginControls/ZqCanvas.h"
@@ -457,4 +459,32 @@ TEST_F(ParkingEditorsEntries, TheDetailToolsButtonListsANewDefinitionLastAndSele
   ASSERT_EQ(frame.ComboBoxParkingLot->GetItems().GetCount(), 2);
   EXPECT_EQ(frame.ComboBoxParkingLot->GetItems()[1], "Bay 2");
   EXPECT_EQ(frame.ComboBoxParkingLot->GetItemIndex(), 0);
+}
+
+TEST_F(ParkingEditorsEntries, TheTourLoadsAndStylesALotAndSavesItWithItsThumbnail) {
+  std::filesystem::copy_file(FixturePath("lot.pfr"), host.Folder().File("lot.pfr"));
+  TZqTour tour(host.Host(), host.Folder().Path().string());
+  std::istringstream script(
+      "expect form ParkingLotListEditorClass do click ButtonNew; click ButtonClose\n"
+      "expect open lot.pfr\n"
+      "expect form ParkingLotEditorClass do set EditName Bay 2; page TabSheetStall; set ZqRealSpinEditStall 0.3; "
+      "snapshot OpenGL bay-preview.png; click ButtonOk\n"
+      "menu Load Parking Lot\n"
+      "project save bay2.tvp\n");
+  ASSERT_EQ(tour.Run(script, "bay"), 0) << host.LogText();
+  ASSERT_EQ(Parkings().size(), 1u);
+  EXPECT_DOUBLE_EQ(Parkings()[0]->GetLineWidth(pekStall), 0.3);
+  TBitmap preview;
+  preview.LoadFromFile(host.Folder().File("bay-preview.png"));
+  EXPECT_GT(ColoursOf(preview).size(), 1u);
+  const std::string saved = ZqReadFileBytes(host.Folder().File("bay2.tvp"));
+  EXPECT_NE(saved.find("ParkingLotClass_0"), std::string::npos);
+  EXPECT_NE(saved.find("Thumbnail_0"), std::string::npos);
+  std::string bytes;
+  ASSERT_TRUE(Project().GetPluginDataStream("Thumbnail_0", bytes));
+  ASSERT_TRUE(bytes.starts_with("BM"));
+  TBitmap thumbnail;
+  thumbnail.LoadFromMemory(bytes.data(), bytes.size());
+  EXPECT_EQ(thumbnail.GetWidth(), PARKING_LOT_THUMBNAIL_SIZE);
+  EXPECT_EQ(thumbnail.GetHeight(), PARKING_LOT_THUMBNAIL_SIZE);
 }
