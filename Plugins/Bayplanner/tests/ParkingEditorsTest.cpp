@@ -111,6 +111,16 @@ TEST_F(ParkingEditorsLot, KeepTheRatioFollowsTheTexturesSidesBothWays) {
                       EXPECT_EQ(e.ComboBoxOutlineTexture->GetItems()[0], "Outline");
                       e.ComboBoxOutlineTexture->SelectItem(0);
                       EXPECT_EQ(lot->GetTexture(), APlugin->textures[0]);
+                      // The row shows the texture cut to 58 x 58.
+                      TBitmap row(120, 60);
+                      row.Fill(TRGBA{255, 255, 255, 255});
+                      TZqCanvas canvas(row);
+                      e.ComboBoxOutlineTexture->PaintTo(canvas);
+                      int red = 0;
+                      for (int y = 0; y < 60; ++y)
+                        for (int x = 0; x < 120; ++x) red += row.GetPixel(x, y) == TRGBA{200, 40, 40, 255};
+                      EXPECT_EQ(red, PARKING_LOT_THUMBNAIL_SIZE * PARKING_LOT_THUMBNAIL_SIZE);
+                      EXPECT_EQ(row.GetPixel(1, 1), (TRGBA{200, 40, 40, 255}));
                       EXPECT_TRUE(e.CheckBoxRatio->GetEnabled());
                       e.CheckBoxRatio->Check(true);
                       EXPECT_TRUE(lot->p_textureRatioOutline);
@@ -392,6 +402,30 @@ TEST_F(ParkingEditorsList, EditConfirmedReplacesTheDefinitionInItsPlace) {
   EXPECT_EQ(Parkings()[2]->GetName(), "C");
   EXPECT_NE(host.LogText().find("help: topic 10247"), std::string::npos);
   EXPECT_NE(host.LogText().find("help: topic 10246"), std::string::npos);
+}
+
+TEST_F(ParkingEditorsList, ADefinitionReplacedWhileTheListWasClosedIsNoLongerSelected) {
+  for (const char* name : {"A", "B"}) Parkings().push_back(BayLot(name));
+  Place({1});
+  responder.ExpectForm("ParkingLotListEditorClass", [&](TCustomForm&) {
+    ParkingLotListEditorClass->ListBoxParkingLot->SelectItem(1);
+    return mrCancel;
+  });
+  ShowParkingLotListEditor();
+  EXPECT_EQ(ParkingLotListEditorClass->GetCurrentParkingLot(), Parkings()[1].get());
+  // The placed lot's edit frees the definition the list had selected.
+  responder.ExpectForm("ParkingLotEditorClass", [&](TCustomForm&) {
+    ParkingLotEditorClass->ButtonOk->Click();
+    return mrNone;
+  });
+  Object(0).Edit();
+  responder.ExpectForm("ParkingLotListEditorClass", [&](TCustomForm&) {
+    EXPECT_EQ(ParkingLotListEditorClass->GetCurrentParkingLot(), nullptr);
+    EXPECT_FALSE(ParkingLotListEditorClass->ButtonEdit->GetEnabled());
+    EXPECT_FALSE(ParkingLotListEditorClass->ButtonDelete->GetEnabled());
+    return mrCancel;
+  });
+  ShowParkingLotListEditor();
 }
 
 // ---------------------------------------------------------------- the ways in
