@@ -165,6 +165,9 @@ class DriveShareHostTest : public TLinkdeskTestBase {
  protected:
   void SetUp() override {
     if (!PythonAvailable()) GTEST_SKIP() << "python3 is missing: the loopback peers cannot run";
+    // Stations take answers only while their user drives.
+    host->NewProject("Drive");
+    host->World()->StartDrive(*host->World()->CreateCar(host->World()->AddModel("Sedan"), {0, 0, 0}, 0));
     base = HostAs("Base");
     ASSERT_TRUE(base->Hosting());
     ds = base->Host()->DSPort();
