@@ -971,7 +971,9 @@ void TFormChat::NetworkDrivingTick() {
   for (size_t j = 0; j < members.size() && j < players.size() && j < cars.size(); ++j) {
     if (players[j].Data.empty() || !players[j].Fresh) continue;
     const std::vector<std::string> items = DriveGroups(players[j].Data);
-    if (!items.empty() && members[j].Name == items[2]) ApplyDriveGroup(cars[j], items, 0, now);
+    // Stamped with its arrival, so a station that fell silent goes stale
+    // 1.728 s after its last datagram, not after the host's last tick.
+    if (!items.empty() && members[j].Name == items[2]) ApplyDriveGroup(cars[j], items, 0, players[j].UpdateTime);
   }
   ResolveDriveModels(cars);
 }
