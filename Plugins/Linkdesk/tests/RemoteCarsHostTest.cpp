@@ -92,3 +92,20 @@ TEST_F(RemoteCarsHostTest, TheCameraStepShowsARemoteCarAsAMovingObjectOfItsModel
   EXPECT_DOUBLE_EQ(object->GetPosition().z, 10);
   EXPECT_EQ(chat->Host()->DriverInf()[0].DrivingModel, nullptr);
 }
+
+TEST_F(RemoteCarsHostTest, TheCameraStepTakesTheDrivenCarUnlessSkippedAndCapturesTheView) {
+  TZqHostCar* ego = host->World()->CreateCar(sedan, {5, 0, 7}, 0);
+  host->World()->StartDrive(*ego);
+  GLCameraClass* camera = host->GetMainForm()->GetOpenGL()->GetCamera();
+  camera->GetEyePoint()->SetIt(1, 11);
+  linkdesk->SetupCamera(nullptr, vtMain3D);
+  EXPECT_EQ(ZqMust(linkdesk->GetMyCar())->GetID(), ego->GetID());
+  EXPECT_EQ(linkdesk->MyDriverInf.position.x, 5);
+  EXPECT_EQ(chat->MyView().Camera.Eye_x, 11);
+  EXPECT_TRUE(chat->MyView().Camera.isUpdated);
+
+  // A car the host keeps out of play is no car to share.
+  ego->SetSkipFlag(true);
+  linkdesk->SetupCamera(nullptr, vtMain3D);
+  EXPECT_EQ(linkdesk->GetMyCar(), nullptr);
+}
