@@ -359,6 +359,33 @@ TEST_F(DriveShareHostTest, NetworkDrivingSendsEveryTenthOfAHostSecondAndAnswersT
   EXPECT_EQ(base->Host()->DriverInf()[1].position.x, 0);
 }
 
+TEST_F(DriveShareHostTest, AClientStationSendsItsStateEachTickAndTakesTheAnswer) {
+  TZqHostModelInstance* van = EnterWithVan();
+  Owned<TFormChat> alpha = ConnectAs("Alpha", base->Host()->Port(), false, ds);
+  ASSERT_TRUE(alpha->ClientConnected());
+  ASSERT_TRUE(PumpUntil([&] { return alpha->Client()->MemberList().size() == 2; }));
+  alpha->PageControl->SetActivePage(alpha->TabSheetNDS);
+  alpha->ComboBoxVehicle->SelectItem("Van");
+  alpha->BtnNetworkDriving->Click();
+  ASSERT_TRUE(alpha->NetworkDriving());
+  host->Step(0.1);
+  const std::vector<TPlayerData>& players = base->Host()->PlayerDatas();
+  ASSERT_TRUE(PumpUntil([&] { return !players[1].Data.empty(); }));
+  std::vector<std::string> fields = ZqSplitCommaText(players[1].Data);
+  ASSERT_EQ(fields.size(), DRIVE_FIELDS);
+  EXPECT_EQ(fields[1], alpha->GetMyGUID());
+  EXPECT_EQ(fields[2], "Alpha");
+  for (size_t i = 3; i <= 13; ++i) EXPECT_EQ(fields[i], "0.0") << i;
+  EXPECT_EQ(fields[15], std::to_string(van->GetID()));
+
+  // The answer holds both; Base's car gets a model on Alpha, Alpha's own none.
+  std::vector<TDriverInfRec>& cars = alpha->Client()->DriverInf();
+  ASSERT_TRUE(PumpUntil([&] { return cars[0].isUpdated && cars[1].isUpdated; }));
+  EXPECT_EQ(cars[0].PlayerName, "*Base");
+  EXPECT_NE(cars[0].DrivingModel, nullptr);
+  EXPECT_EQ(cars[1].DrivingModel, nullptr);
+}
+
 TEST_F(DriveShareHostTest, ASilentStationIsResetToTheOriginThenGreyed) {
   TZqHostModelInstance* van = EnterWithVan();
   auto alpha = Join(A_GUID, "Alpha");
