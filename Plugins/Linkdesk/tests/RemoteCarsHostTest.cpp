@@ -17,7 +17,10 @@ class RemoteCarsHostTest : public TLinkdeskTestBase {
     host->NewProject("Cars");
     sedan = host->World()->AddModel("Sedan");
     ownInstance = host->World()->AddModelInstance(sedan, {0, 0, 0});
+    // Ports the system chooses: never one another run holds.
     WriteSetting("ChatPort", "0");
+    WriteSetting("DSPort", "0");
+    WriteSetting("FilePort", "0");
     linkdesk = Create<TLinkdesk>();
     linkdesk->MenuLinkdeskClick();
     chat = linkdesk->GetFormChat();
