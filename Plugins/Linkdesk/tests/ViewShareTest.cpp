@@ -307,6 +307,26 @@ TEST_F(ViewShareStationTest, ContinuousSendingTicksOnTheHostClock) {
   EXPECT_EQ(globalEnvironment->ReadIntegerFrom("Linkdesk", "Linkdesk", "IntervalofLandscape", 0), 100);
 }
 
+TEST_F(ViewShareStationTest, RelayedViewLinesNameTheSendersMember) {
+  TChatPeerProcess bravo(base->Host()->Port());
+  bravo.Send("<Connect>,{B},Bravo");
+  ASSERT_TRUE(bravo.WaitForLine("got: <InUser>,*Base,Alpha,Bravo"));
+  std::vector<std::string> f = Fields(SyncLine(SampleView(), "{A}", "Mallory"));
+  alpha->Send(ZqJoinDelimitedText(f));
+  alpha->Send("<SyncStart>,Mallory");
+  f[30] = "Alpha";
+  EXPECT_TRUE(bravo.WaitForLine("got: " + ZqJoinDelimitedText(f)));
+  EXPECT_TRUE(bravo.WaitForLine("got: <SyncStart>,Alpha"));
+}
+
+TEST_F(ViewShareStationTest, ReceiptStartsAndStopsTheSimulation) {
+  TZqHostMainForm& mainForm = host->MainForm();
+  mainForm.ClearRecordedCalls();
+  base->SetViewReceipt(true);
+  base->SetViewReceipt(false);
+  EXPECT_EQ(mainForm.RecordedCalls(), (std::vector<std::string>{"StartSimulation", "StopSimulation"}));
+}
+
 TEST_F(ViewShareStationTest, AnUnreadableViewLineEndsItsConnection) {
   base->SetViewReceipt(true);
   std::vector<std::string> f = Fields(CameraLine(SampleView(), "{A}", "Alpha"));
