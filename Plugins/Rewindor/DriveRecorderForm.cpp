@@ -176,10 +176,11 @@ void TFormDriveRecorder::FormClose() {
 }
 
 std::string TFormDriveRecorder::GetTimeStrng(double aSeconds, bool aWholeHours) {
-  const long long hours = static_cast<long long>(std::trunc(aSeconds / 3600));
-  const long long minutes = static_cast<long long>(std::trunc(aSeconds / 60));
-  const long long seconds = static_cast<long long>(std::trunc(aSeconds));
-  const long long hundredths = static_cast<long long>(std::trunc((aSeconds - static_cast<double>(seconds)) * 100));
+  // Counted in hundredths, with a margin for the steps' sums that fall a
+  // hair short of a whole hundredth.
+  const long long total = static_cast<long long>(std::floor(aSeconds * 100 + 1e-6));
+  const long long seconds = total / 100, hundredths = total % 100;
+  const long long minutes = seconds / 60, hours = seconds / 3600;
   char text[64];
   if (aWholeHours)
     std::snprintf(text, sizeof text, "%lld : %02lld : %02lld", hours, minutes - 60 * hours, seconds - 60 * minutes);
