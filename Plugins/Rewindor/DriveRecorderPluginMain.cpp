@@ -135,6 +135,7 @@ void TDriveRecorderPlugin::BeforeDestruction() {
   if (p_driveRecorderForm) p_driveRecorderForm->SetDriveRecorder(nullptr);
   p_driveRecorderForm.reset();
   p_ToolbarForm.reset();
+  p_ReplaySearchForm.reset();
   p_ToolbarPanel = nullptr;
   if (IZqMainForm* mainForm = MainForm(); mainForm && p_ShowToolbarMenuItem) {
     if (TPopupMenu* popup = mainForm->GetFormObject()) popup->GetItems()->Remove(p_ShowToolbarMenuItem.get());
@@ -249,7 +250,18 @@ void TDriveRecorderPlugin::ShowHideToolbarMenuClick() {
   }
 }
 
-void TDriveRecorderPlugin::btnReplaySearchClick() {}
+void TDriveRecorderPlugin::btnReplaySearchClick() {
+  if (p_ReplaySearchForm && p_ReplaySearchForm->GetVisible()) {
+    p_ReplaySearchForm->Close();
+    return;
+  }
+  if (!p_ReplaySearchForm) {
+    p_ReplaySearchForm = Create<TFormDRReplaySearch>(nullptr);
+    p_ReplaySearchForm->SetPlugin(this);
+  }
+  p_ReplaySearchForm->SetSettings(&p_DriveRecorder->Settings());
+  p_ReplaySearchForm->Show();
+}
 
 void TDriveRecorderPlugin::btnReplayOptionClick() {
   Owned<TFormRecorderOption> dialog = Create<TFormRecorderOption>(nullptr);
@@ -258,6 +270,7 @@ void TDriveRecorderPlugin::btnReplayOptionClick() {
   dialog->SetFormPosition(mainForm ? mainForm->GetMainWindow() : nullptr);
   dialog->UpdateEditors(nullptr);
   dialog->ShowModal();
+  if (p_ReplaySearchForm) p_ReplaySearchForm->UpdateEditor(nullptr);
 }
 
 void TDriveRecorderPlugin::EnableControls() {

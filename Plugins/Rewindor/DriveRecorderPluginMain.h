@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DRCamera.h"
+#include "DRReplaySearchForm.h"
 #include "DriveRecorder.h"
 #include "DriveRecorderForm.h"
 #include "DriveRecorderToolbar.h"
@@ -122,6 +123,7 @@ class TDriveRecorderPlugin : public TZqPluginClass, public IZqOpenGLPlugin, publ
   // ---- what the tests and the tour see
   TFormDriveRecorder* DriveRecorderForm() const { return p_driveRecorderForm.get(); }
   TFormReplayToolbar* ReplayToolbar() const { return p_ToolbarForm.get(); }
+  TFormDRReplaySearch* ReplaySearchForm() const { return p_ReplaySearchForm.get(); }
   TPanel* ToolbarPanel() const { return p_ToolbarPanel; }
   TMenuItem* ShowToolbarMenuItem() const { return p_ShowToolbarMenuItem.get(); }
   TFrameDRChapterScenarioEditor* ChapterFrame() const { return p_FrameChapterScenarioEditor; }
@@ -143,6 +145,7 @@ class TDriveRecorderPlugin : public TZqPluginClass, public IZqOpenGLPlugin, publ
   Owned<TFormDriveRecorder> p_driveRecorderForm;
   TPanel* p_ToolbarPanel = nullptr;
   Owned<TFormReplayToolbar> p_ToolbarForm;
+  Owned<TFormDRReplaySearch> p_ReplaySearchForm;
   bool p_Exited = false;
   Owned<TMenuItem> p_ShowToolbarMenuItem;
   std::unique_ptr<DRCameraClass> p_Camera;

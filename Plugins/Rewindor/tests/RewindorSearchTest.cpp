@@ -195,3 +195,98 @@ TEST_F(RewindorSearch, CancelledFilterRelinksTheFilesToTheKeptKeys) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the window
+
+#include "RewindorShellFixture.h"
+
+namespace {
+
+class RewindorSearchWindow : public rwtest::Shell {
+ protected:
+  void SetUp() override {
+    Shell::SetUp();
+    OpenRoad();
+    plugin = &Load();
+    fs::create_directories(files);
+  }
+  void Foreign(const std::string& aName) { std::ofstream(files / aName, std::ios::binary) << "foreign"; }
+  TFormDRReplaySearch& Open() {
+    plugin->ButtonReplaySearch()->Click();
+    TFormDRReplaySearch& form = *ZqMust(plugin->ReplaySearchForm());
+    form.FrameDirectory->RadioOtherFolder->Check(true);
+    form.FrameDirectory->EditOtherFolder->SetTextAsUser(files.string());
+    form.FrameDirectory->ButtonApply->Click();
+    return form;
+  }
+  std::vector<std::string> Column(TFormDRReplaySearch& aForm, int aColumn) {
+    std::vector<std::string> cells;
+    TVirtualStringTree& tree = *aForm.FrameTable->TreeRecData;
+    for (PVirtualNode node = tree.GetFirst(); node; node = tree.GetNext(node))
+      cells.push_back(tree.GetText(node, aColumn));
+    return cells;
+  }
+
+  TDriveRecorderPlugin* plugin = nullptr;
+  fs::path files = folder.Path() / "found";
+};
+
+TEST_F(RewindorSearchWindow, FiltersAndSortsFromTheColumnPopup) {
+  Foreign("2019-04-01_10-20-30_[a]_[Main street]_Replay.rr");
+  Foreign("2019-04-02_08-00-00_[b]_[mall]_Replay.rr");
+  Foreign("2019-03-01_09-00-00_[c]_[Main street]_Replay.rr");
+  Foreign("foreign.RR");
+  TFormDRReplaySearch& form = Open();
+  EXPECT_EQ(form.GetCaption(), "Replay Search");
+  EXPECT_EQ(form.FrameTable->TreeRecData->GetRootNodeCount(), 4u);
+
+  TFormDRTableColumnOption& popup = form.FrameTable->HeaderFilterClick(2);
+  popup.ButtonAscending->Click();
+  EXPECT_EQ(Column(form, 2), (std::vector<std::string>{"2019-03-01", "2019-04-01", "2019-04-02", "[None]"}));
+  EXPECT_EQ(Column(form, 0), (std::vector<std::string>{"1", "2", "3", "4"}));
+
+  form.FrameTable->HeaderFilterClick(4);
+  EXPECT_EQ(popup.TreeKeys->GetRootNodeCount(), 4u);  // "(Select all)" and three keys
+  popup.EditSearch->SetTextAsUser("Ma");
+  EXPECT_EQ(popup.TreeKeys->GetText(popup.TreeKeys->GetFirst(), NoColumn), "(Select all results of search)");
+  popup.ButtonOK->Click();
+  EXPECT_EQ(Column(form, 4), (std::vector<std::string>{"Main street", "Main street"}));
+
+  // Cancel puts the keys back as they were when the pop-up opened.
+  form.FrameTable->HeaderFilterClick(4);
+  PVirtualNode all = popup.TreeKeys->GetFirst();
+  popup.TreeKeys->ClickCheck(all);
+  popup.ButtonCancel->Click();
+  EXPECT_EQ(Column(form, 4).size(), 2u);
+
+  form.ActionShowAllFiles->Execute();
+  EXPECT_EQ(form.FrameTable->TreeRecData->GetRootNodeCount(), 4u);
+}
+
+TEST_F(RewindorSearchWindow, ReplaysTheFocusedRecordingAfterAskingAboutUnsavedData) {
+  plugin->Rec();
+  Steps(40);
+  plugin->Stop();
+  ASSERT_TRUE(plugin->SaveToFile((files / "drive.RR").string()));
+  plugin->Rec();
+  Steps(20);
+  plugin->Stop();
+  TFormDRReplaySearch& form = Open();
+  ASSERT_EQ(form.FrameTable->TreeRecData->GetRootNodeCount(), 1u);
+  EXPECT_EQ(Column(form, 4), (std::vector<std::string>{plugin->Recorder().Appendix().ProjectName()}));
+  EXPECT_FALSE(form.FrameTable->ActionReplay->Update() && form.FrameTable->ActionReplay->GetEnabled());
+  form.FrameTable->TreeRecData->SetFocusedNode(form.FrameTable->TreeRecData->GetFirst());
+  answers.Asked.clear();
+  answers.Results = {mrNo};
+  form.FrameTable->ActionReplay->Execute();
+  ASSERT_EQ(answers.Asked.size(), 1u);
+  EXPECT_EQ(plugin->Recorder().CurrentFileType(), DRCurrentFileType::_ftRecord);
+  form.FrameTable->ActionReplay->Execute();
+  EXPECT_EQ(plugin->GetState(), static_cast<uint8_t>(DRStateType::_stPlaying));
+  EXPECT_NEAR(plugin->GetTotalTimes(), 1.95, 0.06);
+  // The ribbon button closes the window that shows.
+  plugin->ButtonReplaySearch()->Click();
+  EXPECT_FALSE(form.GetVisible());
+}
+
+}  // namespace
