@@ -374,10 +374,12 @@ TFormDRReplaySearch::TFormDRReplaySearch(TComponent* aOwner) : TFormZqCustomEdit
   GroupDirectory = CreateControl<TGroupBox>(this, this, "GroupDirectory", 8, 8, 824, 104);
   GroupDirectory->SetCaption(RewindorText(112));
   FrameDirectory = CreateComponent<TFrameDRDirectorySearch>(this);
+  FrameDirectory->SetName("FrameDirectory");
   FrameDirectory->SetParent(GroupDirectory);
   FrameDirectory->SetBounds(8, 16, 560, 84);
   FrameDirectory->SetOption(&p_Option);
   FrameTable = CreateComponent<TFrameDRRecDataTable>(this);
+  FrameTable->SetName("FrameTable");
   FrameTable->SetParent(this);
   FrameTable->SetBounds(8, 118, 824, 320);
   ActionList = CreateComponent<TActionList>(this);

@@ -47,8 +47,11 @@ bool CanOpenRecordingMessage(DriveRecorderClass& aRecorder) {
 
 std::string DRMinimizeName(const std::string& aPath, const std::function<int(const std::string&)>& aTextWidth,
                            int aWidth) {
+  // Windows paths cut at "\", the host's own at "/".
+  const char sep = aPath.find('\\') == std::string::npos && aPath.find('/') != std::string::npos ? '/' : '\\';
+  const std::string ellipsis = std::string("...") + sep;
   std::string result = aPath;
-  const size_t slash = aPath.find_last_of('\\');
+  const size_t slash = aPath.find_last_of(sep);
   std::string dir = slash == std::string::npos ? std::string() : aPath.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? aPath : aPath.substr(slash + 1);
   std::string drive;
@@ -57,22 +60,22 @@ std::string DRMinimizeName(const std::string& aPath, const std::function<int(con
     dir.erase(0, 2);
   }
   while ((!dir.empty() || !drive.empty()) && aTextWidth(result) > aWidth) {
-    if (dir == "\\...\\") {
+    if (dir == sep + ellipsis) {
       drive.clear();
-      dir = "...\\";
+      dir = ellipsis;
     } else if (dir.empty()) {
       drive.clear();
-    } else if (dir == "\\") {
+    } else if (dir.size() == 1 && dir[0] == sep) {
       dir.clear();
     } else {
       std::string kept;
-      if (dir[0] == '\\') {
-        kept = "\\";
+      if (dir[0] == sep) {
+        kept = std::string(1, sep);
         dir.erase(0, 1);
       }
       if (!dir.empty() && dir[0] == '.') dir.erase(0, std::min<size_t>(4, dir.size()));
-      if (const size_t at = dir.find('\\'); at != std::string::npos)
-        dir = "...\\" + dir.substr(at + 1);
+      if (const size_t at = dir.find(sep); at != std::string::npos)
+        dir = ellipsis + dir.substr(at + 1);
       else
         dir.clear();
       dir = kept + dir;

@@ -33,6 +33,7 @@ TEST(RewindorPlayerTimes, MinimizedNamesDropLeadingFolders) {
   EXPECT_EQ(DRMinimizeName("C:\\data\\replays\\a.RR", width, 11), "C:\\...\\a.RR");
   EXPECT_EQ(DRMinimizeName("C:\\data\\replays\\a.RR", width, 10), "...\\a.RR");
   EXPECT_EQ(DRMinimizeName("C:\\data\\replays\\a.RR", width, 2), "a.RR");
+  EXPECT_EQ(DRMinimizeName("/data/replays/day/a.RR", width, 18), "/.../day/a.RR");
 }
 
 class RewindorPlayer : public Shell {
