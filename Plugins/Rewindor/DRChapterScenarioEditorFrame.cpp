@@ -14,12 +14,15 @@ void DRChapterScenarioDataType::MakeSize() {
 
 std::vector<uint8_t> DRChapterScenarioDataType::SaveToPointer() {
   MakeSize();
-  std::vector<uint8_t> block(static_cast<size_t>(size));
-  block[0] = makeChapter ? 1 : 0;
-  ZqPutLE<int32_t>(&block[1], size);
-  ZqPutLE<int32_t>(&block[5], lengthOfName);
-  const std::u16string name = Utf8ToUtf16(chapterName);
-  for (size_t i = 0; i < name.size(); ++i) ZqPutLE<uint16_t>(&block[HEADER_SIZE + 2 * i], name[i]);
+  uint8_t header[HEADER_SIZE] = {static_cast<uint8_t>(makeChapter ? 1 : 0)};
+  ZqPutLE<int32_t>(header + 1, size);
+  ZqPutLE<int32_t>(header + 5, lengthOfName);
+  std::vector<uint8_t> block(header, header + HEADER_SIZE);
+  for (char16_t unit : Utf8ToUtf16(chapterName)) {
+    uint8_t bytes[2];
+    ZqPutLE<uint16_t>(bytes, unit);
+    block.insert(block.end(), bytes, bytes + 2);
+  }
   return block;
 }
 

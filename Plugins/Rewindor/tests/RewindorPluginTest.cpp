@@ -7,6 +7,7 @@
 #include "DRChapterScenarioEditorFrame.h"
 #include "RewindorShellFixture.h"
 #include "Vcl/ComCtrls.h"
+#include "Vcl/ExtCtrls.h"
 #include "ZqPluginControls/AdvGlowButton.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqScenario.h"
@@ -85,6 +86,45 @@ TEST_F(RewindorPlugin, ReplayGroupFollowsTheProjectAndTheRecorder) {
   host.CloseProject();
   EXPECT_FALSE(plugin.ToolbarPanel()->GetVisible());
   EXPECT_EQ(item.GetCaption(), "Show &Replay Tools");
+}
+
+TEST_F(RewindorPlugin, ToolbarSitsAtTheFootOfTheViewAndHandsTheKeysBack) {
+  OpenRoad();
+  TDriveRecorderPlugin& plugin = Load();
+  plugin.ShowHideToolbarMenuClick();
+  TPanel& panel = *plugin.ToolbarPanel();
+  TWinControl& view = *panel.GetParent();
+  plugin.ResizeToolbar();
+  EXPECT_EQ(panel.GetAlign(), alBottom);
+  EXPECT_EQ(panel.GetTop() + panel.GetHeight(), view.GetClientHeight());
+
+  // With data to replay the speed field takes the keys.
+  plugin.Rec();
+  Steps(10);
+  plugin.Stop();
+  TFormReplayToolbar& toolbar = *plugin.ReplayToolbar();
+  ASSERT_TRUE(toolbar.SpinEditSpeed->GetEnabled());
+  toolbar.SpinEditSpeed->SetFocus();
+  EXPECT_FALSE(plugin.GetExited());
+  const TPoint inside = panel.ClientToScreen(TPoint{5, 5});
+  plugin.LoseFocus(inside);
+  EXPECT_FALSE(plugin.GetExited());
+  // Out of the panel but in the main window: the 3D view takes the keys.
+  const TRect window = host.GetMainForm()->GetWindow();
+  host.GetMainForm()->GetMainWindow()->SetFocus();
+  plugin.LoseFocus(TPoint{window.Left + 5, window.Top + 5});
+  EXPECT_TRUE(host.GetMainForm()->GetOpenGLControl()->Focused());
+  EXPECT_TRUE(plugin.GetExited());
+}
+
+TEST_F(RewindorPlugin, ItalianFallsBackToEnglish) {
+  LoadResourceStr(7);
+  EXPECT_EQ(RewindorText(100), "Replay");
+  EXPECT_EQ(RewindorRes.GetResourceName(), "ResourceStrings_Eng");
+  LoadResourceStr(5);
+  EXPECT_EQ(RewindorText(15), "Working folder");
+  LoadResourceStr(1);
+  EXPECT_EQ(RewindorText(15), "Working folder :");
 }
 
 // ---------------------------------------------------------------- chapters
