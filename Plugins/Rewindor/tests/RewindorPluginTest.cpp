@@ -117,7 +117,18 @@ TEST_F(RewindorPlugin, ToolbarSitsAtTheFootOfTheViewAndHandsTheKeysBack) {
   EXPECT_TRUE(plugin.GetExited());
 }
 
-TEST_F(RewindorPlugin, ItalianFallsBackToEnglish) {
+TEST_F(RewindorPlugin, EveryLanguageHasTheSameTextsAndItalianFallsBackToEnglish) {
+  LoadResourceStr(1);
+  const size_t count = RewindorRes.GetCount();
+  EXPECT_GT(count, 90u);
+  for (int language = 1; language <= 7; ++language) {
+    LoadResourceStr(language);
+    EXPECT_EQ(RewindorRes.GetCount(), count) << language;
+    EXPECT_TRUE(RewindorRes.GetProblems().empty()) << language;
+    EXPECT_TRUE(RewindorRes.HasString(141)) << language;
+  }
+  LoadResourceStr(2);
+  EXPECT_EQ(RewindorText(100), "リプレイ");
   LoadResourceStr(7);
   EXPECT_EQ(RewindorText(100), "Replay");
   EXPECT_EQ(RewindorRes.GetResourceName(), "ResourceStrings_Eng");
