@@ -3,6 +3,7 @@
 // data that are held.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "DRUtils.h"
 #include "RewindorShellFixture.h"
@@ -144,6 +145,27 @@ TEST_F(RewindorPlayer, OpeningOverUnsavedRecordingAsksFirst) {
   EXPECT_EQ(answers.Asked[0], RewindorText(69));
   EXPECT_EQ(plugin->GetTotalTimes(), length);
   EXPECT_EQ(plugin->Recorder().CurrentFileType(), DRCurrentFileType::_ftRecord);
+}
+
+TEST_F(RewindorPlayer, OpenedFilesShowTheirNameAndBadOnesSayWhy) {
+  Record(40);
+  const std::string good = folder.File("good.RR");
+  ASSERT_TRUE(plugin->SaveToFile(good));
+  answers.OpenFile = good;
+  form->ButtonOpen->Click();
+  EXPECT_EQ(form->GetCaption(), "Rewindor - good.RR");
+  EXPECT_EQ(form->OpenDialog1->GetFilter(), "Replay Files (*.RR)|*.RR");
+  EXPECT_EQ(form->SaveDialog1->GetInitialDir(), folder.Path().string());
+
+  const std::string bad = folder.File("bad.RR");
+  std::ofstream(bad, std::ios::binary) << "not a recording";
+  answers.OpenFile = bad;
+  answers.Asked.clear();
+  answers.Captions.clear();
+  form->ButtonOpen->Click();
+  ASSERT_FALSE(answers.Captions.empty());
+  EXPECT_EQ(answers.Captions.back(), "Open Error");
+  EXPECT_EQ(answers.Asked.back(), "Failed to read the file.");
 }
 
 TEST_F(RewindorPlayer, ToolbarDrivesTheSameRecorder) {

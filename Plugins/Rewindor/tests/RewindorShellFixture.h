@@ -26,6 +26,7 @@ class Answers : public IZqDialogResponder {
     Asked.push_back(aDialog.Text);
     Captions.push_back(aDialog.Caption);
     if (aDialog.Kind == TZqDialogKind::Folder && !Folder.empty()) aDialog.Files = {Folder};
+    if (aDialog.Kind == TZqDialogKind::OpenFile && !OpenFile.empty()) aDialog.Files = {OpenFile};
     if (!Results.empty()) {
       aDialog.Result = Results.front();
       Results.erase(Results.begin());
@@ -35,7 +36,7 @@ class Answers : public IZqDialogResponder {
   }
   std::vector<TModalResult> Results;
   std::vector<std::string> Asked, Captions;
-  std::string Folder;
+  std::string Folder, OpenFile;
 };
 
 class Shell : public ::testing::Test {
