@@ -48,20 +48,6 @@ bool ImportBool(std::string_view aText) {
   return TryStrToFloat(aText, value) && value != 0;
 }
 
-// The lines of a text, without their line ends; no line after a last end.
-std::vector<std::string_view> Lines(std::string_view aText) {
-  std::vector<std::string_view> lines;
-  while (!aText.empty()) {
-    size_t end = aText.find('\n');
-    std::string_view line = aText.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    aText.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 // Items split at tabs and blanks; double-quoted text stays one item.
 std::vector<std::string> Items(std::string_view aLine) {
   std::vector<std::string> items;
@@ -112,7 +98,8 @@ void SiasParamicsParserClass::setVehicleFile(const std::string& aFileName) {
 void SiasParamicsParserClass::ReadVehicleText(std::string_view aText) {
   p_vehicleTypeList.clear();
   int types = 0;
-  for (std::string_view line : Lines(aText)) {
+  ImportLines lines(aText);
+  for (std::string_view line; lines.Next(line);) {
     std::vector<std::string> items = Items(line);
     if (items.empty()) continue;
     if (items[0] == "type") {
@@ -136,7 +123,11 @@ Owned<SimulationClass> SiasParamicsParserClass::parse(const std::string& aFileNa
 void SiasParamicsParserClass::parse(const std::string& aFileName, SimulationClass& aSimulation) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(aFileName, error)) return;
-  ParseText(ReadWholeFile(aFileName), aSimulation);
+  std::ifstream in(aFileName, std::ios::binary);
+  if (!in) throw EZqError("Cannot open " + aFileName);
+  const uint64_t count = CountImportLines(in);
+  ImportLines lines(in);
+  Read(lines, count, aSimulation);
   aSimulation.SetFileFullPath(aFileName);
 }
 
@@ -180,6 +171,11 @@ TParamicsLogData SiasParamicsParserClass::ReadLine(std::string_view aLine, std::
 }
 
 void SiasParamicsParserClass::ParseText(std::string_view aText, SimulationClass& aSimulation) {
+  ImportLines lines(aText);
+  Read(lines, CountImportLines(aText), aSimulation);
+}
+
+void SiasParamicsParserClass::Read(ImportLines& aLines, uint64_t aLineCount, SimulationClass& aSimulation) {
   p_logTag.fill(tNone);
   p_collectedModels.clear();
   IZqProjectForRoad* project = ZqOpenProject();
@@ -192,13 +188,13 @@ void SiasParamicsParserClass::ParseText(std::string_view aText, SimulationClass&
     ~Forget() { models.clear(); }
   } forget{p_collectedModels};
 
-  const std::vector<std::string_view> lines = Lines(aText);
-  if (lines.empty()) throw EImportReadError();
+  std::string_view line;
+  if (aLineCount == 0 || !aLines.Next(line)) throw EImportReadError();
   aSimulation.SetTimeUnit(_second);
   aSimulation.UpdateScaledTimeUnit();
   aSimulation.SetLengthUnit(_Meter);
   aSimulation.GetBasicTransform()->angularUnit = _Radian;
-  ReadHeader(lines[0]);
+  ReadHeader(line);
 
   ImportProgress progress;
   ElementsClass& elements = *aSimulation.GetElements();
@@ -208,9 +204,9 @@ void SiasParamicsParserClass::ParseText(std::string_view aText, SimulationClass&
   for (const SiasParamicsVehicle& type : p_vehicleTypeList) types.emplace(type.ID, &type);
 
   std::vector<std::string_view> fields;
-  const double count = static_cast<double>(lines.size());
-  for (size_t n = 1; n < lines.size(); ++n) {
-    const TParamicsLogData d = ReadLine(lines[n], fields);
+  const double count = static_cast<double>(aLineCount);
+  for (uint64_t n = 1; aLines.Next(line); ++n) {
+    const TParamicsLogData d = ReadLine(line, fields);
     if (n == 1) p_StartTime = d.lTime;
     aSimulation.SetDuration(d.lTime - p_StartTime);
 
@@ -242,7 +238,10 @@ void SiasParamicsParserClass::ParseText(std::string_view aText, SimulationClass&
 
     std::string value;
     for (auto [on, name] : {std::pair{d.lBrake, "Brake"}, {d.lRightIndi, "RightBlinker"}, {d.lLeftIndi, "LeftBlinker"}})
-      if (on) value += (value.empty() ? "" : ",") + std::string(name);
+      if (on) {
+        if (!value.empty()) value += ',';
+        value += name;
+      }
     const double elevation = DegToRad(d.lElevation) - (p_version == _SIAS_PARAMICS_2007 ? std::numbers::pi / 2 : 0);
     element->p_States.AddState(d.lTime - p_StartTime, value, "",
                                {static_cast<float>(d.lPosX), static_cast<float>(d.lPosZ), static_cast<float>(d.lPosY), 1},

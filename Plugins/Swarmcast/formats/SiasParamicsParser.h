@@ -64,6 +64,7 @@ class SiasParamicsParserClass {
   std::vector<SiasParamicsVehicle> p_vehicleTypeList;
   std::vector<IZqModelResource*> p_collectedModels;
 
+  void Read(ImportLines& aLines, uint64_t aLineCount, SimulationClass& aSimulation);
   void ReadHeader(std::string_view aLine);
   TParamicsLogData ReadLine(std::string_view aLine, std::vector<std::string_view>& aFields) const;
   ProfileClass* ImporterProfile(const std::string& aTypeName, int64_t aSection);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,3 +44,26 @@ class ImportProgress {
 
 // The text between the commas, one view per field.
 void SplitFields(std::string_view aLine, char aSeparator, std::vector<std::string_view>& aFields);
+
+// The lines of a file or of bytes in memory, one at a time and without their
+// line ends ("\n" or "\r\n"); a last line end starts no further line. A file
+// is read as it goes, never held whole.
+class ImportLines {
+ public:
+  explicit ImportLines(std::string_view aText) : p_text(aText) {}
+  explicit ImportLines(std::istream& aStream) : p_stream(&aStream) {}
+  // False after the last line; the view lasts until the next call.
+  bool Next(std::string_view& aLine);
+  // Bytes read so far, line ends included.
+  uint64_t Consumed() const { return p_consumed; }
+
+ private:
+  std::string_view p_text;
+  std::istream* p_stream = nullptr;
+  std::string p_buffer;
+  uint64_t p_consumed = 0;
+};
+
+// How many lines ImportLines gives; a stream is read through and rewound.
+uint64_t CountImportLines(std::string_view aText);
+uint64_t CountImportLines(std::istream& aStream);

@@ -1,15 +1,14 @@
 #include "formats/VissimParser.h"
 
+#include <algorithm>
 #include <cmath>
-#include <map>
+#include <fstream>
 #include <numbers>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "ZqCore/ZqStrings.h"
-#include "ZqCore/ZqStreams.h"
-#include <fstream>
 
 namespace {
 
@@ -33,14 +32,15 @@ float NumberOr(std::string_view aText, float aLast) {
 // first element in list order.
 struct ElementIndex {
   std::unordered_map<std::string, ElementClass*> signals;  // by name, IDs above 1000000
-  std::map<std::pair<int64_t, std::string>, ElementClass*> others;
+  std::unordered_map<std::string, ElementClass*> others;   // by ID and name
 
   explicit ElementIndex(const FrameClass& aElements) {
     for (const auto& element : aElements.elementlist) Add(element.get());
   }
+  static std::string Key(int64_t aID, const std::string& aName) { return IntToStr(aID) + '\n' + aName; }
   void Add(ElementClass* aElement) {
     if (aElement->p_ID > kSecondaryOffset) signals.emplace(aElement->p_Name, aElement);
-    others.emplace(std::make_pair(aElement->p_ID, aElement->p_Name), aElement);
+    others.emplace(Key(aElement->p_ID, aElement->p_Name), aElement);
   }
 };
 
@@ -53,32 +53,35 @@ Owned<SimulationClass> VissimParserClass::parse() {
 }
 
 void VissimParserClass::parse(SimulationClass& aSimulation) {
-  std::ifstream in(p_filePath, std::ios::binary);
+  std::ifstream in(p_filePath, std::ios::binary | std::ios::ate);
   if (!in) throw EZqError("Cannot open " + p_filePath);
-  ParseText(ZqReadRest(in), aSimulation);
+  const auto size = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+  in.seekg(0);
+  ImportLines lines(in);
+  Read(lines, size, aSimulation);
   aSimulation.SetFileFullPath(p_filePath);
 }
 
 void VissimParserClass::ParseText(std::string_view aText, SimulationClass& aSimulation) {
+  ImportLines lines(aText);
+  Read(lines, aText.size(), aSimulation);
+}
+
+void VissimParserClass::Read(ImportLines& aLines, uint64_t aSize, SimulationClass& aSimulation) {
   constexpr double pi = std::numbers::pi;
   aSimulation.SetTimeUnit(_second);
   aSimulation.UpdateScaledTimeUnit();
-  if (aText.empty()) throw EImportReadError();
+  if (aSize == 0) throw EImportReadError();
   ImportProgress progress;
   ElementsClass& elements = *aSimulation.GetElements();
   ElementIndex index(elements);
   bool haveBase = false;
   double base = 0, now = -1;
   std::vector<std::string_view> fields;
-  const double size = static_cast<double>(aText.size());
-  size_t position = 0;
-  while (position < aText.size()) {
-    size_t end = aText.find('\n', position);
-    if (end == std::string_view::npos) end = aText.size();
-    std::string_view line = aText.substr(position, end - position);
-    position = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    progress.Report(static_cast<double>(std::min(position, aText.size())) * 90 / size);
+  const double size = static_cast<double>(aSize);
+  std::string_view line;
+  while (aLines.Next(line)) {
+    progress.Report(static_cast<double>(aLines.Consumed()) * 90 / size);
     SplitFields(line, ',', fields);
 
     if (fields[0] == "0") {
@@ -115,7 +118,7 @@ void VissimParserClass::ParseText(std::string_view aText, SimulationClass& aSimu
       if (found != index.signals.end()) element = found->second;
     } else {
       name = std::string(kind == kVehicle ? "Vissim Vehicle" : "Vissim pedestrian") + " " + typeName + " ID = " + numberText;
-      auto found = index.others.find({number, name});
+      auto found = index.others.find(ElementIndex::Key(number, name));
       if (found != index.others.end()) element = found->second;
     }
     if (!element) {

@@ -25,4 +25,7 @@ class VissimParserClass {
  private:
   std::string p_filePath;
   ProfileListType& p_profiles;
+
+  // aSize: the file's bytes, for the progress.
+  void Read(ImportLines& aLines, uint64_t aSize, SimulationClass& aSimulation);
 };

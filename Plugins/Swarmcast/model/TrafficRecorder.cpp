@@ -56,7 +56,16 @@ void ForEachSignal(IZqProjectForRoad& aProject, F&& aVisit) {
 
 TrafficRecorderClass::TrafficRecorderClass() = default;
 
-TrafficRecorderClass::~TrafficRecorderClass() = default;
+TrafficRecorderClass::~TrafficRecorderClass() {
+  // The host must not call back into a recorder that went; the plug-in
+  // stops its recording before it unloads, so this is for others.
+  if (p_recording) {
+    try {
+      StopRecordingWithoutSaving();
+    } catch (...) {
+    }
+  }
+}
 
 TrafficRecorderClass& TheTrafficRecorder() {
   static TrafficRecorderClass recorder;
@@ -122,7 +131,7 @@ void TrafficRecorderClass::FillTrafficLightList() {
   IZqProjectForRoad* project = ZqOpenProject();
   if (!project) return;
   ForEachSignal(*project, [&](IZqModelInstance& instance, IZqModelResource& resource) {
-    auto* element = static_cast<FixedElementClass*>(p_currentSimulation->GetElements()->NewElement("FixedElementClass"));
+    auto* element = &static_cast<FixedElementClass&>(*p_currentSimulation->GetElements()->NewElement("FixedElementClass"));
     element->p_ID = instance.GetID();
     element->p_Description = resource.GetName();
     element->SetTypeName(resource.GetName());
@@ -167,7 +176,7 @@ void TrafficRecorderClass::RecordTrafficLights() {
 
 ElementRecordClass* TrafficRecorderClass::NewElementRecord(int aID, IZqObject* aObject) {
   auto record = std::make_unique<ElementRecordClass>();
-  auto* element = static_cast<MovingElementClass*>(p_currentSimulation->GetElements()->NewElement("MovingElementClass"));
+  auto* element = &static_cast<MovingElementClass&>(*p_currentSimulation->GetElements()->NewElement("MovingElementClass"));
   record->p_element = element;
   element->p_ID = aID;
   std::string typeName;

@@ -28,6 +28,14 @@ std::vector<std::string> Values(const ElementClass& aElement) {
   return values;
 }
 
+// The percents the host's progress dialog showed since the log was cleared.
+std::vector<int> Percents() {
+  std::vector<int> percents;
+  for (const TZqProgressEntry& entry : ZqProgressLog().Entries())
+    if (entry.Step == TZqProgressStep::Progress) percents.push_back(entry.Percent);
+  return percents;
+}
+
 std::vector<double> Times(const ElementClass& aElement) {
   std::vector<double> times;
   for (int i = 0; i < aElement.p_States.Count(); ++i) times.push_back(aElement.p_States.GetState(i)->p_Time);
@@ -37,6 +45,7 @@ std::vector<double> Times(const ElementClass& aElement) {
 }  // namespace
 
 TEST(VissimParserFile, ElementsIdsNamesTimesAndValues) {
+  TestHost();  // its progress dialog
   ProfileListType profiles;
   SimulationClass simulation;
   ZqProgressLog().Clear();
@@ -80,7 +89,36 @@ TEST(VissimParserFile, ElementsIdsNamesTimesAndValues) {
   for (const auto& profile : profiles) names.push_back(profile->name);
   EXPECT_EQ(names, (std::vector<std::string>{"Car", "Vissim Signal", "Walker"}));
   EXPECT_EQ(car.p_InstanceType->GetProfile(), profiles[0].get());
-  EXPECT_LE(ZqProgressLog().Entries().size(), 101u);
+  // Up to 90 by the file's bytes, then 70 after the last line and 90 before the preparation.
+  const std::vector<int> percents = Percents();
+  ASSERT_GE(percents.size(), 3u);
+  EXPECT_EQ(std::vector<int>(percents.end() - 2, percents.end()), (std::vector<int>{70, 90}));
+  EXPECT_EQ(percents[percents.size() - 3], 90);
+  EXPECT_LE(percents.size(), 101u);
+}
+
+// Files are read line by line as they go, text in memory at once: the same.
+TEST(VissimParserFile, FileAndTextReadAlike) {
+  for (const char* name : {"vissim_ani.txt", "paramics2007.csv"}) {
+    ProfileListType profiles;
+    SimulationClass fromFile, fromText;
+    const std::string path = kData + "/" + name;
+    if (std::string(name).ends_with(".txt")) {
+      VissimParserClass(path, profiles).parse(fromFile);
+      VissimParserClass(path, profiles).ParseText(ReadText(path), fromText);
+    } else {
+      SiasParamicsParserClass(_SIAS_PARAMICS_2007, profiles).parse(path, fromFile);
+      SiasParamicsParserClass(_SIAS_PARAMICS_2007, profiles).ParseText(ReadText(path), fromText);
+    }
+    ASSERT_EQ(fromFile.GetElementCount(), fromText.GetElementCount()) << name;
+    for (int i = 0; i < fromFile.GetElementCount(); ++i) {
+      const ElementClass& a = *fromFile.GetElements()->elementlist[static_cast<size_t>(i)];
+      const ElementClass& b = *fromText.GetElements()->elementlist[static_cast<size_t>(i)];
+      EXPECT_EQ(a.p_Name, b.p_Name);
+      EXPECT_EQ(Times(a), Times(b));
+      EXPECT_EQ(Values(a), Values(b));
+    }
+  }
 }
 
 TEST(VissimParserFile, SignalLampsAndTheLaterMatch) {
@@ -98,6 +136,22 @@ TEST(VissimParserFile, SignalLampsAndTheLaterMatch) {
     VissimParserClass("", profiles).ParseText("0,10\n" + line(lamps), simulation);
     EXPECT_EQ(Values(ByID(simulation, 2000005)), (std::vector<std::string>{value})) << lamps;
   }
+}
+
+TEST(VissimParserFile, FirstMatchesAndLongRuns) {
+  ProfileListType profiles;
+  SimulationClass simulation;
+  // An element already held is found again; of two, the first.
+  for (int i = 0; i < 2; ++i) {
+    ElementClass* held = simulation.GetElements()->NewElement("MovingElementClass");
+    held->p_ID = 4;
+    held->p_Name = "Vissim Vehicle Bus ID = 4";
+  }
+  const std::string line = ",0,1,\"Bus\",(1,2,3),0,0,(0, 0,0),0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+  VissimParserClass("", profiles).ParseText("0,86400.001\n4" + line + "0,172800.002\n4" + line, simulation);
+  ASSERT_EQ(simulation.GetElementCount(), 2);
+  EXPECT_EQ(Times(*simulation.GetElements()->elementlist[0]), (std::vector<double>{0, 172800.002 - 86400.001}));
+  EXPECT_EQ(simulation.GetElements()->elementlist[1]->p_States.Count(), 0);
 }
 
 TEST(VissimParserFile, EmptyAndBadFilesRaiseAndLoadFromFileKeepsTheList) {
@@ -155,8 +209,10 @@ TEST_F(SiasParamicsParserFiles, The2007LayoutWithItsVehiclesFile) {
   ASSERT_EQ(parser.VehicleTypes().size(), 2u);
   EXPECT_EQ(parser.VehicleTypes()[1].name, "Small Car");
   SimulationClass simulation;
+  ZqProgressLog().Clear();
   parser.parse(kData + "/paramics2007.csv", simulation);
   EXPECT_EQ(simulation.GetFileFormat(), _SIAS_PARAMICS_2007);
+  EXPECT_EQ(Percents(), (std::vector<int>{25, 50, 75}));  // line n of 4 at n / 4
   EXPECT_DOUBLE_EQ(simulation.GetDuration(), 1.375);
 
   // Section 2, vehicle 7, type 0 + 1: the vehicles file's "Bus".

@@ -226,8 +226,8 @@ TEST_F(TrafficRecorderWorld, AMinuteOfTheWorldReadsBackWhereTheWorldHadItsCars) 
     walker->SetPosition({6000 + 0.15 * i, 0, 120 + 5 * std::sin(i * 0.01)});
     walker->SetYawAngle(i * 0.01);
     TestHost()->Step(kStep);
-    for (TZqHostModelInstance* car : {static_cast<TZqHostModelInstance*>(traffic), static_cast<TZqHostModelInstance*>(driven)})
-      world[car->GetID()][i] = car->GetPosition();
+    world[traffic->GetID()][i] = traffic->GetPosition();
+    world[driven->GetID()][i] = driven->GetPosition();
   }
   TestWorld().EndDrive();
   EXPECT_NEAR(recorder.currentTime(), 60, 1e-9);
