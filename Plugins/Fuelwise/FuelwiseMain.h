@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EcoDriveCalculation.h"
+#include "EcoDriveUtils.h"
 #include "FuelwiseResourceForm.h"
 #include "Vcl/AppEvnts.h"
 #include "Vcl/Dialogs.h"
@@ -20,6 +21,13 @@
 
 class TFormForPanel;
 class TFormCO2Output;
+class TFormCO2Output2;
+class TEcoDriveEvent;
+class TTabSheet;
+class TPageControl;
+class TCustomForm;
+struct IZqEvent;
+struct IZqDBObject;
 struct IZqRibbonGroup;
 struct IZqCarInstance;
 struct IZqScenarioClass;
@@ -97,6 +105,19 @@ class TAPlugin : public TZqPluginClass, public IZqFuelwise {
   void SimStartScenario(IZqScenarioClass* scenario);
   void SimStopScenario(IZqScenarioClass* scenario, int32_t code);
   void TimeStep(double dt);
+  void EventEditorShow(IZqEvent* event, TPageControl* pageControl);
+  void EventEditorClose();
+  void LogStartEventProcedure(const std::string& name, const void* data, int size);
+  void LogStartEvent(IZqEvent* event);
+  void LogStopEvent(IZqEvent* event);
+  void ReplaceMergedResources(IZqDBObject* replaced, IZqDBObject* replacing);
+
+  // ---- the border models of the running scenario events
+  void AddModelsForDistances(const std::vector<TGUID>& guids, const void* event);
+  void RemoveModelsForEvent(const void* event);
+  // The distinct models, in the order first added.
+  std::vector<IZqObject*> DistinctBorderModels() const;
+  size_t BorderEntryCount() const { return Models.size(); }
 
   // ---- the step log and the live state
   void OnLog(double dt, IZqObject* object, const TLogInstanceIdInformation& info);
@@ -121,15 +142,24 @@ class TAPlugin : public TZqPluginClass, public IZqFuelwise {
   TFormCO2Output* AnalysisViewer() const { return p_FormCO2Output.get(); }
   TFormFuelwiseResource* ResourceForm() const { return p_resourceForm.get(); }
   TTimer* Timer() const { return myTimer.get(); }
+  TEcoDriveEvent* FrameEcoDriveEvent() const { return p_FrameEcoDriveEvent; }
+  TTabSheet* TabSheetEcoDriveEvent() const { return p_TabSheetEcoDriveEvent; }
 
  private:
   IZqApplicationServices* p_services = nullptr;
   Owned<TSaveDialog> SaveDialogLog;
   bool rewriteHeader = true;
   bool p_ShowViewerEnabled = true;
+  TTabSheet* p_TabSheetEcoDriveEvent = nullptr;
+  TEcoDriveEvent* p_FrameEcoDriveEvent = nullptr;
   std::vector<std::string> LogList;
   bool p_logListMade = false;  // made at the first start
   double LogTime = 0, distanceTraveled = 0;
+  // One entry per (GUID, event) pair; events by their host identity.
+  std::vector<TGUID> ModelGUIDS;
+  std::vector<IZqObject*> Models;
+  std::vector<const void*> Events;
+  const void* lastEvent = nullptr;
   TEcoModelCoefficients p_coefficients;
   // Live calculation state.
   double p_acc_time = 0, p_acc_dist = 0, p_velo = 0;
