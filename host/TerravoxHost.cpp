@@ -2,6 +2,7 @@
 
 #include "SceneDrawing.h"
 #include "Windows/HtmlHelp.h"
+#include "Windows/ShellAPI.h"
 #include "ZqPluginCore/ZqHelmdeck.h"
 
 #include "Vcl/Forms.h"
@@ -74,6 +75,13 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   // the progress log.
   // The help viewer's requests, as the host's own help: in the log.
   p_previousHelpSink = SetHtmlHelpSink([this](const std::string& line) { p_log << line << "\n"; });
+  // Programs the plug-ins ask the shell to start: kept and logged, never run.
+  p_previousShellSink = SetShellSink([this](const std::vector<std::string>& arguments) {
+    p_shellRequests.push_back(arguments);
+    p_log << "shell:";
+    for (const std::string& argument : arguments) p_log << " \"" << argument << "\"";
+    p_log << "\n";
+  });
   p_previousProgressSink = ZqProgressLog().SetSink([this](const TZqProgressEntry& entry) {
     if (entry.Step != TZqProgressStep::Progress) p_log << "progress: " << entry.Describe() << "\n";
   });
@@ -94,6 +102,7 @@ TTerravoxHost::~TTerravoxHost() {
   p_progressDialog.reset();
   ZqProgressLog().SetSink(std::move(p_previousProgressSink));
   SetHtmlHelpSink(std::move(p_previousHelpSink));
+  SetShellSink(std::move(p_previousShellSink));
   p_project.reset();
   p_mainForm->SetOpenGL(nullptr);
   p_mainForm->SetWorldSource(nullptr);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "CO2Output.h"
+#include "CO2Output2.h"
 #include "EcoDriveEventFrame.h"
 #include "FuelwiseTexts.h"
 #include "Vcl/IniFiles.h"
@@ -107,6 +108,7 @@ void TAPlugin::BeforeDestruction() {
   p_resourceForm.reset();
   p_panelForm.reset();
   p_FormCO2Output.reset();
+  p_FormCO2Output2.reset();
   EventEditorClose();
   if (logServer) {
     if (isLogging) logServer->StopLogging(onLogMethods);
@@ -527,8 +529,8 @@ void TAPlugin::AppMessage(TMsg& msg, bool& handled) {
       if (ButtonStopLog) ButtonStopLog->SetEnabled(false);
       break;
     case FUELWISE_SHOW_RANKING:
-      // The ranking viewer comes with the ranking; until then the panel goes.
       SetEcoDrivePanelVisible(false);
+      ShowRankingViewerNow();
       break;
     case FUELWISE_SHOW_ANALYSIS:
       SetEcoDrivePanelVisible(false);
@@ -545,6 +547,13 @@ void TAPlugin::ShowAnalysisViewer() {
   p_FormCO2Output->CalcImmediatry(SaveDialogLog->GetFileName());
   p_FormCO2Output->SetSpeedMeterUnit(p_speedMeterUnit);
   p_FormCO2Output->Show();
+}
+
+void TAPlugin::ShowRankingViewerNow() {
+  if (!p_FormCO2Output2) p_FormCO2Output2 = Create<TFormCO2Output2>(nullptr, *this);
+  p_FormCO2Output2->SetFormStyle(fsStayOnTop);
+  p_FormCO2Output2->CalcImmediatry(SaveDialogLog->GetFileName());
+  p_FormCO2Output2->Show();
 }
 
 // ------------------------------------------------------------ the step log

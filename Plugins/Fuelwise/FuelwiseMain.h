@@ -43,25 +43,6 @@ inline constexpr const char* FUELWISE_SECTION = "Fuelwise";
 
 enum TEcoLogMode { lmNone, lmManual, lmDriving, lmScenario };
 enum TEcoViewerType { evtNormarl, evtRanking };
-enum FuelCostUnitType : uint8_t { fcuKmPerLiter = 0, fcuLiterPer100Km = 1 };
-
-// Shared with the ranking viewer and the options dialog; in memory only.
-struct TEcoRankingParams {
-  double dNenpi = 10;  // target economy, km/L; 0 is no target
-  uint8_t iNenpiUnit = fcuKmPerLiter;
-  double dHaisyutu = 0;
-  double dPenartyHiayutu = 1;
-  double dAccLimit = 4;
-  double dPenartyAccelate = 1;
-  double dBrakeLimit = 4;
-  double dPenartyBrake = 1;
-  double dAB_Border = 80;
-  double dBC_Border = 50;
-  double dMileageAYear = 5000;
-  double dGasFeeALitter = 115.05;
-  std::string sCurrency_sign;
-};
-
 // The step log's header line; the viewers compare a file's first line with it.
 inline const std::string& GetHeaderLine() { return GetEcoLogHeader(); }
 
@@ -133,6 +114,8 @@ class TAPlugin : public TZqPluginClass, public IZqFuelwise {
   // The last saved log's file name.
   std::string SavedLogFileName() const { return SaveDialogLog ? SaveDialogLog->GetFileName() : std::string(); }
   const TEcoRankingParams& GetEcoRankingParams() const { return EcoRankingParams; }
+  // The options dialog writes them here.
+  TEcoRankingParams& EditEcoRankingParams() { return EcoRankingParams; }
   const TEcoModelCoefficients& Coefficients() const { return p_coefficients; }
   double AverageNenpi() const { return averageNenpiForDisplay; }
   int AverageNenpiCount() const { return averageNempiValueCount; }
@@ -140,6 +123,7 @@ class TAPlugin : public TZqPluginClass, public IZqFuelwise {
   int SpeedMeterUnit() const { return p_speedMeterUnit; }
   TFormForPanel* PanelForm() const { return p_panelForm.get(); }
   TFormCO2Output* AnalysisViewer() const { return p_FormCO2Output.get(); }
+  TFormCO2Output2* RankingViewer() const { return p_FormCO2Output2.get(); }
   TFormFuelwiseResource* ResourceForm() const { return p_resourceForm.get(); }
   TTimer* Timer() const { return myTimer.get(); }
   TEcoDriveEvent* FrameEcoDriveEvent() const { return p_FrameEcoDriveEvent; }
@@ -184,6 +168,7 @@ class TAPlugin : public TZqPluginClass, public IZqFuelwise {
   Owned<TFormFuelwiseResource> p_resourceForm;
   Owned<TFormForPanel> p_panelForm;
   Owned<TFormCO2Output> p_FormCO2Output;
+  Owned<TFormCO2Output2> p_FormCO2Output2;
 
   void AddEventHandlers();
   void AddRibbonGroup();
@@ -198,6 +183,7 @@ class TAPlugin : public TZqPluginClass, public IZqFuelwise {
   void WriteLogFile(const std::string& fileName, bool makeFolder) const;
   void PostFuelwiseMessage(uintptr_t command);
   void ShowAnalysisViewer();
+  void ShowRankingViewerNow();
 };
 
 namespace Fuelwise {
