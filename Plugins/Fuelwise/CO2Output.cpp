@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "EcoDriveChangeParameter.h"
 #include "FuelwiseMain.h"
 #include "FuelwiseTexts.h"
 #include "ZqCore/ZqEncoding.h"
@@ -215,8 +216,11 @@ void TFormCO2Output::ButtonCalcClick() {
 }
 
 void TFormCO2Output::ButtonChangeParameterClick() {
-  // The options dialog comes with the ranking; the coefficients are read
-  // again from the settings store all the same.
+  {
+    Owned<TFormChangeParameter> dialog = Create<TFormChangeParameter>(nullptr, p_plugin);
+    dialog->ShowModal();
+  }
+  // The new coefficients are read from the settings store.
   std::error_code error;
   const std::string fileName = OpenDialog->GetFileName();
   if (fileName.empty() || !std::filesystem::is_regular_file(fileName, error)) return;

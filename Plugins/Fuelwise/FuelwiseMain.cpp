@@ -7,6 +7,7 @@
 
 #include "CO2Output.h"
 #include "CO2Output2.h"
+#include "EcoDriveChangeParameter.h"
 #include "EcoDriveEventFrame.h"
 #include "FuelwiseTexts.h"
 #include "Vcl/IniFiles.h"
@@ -207,18 +208,19 @@ void TAPlugin::ReadRankingParams() {
   if (!folder.empty()) {
     TIniFile ini((std::filesystem::path(folder) / "ecoDriveSettings.ini").string());
     p.iNenpiUnit = static_cast<uint8_t>(ini.ReadInteger("EcoDrive", "FuelCostUnit", 0) == fcuLiterPer100Km);
-    if (TryStrToFloat(ini.ReadString("EcoDrive", "FuelCostValue", "10"), raw))
+    raw = EcoNumberDef(ini.ReadString("EcoDrive", "FuelCostValue", "10"), NAN);
+    if (std::isfinite(raw))
       p.dNenpi = TargetInKmPerLiter(raw, p.iNenpiUnit);
     else
       raw = 10;
-    p.dGasFeeALitter = StrToFloatDef(ini.ReadString("EcoDrive", "GasFeeALiter", "115.05"), 115.05);
+    p.dGasFeeALitter = EcoNumberDef(ini.ReadString("EcoDrive", "GasFeeALiter", "115.05"), 115.05);
     p.sCurrency_sign = ini.ReadString("EcoDrive", "CurrencySign", p.sCurrency_sign);
   }
   // The stored target is in the stored unit; without one the entered value
   // stands (not the km/L it became, which would be converted twice).
   const int32_t unit = globalEnvironment->ReadIntegerFrom(FUELWISE_SECTION, "", "prmFuelCostUnit", 0);
   p.iNenpiUnit = static_cast<uint8_t>(unit == fcuLiterPer100Km);
-  p.dNenpi = TargetInKmPerLiter(StrToFloatDef(ReadSetting("prmNenpi", FloatToStr(raw)), raw), p.iNenpiUnit);
+  p.dNenpi = TargetInKmPerLiter(EcoNumberDef(ReadSetting("prmNenpi", FloatToStr(raw)), raw), p.iNenpiUnit);
   struct Key {
     const char* name;
     double TEcoRankingParams::*field;
@@ -235,8 +237,8 @@ void TAPlugin::ReadRankingParams() {
       {"prmBC_Border", &TEcoRankingParams::dBC_Border, 50},
       {"prmMileageAYear", &TEcoRankingParams::dMileageAYear, 5000},
   };
-  for (const Key& k : keys) p.*k.field = StrToFloatDef(ReadSetting(k.name, "NotaNumber"), k.defaultValue);
-  p.dGasFeeALitter = StrToFloatDef(ReadSetting("prmGasFeeALitter", FloatToStr(p.dGasFeeALitter)), 115.05);
+  for (const Key& k : keys) p.*k.field = EcoNumberDef(ReadSetting(k.name, "NotaNumber"), k.defaultValue);
+  p.dGasFeeALitter = EcoNumberDef(ReadSetting("prmGasFeeALitter", FloatToStr(p.dGasFeeALitter)), 115.05);
   p.sCurrency_sign = ReadSetting("pCurrency_sign", p.sCurrency_sign);
 }
 
@@ -406,7 +408,8 @@ void TAPlugin::CO2CalcClick() {
 }
 
 void TAPlugin::EcoLogSettingClick() {
-  // The options dialog is not built yet; the button stays for its place.
+  Owned<TFormChangeParameter> dialog = Create<TFormChangeParameter>(nullptr, *this);
+  dialog->ShowModal();
 }
 
 // ------------------------------------------------------------ host events
