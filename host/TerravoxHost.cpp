@@ -230,6 +230,13 @@ std::vector<TZqEventHandler> TTerravoxHost::GetEventHandlers(PluginEventType eve
   return result;
 }
 
+std::vector<PluginEventType> TTerravoxHost::HookedEvents(const void* owner) const {
+  std::vector<PluginEventType> events;
+  for (const THandler& h : p_handlers)
+    if (h.handler.owner == owner) events.push_back(h.handler.event);
+  return events;
+}
+
 const TZqLoadedPlugin* TTerravoxHost::ModuleOf(const void* code) const {
   Dl_info info;
   if (code && dladdr(code, &info) && info.dli_fbase)

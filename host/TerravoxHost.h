@@ -87,6 +87,8 @@ class TTerravoxHost : public IZqApplicationServices {
   void RemoveEventHandler(PluginEventType event, const void* owner) override;
   void RemoveEventHandlers(const void* owner) override;
   std::vector<TZqEventHandler> GetEventHandlers(PluginEventType event) override;
+  // The events an owner's handlers are hooked under, in the order added.
+  std::vector<PluginEventType> HookedEvents(const void* owner) const;
   bool GetSimulationSwitch(int index) override;
   void SetSimulationSwitch(int index, bool on) override;
   double GetUserVariable(int number) override;

@@ -332,8 +332,7 @@ void TFormCO2Output2::CalculateCO2(const std::string& fileName) {
   std::error_code error;
   if (std::filesystem::exists(listFile, error)) {
     std::ifstream list(listFile, std::ios::binary);
-    const std::string bytes = ZqReadRest(list);
-    for (std::string_view line : SplitEcoLogLines(bytes)) earlier.emplace_back(line);
+    earlier = EcoRankListLines(ZqReadRest(list));
   } else {
     earlier = EcoRankSeed();
   }

@@ -224,6 +224,12 @@ std::vector<std::string> EcoRankSeed() {
   return lines;
 }
 
+std::vector<std::string> EcoRankListLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  for (std::string_view line : SplitEcoLogLines(bytes)) lines.emplace_back(line);
+  return lines;
+}
+
 double EcoRankValue(std::string_view line) { return EcoNumberDef(line, 0); }
 
 std::string FormatEcoRankTotal(double total) { return FormatFloat(".##", Finite(total)); }

@@ -144,6 +144,9 @@ double EcoNumberDef(std::string_view text, double defaultValue);
 
 // The seed list of a new installation: "0" to "99".
 std::vector<std::string> EcoRankSeed();
+// The history file's lines as kept (CR LF or LF; the text is the ANSI code
+// page's, numbers need no conversion).
+std::vector<std::string> EcoRankListLines(std::string_view bytes);
 // The line's score; a line that is no finite number counts 0.
 double EcoRankValue(std::string_view line);
 // A total as the history keeps it: ".##" (at most two decimals, no zero

@@ -445,7 +445,10 @@ void TAPlugin::EventEditorShow(IZqEvent* event, TPageControl* pageControl) {
   int budget = 1000;
   TPageControl* target = ZqFindExtensionsPageControl(pageControl, budget);
   if (!target) target = pageControl;
-  if (!p_TabSheetEcoDriveEvent) p_TabSheetEcoDriveEvent = CreateComponent<TZqTabSheet>(target);
+  if (!p_TabSheetEcoDriveEvent) {
+    p_TabSheetEcoDriveEvent = CreateComponent<TZqTabSheet>(target);
+    p_TabSheetEcoDriveEvent->SetName("TabSheetEcoDriveEvent");
+  }
   p_TabSheetEcoDriveEvent->SetPageControl(target);
   p_TabSheetEcoDriveEvent->SetCaption(FuelwiseText(153));
   if (!p_FrameEcoDriveEvent) {

@@ -633,7 +633,10 @@ void TTallybook::EventEditorShow(IZqEvent* event, TPageControl* pageControl) {
   int budget = 1000;
   TPageControl* target = ZqFindExtensionsPageControl(pageControl, budget);
   if (!target) target = pageControl;
-  if (!p_tabSheetLogExport) p_tabSheetLogExport = CreateComponent<TTabSheet>(target);
+  if (!p_tabSheetLogExport) {
+    p_tabSheetLogExport = CreateComponent<TTabSheet>(target);
+    p_tabSheetLogExport->SetName("TabSheetLogExport");
+  }
   p_tabSheetLogExport->SetPageControl(target);
   p_tabSheetLogExport->SetCaption("Log");
   if (!p_FrameLogExport) {
