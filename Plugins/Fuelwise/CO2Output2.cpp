@@ -284,7 +284,7 @@ void TFormCO2Output2::CalcImmediatry(const std::string& fileName) {
     return;
   }
   const TZqLocalTime t = ZqLocalTimeNow();
-  char stamp[48];
+  char stamp[96];
   std::snprintf(stamp, sizeof stamp, "Date  %04d/%02d/%02d %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
                 t.Second);
   lbl_datetime->SetCaption(stamp);
