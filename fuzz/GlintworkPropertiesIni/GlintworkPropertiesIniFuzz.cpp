@@ -2,30 +2,15 @@
 // what a save writes loads back to the same properties.
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
+#include "FuzzTempFile.h"
 #include "core/CustomShaderSampleRenderingProperty.h"
 
 namespace {
 
-struct TempFile {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("glintwork-ini-fuzz-" + std::to_string(getpid()) + ".ini");
-  ~TempFile() {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-  }
-};
-
-const std::string& FileName() {
-  static const TempFile file;
-  static const std::string name = file.path.string();
-  return name;
-}
+const std::string& FileName() { return FuzzTempFileName("glintwork-ini-fuzz"); }
 
 }  // namespace
 

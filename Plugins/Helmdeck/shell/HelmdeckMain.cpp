@@ -68,6 +68,9 @@ void TZqHelmdeck::AfterConstruction() {
     if (ApplicationServices->QueryInterface(IZqApplicationServices::IID, &services) == S_OK)
       TerravoxApplicationService = static_cast<IZqApplicationServices*>(services);
   }
+  p_HalvarSimulation.reset();
+  halvarSimTimer.reset();
+  halvarHardwareTimer.reset();
   // The device code asks the user through the host's message boxes.
   SetHelmdeckMessageProc(&HelmdeckMessageBoxes);
   if (Services()) HelmdeckRes.SetLanguage(Services()->GetLanguage());
@@ -159,6 +162,7 @@ void TZqHelmdeck::BeforeDestruction() {
   // The motion control and the hook keep the controller: they go first.
   TheMotionControlClass.reset();
   ZqNerevoSimulation1.reset();
+  ReleaseZqHalvarSimulation();
   if (SENSOWheelInterface) {
     WriteSENSOWheelSettings();
     if (SENSOWheel_GameController) SENSOWheelInterface->Stop();
@@ -318,10 +322,67 @@ void TZqHelmdeck::ProjectCreated() {
     DrawSeatBeltWarning(canvas, HelmdeckText(101), HelmdeckText(102));
   }
   if (IZqProjectForRoad* project = ZqOpenProject(Services())) fastenYourSeatBeltText = project->CreateTexture(bitmap);
+  if (p_currentDSType == halvar_XPSimulator) {
+    if (p_HalvarSimulation && !p_HalvarSimulation->IsDSConnecting()) p_HalvarSimulation->DSConnect(true);
+    SetHalvarTimers(true);
+  }
 }
 
-// The Halvar rig's timers come with its controller.
-void TZqHelmdeck::ProjectDestroy() {}
+void TZqHelmdeck::ProjectDestroy() {
+  if (p_currentDSType != halvar_XPSimulator) return;
+  SetHalvarTimers(false);
+  if (!p_HalvarSimulation) return;
+  if (p_HalvarSimulation->IsDSConnecting()) p_HalvarSimulation->DS_Stop();
+  p_HalvarSimulation->DSDisConnect();
+}
+
+// ------------------------------------------------------------ the Halvar rig
+
+TZqHalvarSimulation* TZqHelmdeck::GetHalvarSimulation() {
+  if (p_currentDSType != halvar_XPSimulator)
+    throw EZqAssertionFailed("Please call the halvarsimulation when currentDSType is halvar_XPSimulator.",
+                             __FILE__, __LINE__);
+  if (!p_HalvarSimulation) SetupZqHalvarSimulation();
+  return p_HalvarSimulation.get();
+}
+
+TZqHalvarSimulation* TZqHelmdeck::HalvarInUse() const {
+  return p_currentDSType == halvar_XPSimulator ? p_HalvarSimulation.get() : nullptr;
+}
+
+void TZqHelmdeck::SetupZqHalvarSimulation() {
+  p_HalvarSimulation = Create<TZqHalvarSimulation>();
+  TZqHalvarSimulation& rig = *p_HalvarSimulation;
+  rig.SetOnSteeringMove([this](double angle) { ZqHalvarSimulation1SteeringMove(angle); });
+  rig.OnPedalChange = [this](double accel, double brake) { ZqHalvarSimulation1PedalChange(accel, brake); };
+  rig.OnButtonUp = [this](HalvarDSButtonType button) { ZqHalvarSimulation1ButtonUp(button); };
+  auto makeTimer = [this](void (TZqHalvarSimulation::*step)(TObject*)) {
+    Owned<TTimer> timer = Create<TTimer>(nullptr);
+    timer->SetInterval(10);
+    timer->SetEnabled(false);
+    timer->OnTimer = [this, step](TObject* sender) {
+      if (p_HalvarSimulation) (p_HalvarSimulation.get()->*step)(sender);
+    };
+    return timer;
+  };
+  if (!halvarSimTimer) halvarSimTimer = makeTimer(&TZqHalvarSimulation::OnHalvarSimulation);
+  if (!halvarHardwareTimer) halvarHardwareTimer = makeTimer(&TZqHalvarSimulation::DSS_Timer_Read);
+}
+
+void TZqHelmdeck::ReleaseZqHalvarSimulation() {
+  halvarSimTimer.reset();
+  halvarHardwareTimer.reset();
+  if (p_theTerravoxPhysicsModel) p_theTerravoxPhysicsModel->SetHalvarSource({});
+  p_HalvarSimulation.reset();
+}
+
+void TZqHelmdeck::UpdateHalvarDSMotionFilter() { GetHalvarSimulation()->MortionControler().UpdateFilters(); }
+
+void TZqHelmdeck::SetHalvarTimers(bool enabled) {
+  if (!p_HalvarSimulation) return;
+  for (TTimer* timer : {halvarSimTimer.get(), halvarHardwareTimer.get()})
+    if (timer) timer->SetEnabled(enabled);
+}
 
 // ------------------------------------------------------------ rig selection
 
@@ -349,7 +410,10 @@ void TZqHelmdeck::Initialise() {
                                                                              : DEFAULT_64BIT_DS);
   if (NON_SUPPORTED_DS_IN_64BIT.Contains(p_currentDSType)) SetCurrentDSType(DEFAULT_64BIT_DS);
   TZqNerevoSimulation* rig = ZqNerevoSimulation1.get();
-  if (!rig) return;
+  if (!rig) {
+    if (p_currentDSType != halvar_XPSimulator) ReleaseZqHalvarSimulation();
+    return;
+  }
   const int32_t kivra = env->ReadIntegerFrom(SECTION, "", "KivraType", 0);
   rig->SetCurrentKivraType(kivra >= _Kivra_Vessa_Auto && kivra <= _Kivra_Pryn_TRW ? static_cast<KivraType>(kivra)
                                                                                   : _Kivra_Vessa_Auto);
@@ -392,6 +456,10 @@ void TZqHelmdeck::Initialise() {
     }
     if (IsNerevoKind()) rig->InitialiseHardware();
   }
+  if (p_currentDSType == halvar_XPSimulator)
+    SetupZqHalvarSimulation();
+  else
+    ReleaseZqHalvarSimulation();
 }
 
 // Asks the manager only to connect and enumerate (what any user may), and
@@ -493,6 +561,32 @@ void TZqHelmdeck::EngineKeyHasChanged(NerevoSimKeyStateType key) {
   ZqNerevoSimulation1->ChangeEngineStatusIfNecessary(key, TerravoxMainForm && TerravoxMainForm->IsDriving());
 }
 
+void TZqHelmdeck::ZqHalvarSimulation1SteeringMove(double angle) {
+  IZqMainDriver* driver = MainDriver();
+  TZqHalvarSimulation* rig = HalvarInUse();
+  if (!driver || !rig || !TerravoxMainForm->IsDriving()) return;
+  driver->SetSteering(Shaped(angle, rig->GetDSS_SteeringResponsiveness()));
+}
+
+void TZqHelmdeck::ZqHalvarSimulation1PedalChange(double accel, double brake) {
+  IZqMainDriver* driver = inPause ? nullptr : MainDriver();
+  TZqHalvarSimulation* rig = HalvarInUse();
+  if (!driver || !rig || !TerravoxMainForm->IsDriving()) return;
+  IZqCarInstance* car = driver->GetCar();
+  if (!car) return;
+  const double power = rig->powerResponsiveness();
+  if (HALVARDS_USE_SPEED_LIMITER) {
+    driver->SetThrottle(car->GetSpeed() > HALVARDS_LIMIT_SPEED ? 0 : std::pow(std::abs(accel), power));
+    driver->SetBrake(std::pow(std::abs(brake), power));
+  } else {
+    driver->SetBrake(std::pow(std::abs(brake), power));
+    driver->SetThrottle(std::pow(std::abs(accel), power));
+  }
+}
+
+// The Set button opens the cabin menus, which come with their own windows.
+void TZqHelmdeck::ZqHalvarSimulation1ButtonUp(HalvarDSButtonType) {}
+
 void TZqHelmdeck::ApplyDrivingInput() {
   ZqNerevoSimulation1SteeringMove(ZqNerevoSimulation1->GetSteering());
   ZqNerevoSimulation1PedalChange();
@@ -502,6 +596,7 @@ void TZqHelmdeck::ApplyDrivingInput() {
 // ------------------------------------------------------------ IZqHelmdeck
 
 bool TZqHelmdeck::GetSeatBeltFasten() {
+  if (p_currentDSType == halvar_XPSimulator) return !GetHalvarSimulation()->SeatBeltWarning();
   return IsNerevoKind() && ZqNerevoSimulation1 && ZqNerevoSimulation1->GetSeatBeltBool();
 }
 float TZqHelmdeck::GetWheelAngleHardwareValue() {
@@ -693,6 +788,18 @@ void TZqHelmdeck::ManageDriver(IZqMainDriver* driver) {
     } else if (rig->GetCurrentDSType() == standingDS) {
       if (driving && !car->IsAutoDriven()) driver->MarkDriverInputActive();
     }
+  } else if (p_currentDSType == halvar_XPSimulator) {
+    TZqHalvarSimulation& halvar = *GetHalvarSimulation();
+    if (halvar.SeatBeltWarning())
+      ShowWarningImage();
+    else
+      HideWarningImage();
+    if (TerravoxMainForm && TerravoxMainForm->IsDriving())
+      driver->MarkDriverInputActive();
+    else
+      driver->MarkDriverInputInactive();
+    halvar.SetSpeed(car->GetSpeed());
+    halvar.SetRPM(car->GetRPM());
   } else if (p_currentDSType == gameControllerDS) {
     if (SENSOWheelInUse()) {
       const double p = SENSOWheelInterface->GetSteeringPosition();
@@ -744,6 +851,15 @@ void TZqHelmdeck::StartDriving(IZqCarInstance* car) {
       Services()->SetSimulationSwitch(0, true);
       if (SENSOWheelInterface) SENSOWheelInterface->EndPause();
     }
+    if (TZqHalvarSimulation* halvar = HalvarInUse()) {
+      if (Services()) Services()->SetSimulationSwitch(0, true);
+      if (!halvar->SeatBeltWarning()) {
+        HideWarningImage();
+        halvar->SetDSM_Mode(dsDriving);
+      } else {
+        ShowWarningImage();
+      }
+    }
   }
   if (p_lastSimulationType == _smtNone) p_lastSimulationType = _smtDriving;
   p_pauseSimulationEnabled = true;
@@ -763,6 +879,7 @@ void TZqHelmdeck::PrepareCar(IZqCarInstance* car) {
   if (!dynamics.empty()) return;
   if (!p_theTerravoxPhysicsModel)
     p_theTerravoxPhysicsModel = Create<TerravoxPhysicsModelClass>(ZqNerevoSimulation1.get(), TheMotionControlClass.get());
+  p_theTerravoxPhysicsModel->SetHalvarSource([this] { return HalvarInUse(); });
   p_theTerravoxPhysicsModel->SetInstance(nullptr);
   p_theTerravoxPhysicsModel->SetInstance(car);
   if (IsNerevoKind() && ZqNerevoSimulation1 && ZqNerevoSimulation1->GetUseMotionPlatform() && TheMotionControlClass)
@@ -776,6 +893,9 @@ void TZqHelmdeck::StopDriving(bool flag) {
   if (IsNerevoKind() && ZqNerevoSimulation1) {
     if (ZqNerevoSimulation1->GetUseMotionPlatform() && TheMotionControlClass) TheMotionControlClass->Stop();
     ZqNerevoSimulation1->StopDriving();
+  } else if (TZqHalvarSimulation* halvar = HalvarInUse()) {
+    halvar->DSM_GoBottom();
+    halvar->FSeatbeltLockOrder = sloRelease;
   }
   if (flag || p_lastSimulationType != _smtScenario) {
     p_pauseSimulationEnabled = false;

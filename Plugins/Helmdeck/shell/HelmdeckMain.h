@@ -10,6 +10,7 @@
 #include "MotionControl.h"
 #include "NerevoSimulation.h"
 #include "TerravoxPhysicsModel.h"
+#include "ZqHalvarSimulation.h"
 #include "ZqPluginCore/ZqCars.h"
 #include "ZqPluginCore/ZqHelmdeck.h"
 #include "ZqPluginCore/ZqMainForm.h"
@@ -112,6 +113,11 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   void Initialise();
   void AnalyseDrivers();
   DriverStatusType GetDriverStatus(driverEnum driver) const { return driverList[driver]; }
+  // The Halvar controller, made on first use; only for the Halvar kind.
+  TZqHalvarSimulation* GetHalvarSimulation();
+  void SetupZqHalvarSimulation();
+  void ReleaseZqHalvarSimulation();
+  void UpdateHalvarDSMotionFilter();
 
   // ---- host events
   void ProjectCreated();
@@ -133,12 +139,19 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   void ZqNerevoSimulation1ButtonUp(NerevoSimButtonType button);
   void EngineKeyHasChanged(NerevoSimKeyStateType key);
   void ApplyDrivingInput();
+  void ZqHalvarSimulation1SteeringMove(double angle);
+  void ZqHalvarSimulation1PedalChange(double accel, double brake);
+  void ZqHalvarSimulation1ButtonUp(HalvarDSButtonType button);
 
   // ---- what others read
   TZqNerevoSimulation* GetNerevoSimulation() const { return ZqNerevoSimulation1.get(); }
   MotionControlClass* GetMotionControl() const { return TheMotionControlClass.get(); }
   TerravoxPhysicsModelClass* GetTerravoxPhysicsModel() const { return p_theTerravoxPhysicsModel.get(); }
   TTimer* GetNerevoSimTimer() const { return nerevoSimTimer.get(); }
+  TTimer* GetHalvarSimTimer() const { return halvarSimTimer.get(); }
+  TTimer* GetHalvarHardwareTimer() const { return halvarHardwareTimer.get(); }
+  // The Halvar controller when it exists, without making one.
+  TZqHalvarSimulation* ExistingHalvarSimulation() const { return p_HalvarSimulation.get(); }
   IZqRibbonGroup* GetMenuDS() const { return MenuDS; }
   TAdvGlowButton* GetButtonDSOption() const { return ButtonDSOption; }
   TAdvGlowButton* GetButtonDSSimulation() const { return ButtonDSSimulation; }
@@ -173,8 +186,10 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   IZqRibbonGroup* MenuDS = nullptr;
   TAdvGlowButton* ButtonDSOption = nullptr;
   TAdvGlowButton* ButtonDSSimulation = nullptr;
+  Owned<TZqHalvarSimulation> p_HalvarSimulation;
   Owned<TTimer> nerevoSimTimer;
   Owned<TZqNerevoSimulation> ZqNerevoSimulation1;
+  Owned<TTimer> halvarSimTimer, halvarHardwareTimer;
   std::array<DriverStatusType, 7> driverList{};
   Owned<MotionControlClass> TheMotionControlClass;
   IZqTexture* fastenYourSeatBeltText = nullptr;
@@ -198,6 +213,9 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   void WriteSENSOWheelSettings();
   // One pass of AnalyseDrivers over the services in that state.
   void AnalyseDriversPass(DWORD state, DriverStatusType found);
+  void SetHalvarTimers(bool enabled);
+  // The Halvar controller while the kind is the Halvar one and it exists.
+  TZqHalvarSimulation* HalvarInUse() const;
 };
 
 // The seat-belt warning: red, a white field from (20, 20), the two lines

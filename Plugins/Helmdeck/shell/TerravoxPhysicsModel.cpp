@@ -1,7 +1,10 @@
 #include "TerravoxPhysicsModel.h"
 
+#include <algorithm>
+
 #include "MotionControl.h"
 #include "NerevoSimulation.h"
+#include "ZqHalvarSimulation.h"
 #include "ZqPluginCore/ZqCars.h"
 #include "ZqPluginCore/ZqDBObject.h"
 
@@ -38,5 +41,21 @@ void TerravoxPhysicsModelClass::AfterDoPhysics(IZqCarInstance* car, double) {
   if (p_controller && p_controller->Mappings().carAnglesInMotion && p_motion) {
     const TWashoutVector tilt{static_cast<float>(car->GetDirection()), car->GetPitch(), car->GetRoll(), 0};
     p_motion->SendMovement(Vector(car->GetLinearAcceleration()), Vector(car->GetAngularAcceleration()), tilt);
+  }
+  if (TZqHalvarSimulation* halvar = p_halvar ? p_halvar() : nullptr) {
+    TMotionParamStructureType motion;
+    motion.steering = car->GetAppliedSteering();
+    motion.throttle = car->GetAppliedThrottle();
+    motion.brake = car->GetAppliedBrake();
+    motion.speedinkm = std::max(0.0, car->GetSpeed());
+    motion.pitchAngle = car->GetPitch();
+    motion.rollAngle = -car->GetRoll();
+    const TPoint3D a = car->GetLinearAcceleration();
+    motion.longitidunalAcceleration = a.z;
+    motion.lateralAcceleration = -a.x;
+    motion.verticalAcceleration = -a.y;
+    halvar->DSM_SetParamForDynamics2(motion);
+    halvar->SetSpeed(std::clamp(std::abs(car->GetSpeed()), 0.0, 200.0));
+    halvar->SetRPM(std::clamp(car->GetRPM(), 0.0, 9000.0));
   }
 }
