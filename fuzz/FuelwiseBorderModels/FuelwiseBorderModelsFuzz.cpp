@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (told > static_cast<int>(size)) continue;
     const GUIDArray boxes = GUIDArrayFromProcedure(at, told);
     if (told == 64) {
-      if (GUIDArrayToBytes(boxes) != bytes) std::abort();
+      if (GUIDArrayToBytes(boxes) != std::vector<uint8_t>(bytes.begin(), bytes.begin() + 64)) std::abort();
     } else {
       for (const TGUID& g : boxes)
         if (g != TGUID{}) std::abort();

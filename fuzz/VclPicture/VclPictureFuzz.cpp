@@ -16,14 +16,16 @@ int64_t LittleEndian(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
 }
 
+bool Huge(uint64_t w, uint64_t h) {
+  constexpr uint64_t kLimit = uint64_t{1} << 24;
+  return w != 0 && h > kLimit / w;
+}
+
 bool Huge(const uint8_t* data, size_t size) {
-  constexpr int64_t kLimit = int64_t{1} << 24;
-  if (size >= 24 && std::memcmp(data, "\x89PNG", 4) == 0)
-    return int64_t{BigEndian(data + 16)} * BigEndian(data + 20) > kLimit;
-  if (size >= 26 && data[0] == 'B' && data[1] == 'M') {
-    const int64_t w = LittleEndian(data + 18), h = LittleEndian(data + 22);
-    return std::abs(w) * std::abs(h) > kLimit;
-  }
+  if (size >= 24 && std::memcmp(data, "\x89PNG", 4) == 0) return Huge(BigEndian(data + 16), BigEndian(data + 20));
+  if (size >= 26 && data[0] == 'B' && data[1] == 'M')
+    return Huge(static_cast<uint64_t>(std::abs(LittleEndian(data + 18))),
+                static_cast<uint64_t>(std::abs(LittleEndian(data + 22))));
   return false;
 }
 
