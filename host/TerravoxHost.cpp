@@ -2,6 +2,7 @@
 
 #include "SceneDrawing.h"
 #include "Windows/HtmlHelp.h"
+#include "Windows/ShellAPI.h"
 #include "ZqPluginCore/ZqHelmdeck.h"
 
 #include "Vcl/Forms.h"
@@ -77,6 +78,13 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   // the progress log.
   // The help viewer's requests, as the host's own help: in the log.
   p_previousHelpSink = SetHtmlHelpSink([this](const std::string& line) { p_log << line << "\n"; });
+  // Programs the plug-ins ask the shell to start: kept and logged, never run.
+  p_previousShellSink = SetShellSink([this](const std::vector<std::string>& arguments) {
+    p_shellRequests.push_back(arguments);
+    p_log << "shell:";
+    for (const std::string& argument : arguments) p_log << " \"" << argument << "\"";
+    p_log << "\n";
+  });
   p_previousProgressSink = ZqProgressLog().SetSink([this](const TZqProgressEntry& entry) {
     if (entry.Step != TZqProgressStep::Progress) p_log << "progress: " << entry.Describe() << "\n";
   });
@@ -97,6 +105,7 @@ TTerravoxHost::~TTerravoxHost() {
   p_progressDialog.reset();
   ZqProgressLog().SetSink(std::move(p_previousProgressSink));
   SetHtmlHelpSink(std::move(p_previousHelpSink));
+  SetShellSink(std::move(p_previousShellSink));
   p_project.reset();
   p_mainForm->SetOpenGL(nullptr);
   p_mainForm->SetWorldSource(nullptr);
@@ -227,6 +236,13 @@ std::vector<TZqEventHandler> TTerravoxHost::GetEventHandlers(PluginEventType eve
   for (const THandler& h : p_handlers)
     if (h.handler.event == event) result.push_back(h.handler);
   return result;
+}
+
+std::vector<PluginEventType> TTerravoxHost::HookedEvents(const void* owner) const {
+  std::vector<PluginEventType> events;
+  for (const THandler& h : p_handlers)
+    if (h.handler.owner == owner) events.push_back(h.handler.event);
+  return events;
 }
 
 const TZqLoadedPlugin* TTerravoxHost::ModuleOf(const void* code) const {

@@ -20,6 +20,7 @@
 #include "WorldObjects.h"
 #include "TourForms.h"
 #include "TourParsing.h"
+#include "Vcl/Printers.h"
 #include "Vcl/ScriptedDialogs.h"
 #include "Vcl/Controls.h"
 #include "Vcl/Forms.h"
@@ -179,6 +180,8 @@ TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
       });
   Add("form", "form NAME [STEP]", [this](TArgs& a, std::ostream& out) { TourFormCommand(a, out, p_outFolder); });
   AddSteps("form", TourFormStepUsages());
+  // Printed pages go to the output folder, A4 at 600 dots an inch.
+  SetPrinterOutput(4961, 7016, (std::filesystem::path(p_outFolder) / "printer").string());
   ZqAddViewInputCommands(*this, p_host);
   ZqAddRendererCommands(*this, p_host);
   Add("help", "help", std::bind_front(&TZqTour::Help, this));
@@ -194,13 +197,19 @@ void TZqTour::Expect(TArgs& a, std::ostream&) {
   if (kind == "cancel") {
     static const std::pair<const char*, TZqDialogKind> kinds[] = {
         {"message", TZqDialogKind::Message}, {"form", TZqDialogKind::ModalForm}, {"open", TZqDialogKind::OpenFile},
-        {"save", TZqDialogKind::SaveFile},   {"folder", TZqDialogKind::Folder},  {"colour", TZqDialogKind::Colour}};
+        {"save", TZqDialogKind::SaveFile},   {"folder", TZqDialogKind::Folder},  {"colour", TZqDialogKind::Colour},
+        {"print", TZqDialogKind::Print}};
     for (const auto& [name, dialogKind] : kinds)
       if (rest == name) {
         p_responder->ExpectCancel(dialogKind);
         return;
       }
-    throw EZqError("expect cancel takes message, form, open, save, folder or colour");
+    throw EZqError("expect cancel takes message, form, open, save, folder, colour or print");
+  }
+  if (kind == "print") {
+    if (rest != "ok" && rest != "cancel") throw EZqUsage("expect print takes ok or cancel");
+    p_responder->ExpectPrint(rest == "ok");
+    return;
   }
   if (kind == "open") {
     // [filter N] FILE [; FILE ...]: the files chosen, under that filter.
@@ -714,7 +723,7 @@ void TZqTour::AddBuiltInCommands() {
   command("expect",
           "expect message TEXT [do LINE; LINE ...] = RESULT | form NAME = RESULT | form NAME click CONTROL | "
           "form NAME do STEP|LINE; STEP|LINE ... | "
-          "open [filter N] FILE [; FILE ...] | save FILE | cancel KIND",
+          "open [filter N] FILE [; FILE ...] | save FILE | print ok|cancel | cancel KIND",
           &TZqTour::Expect);
   command("unload", "unload [FILE]", &TZqTour::Unload);
 }
