@@ -385,16 +385,20 @@ constexpr std::array<uint32_t, KeyCells> Spread = SpreadBits();
 // is the side of every plane that insertion would send it to.
 struct AxisPlanesType {
   double Low = 0, Scale = 0;
-  std::array<double, KeyCells - 1> Planes{};
+  // Lower[k] is the plane below cell k: -inf below the first cell, and
+  // +inf above the last one, so that every cell has both neighbours.
+  std::array<double, KeyCells + 1> Lower{};
 
-  // false when rounding leaves the planes out of order; keys cannot be
-  // used then.
+  // false when rounding moves the planes too far from an even grid for
+  // Cell; keys cannot be used then.
   bool Make(double aCentre, double aEdge) {
     std::vector<double> level{aCentre};
     double edge = aEdge;
+    Lower.front() = -INFINITY;
+    Lower.back() = INFINITY;
     for (int d = 0; d < KeyLevels; ++d) {
       const size_t stride = size_t{1} << (KeyLevels - 1 - d);
-      for (size_t i = 0; i < level.size(); ++i) Planes[(2 * i + 1) * stride - 1] = level[i];
+      for (size_t i = 0; i < level.size(); ++i) Lower[(2 * i + 1) * stride] = level[i];
       std::vector<double> next;
       next.reserve(level.size() * 2);
       for (double c : level) {
@@ -407,31 +411,30 @@ struct AxisPlanesType {
     Low = aCentre - aEdge * 0.5;
     Scale = KeyCells / aEdge;
     if (!std::isfinite(Low) || !std::isfinite(Scale)) return false;
-    for (size_t k = 0; k + 1 < Planes.size(); ++k)
-      if (!(Planes[k] < Planes[k + 1])) return false;
+    for (size_t k = 1; k + 1 < KeyCells; ++k)
+      if (!(Lower[k] < Lower[k + 1])) return false;
     // How far, in cells, a plane or a position's cell number may stray from
     // the even grid by rounding: the planes' own deviation, and that of
     // (v - Low) x Scale for v inside the cube (several units in the last
-    // place of the cube's largest coordinate), with a wide margin.
+    // place of the cube's largest coordinate), with a wide margin. Well
+    // below a cell, the even grid's cell of a position is its cell or a
+    // neighbour of it.
     double deviation = 0;
-    for (size_t k = 0; k < Planes.size(); ++k)
-      deviation = std::max(deviation, std::fabs((Planes[k] - Low) * Scale - static_cast<double>(k + 1)));
+    for (size_t k = 1; k < KeyCells; ++k)
+      deviation = std::max(deviation, std::fabs((Lower[k] - Low) * Scale - static_cast<double>(k)));
     const double largest = std::max(std::fabs(Low), std::fabs(Low + aEdge));
-    Margin = 4 * (deviation + 8 * (std::nextafter(largest, INFINITY) - largest) * Scale) + 1e-9;
-    return Margin < 0.25;
+    const double margin = 4 * (deviation + 8 * (std::nextafter(largest, INFINITY) - largest) * Scale) + 1e-9;
+    return margin < 0.25;
   }
 
+  // The cell of v, as the planes part them: the even grid's cell, moved to
+  // the neighbour a plane puts v into. No branch: positions in random
+  // order would mispredict every one.
   uint32_t Cell(double v) const {
-    const double f = (v - Low) * Scale;
-    uint32_t k = f <= 0 ? 0 : f >= KeyCells - 1 ? KeyCells - 1 : static_cast<uint32_t>(f);
-    // Well inside a cell of the even grid, no plane can lie between.
-    const double within = f - static_cast<double>(k);
-    if (within > Margin && within < 1 - Margin) return k;
-    while (k > 0 && v < Planes[k - 1]) --k;
-    while (k < KeyCells - 1 && v >= Planes[k]) ++k;
-    return k;
+    const double f = std::clamp((v - Low) * Scale, 0.0, static_cast<double>(KeyCells - 1));
+    const uint32_t k = static_cast<uint32_t>(f);
+    return k - static_cast<uint32_t>(v < Lower[k]) + static_cast<uint32_t>(v >= Lower[k + 1]);
   }
-  double Margin = 0;
 };
 
 }  // namespace
@@ -479,10 +482,11 @@ class pclOctreeBulkLoaderClass {
     ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
       uint32_t* cellCount = cells[t].data();
       uint32_t* nodeOf = p_NodeAt;
+      uint64_t outside = firstOutside[t], notFinite = 0;
       for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
         const TPoint3D pos = ToPoint3D(aChunk.Data[j].Pos);
         // A position that is not finite is never held.
-        if (firstOutside[t] == p_Count && Holds(first, pos)) {
+        if (outside == p_Count && Holds(first, pos)) {
           if (keyed) {
             const uint32_t key = KeyOf(pos);
             nodeOf[g] = key;
@@ -492,12 +496,14 @@ class pclOctreeBulkLoaderClass {
           }
         } else if (!IsFinite(pos)) {
           nodeOf[g] = Dropped;
-          ++nonFinite[t];
+          ++notFinite;
         } else {
-          if (firstOutside[t] == p_Count) firstOutside[t] = g;
+          if (outside == p_Count) outside = g;
           nodeOf[g] = Dropped;
         }
       }
+      firstOutside[t] = outside;
+      nonFinite[t] += notFinite;
     });
     uint64_t dropped = 0;
     for (uint64_t n : nonFinite) dropped += n;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -62,6 +63,28 @@ const std::vector<CloudCase>& Cases() {
          const float planes[] = {-8, -4, -2, -1, 0, 1, 2, 4, 8, 3, -3, 6};
          for (int n = 0; n < 2 * kLimit + 3; ++n)
            records.push_back(Record(planes[n % 12], planes[(n / 12) % 12], planes[(n / 144) % 12], n));
+         return records;
+       }},
+      {"OnPlanesOffTheEvenGrid", DoubleVolume(0.35, -0.35, 0.35, -0.35, 0.35, -0.35),
+       [] {
+         // On and a few units in the last place beside split planes down to
+         // the tenth level, where (v - low) x cells / edge rounds to the
+         // cell below the plane's for this edge.
+         std::mt19937 random(8);
+         const int cells[] = {192, 352, 432, 472, 492, 502, 507, 512, 640};
+         std::uniform_int_distribution<int> pick(0, 8), nudge(-3, 3);
+         const double edge = 0.7 * (1 + 0x1p-21), low = -edge / 2;
+         auto near = [&] {
+           float v = static_cast<float>(low + edge * cells[pick(random)] / 1024);
+           for (int k = nudge(random); k != 0; k += k > 0 ? -1 : 1)
+             v = std::nextafter(v, k > 0 ? INFINITY : -INFINITY);
+           return v;
+         };
+         std::vector<pclPointDataType> records;
+         for (int n = 0; n < 2 * kLimit + 11; ++n) {
+           const float x = near(), y = near(), z = near();
+           records.push_back(Record(x, y, z, n));
+         }
          return records;
        }},
       {"OverTheLimitInTheDeepestCell", DoubleVolume(0.5, -0.5, 0.5, -0.5, 0.5, -0.5),
