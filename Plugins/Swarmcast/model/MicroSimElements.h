@@ -2,6 +2,7 @@
 // heads, and picture elements, each with its states.
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -16,6 +17,9 @@
 #include "model/SpatialTransformation.h"
 
 class FrameClass;
+struct IZqRoad;
+struct IZqLane;
+struct IZqIntersection;
 class SimulationClass;
 class TBitmap;
 class IZqPlanCanvas;
@@ -178,6 +182,20 @@ class ElementClass : public TXMLObject, public IZqMicroSimElement {
   virtual int Separate();
   // Deletes an instance that no longer shows the model the element wants.
   virtual void CheckForModelUpdates() {}
+  // The road or intersection under a 3D position, and the ground height
+  // there in aPoint; false without a project, roads, or that surface.
+  bool IsModelOnARoad(const GLPointType& aPosition, const GLPointType& aPrevious, GLPointType& aPoint,
+                      IZqRoad*& aRoad, double& aRoadParameter) const;
+  bool IsModelInAnIntersection(const GLPointType& aPosition, const GLPointType& aPrevious, GLPointType& aPoint,
+                               IZqIntersection*& aIntersection) const;
+  // Whether a heading vector lies within aTolerance of the drawn yaw (or of
+  // its opposite, with aBoth).
+  bool IsDirectionCorrect(const GLPointType& aVector, double aTolerance, bool aBoth) const;
+  // Of the lanes at a road parameter, the first holding the scene point q,
+  // replaced by a nearer one heading the element's way; its parameter at q
+  // in t. None when no lane holds q.
+  IZqLane* ChooseLane(const std::vector<IZqLane*>& aLanes, double aRoadParameter, const TPoint3D& q, double& t) const;
+  static double GetYawAngleFromVector(const GLPointType& aVector) { return std::atan2(aVector.x, aVector.z); }
   // A degenerate zone holds everything.
   bool IsInDrawingZone(const TDoubleRect& aZone) const;
   bool isOnSim() const { return p_GlobalTime == p_LocalTime && p_TimeSpeed == 1; }
@@ -300,6 +318,11 @@ class MovingElementClass : public ElementClass {
   void SearchFrontCar(const TMovingElemList& aCars);
 
   // ---- host take-over
+  // The element's own display override: hidden while a traffic vehicle of
+  // the host drives in its place.
+  bool UpdatePositionForDrawing(double aValTime, const TDoubleRect& aZone, bool aOnGround, bool aPlaying) override;
+  bool CheckIfCanMakeModelCopyAndPlaceItOnRoad();
+  void ModelCopyOnDestroy(IZqDBObject* aObjectInstance);
   void SetIsInRadius(bool aValue);
   void CheckForModelInRadius(const GLPointType& aEyePos);
   void InitModelCopy();
