@@ -74,6 +74,8 @@ void TZqSwarmcast::AfterConstruction() {
   p_Simulations = Create<SimulationListClass>();
   p_EntityTypes.clear();
   p_Profiles.clear();
+  // Imported files add their profiles to the plug-in's own list.
+  p_Simulations->SetImportProfiles(&p_Profiles);
   Exited = false;
   // The core reaches the object from here on: its locks and its stop.
   MicroSimPlayer().plugin = this;
