@@ -62,6 +62,8 @@ TRibonElem RibbonCell(const GLPointType& c, double w) {
 MovingElementClass::~MovingElementClass() {
   if (p_ModelCopy) p_ModelCopy->RemoveDestroyCallback(this);
   p_ModelCopy = nullptr;
+  // The driven car is the host's: the user car only borrows it.
+  if (p_IsDriver) p_Model = nullptr;
 }
 
 // Where the element stands for the rules: the driven car at its first state.

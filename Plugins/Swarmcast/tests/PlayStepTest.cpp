@@ -96,6 +96,16 @@ TEST_F(PlayStep, AStandingDrivenCarGivesTwoUserStatesAtOneTime) {
   EXPECT_EQ(user.p_LocalTime, 3);
 }
 
+TEST_F(PlayStep, TheDrivenCarOutlivesTheSimulation) {
+  TZqHostCar& car = Drive(0, 100);
+  {
+    SimulationClass other;
+    other.MoveTransientElements(1);
+    ASSERT_NE(other.GetUserCar()->p_Model, nullptr);
+  }
+  EXPECT_FALSE(car.Deleted());
+}
+
 TEST_F(PlayStep, ASimulatedCarStopsBehindTheBrakedDrivenCarAndMovesOffAfterIt) {
   TZqHostCar& driven = Drive(0, 100);
   MovingElementClass& e = Element(10, TestWorld().CreateCar(CarModel(), {0, 0, 400}, 0));
