@@ -152,6 +152,11 @@ bool TZqHostProject::AddTrafficVehicle(IZqCarInstance*& vehicle, IZqModelResourc
   for (const auto& road : p_world->Roads())
     for (int i = 1; i <= road->GetLaneCount(); ++i)
       if (road->Lane(i) == lane) hostLane = road->Lane(i);
+  // The lanes through intersections carry traffic too.
+  for (const auto& intersection : p_world->Intersections())
+    for (int i = 1; i <= intersection->GetPathCount(); ++i)
+      if (IZqLane* through = intersection->GetPath(i)->GetLane(); through == lane)
+        hostLane = dynamic_cast<TZqHostLane*>(through);
   if (!hostLane) return false;
   auto* studio = model ? Supports<IZqThreeDeeStudio>(model) : nullptr;
   if (model && (!studio || !IsVehicleKind(studio->GetKind()))) return false;

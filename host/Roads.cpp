@@ -560,6 +560,21 @@ IZqIntersectionPath* TZqHostIntersection::FindPath(IZqLane* from, IZqLane* to) {
   return nullptr;
 }
 
+IZqIntersectionPath* TZqHostIntersection::FindPath(const TPoint3D& q, double& t) {
+  if (!Covers(q.x, q.z)) return nullptr;
+  IZqIntersectionPath* best = nullptr;
+  double nearest = 0;
+  for (const auto& path : p_paths) {
+    double offset = 0;
+    const double at = path->GetLane()->ProjectPoint(q, 0, offset);
+    if (std::isnan(at) || (best && std::abs(offset) >= nearest)) continue;
+    best = path.get();
+    nearest = std::abs(offset);
+    t = at;
+  }
+  return best;
+}
+
 TZqHostIntersectionPath* TZqHostIntersection::AddPath(const TGUID& guid, TZqHostLane& from, TZqHostLane& to) {
   p_paths.push_back(std::make_unique<TZqHostIntersectionPath>(guid, 0, from, to));
   return p_paths.back().get();

@@ -291,6 +291,7 @@ class TZqHostIntersection final : public TZqHostDBObject, public virtual IZqInte
   int GetPathCount() override { return static_cast<int>(p_paths.size()); }
   IZqIntersectionPath* GetPath(int index) override;
   IZqIntersectionPath* FindPath(IZqLane* from, IZqLane* to) override;
+  IZqIntersectionPath* FindPath(const TPoint3D& q, double& t) override;
 
   // Raises EZqError when the lanes meet in one point.
   TZqHostIntersectionPath* AddPath(const TGUID& guid, TZqHostLane& from, TZqHostLane& to);

@@ -208,6 +208,10 @@ struct ZQ_API IZqIntersection : virtual IZqDBObject {
   virtual IZqIntersectionPath* GetPath(int index) = 0;  // from 1
   // The path from the end of one lane to the start of another; nullptr for none.
   virtual IZqIntersectionPath* FindPath(IZqLane* from, IZqLane* to) = 0;
+  // The path whose lane passes nearest the scene point q inside the
+  // intersection, with that lane's parameter at q in t; nullptr when q lies
+  // outside or no path's lane holds it.
+  virtual IZqIntersectionPath* FindPath(const TPoint3D& q, double& t) = 0;
 };
 
 // The parts a road is drawn in.

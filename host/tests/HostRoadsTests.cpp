@@ -194,6 +194,24 @@ TEST_F(HostRoads, IntersectionPathsLeadFromOneLaneToAnother) {
   EXPECT_EQ(host->GetProject()->GetIntersection(1), static_cast<IZqIntersection*>(crossing));
 }
 
+TEST_F(HostRoads, APointInsideAnIntersectionFindsThePathWhoseLanePassesNearest) {
+  TZqHostRoad* in = World().AddRoad("In", {}, 0, {{50, 0}}, 1, 3);
+  TZqHostRoad* straight = World().AddRoad("Straight", {0, 0, 60}, 0, {{50, 0}}, 1, 3);
+  TZqHostRoad* left = World().AddRoad("Left", {-5, 0, 55}, -std::numbers::pi / 2, {{50, 0}}, 1, 3);
+  TZqHostIntersection* crossing = World().AddIntersection("X", {0, 0, 55}, 8);
+  IZqIntersectionPath* ahead = crossing->AddPath(TGUID{}, *in->Lane(1), *straight->Lane(1));
+  crossing->AddPath(TGUID{}, *in->Lane(1), *left->Lane(1));
+  double t = -1;
+  EXPECT_EQ(crossing->FindPath(TPoint3D{0.2, 0, 57}, t), ahead);
+  double offset = 0;
+  EXPECT_NEAR(t, ahead->GetLane()->ProjectPoint({0.2, 0, 57}, 0, offset), 1e-9);
+  EXPECT_GT(t, 0);
+  t = -1;
+  EXPECT_EQ(crossing->FindPath(TPoint3D{0, 0, 100}, t), nullptr);  // outside
+  EXPECT_EQ(t, -1);
+  EXPECT_EQ(crossing->FindPath(TPoint3D{7, 0, 55}, t), nullptr);  // on no lane
+}
+
 TEST_F(HostRoads, GroundHeightsOfEachKindAreAskedAsBitSets) {
   TZqHostTerrain& terrain = host->Project()->Terrain();
   terrain.SetGrid(11, 11, 10, 10, 2);  // 100 m by 100 m at height 2

@@ -2,7 +2,9 @@
 // heads, and picture elements, each with its states.
 #pragma once
 
+#include <cmath>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,10 +12,14 @@
 #include "Vcl/Graphics.h"
 #include "formats/XMLObject.h"
 #include "model/MicroSimHost.h"
+#include "model/MicroSimRibbons.h"
 #include "model/MicroSimStates.h"
 #include "model/SpatialTransformation.h"
 
 class FrameClass;
+struct IZqRoad;
+struct IZqLane;
+struct IZqIntersection;
 class SimulationClass;
 class TBitmap;
 class IZqPlanCanvas;
@@ -176,6 +182,20 @@ class ElementClass : public TXMLObject, public IZqMicroSimElement {
   virtual int Separate();
   // Deletes an instance that no longer shows the model the element wants.
   virtual void CheckForModelUpdates() {}
+  // The road or intersection under a 3D position, and the ground height
+  // there in aPoint; false without a project, roads, or that surface.
+  bool IsModelOnARoad(const GLPointType& aPosition, const GLPointType& aPrevious, GLPointType& aPoint,
+                      IZqRoad*& aRoad, double& aRoadParameter) const;
+  bool IsModelInAnIntersection(const GLPointType& aPosition, const GLPointType& aPrevious, GLPointType& aPoint,
+                               IZqIntersection*& aIntersection) const;
+  // Whether a heading vector lies within aTolerance of the drawn yaw (or of
+  // its opposite, with aBoth).
+  bool IsDirectionCorrect(const GLPointType& aVector, double aTolerance, bool aBoth) const;
+  // Of the lanes at a road parameter, the first holding the scene point q,
+  // replaced by a nearer one heading the element's way; its parameter at q
+  // in t. None when no lane holds q.
+  IZqLane* ChooseLane(const std::vector<IZqLane*>& aLanes, double aRoadParameter, const TPoint3D& q, double& t) const;
+  static double GetYawAngleFromVector(const GLPointType& aVector) { return std::atan2(aVector.x, aVector.z); }
   // A degenerate zone holds everything.
   bool IsInDrawingZone(const TDoubleRect& aZone) const;
   bool isOnSim() const { return p_GlobalTime == p_LocalTime && p_TimeSpeed == 1; }
@@ -225,7 +245,25 @@ class ElementClass : public TXMLObject, public IZqMicroSimElement {
 class MovingElementClass : public ElementClass {
  public:
   MovingElementClass() : ElementClass("MovingElmt") {}
+  ~MovingElementClass() override;
+  TRibon p_IntentRibon, p_TestRibon, p_WatchRibon;
+  int p_RibonWidthCellCount = -1;
+  float p_RibonCellDist = 0;
+  Tcoll p_collision, p_previousColl;
+  bool p_isInRadius = false;
   bool p_IsDriver = false;  // the driven car
+  Element::TAction p_Action = _Nothing;
+  double p_stopingDist = 2.0;
+  double p_StopDist = -1.0;
+  double p_UserAcc = 0;
+  IZqMovingObjectInstance* p_ModelCopy = nullptr;
+  bool p_DontRemakeModelCopy = false;
+  TMovingElemList p_collTreated;
+  bool modelCopyInRadius = false;
+  bool p_StateUpdateNeeded = false;
+  float p_OldUserRibonAngle = 0, p_OldOldUserRibonAngle = 0;
+  // Guards the three ribbons; the play step holds it around ribbon work.
+  std::recursive_mutex critSecRibon;
   // The last MD3 leg and torso animations and FBX animation type set.
   int savedLower = -1, savedUpper = -1, savedFbxAnim = -1;
 
@@ -234,8 +272,61 @@ class MovingElementClass : public ElementClass {
   void MoveCallBack(double dTimeInMilliSecs, IZqModelInstance* Instance);
   // Deletes the bound instance; the next pick makes a new one.
   void DeleteModel();
-  // Deletes the host's copy of the model that the host's traffic took over.
+  // Deletes the host's traffic vehicle that took the element over.
   void ModelCopyDestroy();
+
+  // ---- collision avoidance with the driven car
+  // Speed along the recorded path at an element time, scaled by the
+  // simulation's time scale; 0 with fewer than two states.
+  double SimSpeed(double aTime) const;
+  double SimSpeed() const { return SimSpeed(p_LocalTime); }
+  double TrueSpeed() const { return SimSpeed() * p_TimeSpeed; }
+  // Stopping distance of a simulated element, and of the driven car at a
+  // speed; both frozen while braking.
+  double StopDistance();
+  double StopDistance(double aSpeed);
+  double DescMax();
+  GLPointType GetDirVector() const;
+  // A state placed as the 3D view places it, its ground height kept.
+  GLPointType GetTranslatedStatePosition(StateClass* aState);
+  void UpdateStateGroundHeight();
+  void SetStateUpdateNeeded(bool aValue);
+  // The placed position on the recorded path at an element time.
+  GLPointType getPosition(double aTime);
+  void AssignUserModel(IZqModelInstance* aModel) { p_Model = aModel; }
+  void ClearCollision();
+  void collide(const TMovingElemList& aCars);
+  void collideCar(MovingElementClass& aCar);
+  bool trueCollide(double aCollTime1, MovingElementClass& aCar, double aCollTime2);
+  // aCar drives behind this element.
+  bool isFollowingMe(const MovingElementClass& aCar) const;
+  bool IHavePriority(const MovingElementClass& aCar) const;
+  bool isCollTreated(const MovingElementClass* aCar) const;
+  void addTreatedColl(MovingElementClass* aCar) { p_collTreated.push_back(aCar); }
+  void DoAction(double aDt);
+  void Accelerate(double aDt);
+  void Slow(double aDt);
+  void updateStopingDist();
+
+  // ---- ribbons
+  void MakeRibbon(Element::TAction aAct, TRibon& aRibbon);
+  void UpdateRibbon(Element::TAction aAct, TRibon& aRibbon);
+  void UpdateIntentRibbon() { UpdateRibbon(p_Action, p_IntentRibon); }
+  void UpdateTestRibbon(Element::TAction aAct);
+  void ClearRibon();
+  void MakeUserRibon(bool aIsWatchRibon);
+  void SearchFrontCar(const TMovingElemList& aCars);
+
+  // ---- host take-over
+  // The element's own display override: hidden while a traffic vehicle of
+  // the host drives in its place.
+  bool UpdatePositionForDrawing(double aValTime, const TDoubleRect& aZone, bool aOnGround, bool aPlaying) override;
+  bool CheckIfCanMakeModelCopyAndPlaceItOnRoad();
+  void ModelCopyOnDestroy(IZqDBObject* aObjectInstance);
+  void SetIsInRadius(bool aValue);
+  void CheckForModelInRadius(const GLPointType& aEyePos);
+  void InitModelCopy();
+  void ResetModelPosition();
   // Hidden, at the origin.
   void Reset();
   void CheckForModelUpdates() override;

@@ -1,6 +1,7 @@
 #include "model/MicroSimHost.h"
 
 #include "ZqPluginCore/ZqMainForm.h"
+#include "ZqPluginCore/ZqCars.h"
 #include "ZqPluginCore/ZqServices.h"
 
 void HostLogMessage(int aKind, int aLevel, const std::string& aText) {
@@ -16,4 +17,11 @@ MicroSimPlayerState& MicroSimPlayer() {
 void HostStartSimulation() {
   if (auto* services = Supports<IZqApplicationServices>(ApplicationServices))
     if (IZqMainForm* mainForm = services->GetMainForm()) mainForm->StartSimulation();
+}
+
+IZqCarInstance* HostDrivenCar() {
+  auto* services = Supports<IZqApplicationServices>(ApplicationServices);
+  IZqMainForm* form = services ? services->GetMainForm() : nullptr;
+  IZqMainDriver* driver = form ? form->GetMainDriver() : nullptr;
+  return driver ? driver->GetCar() : nullptr;
 }

@@ -36,9 +36,18 @@ struct MicroSimPlayerState {
   int status = Stopped;
   bool antiCollision = false;
   bool terravoxTakeOver = false;
+  // The collision options the play step reads.
+  bool unlimitedSearch = false;
+  bool backToRawSimulation = true;
+  int collisionRadius = 250;
+  bool drivingSideRight = true;
   MicroSimPluginObject* plugin = nullptr;
 };
 MicroSimPlayerState& MicroSimPlayer();
+
+struct IZqCarInstance;
+// The car of the host's main driver; none while nobody drives.
+IZqCarInstance* HostDrivenCar();
 
 // Asks the host's main window to run its simulation.
 void HostStartSimulation();

@@ -521,10 +521,9 @@ void SimulationClass::DeleteElements() {
   ForEach<MovingElementClass>(*p_Elements, [](MovingElementClass& e) { e.DeleteModel(); });
 }
 
-// The play step's element work comes with the step itself.
-void SimulationClass::MoveElements(double aTime) { (void)aTime; }
-void SimulationClass::MoveTransientElements(double aTime) { (void)aTime; }
-void SimulationClass::ResetTime() {}
+void SimulationClass::ResetTime() {
+  ForEach<MovingElementClass>(*p_Elements, [](MovingElementClass& e) { e.ResetModelPosition(); });
+}
 
 void SimulationClass::LoadModelsAndCheckUpdates() {
   ForEach<ElementClass>(*p_Elements, [](ElementClass& e) {

@@ -195,6 +195,19 @@ class SimulationClass : public TXMLObject, public IZqMicroSimSimulation {
   void LoadModelsAndCheckUpdates();
   void CheckForModelUpdates();
 
+  // The play step's collision bookkeeping: time since the previous step,
+  // when that was, where the rationed tests resume and how many ran.
+  double p_dt = 0;
+  double p_lastCalculationTime = 0;
+  int p_indiceTestCar = 0;
+  int p_prevTestedCar = 0;
+  bool p_TransParamChanged = false;
+  // How many of aCandidates to test this step.
+  static int TestBudget(int aCandidates, int aPrevTested, double aDt);
+  // Clears and tests aBudget candidates from p_indiceTestCar on, wrapping.
+  void TestCandidates(const std::vector<MovingElementClass*>& aCandidates,
+                      const std::vector<MovingElementClass*>& aPartners);
+
   void SetFrontCar(ElementClass* aElement) { p_FrontCar = aElement; }
   ElementClass* GetFrontCarElement() const { return p_FrontCar; }
   // Kept for the editor; they do nothing.

@@ -430,6 +430,7 @@ bool TZqSwarmcast::GetUnlimitedSearch() {
 void TZqSwarmcast::SetUnlimitedSearch(bool aValue) {
   CollisionLock lock(p_CollisionCriticalSection);
   p_unlimitedSearch = aValue;
+  CopyOptionsToPlayer();
 }
 
 bool TZqSwarmcast::GetBackToRawSimulation() {
@@ -440,6 +441,7 @@ bool TZqSwarmcast::GetBackToRawSimulation() {
 void TZqSwarmcast::SetBackToRawSimulation(bool aValue) {
   CollisionLock lock(p_CollisionCriticalSection);
   p_BackToRawSimulation = aValue;
+  CopyOptionsToPlayer();
 }
 
 int TZqSwarmcast::GetCollisionRadius() {
@@ -450,6 +452,7 @@ int TZqSwarmcast::GetCollisionRadius() {
 void TZqSwarmcast::SetCollisionRadius(int aValue) {
   CollisionLock lock(p_CollisionCriticalSection);
   p_collisionRadius = aValue;
+  CopyOptionsToPlayer();
 }
 
 bool TZqSwarmcast::GetTerravoxTakeOver() {
@@ -472,8 +475,13 @@ void TZqSwarmcast::SetterravoxTakeOver(bool aValue) {
 
 // The elements read the signal options through the core's player state.
 void TZqSwarmcast::CopyOptionsToPlayer() {
-  MicroSimPlayer().antiCollision = p_antiCollision;
-  MicroSimPlayer().terravoxTakeOver = p_terravoxTakeOver;
+  MicroSimPlayerState& player = MicroSimPlayer();
+  player.antiCollision = p_antiCollision;
+  player.terravoxTakeOver = p_terravoxTakeOver;
+  player.unlimitedSearch = p_unlimitedSearch;
+  player.backToRawSimulation = p_BackToRawSimulation;
+  player.collisionRadius = p_collisionRadius;
+  player.drivingSideRight = p_drivingSideisRightlyRight;
 }
 
 void TZqSwarmcast::SetAllowRecognizeMicroSimVehicle(bool aValue) {
@@ -514,6 +522,7 @@ void TZqSwarmcast::ProjectCreated() {
     CopyOptionsToPlayer();
   }
   if (IZqProjectForRoad* project = Project()) p_drivingSideisRightlyRight = project->IsDrivingSideRight();
+  MicroSimPlayer().drivingSideRight = p_drivingSideisRightlyRight;
   EnableControls();
 }
 

@@ -2,7 +2,10 @@
 // host's log, models and instances, and files in a temporary folder.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
+#include <mutex>
 #include <map>
 #include <sstream>
 #include <string>
@@ -112,3 +115,35 @@ inline std::string NativeFile(const std::string& aSimulations) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Simulations>" + aSimulations +
          "</Simulations>\n";
 }
+
+// The plug-in object as the core sees it, for the play-step tests.
+class TestPluginObject : public MicroSimPluginObject {
+ public:
+  void StopMicroSimAnimation() override {}
+  std::recursive_mutex& MovingModelCriticalSection() override { return lock; }
+  std::recursive_mutex lock;
+};
+
+// The player playing with anti-collision on and a plug-in object, over the
+// shared host's terrain (H 400); back to the defaults afterwards.
+class CollisionTestBase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestHost()->Project()->Terrain().SetGrid(2, 10, 40, 40);
+    MicroSimPlayer() = MicroSimPlayerState{};
+    MicroSimPlayer().plugin = &plugin;
+    MicroSimPlayer().antiCollision = true;
+    MicroSimPlayer().status = MicroSimPlayerState::Playing;
+  }
+  void TearDown() override {
+    TestWorld().EndDrive();
+    MicroSimPlayer() = MicroSimPlayerState{};
+  }
+  // A car model of the given size.
+  IZqModelResource* CarModel(double aWidth = 2, double aLength = 4, double aHeight = 1.5) {
+    TZqHostThreeDeeModel* model = TestWorld().AddModel("collision car");
+    model->SetBounds({-aWidth / 2, 0, -aLength / 2}, {aWidth / 2, aHeight, aLength / 2});
+    return model;
+  }
+  TestPluginObject plugin;
+};
