@@ -28,7 +28,7 @@ struct ZQ_API TPaintStage {
   bool Parameter = true;
 };
 
-enum TBitmapAlign { baTopLeft, baCenter, baTile, baCustom };
+enum TBitmapAlign { baTopLeft, baCenter, baTile };
 enum TScaleMode { smNormal, smStretch, smScale, smResize, smOptimal, smOptimalScaled };
 
 using TImgMouseEvent =
