@@ -2,10 +2,12 @@
 
 #include "SceneDrawing.h"
 #include "Windows/HtmlHelp.h"
+#include "Windows/ShellAPI.h"
 #include "ZqPluginCore/ZqHelmdeck.h"
 
 #include "Vcl/Forms.h"
 #include "Vcl/HostClock.h"
+#include "WinMM/MMSystem.h"
 #include "Vcl/Thread.h"
 #include "ZqPluginControls/Environment.h"
 
@@ -41,6 +43,8 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   ApplicationServices = this;
   theApplicationServices = this;
   theHost = this;
+  // The multimedia timers run on the host's clock: each step moves them on.
+  WinMMUseManualClock(true);
   ZqHandlerFailed = &TTerravoxHost::HandlerFailed;
   ZqModuleAt = [](const void* code) -> TZqModuleTag { return theHost ? theHost->ModuleOf(code) : nullptr; };
   ZqModuleFileName = [](TZqModuleTag module) { return static_cast<const TZqLoadedPlugin*>(module)->FileName(); };
@@ -74,6 +78,13 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   // the progress log.
   // The help viewer's requests, as the host's own help: in the log.
   p_previousHelpSink = SetHtmlHelpSink([this](const std::string& line) { p_log << line << "\n"; });
+  // Programs the plug-ins ask the shell to start: kept and logged, never run.
+  p_previousShellSink = SetShellSink([this](const std::vector<std::string>& arguments) {
+    p_shellRequests.push_back(arguments);
+    p_log << "shell:";
+    for (const std::string& argument : arguments) p_log << " \"" << argument << "\"";
+    p_log << "\n";
+  });
   p_previousProgressSink = ZqProgressLog().SetSink([this](const TZqProgressEntry& entry) {
     if (entry.Step != TZqProgressStep::Progress) p_log << "progress: " << entry.Describe() << "\n";
   });
@@ -94,6 +105,7 @@ TTerravoxHost::~TTerravoxHost() {
   p_progressDialog.reset();
   ZqProgressLog().SetSink(std::move(p_previousProgressSink));
   SetHtmlHelpSink(std::move(p_previousHelpSink));
+  SetShellSink(std::move(p_previousShellSink));
   p_project.reset();
   p_mainForm->SetOpenGL(nullptr);
   p_mainForm->SetWorldSource(nullptr);
@@ -109,6 +121,7 @@ TTerravoxHost::~TTerravoxHost() {
   ZqModuleAt = nullptr;
   ZqModuleFileName = nullptr;
   theHost = nullptr;
+  WinMMUseManualClock(false);
 }
 
 std::string TZqLoadedPlugin::FileName() const { return std::filesystem::path(fileName).filename().string(); }
@@ -223,6 +236,13 @@ std::vector<TZqEventHandler> TTerravoxHost::GetEventHandlers(PluginEventType eve
   for (const THandler& h : p_handlers)
     if (h.handler.event == event) result.push_back(h.handler);
   return result;
+}
+
+std::vector<PluginEventType> TTerravoxHost::HookedEvents(const void* owner) const {
+  std::vector<PluginEventType> events;
+  for (const THandler& h : p_handlers)
+    if (h.handler.owner == owner) events.push_back(h.handler.event);
+  return events;
 }
 
 const TZqLoadedPlugin* TTerravoxHost::ModuleOf(const void* code) const {
@@ -513,6 +533,8 @@ void TTerravoxHost::StepRaising(double dt) {
     p_time -= dt;
     throw;
   }
+  // Their ticks reach the main thread with this step's pump.
+  WinMMAdvanceClock(dt);
   // Without a project nothing moves; the time step still comes.
   ++p_stepDepth;
   bool moved = false;

@@ -88,6 +88,8 @@ class TTerravoxHost : public IZqApplicationServices {
   void RemoveEventHandler(PluginEventType event, const void* owner) override;
   void RemoveEventHandlers(const void* owner) override;
   std::vector<TZqEventHandler> GetEventHandlers(PluginEventType event) override;
+  // The events an owner's handlers are hooked under, in the order added.
+  std::vector<PluginEventType> HookedEvents(const void* owner) const;
   bool GetSimulationSwitch(int index) override;
   void SetSimulationSwitch(int index, bool on) override;
   double GetUserVariable(int number) override;
@@ -176,6 +178,8 @@ class TTerravoxHost : public IZqApplicationServices {
   void PumpMainThread();
 
   std::ostream& Log() { return p_log; }
+  // The programs plug-ins asked the shell to start (program, arguments).
+  const std::vector<std::vector<std::string>>& ShellRequests() const { return p_shellRequests; }
   TZqHostMainForm& MainForm() { return *p_mainForm; }
   // The scripted scene that each step moves, and its log server.
   TZqHostScene& Scene() { return *p_scene; }
@@ -271,6 +275,8 @@ class TTerravoxHost : public IZqApplicationServices {
   Owned<TZqProgressDlg> p_progressDialog;
   TZqProgressLog::TSink p_previousProgressSink;
   std::function<void(const std::string&)> p_previousHelpSink;  // the help viewer's, put back at the end
+  std::function<void(const std::vector<std::string>&)> p_previousShellSink;
+  std::vector<std::vector<std::string>> p_shellRequests;
   std::unique_ptr<TZqHostMainForm> p_mainForm = std::make_unique<TZqHostMainForm>();
   std::unique_ptr<TZqHostScene> p_scene = std::make_unique<TZqHostScene>([this] { return World(); });
   std::unique_ptr<TZqHostLogServer> p_logServer = std::make_unique<TZqHostLogServer>([this] { return World(); });

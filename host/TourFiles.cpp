@@ -117,7 +117,9 @@ void FileSame(const std::string& folder, TArgs& a, std::ostream& out) {
   out << first << " and " << second << " hold the same " << a1->size() << " bytes\n";
 }
 
-void FileHead(const std::string& folder, TArgs& a, std::ostream& out) {
+// The first lines of the first file the pattern matches, by name (with
+// `last`, of the one written last).
+void FileHead(const std::string& folder, TArgs& a, std::ostream& out, bool last) {
   const std::string pattern = a.Word("pattern");
   const int count = a.Int("line count");
   a.Done();
@@ -133,6 +135,12 @@ void FileHead(const std::string& folder, TArgs& a, std::ostream& out) {
     for (const fs::directory_entry& e : fs::directory_iterator(dir))
       if (Matches(e.path().filename().string(), mask)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
+  if (last) {
+    std::error_code error;
+    auto written = [&](const std::string& n) { return fs::last_write_time(dir / n, error); };
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const std::string& x, const std::string& y) { return written(x) > written(y); });
+  }
   for (const std::string& n : names) {
     const std::string shown = (parent / n).string();
     const fs::path path = Inside(folder, shown);
@@ -207,11 +215,21 @@ int Port(TArgs& a) {
 void TZqTour::AddFileCommands() {
   Add("ini", "ini FILE set SECTION KEY VALUE | FILE show SECTION",
       [this](TArgs& a, std::ostream& out) { Ini(p_outFolder, a, out); });
-  Add("file", "file head PATTERN N | same FILE FILE", [this](TArgs& a, std::ostream& out) {
-    if (a.OneOf("file command", {"head", "same"}) == 0)
-      FileHead(p_outFolder, a, out);
-    else
+  Add("file", "file head|last PATTERN N | lines FILE | same FILE FILE", [this](TArgs& a, std::ostream& out) {
+    const int verb = a.OneOf("file command", {"head", "last", "lines", "same"});
+    if (verb < 2) {
+      FileHead(p_outFolder, a, out, verb == 1);
+    } else if (verb == 2) {
+      const std::string shown = a.Word("file");
+      a.Done();
+      std::ifstream in(Inside(p_outFolder, shown), std::ios::binary);
+      if (!in) throw EZqError("cannot read \"" + shown + "\"");
+      size_t lines = 0;
+      for (std::string line; std::getline(in, line);) ++lines;
+      out << shown << ": " << lines << " lines\n";
+    } else {
       FileSame(p_outFolder, a, out);
+    }
   });
   auto udp = std::make_shared<TUdpListeners>();
   Add("udp", "udp listen PORT | show PORT N", [udp](TArgs& a, std::ostream& out) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "EcoDriveChangeParameter.h"
 #include "FuelwiseMain.h"
 #include "FuelwiseTexts.h"
 #include "ZqCore/ZqEncoding.h"
@@ -20,13 +21,6 @@ constexpr int HELP_CONTEXT = 10173;
 constexpr int FORM_WIDTH = 640;  // never below 537
 constexpr int CHART_HEIGHT = 130;
 
-std::string TextWith(int number, const std::string& argument) {
-  std::string text = FuelwiseText(number);
-  size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, argument);
-  return text;
-}
-
 // The file's bytes, or false when it cannot be read.
 bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
   std::ifstream in(fileName, std::ios::binary);
@@ -36,6 +30,40 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
 }
 
 }  // namespace
+
+bool ReadStepLogForViewer(const std::string& fileName, std::string& text) {
+  std::error_code error;
+  if (fileName.empty() || !std::filesystem::is_regular_file(fileName, error)) return false;
+  std::string bytes;
+  if (!ReadWholeFile(fileName, bytes)) return false;
+  text = AnsiToUtf8(bytes);
+  const std::vector<std::string_view> lines = SplitEcoLogLines(text);
+  if (lines.empty() || lines[0] != GetHeaderLine()) {
+    TaskMessageDlg(FuelwiseText(40), FuelwiseText(41), mtWarning, {mbOK}, 0);
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> StoredCoefficientTexts() {
+  const char* keys[] = {"p1", "p2", "p3", "kc"};
+  const char* defaults[] = {"0.3", "0.028", "0.056", "0.00231"};
+  std::vector<std::string> texts;
+  for (int i = 0; i < 4; ++i) texts.push_back(globalEnvironment->ReadStringFrom(FUELWISE_SECTION, "", keys[i], defaults[i]));
+  return texts;
+}
+
+TEcoModelCoefficients StoredCoefficients(const std::vector<std::string>& texts) {
+  TEcoModelCoefficients c;
+  c.p1 = StrToFloat(texts.at(0));
+  c.p2 = StrToFloat(texts.at(1));
+  c.p3 = StrToFloat(texts.at(2));
+  c.kc = StrToFloat(texts.at(3));
+  return c;
+}
+
+std::string SpeedUnitLabel(int unit) { return IDS_SPEED_METER_UNITS[unit == smuMilesPerHour ? 1 : 0]; }
+double SpeedUnitScale(int unit) { return unit == smuMilesPerHour ? 1 / KM_PER_MILE : 1; }
 
 TFormCO2Output::TFormCO2Output(TComponent* owner, TAPlugin& plugin) : TForm(owner), p_plugin(plugin) {
   SetName("FormCO2Output");
@@ -93,7 +121,7 @@ TFormCO2Output::TFormCO2Output(TComponent* owner, TAPlugin& plugin) : TForm(owne
   };
   Chart charts[] = {
       {ChartAccel, SeriesAccel, "ChartAccel", FuelwiseText(19), clRed},
-      {ChartSpeed, SeriesSpeed, "ChartSpeed", TextWith(20, IDS_SPEED_METER_UNITS[unit]), clBlue},
+      {ChartSpeed, SeriesSpeed, "ChartSpeed", FuelwiseTextWith(20, SpeedUnitLabel(unit)), clBlue},
       {ChartGasConsumption, SeriesGasConsumption, "ChartGasConsumption", FuelwiseText(27), clGreen},
       {ChartGasConsumptionTotal, SeriesGasConsumptionTotal, "ChartGasConsumptionTotal", FuelwiseText(28), clGreen},
       {ChartCO2Output, SeriesCO2Output, "ChartCO2Output", FuelwiseText(21), clMaroon},
@@ -135,16 +163,8 @@ std::vector<TLineSeries*> TFormCO2Output::AllSeries() const {
 }
 
 void TFormCO2Output::CalcImmediatry(const std::string& fileName) {
-  std::error_code error;
-  if (fileName.empty() || !std::filesystem::is_regular_file(fileName, error)) return;
-  std::string bytes;
-  if (!ReadWholeFile(fileName, bytes)) return;
-  const std::string text = AnsiToUtf8(bytes);
-  const std::vector<std::string_view> lines = SplitEcoLogLines(text);
-  if (lines.empty() || lines[0] != GetHeaderLine()) {
-    TaskMessageDlg(FuelwiseText(40), FuelwiseText(41), mtWarning, {mbOK}, 0);
-    return;
-  }
+  std::string text;
+  if (!ReadStepLogForViewer(fileName, text)) return;
   LabelFile->SetCaption(std::filesystem::path(fileName).filename().string());
   OpenDialog->SetFileName(fileName);
   // A bad cell is the user's to hear about; what the viewer shows stays.
@@ -157,16 +177,9 @@ void TFormCO2Output::CalcImmediatry(const std::string& fileName) {
 
 void TFormCO2Output::CalculateCO2(const std::string& fileName) {
   myCO2Header = {"CO2 emission report"};
-  std::string texts[4];
-  const char* keys[] = {"p1", "p2", "p3", "kc"};
-  const char* defaults[] = {"0.3", "0.028", "0.056", "0.00231"};
-  for (int i = 0; i < 4; ++i) texts[i] = globalEnvironment->ReadStringFrom(FUELWISE_SECTION, "", keys[i], defaults[i]);
+  const std::vector<std::string> texts = StoredCoefficientTexts();
   myCO2Header.push_back(texts[0] + "," + texts[1] + "," + texts[2] + "," + texts[3]);
-  TEcoModelCoefficients c;
-  c.p1 = StrToFloat(texts[0]);
-  c.p2 = StrToFloat(texts[1]);
-  c.p3 = StrToFloat(texts[2]);
-  c.kc = StrToFloat(texts[3]);
+  const TEcoModelCoefficients c = StoredCoefficients(texts);
 
   for (TLineSeries* series : AllSeries()) series->Clear();
   mySaveFile.clear();
@@ -176,7 +189,7 @@ void TFormCO2Output::CalculateCO2(const std::string& fileName) {
   TEcoAnalysis analysis = AnalyseEcoLog(SplitEcoLogLines(text), c);
   mySaveFile = std::move(analysis.exportLines);
 
-  const double speedScale = p_speedMeterUnit == 1 ? 1 / KM_PER_MILE : 1;
+  const double speedScale = SpeedUnitScale(p_speedMeterUnit);
   for (TLineSeries* series : AllSeries()) series->GetParentChart()->BeginUpdate();
   for (const TEcoAnalysedPoint& p : analysis.points) {
     const double t = p.values.time;
@@ -203,8 +216,11 @@ void TFormCO2Output::ButtonCalcClick() {
 }
 
 void TFormCO2Output::ButtonChangeParameterClick() {
-  // The options dialog comes with the ranking; the coefficients are read
-  // again from the settings store all the same.
+  {
+    Owned<TFormChangeParameter> dialog = Create<TFormChangeParameter>(nullptr, p_plugin);
+    dialog->ShowModal();
+  }
+  // The new coefficients are read from the settings store.
   std::error_code error;
   const std::string fileName = OpenDialog->GetFileName();
   if (fileName.empty() || !std::filesystem::is_regular_file(fileName, error)) return;

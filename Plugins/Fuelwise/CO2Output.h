@@ -13,6 +13,18 @@
 
 class TAPlugin;
 
+// What both viewers read of a step log: false for a file that does not
+// exist or cannot be read, and (after the "Wrong file" box) for one whose
+// first line is not the header; else its text.
+bool ReadStepLogForViewer(const std::string& fileName, std::string& text);
+// The coefficients as stored ("p1", "p2", "p3", "kc"): their texts, and
+// their values (a text that is no number raises).
+std::vector<std::string> StoredCoefficientTexts();
+TEcoModelCoefficients StoredCoefficients(const std::vector<std::string>& texts);
+// The speed charts' unit label and scale for a speed-meter unit.
+std::string SpeedUnitLabel(int unit);
+double SpeedUnitScale(int unit);
+
 class TFormCO2Output : public TForm {
  public:
   TFormCO2Output(TComponent* owner, TAPlugin& plugin);

@@ -98,6 +98,15 @@ TEcoLogValues ReadEcoLogValues(std::string_view line, size_t lineNumber) {
   return v;
 }
 
+std::vector<TEcoLogValues> ReadEcoLogRows(const std::vector<std::string_view>& lines) {
+  size_t last = lines.size();
+  while (last > 1 && Trim(lines[last - 1]).empty()) --last;
+  std::vector<TEcoLogValues> rows;
+  rows.reserve(last);
+  for (size_t i = 1; i < last; ++i) rows.push_back(ReadEcoLogValues(lines[i], i + 1));
+  return rows;
+}
+
 TEcoAnalysis AnalyseEcoLog(const std::vector<std::string_view>& lines, const TEcoModelCoefficients& c) {
   TEcoAnalysis a;
   a.exportLines.reserve(lines.size() + 2);
@@ -105,12 +114,11 @@ TEcoAnalysis AnalyseEcoLog(const std::vector<std::string_view>& lines, const TEc
   a.exportLines.push_back(EcoNumber(c.p1) + "," + EcoNumber(c.p2) + "," + EcoNumber(c.p3) + "," +
                           EcoNumber(c.kc));
   a.exportLines.push_back((lines.empty() ? std::string() : std::string(lines[0])) + LINE_ADD);
-  size_t last = lines.size();
-  while (last > 1 && Trim(lines[last - 1]).empty()) --last;
-  a.points.reserve(last);
-  for (size_t i = 1; i < last; ++i) {
+  const std::vector<TEcoLogValues> rows = ReadEcoLogRows(lines);
+  a.points.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
     TEcoAnalysedPoint p;
-    p.values = ReadEcoLogValues(lines[i], i + 1);
+    p.values = rows[i];
     if (!a.points.empty()) {
       const TEcoLogValues& prev = a.points.back().values;
       TEcoStepFuel step = EcoStepFuel(c, p.values.time - prev.time, p.values.distance - prev.distance, prev.speed,
@@ -122,8 +130,8 @@ TEcoAnalysis AnalyseEcoLog(const std::vector<std::string_view>& lines, const TEc
     }
     p.fuelTotal = a.fuelTotal;
     p.co2Total = a.co2Total;
-    std::string line(lines[i]);
-    line.append(",").append(std::to_string(i)).append(",").append(EcoNumber(p.fuelRate));
+    std::string line(lines[i + 1]);
+    line.append(",").append(std::to_string(i + 1)).append(",").append(EcoNumber(p.fuelRate));
     line.append(",").append(EcoNumber(p.co2Rate)).append(",").append(EcoNumber(p.fuelTotal));
     line.append(",").append(EcoNumber(p.co2Total));
     a.exportLines.push_back(std::move(line));
@@ -144,4 +152,107 @@ std::vector<std::string_view> SplitEcoLogLines(std::string_view text) {
     from = end + 1;
   }
   return lines;
+}
+
+// ------------------------------------------------------------ score and rank
+
+double EcoNumberDef(std::string_view text, double defaultValue) {
+  double value = 0;
+  return TryStrToFloat(text, value) && std::isfinite(value) ? value : defaultValue;
+}
+
+namespace {
+
+double Finite(double value) { return std::isfinite(value) ? value : 0; }
+
+}  // namespace
+
+TEcoScore EcoScore(const std::vector<TEcoLogValues>& rows, const TEcoRankingParams& p, const TEcoModelCoefficients& c) {
+  TEcoScore s;
+  // Entry k: the step from row k to row k + 1.
+  std::vector<double> fuel, dt;
+  if (!rows.empty()) {
+    fuel.reserve(rows.size() - 1);
+    dt.reserve(rows.size() - 1);
+  }
+  double previousAcc = 0;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const TEcoLogValues& v = rows[r];
+    if (r > 0) {
+      const TEcoLogValues& u = rows[r - 1];
+      const TEcoStepFuel step = EcoStepFuel(c, v.time - u.time, v.distance - u.distance, u.speed, v.speed);
+      fuel.push_back(step.fuel);
+      dt.push_back(v.time - u.time);
+      s.fuel += step.fuel;
+      s.co2 += step.co2;
+    }
+    // Each crossing of a limit counts once, however long it lasts.
+    const double a = v.acceleration;
+    if (a > p.dAccLimit) {
+      if (previousAcc <= p.dAccLimit) ++s.accCount;
+    } else if (a < -p.dBrakeLimit) {
+      if (previousAcc >= -p.dBrakeLimit) ++s.brakeCount;
+    }
+    previousAcc = a;
+  }
+
+  const size_t steps = fuel.size();
+  auto smooth = [](const std::vector<double>& x, size_t r) {
+    return (x[r - 2] + 4 * x[r - 1] + 6 * x[r] + 4 * x[r + 1] + x[r + 2]) / 16;
+  };
+  for (size_t r = 4; steps >= 4 && r <= steps - 4; ++r) {
+    const double sdt = smooth(dt, r);
+    if (sdt != 0) s.co2Chart.emplace_back(rows[r].time, Finite(c.kc * smooth(fuel, r) / sdt));
+  }
+
+  s.distance = rows.empty() ? 0 : rows.back().distance;
+  // No fuel (or one row) has no economy; no target gives full points.
+  s.economy = s.fuel > 0 ? Finite(s.distance / s.fuel) : 0;
+  s.excessCO2 = std::max(0.0, s.co2 - p.dHaisyutu);
+  s.economyPoints = p.dNenpi > 0 ? std::min(100.0, Finite(s.economy / p.dNenpi * 100)) : 100;
+  s.co2Penalty = Finite(s.excessCO2 * p.dPenartyHiayutu);
+  s.accPenalty = Finite(s.accCount * p.dPenartyAccelate);
+  s.brakePenalty = Finite(s.brakeCount * p.dPenartyBrake);
+  s.total = std::max(0.0, Finite(s.economyPoints - s.co2Penalty - s.accPenalty - s.brakePenalty));
+  s.rank = s.total >= p.dAB_Border ? TEcoScore::rankA : s.total >= p.dBC_Border ? TEcoScore::rankB : TEcoScore::rankC;
+  return s;
+}
+
+std::vector<std::string> EcoRankSeed() {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 100; ++i) lines.push_back(std::to_string(i));
+  return lines;
+}
+
+std::vector<std::string> EcoRankListLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  for (std::string_view line : SplitEcoLogLines(bytes)) lines.emplace_back(line);
+  return lines;
+}
+
+double EcoRankValue(std::string_view line) { return EcoNumberDef(line, 0); }
+
+std::string FormatEcoRankTotal(double total) { return FormatFloat(".##", Finite(total)); }
+
+std::string EcoRankPrize(const std::vector<std::string>& earlier, double total) {
+  size_t above = 0;
+  for (const std::string& line : earlier)
+    if (EcoRankValue(line) >= total) ++above;
+  const double prize = static_cast<double>(above + 1) / static_cast<double>(earlier.size() + 1) * 100;
+  const std::string text = FormatFloat("0.0", prize);
+  return text == "100.0" ? "100" : text;
+}
+
+TEcoYearly EcoYearly(const TEcoRankingParams& p, double economy) {
+  TEcoYearly y;
+  if (p.dNenpi > 0) {
+    y.targetLitres = Finite(p.dMileageAYear / p.dNenpi);
+    y.targetCost = Finite(y.targetLitres * p.dGasFeeALitter);
+  }
+  if (economy > 0) {
+    y.litres = Finite(p.dMileageAYear / economy);
+    y.cost = Finite(y.litres * p.dGasFeeALitter);
+  }
+  y.saving = std::max(0.0, y.cost - y.targetCost);
+  return y;
 }

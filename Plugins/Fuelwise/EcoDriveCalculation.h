@@ -12,6 +12,7 @@
 // divide by dt, and are 0 for a step of no time.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,73 @@ struct TEcoAnalysis {
 // cell; nothing is returned then.
 TEcoAnalysis AnalyseEcoLog(const std::vector<std::string_view>& lines, const TEcoModelCoefficients& c);
 
+// The data rows' values of the step log's lines (header first, which the
+// caller has checked); blank lines at the end are skipped. Raises EZqError
+// for a bad cell.
+std::vector<TEcoLogValues> ReadEcoLogRows(const std::vector<std::string_view>& lines);
+
 // The text's lines, CR LF or LF, the last one without an end included
 // when not empty.
 std::vector<std::string_view> SplitEcoLogLines(std::string_view text);
+
+// ---- score and rank
+
+enum FuelCostUnitType : uint8_t { fcuKmPerLiter = 0, fcuLiterPer100Km = 1 };
+
+// Shared with the ranking viewer and the options dialog; in memory only.
+struct TEcoRankingParams {
+  double dNenpi = 10;  // target economy, km/L; 0 is no target
+  uint8_t iNenpiUnit = fcuKmPerLiter;
+  double dHaisyutu = 0;
+  double dPenartyHiayutu = 1;
+  double dAccLimit = 4;
+  double dPenartyAccelate = 1;
+  double dBrakeLimit = 4;
+  double dPenartyBrake = 1;
+  double dAB_Border = 80;
+  double dBC_Border = 50;
+  double dMileageAYear = 5000;
+  double dGasFeeALitter = 115.05;
+  std::string sCurrency_sign;
+};
+
+// The sheet's figures of one log. Undefined quotients (no distance, no
+// fuel, one row, no target) are 0, never a non-number.
+struct TEcoScore {
+  double distance = 0;  // the last row's, metres
+  double fuel = 0;      // cc
+  double co2 = 0;       // kg
+  double economy = 0;   // km/L; 0 without fuel
+  double excessCO2 = 0;
+  int accCount = 0, brakeCount = 0;
+  double economyPoints = 0, co2Penalty = 0, accPenalty = 0, brakePenalty = 0, total = 0;
+  enum TRank { rankA, rankB, rankC } rank = rankC;
+  // (time, kg/s) of the smoothed CO2 rate.
+  std::vector<std::pair<double, double>> co2Chart;
+};
+
+TEcoScore EcoScore(const std::vector<TEcoLogValues>& rows, const TEcoRankingParams& p, const TEcoModelCoefficients& c);
+
+// A finite number of the text, else the default ("NAN" and "INF" too).
+double EcoNumberDef(std::string_view text, double defaultValue);
+
+// ---- the ranking history: one earlier total a line
+
+// The seed list of a new installation: "0" to "99".
+std::vector<std::string> EcoRankSeed();
+// The history file's lines as kept (CR LF or LF; the text is the ANSI code
+// page's, numbers need no conversion).
+std::vector<std::string> EcoRankListLines(std::string_view bytes);
+// The line's score; a line that is no finite number counts 0.
+double EcoRankValue(std::string_view line);
+// A total as the history keeps it: ".##" (at most two decimals, no zero
+// before the point).
+std::string FormatEcoRankTotal(double total);
+// The place among the earlier scores, as the sheet shows it: the share of
+// them at or above the total, counting the new one, "0.0", "100" for all.
+std::string EcoRankPrize(const std::vector<std::string>& earlier, double total);
+
+struct TEcoYearly {
+  double targetLitres = 0, targetCost = 0, litres = 0, cost = 0, saving = 0;
+};
+TEcoYearly EcoYearly(const TEcoRankingParams& p, double economy);

@@ -1,10 +1,14 @@
 #include "FuelwiseMain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "CO2Output.h"
+#include "CO2Output2.h"
+#include "EcoDriveChangeParameter.h"
+#include "EcoDriveEventFrame.h"
 #include "FuelwiseTexts.h"
 #include "Vcl/IniFiles.h"
 #include "ZqCore/ZqEncoding.h"
@@ -13,10 +17,13 @@
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/Environment.h"
 #include "ZqPluginControls/ZqOpenGL.h"
+#include "ZqPluginControls/ZqTabSheet.h"
 #include "ZqPluginCore/ZqCars.h"
+#include "ZqPluginCore/ZqInstances.h"
 #include "ZqPluginCore/ZqLogged.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqRoads.h"
+#include "ZqPluginCore/ZqScenario.h"
 #include "panelForm.h"
 
 namespace {
@@ -102,6 +109,8 @@ void TAPlugin::BeforeDestruction() {
   p_resourceForm.reset();
   p_panelForm.reset();
   p_FormCO2Output.reset();
+  p_FormCO2Output2.reset();
+  EventEditorClose();
   if (logServer) {
     if (isLogging) logServer->StopLogging(onLogMethods);
     logServer->RemoveLogCallback(this);
@@ -127,8 +136,20 @@ void TAPlugin::AddEventHandlers() {
   HookEvent<ZqEvent::StopScenario>(s, this, [this](IZqScenarioClass* scenario, int32_t code) {
     SimStopScenario(scenario, code);
   });
+  HookEvent<ZqEvent::EventEditorShow>(s, this, [this](IZqEvent* event, TPageControl* pageControl) {
+    EventEditorShow(event, pageControl);
+  });
+  HookEvent<ZqEvent::EventEditorClose>(s, this, [this](TCustomForm*) { EventEditorClose(); });
+  HookEvent<ZqEvent::EventProcedureStart>(s, this, [this](const std::string& name, const void* data, int size) {
+    LogStartEventProcedure(name, data, size);
+  });
+  HookEvent<ZqEvent::LogStartEvent>(s, this, [this](IZqEvent* event) { LogStartEvent(event); });
+  HookEvent<ZqEvent::LogStopEvent>(s, this, [this](IZqEvent* event) { LogStopEvent(event); });
   HookEvent<ZqEvent::TimeStep>(s, this, [this](double dt) { TimeStep(dt); });
   HookEvent<ZqEvent::AbleMenus>(s, this, [this](bool enable) { AbleMenus(enable); });
+  HookEvent<ZqEvent::ResourcesMerged>(s, this, [this](IZqDBObject* replaced, IZqDBObject* replacing) {
+    ReplaceMergedResources(replaced, replacing);
+  });
 }
 
 void TAPlugin::AddRibbonGroup() {
@@ -187,18 +208,19 @@ void TAPlugin::ReadRankingParams() {
   if (!folder.empty()) {
     TIniFile ini((std::filesystem::path(folder) / "ecoDriveSettings.ini").string());
     p.iNenpiUnit = static_cast<uint8_t>(ini.ReadInteger("EcoDrive", "FuelCostUnit", 0) == fcuLiterPer100Km);
-    if (TryStrToFloat(ini.ReadString("EcoDrive", "FuelCostValue", "10"), raw))
+    raw = EcoNumberDef(ini.ReadString("EcoDrive", "FuelCostValue", "10"), NAN);
+    if (std::isfinite(raw))
       p.dNenpi = TargetInKmPerLiter(raw, p.iNenpiUnit);
     else
       raw = 10;
-    p.dGasFeeALitter = StrToFloatDef(ini.ReadString("EcoDrive", "GasFeeALiter", "115.05"), 115.05);
+    p.dGasFeeALitter = EcoNumberDef(ini.ReadString("EcoDrive", "GasFeeALiter", "115.05"), 115.05);
     p.sCurrency_sign = ini.ReadString("EcoDrive", "CurrencySign", p.sCurrency_sign);
   }
   // The stored target is in the stored unit; without one the entered value
   // stands (not the km/L it became, which would be converted twice).
   const int32_t unit = globalEnvironment->ReadIntegerFrom(FUELWISE_SECTION, "", "prmFuelCostUnit", 0);
   p.iNenpiUnit = static_cast<uint8_t>(unit == fcuLiterPer100Km);
-  p.dNenpi = TargetInKmPerLiter(StrToFloatDef(ReadSetting("prmNenpi", FloatToStr(raw)), raw), p.iNenpiUnit);
+  p.dNenpi = TargetInKmPerLiter(EcoNumberDef(ReadSetting("prmNenpi", FloatToStr(raw)), raw), p.iNenpiUnit);
   struct Key {
     const char* name;
     double TEcoRankingParams::*field;
@@ -215,8 +237,8 @@ void TAPlugin::ReadRankingParams() {
       {"prmBC_Border", &TEcoRankingParams::dBC_Border, 50},
       {"prmMileageAYear", &TEcoRankingParams::dMileageAYear, 5000},
   };
-  for (const Key& k : keys) p.*k.field = StrToFloatDef(ReadSetting(k.name, "NotaNumber"), k.defaultValue);
-  p.dGasFeeALitter = StrToFloatDef(ReadSetting("prmGasFeeALitter", FloatToStr(p.dGasFeeALitter)), 115.05);
+  for (const Key& k : keys) p.*k.field = EcoNumberDef(ReadSetting(k.name, "NotaNumber"), k.defaultValue);
+  p.dGasFeeALitter = EcoNumberDef(ReadSetting("prmGasFeeALitter", FloatToStr(p.dGasFeeALitter)), 115.05);
   p.sCurrency_sign = ReadSetting("pCurrency_sign", p.sCurrency_sign);
 }
 
@@ -386,7 +408,8 @@ void TAPlugin::CO2CalcClick() {
 }
 
 void TAPlugin::EcoLogSettingClick() {
-  // The options dialog is not built yet; the button stays for its place.
+  Owned<TFormChangeParameter> dialog = Create<TFormChangeParameter>(nullptr, *this);
+  dialog->ShowModal();
 }
 
 // ------------------------------------------------------------ host events
@@ -415,6 +438,91 @@ void TAPlugin::SimStopScenario(IZqScenarioClass*, int32_t code) {
 
 void TAPlugin::TimeStep(double) {}
 
+// ------------------------------------------------------------ border models
+
+void TAPlugin::EventEditorShow(IZqEvent* event, TPageControl* pageControl) {
+  if (!event || !pageControl) return;
+  int budget = 1000;
+  TPageControl* target = ZqFindExtensionsPageControl(pageControl, budget);
+  if (!target) target = pageControl;
+  if (!p_TabSheetEcoDriveEvent) {
+    p_TabSheetEcoDriveEvent = CreateComponent<TZqTabSheet>(target);
+    p_TabSheetEcoDriveEvent->SetName("TabSheetEcoDriveEvent");
+  }
+  p_TabSheetEcoDriveEvent->SetPageControl(target);
+  p_TabSheetEcoDriveEvent->SetCaption(FuelwiseText(153));
+  if (!p_FrameEcoDriveEvent) {
+    p_FrameEcoDriveEvent = CreateComponent<TEcoDriveEvent>(p_TabSheetEcoDriveEvent, event);
+    p_FrameEcoDriveEvent->SetParent(p_TabSheetEcoDriveEvent);
+  }
+}
+
+void TAPlugin::EventEditorClose() {
+  if (p_FrameEcoDriveEvent) {
+    TEcoDriveEvent* frame = p_FrameEcoDriveEvent;
+    p_FrameEcoDriveEvent = nullptr;
+    frame->SetParent(nullptr);
+    frame->Free();
+  }
+  if (!p_TabSheetEcoDriveEvent) return;
+  TTabSheet* sheet = p_TabSheetEcoDriveEvent;
+  p_TabSheetEcoDriveEvent = nullptr;
+  sheet->SetPageControl(nullptr);
+  sheet->Free();
+}
+
+void TAPlugin::ReplaceMergedResources(IZqDBObject* replaced, IZqDBObject* replacing) {
+  if (p_FrameEcoDriveEvent) p_FrameEcoDriveEvent->ReplaceMergedResources(replaced, replacing);
+}
+
+void TAPlugin::LogStartEvent(IZqEvent* event) { lastEvent = event ? event->GetSelf() : nullptr; }
+
+void TAPlugin::LogStartEventProcedure(const std::string& name, const void* data, int size) {
+  if (name != DISTANCE_MODEL_PROCEDURE || !lastEvent) return;
+  AddModelsForDistances(GUIDListFromProcedure(data, size), lastEvent);
+}
+
+void TAPlugin::LogStopEvent(IZqEvent* event) {
+  if (event) RemoveModelsForEvent(event->GetSelf());
+  lastEvent = nullptr;
+}
+
+void TAPlugin::AddModelsForDistances(const std::vector<TGUID>& guids, const void* event) {
+  IZqProjectForRoad* project = ZqOpenProject(p_services);
+  if (!project) return;
+  for (const TGUID& guid : guids) {
+    if (guid == TGUID{}) continue;
+    bool held = false;
+    for (size_t i = 0; i < Models.size() && !held; ++i) held = ModelGUIDS[i] == guid && Events[i] == event;
+    if (held) continue;
+    for (int i = 1; i <= project->GetModelInstanceCount(); ++i) {
+      IZqModelInstance* instance = project->GetModelInstance(i);
+      if (!instance || ModelInstanceGUID(instance) != guid) continue;
+      Models.push_back(instance);
+      ModelGUIDS.push_back(guid);
+      Events.push_back(event);
+      break;
+    }
+  }
+}
+
+void TAPlugin::RemoveModelsForEvent(const void* event) {
+  for (size_t i = Models.size(); i-- > 0;) {
+    if (Events[i] != event) continue;
+    Models.erase(Models.begin() + static_cast<std::ptrdiff_t>(i));
+    ModelGUIDS.erase(ModelGUIDS.begin() + static_cast<std::ptrdiff_t>(i));
+    Events.erase(Events.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+std::vector<IZqObject*> TAPlugin::DistinctBorderModels() const {
+  std::vector<IZqObject*> models;
+  for (IZqObject* model : Models)
+    if (std::none_of(models.begin(), models.end(), [&](IZqObject* m) { return m->GetSelf() == model->GetSelf(); }))
+      models.push_back(model);
+  return models;
+}
+
 // ------------------------------------------------------------ the private message
 
 void TAPlugin::AppMessage(TMsg& msg, bool& handled) {
@@ -427,8 +535,8 @@ void TAPlugin::AppMessage(TMsg& msg, bool& handled) {
       if (ButtonStopLog) ButtonStopLog->SetEnabled(false);
       break;
     case FUELWISE_SHOW_RANKING:
-      // The ranking viewer comes with the ranking; until then the panel goes.
       SetEcoDrivePanelVisible(false);
+      ShowRankingViewerNow();
       break;
     case FUELWISE_SHOW_ANALYSIS:
       SetEcoDrivePanelVisible(false);
@@ -445,6 +553,13 @@ void TAPlugin::ShowAnalysisViewer() {
   p_FormCO2Output->CalcImmediatry(SaveDialogLog->GetFileName());
   p_FormCO2Output->SetSpeedMeterUnit(p_speedMeterUnit);
   p_FormCO2Output->Show();
+}
+
+void TAPlugin::ShowRankingViewerNow() {
+  if (!p_FormCO2Output2) p_FormCO2Output2 = Create<TFormCO2Output2>(nullptr, *this);
+  p_FormCO2Output2->SetFormStyle(fsStayOnTop);
+  p_FormCO2Output2->CalcImmediatry(SaveDialogLog->GetFileName());
+  p_FormCO2Output2->Show();
 }
 
 // ------------------------------------------------------------ the step log
@@ -475,9 +590,8 @@ void TAPlugin::OnLog(double dt, IZqObject* object, const TLogInstanceIdInformati
   row.brake = logs->GetBrake();
   const TPoint3D at = logs->GetLogPosition();
   row.position = {at.x, p_services->GetHeightReference() - at.z, at.y};
-  // Border models come with the scenario event tab; none until then.
   IZqObject *leftModel = nullptr, *rightModel = nullptr;
-  logs->GetBorderDistances({}, row.left, row.right, leftModel, rightModel);
+  logs->GetBorderDistances(DistinctBorderModels(), row.left, row.right, leftModel, rightModel);
   LogList.push_back(FormatEcoLogRow(row));
   CalcEco(LogTime, distanceTraveled, speed);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EcoDriveCalculation.h"
+#include "EcoDriveUtils.h"
 #include "FuelwiseResourceForm.h"
 #include "Vcl/AppEvnts.h"
 #include "Vcl/Dialogs.h"
@@ -20,6 +21,13 @@
 
 class TFormForPanel;
 class TFormCO2Output;
+class TFormCO2Output2;
+class TEcoDriveEvent;
+class TTabSheet;
+class TPageControl;
+class TCustomForm;
+struct IZqEvent;
+struct IZqDBObject;
 struct IZqRibbonGroup;
 struct IZqCarInstance;
 struct IZqScenarioClass;
@@ -35,25 +43,6 @@ inline constexpr const char* FUELWISE_SECTION = "Fuelwise";
 
 enum TEcoLogMode { lmNone, lmManual, lmDriving, lmScenario };
 enum TEcoViewerType { evtNormarl, evtRanking };
-enum FuelCostUnitType : uint8_t { fcuKmPerLiter = 0, fcuLiterPer100Km = 1 };
-
-// Shared with the ranking viewer and the options dialog; in memory only.
-struct TEcoRankingParams {
-  double dNenpi = 10;  // target economy, km/L; 0 is no target
-  uint8_t iNenpiUnit = fcuKmPerLiter;
-  double dHaisyutu = 0;
-  double dPenartyHiayutu = 1;
-  double dAccLimit = 4;
-  double dPenartyAccelate = 1;
-  double dBrakeLimit = 4;
-  double dPenartyBrake = 1;
-  double dAB_Border = 80;
-  double dBC_Border = 50;
-  double dMileageAYear = 5000;
-  double dGasFeeALitter = 115.05;
-  std::string sCurrency_sign;
-};
-
 // The step log's header line; the viewers compare a file's first line with it.
 inline const std::string& GetHeaderLine() { return GetEcoLogHeader(); }
 
@@ -97,6 +86,19 @@ class TAPlugin : public TZqPluginClass, public IZqFuelwise {
   void SimStartScenario(IZqScenarioClass* scenario);
   void SimStopScenario(IZqScenarioClass* scenario, int32_t code);
   void TimeStep(double dt);
+  void EventEditorShow(IZqEvent* event, TPageControl* pageControl);
+  void EventEditorClose();
+  void LogStartEventProcedure(const std::string& name, const void* data, int size);
+  void LogStartEvent(IZqEvent* event);
+  void LogStopEvent(IZqEvent* event);
+  void ReplaceMergedResources(IZqDBObject* replaced, IZqDBObject* replacing);
+
+  // ---- the border models of the running scenario events
+  void AddModelsForDistances(const std::vector<TGUID>& guids, const void* event);
+  void RemoveModelsForEvent(const void* event);
+  // The distinct models, in the order first added.
+  std::vector<IZqObject*> DistinctBorderModels() const;
+  size_t BorderEntryCount() const { return Models.size(); }
 
   // ---- the step log and the live state
   void OnLog(double dt, IZqObject* object, const TLogInstanceIdInformation& info);
@@ -112,6 +114,8 @@ class TAPlugin : public TZqPluginClass, public IZqFuelwise {
   // The last saved log's file name.
   std::string SavedLogFileName() const { return SaveDialogLog ? SaveDialogLog->GetFileName() : std::string(); }
   const TEcoRankingParams& GetEcoRankingParams() const { return EcoRankingParams; }
+  // The options dialog writes them here.
+  TEcoRankingParams& EditEcoRankingParams() { return EcoRankingParams; }
   const TEcoModelCoefficients& Coefficients() const { return p_coefficients; }
   double AverageNenpi() const { return averageNenpiForDisplay; }
   int AverageNenpiCount() const { return averageNempiValueCount; }
@@ -119,17 +123,27 @@ class TAPlugin : public TZqPluginClass, public IZqFuelwise {
   int SpeedMeterUnit() const { return p_speedMeterUnit; }
   TFormForPanel* PanelForm() const { return p_panelForm.get(); }
   TFormCO2Output* AnalysisViewer() const { return p_FormCO2Output.get(); }
+  TFormCO2Output2* RankingViewer() const { return p_FormCO2Output2.get(); }
   TFormFuelwiseResource* ResourceForm() const { return p_resourceForm.get(); }
   TTimer* Timer() const { return myTimer.get(); }
+  TEcoDriveEvent* FrameEcoDriveEvent() const { return p_FrameEcoDriveEvent; }
+  TTabSheet* TabSheetEcoDriveEvent() const { return p_TabSheetEcoDriveEvent; }
 
  private:
   IZqApplicationServices* p_services = nullptr;
   Owned<TSaveDialog> SaveDialogLog;
   bool rewriteHeader = true;
   bool p_ShowViewerEnabled = true;
+  TTabSheet* p_TabSheetEcoDriveEvent = nullptr;
+  TEcoDriveEvent* p_FrameEcoDriveEvent = nullptr;
   std::vector<std::string> LogList;
   bool p_logListMade = false;  // made at the first start
   double LogTime = 0, distanceTraveled = 0;
+  // One entry per (GUID, event) pair; events by their host identity.
+  std::vector<TGUID> ModelGUIDS;
+  std::vector<IZqObject*> Models;
+  std::vector<const void*> Events;
+  const void* lastEvent = nullptr;
   TEcoModelCoefficients p_coefficients;
   // Live calculation state.
   double p_acc_time = 0, p_acc_dist = 0, p_velo = 0;
@@ -154,6 +168,7 @@ class TAPlugin : public TZqPluginClass, public IZqFuelwise {
   Owned<TFormFuelwiseResource> p_resourceForm;
   Owned<TFormForPanel> p_panelForm;
   Owned<TFormCO2Output> p_FormCO2Output;
+  Owned<TFormCO2Output2> p_FormCO2Output2;
 
   void AddEventHandlers();
   void AddRibbonGroup();
@@ -168,6 +183,7 @@ class TAPlugin : public TZqPluginClass, public IZqFuelwise {
   void WriteLogFile(const std::string& fileName, bool makeFolder) const;
   void PostFuelwiseMessage(uintptr_t command);
   void ShowAnalysisViewer();
+  void ShowRankingViewerNow();
 };
 
 namespace Fuelwise {

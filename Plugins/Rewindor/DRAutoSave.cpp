@@ -79,3 +79,57 @@ DRAutoSaveTarget DRAutoSaveTargetOf(double aDateTime, const std::string& aScenar
   target.FileName = DRWithRecordingExtension(join(target.Folder, name));
   return target;
 }
+
+std::string DRFormatTimeOfDay(double aDateTime) {
+  const DRCivilTime t = Decode(aDateTime);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", t.seconds / 3600, t.seconds / 60 % 60, t.seconds % 60);
+  return text;
+}
+
+bool DRParseFileDateTime(std::string_view aText, double& aDateTime) {
+  constexpr std::string_view shape = "dddd-dd-dd_dd-dd-dd";
+  if (aText.size() < shape.size()) return false;
+  int fields[6] = {};
+  int field = 0;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const char c = aText[i];
+    if (shape[i] == 'd') {
+      if (c < '0' || c > '9') return false;
+      fields[field] = fields[field] * 10 + (c - '0');
+    } else {
+      if (c != shape[i]) return false;
+      ++field;
+    }
+  }
+  using namespace std::chrono;
+  const year_month_day date{year{fields[0]}, month{static_cast<unsigned>(fields[1])},
+                            day{static_cast<unsigned>(fields[2])}};
+  if (!date.ok() || fields[3] > 23 || fields[4] > 59 || fields[5] > 59) return false;
+  const double days = static_cast<double>(sys_days{date}.time_since_epoch().count()) + 25569.0;
+  aDateTime = days + (fields[3] * 3600 + fields[4] * 60 + fields[5]) / 86400.0;
+  return true;
+}
+
+bool DRReadAutomaticName(std::string_view aName, DRAutomaticNameType& aResult) {
+  aResult = {};
+  std::string_view stem = aName;
+  if (const size_t dot = stem.rfind('.'); dot != std::string_view::npos) stem = stem.substr(0, dot);
+  constexpr std::string_view tail = "_Replay";
+  if (stem.size() < tail.size() || stem.substr(stem.size() - tail.size()) != tail) return false;
+  if (!DRParseFileDateTime(stem, aResult.DateTime)) return true;
+  aResult.HasDateTime = true;
+  // The groups lie between the date and "_Replay": "_[scenario]_[project]".
+  std::string_view groups = stem.substr(19, stem.size() - tail.size() - 19);
+  auto lastGroup = [&groups](std::string& aText) {
+    if (groups.empty() || groups.back() != ']') return false;
+    const size_t open = groups.rfind("_[");
+    if (open == std::string_view::npos) return false;
+    aText = std::string(groups.substr(open + 2, groups.size() - open - 3));
+    groups = groups.substr(0, open);
+    return true;
+  };
+  aResult.HasProject = lastGroup(aResult.Project);
+  if (aResult.HasProject) aResult.HasScenario = lastGroup(aResult.Scenario);
+  return true;
+}

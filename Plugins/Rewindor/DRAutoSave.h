@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The name with its extension replaced by ".RR" unless it is exactly ".RR"
 // (".rr" is replaced too); a name without one gets it.
@@ -26,3 +27,26 @@ struct DRAutoSaveTarget {
 };
 DRAutoSaveTarget DRAutoSaveTargetOf(double aDateTime, const std::string& aScenario, const std::string& aProject,
                                     const std::string& aFolder, bool aMakeDateFolder);
+
+// "hh:nn:ss" of a TDateTime's time of day.
+std::string DRFormatTimeOfDay(double aDateTime);
+
+// Reads "yyyy-mm-dd_hh-nn-ss" as a TDateTime; false for anything else
+// (a date or time that does not exist included).
+bool DRParseFileDateTime(std::string_view aText, double& aDateTime);
+
+// What an automatic file name tells of its recording. The bracket groups
+// are read from the end: the one before "_Replay" is the project, the one
+// before that the scenario, so names holding "_" stay whole.
+struct DRAutomaticNameType {
+  bool HasDateTime = false;
+  double DateTime = 0;
+  bool HasScenario = false;
+  std::string Scenario;
+  bool HasProject = false;
+  std::string Project;
+};
+// A file name without folder. False when the name without its extension
+// does not end in "_Replay"; a name whose first 19 characters are no date
+// and time gives nothing else.
+bool DRReadAutomaticName(std::string_view aName, DRAutomaticNameType& aResult);

@@ -33,17 +33,6 @@ IZqDBObject* EntryAt(const TLogTargetList& list, int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)].object : nullptr;
 }
 
-// The resource's thumbnail; nullptr when it has none or it cannot be read.
-Owned<TBitmap> ModelPicture(IZqModelInstance& instance) {
-  IZqModelResource* model = instance.GetModelResource();
-  if (!model || model->GetPicture().empty()) return nullptr;
-  try {
-    return LoadPictureBitmap(model->GetPicture());
-  } catch (const std::exception&) {
-    return nullptr;  // the name is drawn alone
-  }
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ reading
@@ -87,7 +76,7 @@ void TLogExportCustomGraphicClass::ComboDrawItem(TComboEditLink*, TComboBox* aCo
   TZqCanvas& canvas = *aCombo->GetCanvas();
   std::string name = instance->GetName();
   int height = aRect.Height();
-  Owned<TBitmap> picture = ModelPicture(*instance);
+  Owned<TBitmap> picture = ZqModelInstancePicture(*instance);
   if (picture) picture->SetSize(height, std::max(height - canvas.TextHeight(name) - 2, 0));
   DrawBitmapInRect(picture.get(), name, canvas, aRect, false);
 }
@@ -380,7 +369,7 @@ void TFrameLogExport::modelsGridAfterCellPaint(TZqCanvas& canvas, PVirtualNode n
   if (!instance || !instance->GetModelResource()) return;
   TColor before = canvas.GetFont().Color;
   canvas.GetFont().Color = clWindowText;
-  Owned<TBitmap> picture = ModelPicture(*instance);
+  Owned<TBitmap> picture = ZqModelInstancePicture(*instance);
   DrawBitmapInRect(picture.get(), instance->GetName(), canvas, cellRect, false);
   canvas.GetFont().Color = before;
 }
@@ -420,15 +409,6 @@ void TFrameLogExport::SaveLogLines() {
 }
 
 void TFrameLogExport::ReplaceMergedResources(IZqDBObject* replaced, IZqDBObject* replacing) {
-  auto* model = Supports<IZqThreeDeeStudio>(replacing);
-  if (!replaced || !model) return;
-  for (const TLogTarget& target : p_modelList) {
-    auto* instance = Supports<IZqModelInstance>(target.object);
-    if (!instance || !instance->GetModelResource()) continue;
-    IZqModelResource* current = instance->GetModelResource();
-    if (current->GetSelf() != replaced->GetSelf()) continue;
-    instance->SetModelResource(model);
-    instance->ResourceChanged();
-    instance->NotifyChanged();
-  }
+  for (const TLogTarget& target : p_modelList)
+    if (auto* instance = Supports<IZqModelInstance>(target.object)) ZqReplaceMergedResource(*instance, replaced, replacing);
 }

@@ -15,6 +15,7 @@
 #include "Vcl/ComCtrls.h"
 #include "Vcl/Dialogs.h"
 #include "ZqCore/ZqStrings.h"
+#include "ZqPluginControls/ZqTabSheet.h"
 #include "ZqPluginCore/ZqCars.h"
 #include "ZqPluginCore/ZqLogged.h"
 #include "ZqPluginCore/ZqMainForm.h"
@@ -627,31 +628,15 @@ void TTallybook::LogStopEvent(IZqEvent* event) {
   if (it != p_runningEvents.end()) p_runningEvents.erase(it);
 }
 
-namespace {
-
-// Depth first through the containers below `control`, at most `budget`
-// of them.
-TPageControl* FindExtensionsPageControl(TWinControl* control, int& budget) {
-  for (int i = 0; i < control->GetControlCount(); ++i) {
-    auto* child = dynamic_cast<TWinControl*>(control->GetControl(i));
-    if (!child) continue;
-    if (auto* pages = dynamic_cast<TPageControl*>(child); pages && pages->GetName() == "ExtensionsPageControl")
-      return pages;
-    if (--budget <= 0) return nullptr;
-    if (TPageControl* found = FindExtensionsPageControl(child, budget)) return found;
-    if (budget <= 0) return nullptr;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 void TTallybook::EventEditorShow(IZqEvent* event, TPageControl* pageControl) {
   ZQ_ASSERT(pageControl != nullptr && pageControl->GetName() == "ActionsPageControl");
   int budget = 1000;
-  TPageControl* target = FindExtensionsPageControl(pageControl, budget);
+  TPageControl* target = ZqFindExtensionsPageControl(pageControl, budget);
   if (!target) target = pageControl;
-  if (!p_tabSheetLogExport) p_tabSheetLogExport = CreateComponent<TTabSheet>(target);
+  if (!p_tabSheetLogExport) {
+    p_tabSheetLogExport = CreateComponent<TTabSheet>(target);
+    p_tabSheetLogExport->SetName("TabSheetLogExport");
+  }
   p_tabSheetLogExport->SetPageControl(target);
   p_tabSheetLogExport->SetCaption("Log");
   if (!p_FrameLogExport) {

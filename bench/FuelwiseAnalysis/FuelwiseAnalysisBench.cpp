@@ -1,7 +1,9 @@
-// The analysis viewer's cost on a long drive: a one-hour step log at 60 Hz
-// (216,000 rows) read cell by cell through the fuel and CO2 model with its
-// export lines, against only splitting the same text into its lines. One
-// run each: the log is the size a user opens once.
+// The viewers' cost on a long drive: a one-hour step log at 60 Hz (216,000
+// rows) read cell by cell through the fuel and CO2 model with its export
+// lines (the analysis viewer), and read into its rows and scored with its
+// dangerous events and smoothed CO2 chart (the ranking viewer), each
+// against only splitting the same text into its lines. One run each: the
+// log is the size a user opens once.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -47,6 +49,17 @@ void BM_AnalyseHourLog(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalyseHourLog)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void BM_RankHourLog(benchmark::State& state) {
+  const std::string& text = LogText();
+  const TEcoModelCoefficients c;
+  const TEcoRankingParams p;
+  for (auto _ : state) {
+    TEcoScore s = EcoScore(ReadEcoLogRows(SplitEcoLogLines(text)), p, c);
+    benchmark::DoNotOptimize(s.total);
+  }
+}
+BENCHMARK(BM_RankHourLog)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_SplitHourLogLines(benchmark::State& state) {
   const std::string& text = LogText();
   for (auto _ : state) {
@@ -63,8 +76,11 @@ int main(int argc, char** argv) {
   TBenchRatioReporter reporter;
   reporter.RunAll(argc, argv);
   const double analyse = reporter.Time("BM_AnalyseHourLog/iterations:1"),
+               rank = reporter.Time("BM_RankHourLog/iterations:1"),
                split = reporter.Time("BM_SplitHourLogLines/iterations:1");
   if (analyse > 0 && split > 0)
     std::printf("analysis of a %d-row step log / splitting its lines: %.2f\n", ROWS, analyse / split);
+  if (rank > 0 && split > 0)
+    std::printf("ranking of a %d-row step log / splitting its lines: %.2f\n", ROWS, rank / split);
   return 0;
 }

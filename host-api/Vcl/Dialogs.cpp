@@ -79,6 +79,7 @@ std::string TZqDialog::Describe() const {
     case TZqDialogKind::SaveFile: return "save-file dialog " + quoted(Text) + " filter " + quoted(Filter);
     case TZqDialogKind::Folder: return "folder dialog " + quoted(Text);
     case TZqDialogKind::Colour: return "colour dialog " + quoted(Text);
+    case TZqDialogKind::Print: return "print dialog";
   }
   return "dialog " + quoted(Text);
 }
@@ -190,6 +191,14 @@ bool TColorDialog::Execute() {
   if (dialog.Result != mrOk) return false;
   p_color = dialog.Color;
   return true;
+}
+
+bool TPrintDialog::Execute() {
+  TZqDialog dialog;
+  dialog.Kind = TZqDialogKind::Print;
+  dialog.Result = mrCancel;
+  AskDialogResponder(dialog);
+  return dialog.Result == mrOk;
 }
 
 bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory) {

@@ -1,4 +1,4 @@
-// Message boxes, file, folder and colour dialogs. Nothing is shown: every
+// Message boxes, file, folder, colour and print dialogs. Nothing is shown: every
 // dialog, and every modal form, is put to the process-wide dialog
 // responder, which the stand-in host or a test sets. Without a responder a
 // dialog raises EZqUnexpectedDialog; nothing ever blocks or reads input.
@@ -28,7 +28,7 @@ inline constexpr TMsgDlgButtons mbAbortIgnore{mbAbort, mbIgnore};
 // mbYes gives mrYes, mbOK mrOk and so on.
 ZQ_API TModalResult ModalResultOfButton(TMsgDlgBtn button);
 
-enum class TZqDialogKind { Message, ModalForm, OpenFile, SaveFile, Folder, Colour };
+enum class TZqDialogKind { Message, ModalForm, OpenFile, SaveFile, Folder, Colour, Print };
 
 // One dialog as the responder sees it, and the answer it gives.
 struct ZQ_API TZqDialog {
@@ -183,6 +183,13 @@ class ZQ_API TColorDialog : public TComponent {
 
  private:
   TColor p_color = clBlack;
+};
+
+// The printer's dialog: true when the user prints (OK), false on Cancel.
+class ZQ_API TPrintDialog : public TComponent {
+ public:
+  explicit TPrintDialog(TComponent* owner) : TComponent(owner) {}
+  bool Execute();
 };
 
 // Folder browsing: true when the user chose a folder, now in `directory`

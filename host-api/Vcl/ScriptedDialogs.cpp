@@ -13,6 +13,7 @@ const char* KindName(TZqDialogKind kind) {
     case TZqDialogKind::SaveFile: return "save-file dialog";
     case TZqDialogKind::Folder: return "folder dialog";
     case TZqDialogKind::Colour: return "colour dialog";
+    case TZqDialogKind::Print: return "print dialog";
   }
   return "dialog";
 }
@@ -83,6 +84,10 @@ TScriptedDialogResponder& TScriptedDialogResponder::ExpectColour(TColor colour) 
     d.Color = colour;
     d.Result = mrOk;
   });
+}
+
+TScriptedDialogResponder& TScriptedDialogResponder::ExpectPrint(bool print) {
+  return Expect(TZqDialogKind::Print, "", [print](TZqDialog& d) { d.Result = print ? mrOk : mrCancel; });
 }
 
 TScriptedDialogResponder& TScriptedDialogResponder::ExpectCancel(TZqDialogKind kind, const std::string& match) {

@@ -34,6 +34,8 @@ class ZQ_API TScriptedDialogResponder : public IZqDialogResponder {
   TScriptedDialogResponder& ExpectSaveFile(const std::string& file, int filterIndex = 0);
   TScriptedDialogResponder& ExpectFolder(const std::string& folder);
   TScriptedDialogResponder& ExpectColour(TColor colour);
+  // The print dialog, answered OK (print) or Cancel.
+  TScriptedDialogResponder& ExpectPrint(bool print);
   // A dialog of that kind that the user cancels.
   TScriptedDialogResponder& ExpectCancel(TZqDialogKind kind, const std::string& match = "");
 

@@ -489,6 +489,15 @@ bool SameText(std::string_view a, std::string_view b) {
   return true;
 }
 
+int CompareText(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(LowerAscii(a[i])), cb = static_cast<unsigned char>(LowerAscii(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 std::string LowerExtension(std::string_view aFilename) {
   std::string ext = std::filesystem::path(aFilename).extension().string();
   for (char& c : ext) c = LowerAscii(c);

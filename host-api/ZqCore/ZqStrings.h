@@ -19,6 +19,9 @@ ZQ_API std::string_view Trim(std::string_view aText);
 // Whether two texts are equal but for the case of ASCII letters, as names,
 // keys and file extensions compare.
 ZQ_API bool SameText(std::string_view a, std::string_view b);
+// The order of two texts but for the case of ASCII letters: negative when a
+// comes first, 0 when SameText, positive otherwise.
+ZQ_API int CompareText(std::string_view a, std::string_view b);
 // The file name's extension with its dot ("" when it has none), ASCII
 // letters in lower case: ".las" for "Scan.LAS".
 ZQ_API std::string LowerExtension(std::string_view aFilename);

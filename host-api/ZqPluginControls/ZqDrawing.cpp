@@ -6,6 +6,8 @@
 
 #include "Vcl/Jpeg.h"
 #include "ZqPluginControls/ZqCanvas.h"
+#include "ZqPluginCore/ZqInstances.h"
+#include "ZqPluginCore/ZqModels.h"
 
 namespace {
 
@@ -156,4 +158,23 @@ Owned<TBitmap> LoadPictureBitmap(const std::string& aFileName) {
   }
   bitmap->SetPixelFormat(pf32bit);
   return bitmap;
+}
+
+Owned<TBitmap> ZqModelInstancePicture(IZqModelInstance& aInstance) {
+  IZqModelResource* model = aInstance.GetModelResource();
+  if (!model || model->GetPicture().empty()) return nullptr;
+  try {
+    return LoadPictureBitmap(model->GetPicture());
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+void ZqReplaceMergedResource(IZqModelInstance& aInstance, IZqDBObject* aReplaced, IZqDBObject* aReplacing) {
+  auto* model = Supports<IZqThreeDeeStudio>(aReplacing);
+  IZqModelResource* current = aInstance.GetModelResource();
+  if (!aReplaced || !model || !current || current->GetSelf() != aReplaced->GetSelf()) return;
+  aInstance.SetModelResource(model);
+  aInstance.ResourceChanged();
+  aInstance.NotifyChanged();
 }

@@ -8,6 +8,8 @@
 #include "ZqPluginCore/ZqBase.h"
 
 class TZqCanvas;
+struct IZqModelInstance;
+struct IZqDBObject;
 
 // A picture tile: the canvas's brush fills the rectangle, the bitmap sits
 // near the top at its own size (so keeping its aspect), centred across
@@ -35,3 +37,12 @@ ZQ_API void SmoothDownsize(const TBitmap& aSource, TBitmap& aTarget, int aResamp
 // The picture (PNG, BMP or JPEG by extension) as a 32-bit bitmap; raises
 // EZqError naming the file when it cannot be read whole.
 ZQ_API Owned<TBitmap> LoadPictureBitmap(const std::string& aFileName);
+
+// The picture of the instance's model resource; nullptr when it has none
+// or it cannot be read (lists then show the name alone).
+ZQ_API Owned<TBitmap> ZqModelInstancePicture(IZqModelInstance& aInstance);
+
+// After the host merged resource `aReplaced` into `aReplacing` (event 225):
+// the instance, when it shows the replaced one, takes the other and tells
+// the host. Nothing for a replacement that is no 3D model.
+ZQ_API void ZqReplaceMergedResource(IZqModelInstance& aInstance, IZqDBObject* aReplaced, IZqDBObject* aReplacing);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -140,6 +141,20 @@ TEST_F(HostTourFiles, FileHeadShowsTheFirstMatchingFile) {
   EXPECT_NE(host.LogText().find("logs/run-1.csv\n  | a,b\n  | 1,2\n"), std::string::npos) << host.LogText();
   EXPECT_EQ(host.LogText().find("3,4"), std::string::npos);
   EXPECT_NE(Error("file head logs/*.txt 1").find("no file matches"), std::string::npos);
+
+  // The one written last, whatever its name; and a file's line count.
+  std::filesystem::last_write_time(host.Folder().File("logs/run-2.csv"),
+                                   std::filesystem::last_write_time(host.Folder().File("logs/run-1.csv")) -
+                                       std::chrono::seconds(5));
+  tour.Execute("file last logs/run-*.csv 1");
+  EXPECT_NE(host.LogText().find("logs/run-1.csv\n  | a,b\n"), std::string::npos) << host.LogText();
+  std::ofstream(host.Folder().File("logs/run-3.csv")) << "newest\n";
+  tour.Execute("file last logs/run-*.csv 1");
+  EXPECT_NE(host.LogText().find("logs/run-3.csv\n  | newest\n"), std::string::npos) << host.LogText();
+  tour.Execute("file lines logs/run-1.csv");
+  EXPECT_NE(host.LogText().find("logs/run-1.csv: 3 lines\n"), std::string::npos) << host.LogText();
+  EXPECT_NE(Error("file lines logs/none.csv").find("cannot read"), std::string::npos);
+  EXPECT_NE(Error("file lines ../x.csv").find("is outside the output folder"), std::string::npos);
 }
 
 TEST_F(HostTourFiles, NamesLeadingOutOfTheOutputFolderAreRefused) {

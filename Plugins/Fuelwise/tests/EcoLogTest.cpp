@@ -51,11 +51,12 @@ TEST(EcoLogModule, HooksItsEventsAndLetsGoOfThemAtUnload) {
   TZqTestHost loaded;
   ASSERT_TRUE(loaded.LoadPlugin("Fuelwise"));
   auto hooked = [&](PluginEventType event) { return !loaded->GetEventHandlers(event).empty(); };
-  for (PluginEventType event : {55, 56, 57, 58, 70, 209}) EXPECT_TRUE(hooked(event)) << int(event);
-  for (PluginEventType event : {99, 100, 101, 103, 104, 225}) EXPECT_FALSE(hooked(event)) << int(event);
+  const std::vector<PluginEventType> events{55, 56, 57, 58, 99, 100, 101, 103, 104, 70, 209, 225};
+  ASSERT_EQ(1u, loaded->GetEventHandlers(55).size());
+  EXPECT_EQ(events, loaded->HookedEvents(loaded->GetEventHandlers(55)[0].owner));
   EXPECT_EQ(1u, loaded->GetObjectsSupporting(IZqFuelwise::IID).size());
   loaded->UnloadAllPlugins();
-  for (PluginEventType event : {55, 56, 57, 58, 70, 209}) EXPECT_FALSE(hooked(event)) << int(event);
+  for (PluginEventType event : events) EXPECT_FALSE(hooked(event)) << int(event);
   EXPECT_TRUE(loaded->GetObjectsSupporting(IZqFuelwise::IID).empty());
 }
 

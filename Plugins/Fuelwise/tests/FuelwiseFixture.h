@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "CO2Output.h"
+#include "CO2Output2.h"
 #include "FuelwiseMain.h"
 #include "TestHost.h"
 #include "Vcl/ScriptedDialogs.h"

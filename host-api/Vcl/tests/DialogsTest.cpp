@@ -1,12 +1,16 @@
-// Message boxes and the file, folder and colour dialogs, answered by the
-// scripted responder; what happens without an answer.
+// Message boxes and the file, folder, colour and print dialogs, answered by
+// the scripted responder; what happens without an answer; the printer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 #include <thread>
 
+#include <unistd.h>
+
 #include "Vcl/Dialogs.h"
 #include "Vcl/Forms.h"
+#include "Vcl/Printers.h"
 #include "Vcl/ScriptedDialogs.h"
 
 namespace {
@@ -200,6 +204,43 @@ TEST_F(DialogsTest, ScopesRestoreTheResponderBefore) {
     EXPECT_EQ(GetDialogResponder(), &inner);
   }
   EXPECT_EQ(GetDialogResponder(), &responder);
+}
+
+TEST_F(DialogsTest, ThePrintDialogAndThePrintersPages) {
+  TPrintDialog dialog(nullptr);
+  responder.ExpectPrint(false).ExpectPrint(true);
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_TRUE(dialog.Execute());
+  responder.CheckAllAnswered();
+
+  TPrinter& printer = *Printer();
+  SetPrinterOutput(40, 30, "");
+  EXPECT_THROW(printer.BeginDoc(), EZqError);  // no folder named
+  EXPECT_FALSE(printer.GetPrinting());
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("vcl-printer-" + std::to_string(::getpid()));
+  SetPrinterOutput(40, 30, folder.string());
+  const size_t before = printer.GetPrintedFiles().size();
+  printer.BeginDoc();
+  EXPECT_THROW(printer.BeginDoc(), EZqError);
+  EXPECT_EQ(40, printer.GetPage().GetWidth());
+  EXPECT_EQ((TRGBA{255, 255, 255, 255}), printer.GetPage().GetPixel(39, 29));
+  printer.GetPage().SetPixel(1, 2, {9, 8, 7, 255});
+  printer.NewPage();
+  EXPECT_EQ(2, printer.GetPageNumber());
+  EXPECT_EQ((TRGBA{255, 255, 255, 255}), printer.GetPage().GetPixel(1, 2));
+  printer.EndDoc();
+  EXPECT_THROW(printer.EndDoc(), EZqError);
+  ASSERT_EQ(before + 2, printer.GetPrintedFiles().size());
+  TBitmap first;
+  first.LoadFromFile(printer.GetPrintedFiles()[before]);
+  EXPECT_EQ((TRGBA{9, 8, 7, 255}), first.GetPixel(1, 2));
+  EXPECT_NE(printer.GetPrintedFiles()[before], printer.GetPrintedFiles()[before + 1]);
+  // An aborted document writes nothing.
+  printer.BeginDoc();
+  printer.Abort();
+  EXPECT_EQ(before + 2, printer.GetPrintedFiles().size());
+  SetPrinterOutput(4961, 7016, "");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,0 +1,8 @@
+#include "RewindorResIDs.h"
+
+UnicodeResClass RewindorRes;
+
+void LoadResourceStr(int aLanguage) {
+  RewindorRes.SetLanguage(aLanguage);
+  RewindorRes.LoadFromModule(HInstance());
+}
