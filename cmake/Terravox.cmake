@@ -119,7 +119,7 @@ function(tv_plugin name)
 endfunction()
 
 # tv_embed_texts(target dir [images]): every ResourceStrings_*.txt in dir,
-# and every *.png in images, is compiled into the target as a data resource
+# and every *.png and *.rgba in images, is compiled into the target as a data resource
 # of its module, named by its file name without extension.
 function(tv_embed_texts target dir)
   set(tables)
@@ -127,7 +127,7 @@ function(tv_embed_texts target dir)
     file(GLOB tables CONFIGURE_DEPENDS ${dir}/ResourceStrings_*.txt)
   endif()
   if(ARGC GREATER 2)
-    file(GLOB images CONFIGURE_DEPENDS ${ARGV2}/*.png)
+    file(GLOB images CONFIGURE_DEPENDS ${ARGV2}/*.png ${ARGV2}/*.rgba)
     list(APPEND tables ${images})
   endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_texts.cpp)

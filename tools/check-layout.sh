@@ -23,6 +23,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 controls='Vcl/(ActnList|Buttons|CheckLst|ComCtrls|Controls|ExtCtrls|Forms|Menus|StdCtrls)\.h'
+controls+='|Graphics32/(GR32_Image|GR32_RangeBars)\.h'
 controls+='|ZqPluginControls/(AdvGlowButton|ColorButton|VirtualTrees|ZqEditLinkEditors|ZqEditLinks|ZqPaintBox|ZqSpinEdits)\.h'
 vocabulary='model/(PointCloudSettings|PointCloudUtils|pclMessage|pclTypes)\.h'
 # The floor and the aggregate of a plug-in laid out around a model.

@@ -14,6 +14,18 @@
 #include "Vcl/VclText.h"
 #include "ZqCore/ZqStrings.h"
 
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+      return 17;
+    default:
+      return 0;
+  }
+}
+
+TFont GetStatusFont() { return TFont{}; }
+
 TColor ColorToRGB(TColor color) {
   if ((color & clSystemColor) != clSystemColor) return color;
   switch (color & 0xFF) {

@@ -66,6 +66,11 @@ constexpr TColor clMenuHighlight = clSystemColor | 29;
 // theme); other colours unchanged.
 ZQ_API TColor ColorToRGB(TColor color);
 
+// Sizes of the stand-in desktop's parts: scroll bars are 17 pixels thick.
+constexpr int SM_CXVSCROLL = 2;
+constexpr int SM_CYHSCROLL = 3;
+ZQ_API int GetSystemMetrics(int index);
+
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;
 
@@ -83,6 +88,9 @@ struct ZQ_API TRGBA {
   uint8_t R = 0, G = 0, B = 0, A = 0;
   friend constexpr bool operator==(const TRGBA&, const TRGBA&) = default;
 };
+
+// The desktop's status-bar font: "Tahoma" 8.
+ZQ_API TFont GetStatusFont();
 
 class TBitmap;
 

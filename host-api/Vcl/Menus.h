@@ -1,6 +1,7 @@
 // Menus: items with sub-items, main menus and popup menus.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 class TMenu;
 class TImageList;
+class TBitmap;
 
 class ZQ_API TMenuItem : public TComponent, public TActionClient {
  public:
@@ -75,6 +77,10 @@ class ZQ_API TMenuItem : public TComponent, public TActionClient {
   bool CanUserReach(std::string* why = nullptr) const;
 
   TNotifyEvent OnClick;
+  // Owner drawing in a menu that asks for it: the item's size, and its
+  // picture drawn into `canvas` within `rect`.
+  std::function<void(TObject* sender, TBitmap& canvas, int& width, int& height)> OnMeasureItem;
+  std::function<void(TObject* sender, TBitmap& canvas, const TRect& rect, bool selected)> OnDrawItem;
 
  protected:
   // OnClick, or the linked action when OnClick is not set.
@@ -139,6 +145,9 @@ class ZQ_API TPopupMenu : public TMenu {
   void SetPopupComponent(TComponent* component);
   bool GetAutoPopup() const { return p_autoPopup; }
   void SetAutoPopup(bool value) { p_autoPopup = value; }
+  // Whether the items draw themselves (OnMeasureItem, OnDrawItem).
+  bool GetOwnerDraw() const { return p_ownerDraw; }
+  void SetOwnerDraw(bool value) { p_ownerDraw = value; }
 
   TNotifyEvent OnPopup;
 
@@ -147,4 +156,5 @@ class ZQ_API TPopupMenu : public TMenu {
   int p_popupCount = 0;
   TComponent* p_popupComponent = nullptr;
   bool p_autoPopup = true;
+  bool p_ownerDraw = false;
 };

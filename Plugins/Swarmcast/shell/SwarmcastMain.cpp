@@ -5,6 +5,7 @@
 #include "SwarmcastResIDs.h"
 #include "SwarmcastResourceForm.h"
 #include "SwarmcastStandInWindows.h"
+#include "windows/SwarmcastWindows.h"
 #include "Vcl/Dialogs.h"
 #include "Vcl/Menus.h"
 #include "model/MicroSimMaterial.h"
@@ -58,8 +59,8 @@ void TZqSwarmcast::AfterConstruction() {
   if (Services()) SwarmcastRes.SetLanguage(static_cast<uint8_t>(Services()->GetLanguage()));
   LoadResourceStr();
 
-  // The windows' stand-in until the editor and player windows are there.
-  p_windows = std::make_unique<TSwarmcastStandInWindows>();
+  // The information windows are real; the rest is still the stand-in's.
+  p_windows = std::make_unique<TSwarmcastWindows>(*this);
   p_previousWindows = SetMicroSimWindows(p_windows.get());
 
   p_showToolbarMenuItem = Create<TMenuItem>(nullptr);

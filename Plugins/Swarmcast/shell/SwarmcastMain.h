@@ -18,6 +18,7 @@
 #include "ZqPluginCore/ZqPluginClass.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqSwarmcast.h"
+#include "shell/SwarmcastForWindows.h"
 
 class TFormSwarmcastResource;
 class TSwarmcastStandInWindows;
@@ -39,7 +40,8 @@ struct MicrosimState {
 class TZqSwarmcast : public TZqPluginClass,
                      public IZqSwarmcast,
                      public IZqOpenGLPlugin,
-                     public MicroSimPluginObject {
+                     public MicroSimPluginObject,
+                     public TSwarmcastForWindows {
  public:
   static constexpr int RIBBON_TAB = 6;
   static constexpr int RIBBON_ORDER = 3000;
@@ -100,6 +102,15 @@ class TZqSwarmcast : public TZqPluginClass,
   std::vector<Owned<InstanceTypeClass>>& EntityTypes() { return p_EntityTypes; }
   std::vector<Owned<ProfileClass>>& Profiles() { return p_Profiles; }
   ElementClass* FollowedElement() const { return p_FollowedElement; }
+  // The element the 3D camera follows; nullptr stops following.
+  void SetFollowedElement(ElementClass* aElement) override { p_FollowedElement = aElement; }
+  // The follow camera's distance (metres) and angles (radians).
+  double FollowedElementDistance() const { return p_FollowedElementDistance; }
+  double FollowedElementLatitude() const { return p_FollowedElementLatitude; }
+  double FollowedElementLongitude() const { return p_FollowedElementLongitude; }
+  void SetFollowedElementDistance(double aValue) override { p_FollowedElementDistance = aValue; }
+  void SetFollowedElementLatitude(double aValue) override { p_FollowedElementLatitude = aValue; }
+  void SetFollowedElementLongitude(double aValue) override { p_FollowedElementLongitude = aValue; }
   bool DrivingSideisRightlyRight() const { return p_drivingSideisRightlyRight; }
   bool paramChangedForPath() const { return p_paramChangedForPath; }
   void SetparamChangedForPath(bool aValue) { p_paramChangedForPath = aValue; }
@@ -118,8 +129,8 @@ class TZqSwarmcast : public TZqPluginClass,
   // traffic took over.
   void SetterravoxTakeOver(bool aValue);
   void SetAllowRecognizeMicroSimVehicle(bool aValue);
-  int RegistryReadInteger(const std::string& aSubSection, const std::string& aKey, int aDefault);
-  void RegistryWriteInteger(const std::string& aSubSection, const std::string& aKey, int aValue);
+  int RegistryReadInteger(const std::string& aSubSection, const std::string& aKey, int aDefault) override;
+  void RegistryWriteInteger(const std::string& aSubSection, const std::string& aKey, int aValue) override;
   bool RegistryReadBool(const std::string& aSubSection, const std::string& aKey, bool aDefault);
   void RegistryWriteBool(const std::string& aSubSection, const std::string& aKey, bool aValue);
 
@@ -178,6 +189,9 @@ class TZqSwarmcast : public TZqPluginClass,
   bool p_XMLSettingsBound = false;
   bool p_SimulationsAndPlaylistLoaded = false;
   ElementClass* p_FollowedElement = nullptr;
+  double p_FollowedElementDistance = 0;
+  double p_FollowedElementLatitude = 0;
+  double p_FollowedElementLongitude = 0;
   bool p_drivingSideisRightlyRight = true;
   int p_collisionRadius = DEFAULT_COLLISION_RADIUS;
   bool p_paramChangedForPath = false;
