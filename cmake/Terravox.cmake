@@ -63,13 +63,15 @@ function(tv_test name)
     PROPERTIES ENVIRONMENT "TV_PLUGIN_DIR=${TV_PLUGIN_DIR}")
 endfunction()
 
-# tv_plugin(Name CORE_SOURCES ... ENTRY_SOURCES ... [LINKS ...] [TEXTS dir] [TESTS ...])
-# The tests find their fixtures in tests/data through TV_TEST_DATA.
+# tv_plugin(Name CORE_SOURCES ... ENTRY_SOURCES ... [LINKS ...] [TEXTS dir] [IMAGES dir] [TESTS ...])
+# TEXTS holds the text tables, IMAGES the picture strips and glyphs (*.png),
+# both embedded in the module. The tests find their fixtures in tests/data
+# through TV_TEST_DATA.
 # Name_core: the plug-in's own code as a static, position-independent library.
 # Name: the module the host loads ("Name.so"), adding the entry points; only
 # the entry points are exported.
 function(tv_plugin name)
-  cmake_parse_arguments(P "" "TEXTS" "CORE_SOURCES;ENTRY_SOURCES;LINKS;TESTS;TEST_LINKS" ${ARGN})
+  cmake_parse_arguments(P "" "TEXTS;IMAGES" "CORE_SOURCES;ENTRY_SOURCES;LINKS;TESTS;TEST_LINKS" ${ARGN})
   set(core ${name}_core)
   if(P_CORE_SOURCES)
     add_library(${core} STATIC ${P_CORE_SOURCES})
@@ -82,8 +84,8 @@ function(tv_plugin name)
     target_include_directories(${core} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${core} PUBLIC ${P_LINKS})
     tv_warnings(${core})
-    if(P_TEXTS)
-      tv_embed_texts(${core} ${P_TEXTS})
+    if(P_TEXTS OR P_IMAGES)
+      tv_embed_texts(${core} "${P_TEXTS}" ${P_IMAGES})
     endif()
   else()
     target_include_directories(${core} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -116,17 +118,25 @@ function(tv_plugin name)
   endif()
 endfunction()
 
-# tv_embed_texts(target dir): every ResourceStrings_*.txt in dir is compiled
-# into the target as a named data resource of its module.
+# tv_embed_texts(target dir [images]): every ResourceStrings_*.txt in dir,
+# and every *.png in images, is compiled into the target as a data resource
+# of its module, named by its file name without extension.
 function(tv_embed_texts target dir)
-  file(GLOB tables CONFIGURE_DEPENDS ${dir}/ResourceStrings_*.txt)
+  set(tables)
+  if(dir)
+    file(GLOB tables CONFIGURE_DEPENDS ${dir}/ResourceStrings_*.txt)
+  endif()
+  if(ARGC GREATER 2)
+    file(GLOB images CONFIGURE_DEPENDS ${ARGV2}/*.png)
+    list(APPEND tables ${images})
+  endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_texts.cpp)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DOUT=${out} "-DTABLES=${tables}"
             -P ${PROJECT_SOURCE_DIR}/cmake/EmbedTexts.cmake
     VERBATIM
     DEPENDS ${tables} ${PROJECT_SOURCE_DIR}/cmake/EmbedTexts.cmake
-    COMMENT "Embedding text tables of ${target}")
+    COMMENT "Embedding the resources of ${target}")
   target_sources(${target} PRIVATE ${out})
 endfunction()
 

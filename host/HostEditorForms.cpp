@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "CustomObjects.h"
 #include "Korvan/ZqSingleDockPanel.h"
+#include "Vcl/StdCtrls.h"
 #include "ZqPluginControls/ZqSpinEdits.h"
 #include "ZqPluginCore/ZqEvents.h"
 
@@ -206,4 +208,16 @@ TZqHostModelTool::TZqHostModelTool(TComponent* owner, IZqUnknown* object) : TFor
   EditPitch = edit("EditPitch");
   EditRoll = edit("EditRoll");
   EditScale = edit("EditScale");
+  SetBounds(0, 0, 220, 190);
+  ButtonEdit = CreateComponent<TButton>(this);
+  ButtonEdit->SetName("ButtonEdit");
+  ButtonEdit->SetParent(this);
+  ButtonEdit->SetCaption("Edit");
+  ButtonEdit->SetBounds(8, top, 200, 25);
+  ButtonEdit->OnClick = [this](TObject*) { EditObject(); };
+}
+
+void TZqHostModelTool::EditObject() {
+  // A custom object edits itself through its plug-in's callback.
+  if (auto* custom = dynamic_cast<TZqHostCustomObjectInstance*>(p_object)) custom->Edit();
 }

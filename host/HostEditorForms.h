@@ -130,8 +130,10 @@ class TZqHostDetailTool final : public TForm {
 };
 
 class TZqFloatSpinEdit;
+class TButton;
 
-// The model tool on one object: heading, pitch, roll and scale edits.
+// The model tool on one object: heading, pitch, roll and scale edits, and
+// the object's own editor.
 class TZqHostModelTool final : public TForm {
  public:
   TZqHostModelTool(TComponent* owner, IZqUnknown* object);
@@ -140,6 +142,9 @@ class TZqHostModelTool final : public TForm {
   TZqFloatSpinEdit* EditPitch;
   TZqFloatSpinEdit* EditRoll;
   TZqFloatSpinEdit* EditScale;
+  // Edit: the object's own editor, through its edit callback when it has one.
+  TButton* ButtonEdit;
+  void EditObject();
 
  private:
   IZqUnknown* p_object;

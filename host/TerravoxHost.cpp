@@ -134,6 +134,10 @@ TZqProgressDlg* TTerravoxHost::CreateProgressDialog() {
 
 void TTerravoxHost::ShowHelp(int topic) { p_log << "help: topic " << topic << "\n"; }
 
+void TTerravoxHost::SetupViewCamera(TZqOpenGL* aView, bool aWithEye) {
+  if (aView) TZqHostView::LoadViewCamera(*aView, aWithEye);
+}
+
 void TTerravoxHost::SetSettingsFolder(const std::string& folder) {
   ZqSetSettingsFolder(folder);
   ZqReloadSettings();

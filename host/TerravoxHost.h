@@ -65,6 +65,7 @@ class TTerravoxHost : public IZqApplicationServices {
   // One dialog, made on first use and kept by the host.
   TZqProgressDlg* CreateProgressDialog() override;
   void ShowHelp(int topic) override;
+  void SetupViewCamera(TZqOpenGL* aView, bool aWithEye) override;
   // Waypoint commands and the lane width are the scene's; the stand-in
   // host is no cluster station.
   void RegisterWaypointCommand(const TZqWaypointCommandAttributes& attributes) override;

@@ -20,6 +20,7 @@
 #include "Vcl/ScriptedDialogs.h"
 #include "Vcl/Controls.h"
 #include "Vcl/Forms.h"
+#include "Vcl/Graphics.h"
 #include "Vcl/StdCtrls.h"
 #include "ViewInput.h"
 #include "ZqCore/ZqStrings.h"
@@ -422,6 +423,21 @@ void TZqTour::Data(TArgs& a, std::ostream& out) {
   std::string verb = a.Take();
   IZqProjectForRoad* project = p_host.GetProject();
   if (!project) throw EZqError("no project is open");
+  if (verb == "stream") {
+    // A project stream by its size and, for a bitmap file image, its picture.
+    const std::string key = a.Word("stream key");
+    a.Done();
+    std::string bytes;
+    if (!project->GetPluginDataStream(key, bytes)) throw EZqError("the project holds no stream \"" + key + "\"");
+    out << "data stream " << key << ": " << bytes.size() << " bytes";
+    if (bytes.starts_with("BM")) {
+      TBitmap picture;
+      picture.LoadFromMemory(bytes.data(), bytes.size());
+      out << ", a " << picture.GetWidth() << " x " << picture.GetHeight() << " BMP";
+    }
+    out << "\n";
+    return;
+  }
   // On the project, or on one of its objects named by kind and name.
   IZqPersistentObject* target = project;
   std::string prefix;
@@ -659,7 +675,7 @@ void TZqTour::AddBuiltInCommands() {
   command("plugins", "plugins", &TZqTour::ListPlugins);
   command("objects", "objects {IID}", &TZqTour::Objects);
   command("project", "project new NAME | save FILE | open FILE | close | speedunit kmh|mph", &TZqTour::ProjectCommand);
-  command("data", "data [KIND NAME] set ID KEY VALUE | get ID KEY", &TZqTour::Data);
+  command("data", "data [KIND NAME] set ID KEY VALUE | get ID KEY | stream KEY", &TZqTour::Data);
   command("event", "event N [ARG...] (by its signature: NUMBER, true|false, \"TEXT\", HEX SIZE, car NAME|none, scenario NAME|none)", &TZqTour::Event);
   command("step", "step DT [COUNT]", &TZqTour::StepCommand);
   command("camera", "camera EX EY EZ LX LY LZ | plan CX CZ M [EYE]", &TZqTour::Camera);

@@ -629,9 +629,15 @@ void DetailTool(TTerravoxHost& host, TArgs& a, std::ostream& out) {
 }
 
 void ModelTool(TTerravoxHost& host, TArgs& a, std::ostream& out) {
-  const bool cancel = a.OneOf("close or cancel", {"close", "cancel"}) == 1;
+  const size_t verb = a.OneOf("close, cancel or edit", {"close", "cancel", "edit"});
   a.Done();
   if (!host.ModelTool()) throw EZqError("the model tool is not open");
+  if (verb == 2) {
+    out << "model tool: edit\n";
+    host.ModelTool()->ButtonEdit->Click();
+    return;
+  }
+  const bool cancel = verb == 1;
   host.CloseModelTool(cancel);
   out << (cancel ? "model tool cancelled\n" : "model tool closed\n");
 }
@@ -722,6 +728,6 @@ void TZqTour::AddWorldCommands() {
   command("weather", "weather rain|heaviness|flakesize|noisesize|thickness VALUE", &Weather);
   command("custom", "custom add CLASS NAME X Y Z keep|nokeep | delete NAME", &Custom);
   command("detailtool", "detailtool show | page CAPTION | close", &DetailTool);
-  command("modeltool", "modeltool close | cancel", &ModelTool);
+  command("modeltool", "modeltool close | cancel | edit", &ModelTool);
   command("world", "world", &WorldCommand);
 }

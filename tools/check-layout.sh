@@ -41,11 +41,11 @@ report() {
 # Whether a plug-in has a folder for its forms.
 has_forms() { [[ -d $1/windows || -d $1/shell ]]; }
 
-# Whether a plug-in has folders of units besides its tests and texts.
+# Whether a plug-in has folders of units besides its tests, texts and pictures.
 in_folders() {
   local d
   for d in "$1"/*/; do
-    case $(basename "$d") in tests | Texts | data) ;; *) [[ -d $d ]] && return 0 ;; esac
+    case $(basename "$d") in tests | Texts | Resources | data) ;; *) [[ -d $d ]] && return 0 ;; esac
   done
   return 1
 }

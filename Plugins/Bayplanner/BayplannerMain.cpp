@@ -7,6 +7,8 @@
 
 #include "BayplannerResIDs.h"
 #include "PLFrameReceiveModel.h"
+#include "ParkingLotEditor.h"
+#include "ParkingLotListEditor.h"
 #include "ParkingLotUtils.h"
 #include "Vcl/ComCtrls.h"
 #include "Vcl/Forms.h"
@@ -46,6 +48,15 @@ bool IsLotClass(IZqCustomObjectInstance* aObject) {
 }
 
 }  // namespace
+
+TMainFormBusy::TMainFormBusy(IZqApplicationServices* aServices)
+    : p_main(aServices ? aServices->GetMainForm() : nullptr) {
+  if (p_main) p_main->SetBusy(true);
+}
+
+TMainFormBusy::~TMainFormBusy() {
+  if (p_main) p_main->SetBusy(false);
+}
 
 bool IsParkingLotObject(IZqUnknown* aObject) { return DataOf(aObject, kTarget) == kParkingLotTarget; }
 
@@ -94,6 +105,7 @@ void TZqBayplanner::BeforeDestruction() {
                               ZqEvent::ProjectDestroy, ZqEvent::AbleMenus})
       UnhookEvent(p_applicationService, e, this);
   }
+  FreeParkingLotEditors();
   textures.clear();
   parkingInstances.clear();
   parkings.clear();
@@ -111,9 +123,7 @@ void TZqBayplanner::AbleMenus(bool aEnable) {
   if (IZqMainForm* main = p_applicationService->GetMainForm()) main->EnableMenuItem(PARKING_LOT_MENU, 1, aEnable);
 }
 
-void TZqBayplanner::EditParkingLotClick() {
-  if (ShowListEditor) ShowListEditor();
-}
+void TZqBayplanner::EditParkingLotClick() { ShowParkingLotListEditor(); }
 
 // ---------------------------------------------------------------- the detail tool
 
@@ -320,19 +330,16 @@ void TZqBayplanner::FReceiveCustomObjectOnResize(IZqCustomObjectInstance* aObjec
 }
 
 void TZqBayplanner::FReceiveCustomObjectOnEdit(IZqCustomObjectInstance* aObject) {
-  IZqMainForm* main = p_applicationService ? p_applicationService->GetMainForm() : nullptr;
-  if (main) main->SetBusy(true);
-  TZqScopeExit notBusy([&] {
-    if (main) main->SetBusy(false);
-  });
+  TMainFormBusy busy(p_applicationService);
+  TParkingLotEditorClass& editor = ParkingLotEditor(Application);
   ParkingLotClass* copy = GetParkingLot(parkingInstances, GuidOf(aObject));
-  if (!copy || !EditLot) return;
+  if (!copy) return;
   ParkingLotClass* definition = nullptr;
   for (const auto& p : parkings)
     if (p->GetGuid() == copy->GetGuid()) definition = p.get();  // the last of that GUID
   if (!definition) return;
   Owned<ParkingLotClass> edited = definition->Clone();
-  if (EditLot(*edited)) ReplaceDefinition(definition, std::move(edited));
+  if (editor.ShowModal(*edited) == mrOk) ReplaceDefinition(definition, std::move(edited));
 }
 
 void TZqBayplanner::FReceiveCustomObjectOnDestroy(IZqDBObject* aObject) {

@@ -73,11 +73,6 @@ class TZqBayplanner : public TZqPluginClass {
   // aEdited, an edited copy of the definition aDefinition, takes its place
   // and restyles its placed lots; the detail tool's list is filled anew.
   void ReplaceDefinition(ParkingLotClass* aDefinition, Owned<ParkingLotClass> aEdited);
-  // The lot editor: edits the lot in place and answers true for OK.
-  // Unset, an edit changes nothing.
-  std::function<bool(ParkingLotClass& aLot)> EditLot;
-  // The lot list editor, shown modally from the menu and the detail tool.
-  std::function<void()> ShowListEditor;
 
   // ---- state, as the editors, the tour and tests see it
   TZqTabSheet* TabSheetReceiveModel() const { return p_TabSheetReceiveModel.get(); }
@@ -102,6 +97,19 @@ class TZqBayplanner : public TZqPluginClass {
   TParkingLotFrameReceiveModel* p_FrameReceiveModelSheet = nullptr;
   IZqCustomObjectInstance* p_customObjectIns = nullptr;
   std::vector<ParkingLotStoredEntries> p_unread;
+};
+
+// The host's main form marked busy for a scope, and free again when the
+// scope ends, also by an error.
+class TMainFormBusy {
+ public:
+  explicit TMainFormBusy(IZqApplicationServices* aServices);
+  ~TMainFormBusy();
+  TMainFormBusy(const TMainFormBusy&) = delete;
+  TMainFormBusy& operator=(const TMainFormBusy&) = delete;
+
+ private:
+  IZqMainForm* p_main;
 };
 
 // The one plug-in object, while the package is loaded.

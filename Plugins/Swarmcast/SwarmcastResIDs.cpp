@@ -24,3 +24,12 @@ std::string SwarmcastText(int aNumber) {
   if (SwarmcastRes.HasString(aNumber)) return SwarmcastRes.GetString(aNumber);
   return SwarmcastTextsOf(1).GetString(aNumber);
 }
+
+std::string IDS_UNIT_STRINGS(int aUnit) { return SwarmcastText(1000 + aUnit); }
+std::string IDS_ABBR_TUNIT(int aUnit) { return SwarmcastText(2000 + aUnit); }
+std::string IDS_CHAR_TUNIT(int aUnit) { return SwarmcastText(3000 + aUnit); }
+std::string IDS_LENGTH_STRINGS(int aUnit) { return SwarmcastText(4000 + aUnit); }
+std::string IDS_ANGULAR_STRINGS(int aUnit) { return SwarmcastText(5000 + aUnit); }
+std::string IDS_INTERPOLATION_STRINGS(int aValue) { return SwarmcastText(6000 + aValue); }
+std::string IDS_ORIENTATION_STRINGS(int aValue) { return SwarmcastText(7000 + aValue); }
+std::string IDS_COORDINATES_STRINGS(int aValue) { return SwarmcastText(8000 + aValue); }

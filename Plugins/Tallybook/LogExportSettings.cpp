@@ -1,5 +1,6 @@
 #include "LogExportSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 
@@ -10,6 +11,7 @@
 #include "ZqPluginControls/UnicodeRes.h"
 #include "ZqPluginControls/ZqCanvas.h"
 #include "ZqPluginControls/ZqEditLinks.h"
+#include "ZqPluginControls/ZqResources.h"
 #include "ZqPluginCore/ZqServices.h"
 
 namespace {
@@ -61,6 +63,9 @@ TFormLogExportSettings::TFormLogExportSettings(TComponent* owner) : TForm(owner)
 
   GroupBoxHosts = CreateControl<TGroupBox>(this, this, "GroupBoxHosts", 8, 246, 704, 230);
   HostSettingTree = CreateControl<TVirtualStringTree>(this, GroupBoxHosts, "HostSettingTree", 8, 20, 688, 170);
+  ImageListHostSetting = CreateComponent<TImageList>(this);
+  ImageListHostSetting->SetName("ImageListHostSetting");
+  LoadImagesFromRes(*ImageListHostSetting, "HOSTSETTINGIMAGES");
   ButtonAddHost = CreateControl<TButton>(this, GroupBoxHosts, "ButtonAddHost", 8, 198, 100, 25);
 
   ButtonOK = CreateControl<TButton>(this, this, "ButtonOK", 470, 486, 75, 25);
@@ -160,6 +165,19 @@ TFormLogExportSettings::TFormLogExportSettings(TComponent* owner) : TForm(owner)
     canvas.GetBrush().Color = SHADE_COLOR;
     canvas.GetBrush().Style = bsSolid;
     canvas.FillRect(rect);
+  };
+  HostSettingTree->OnAfterCellPaint = [this](TBaseVirtualTree*, TZqCanvas& canvas, PVirtualNode node,
+                                             TColumnIndex column, const TRect& rect) {
+    const int picture = column == hcItems ? 0 : column == hcDelete ? 1 : -1;
+    if (!HostOf(node) || picture < 0 || picture >= ImageListHostSetting->GetCount()) return;
+    // Centred in what the grid shows of the cell.
+    const TRect client = HostSettingTree->GetClientRect();
+    const int left = std::max(rect.Left, client.Left), right = std::min(rect.Right, client.Right);
+    const int top = std::max(rect.Top, client.Top), bottom = std::min(rect.Bottom, client.Bottom);
+    if (left >= right || top >= bottom) return;
+    canvas.GetBitmap().DrawOver((left + right - ImageListHostSetting->GetWidth()) / 2,
+                                (top + bottom - ImageListHostSetting->GetHeight()) / 2,
+                                ImageListHostSetting->GetImage(picture));
   };
   HostSettingTree->OnClick = [this](TObject*) { HostSettingTreeClick(); };
 

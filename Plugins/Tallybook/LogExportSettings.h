@@ -10,6 +10,7 @@
 #include "TallybookOptions.h"
 #include "Vcl/CheckLst.h"
 #include "Vcl/Forms.h"
+#include "Vcl/ImgList.h"
 #include "Vcl/StdCtrls.h"
 #include "ZqPluginControls/VirtualTrees.h"
 #include "ZqPluginControls/ZqSpinEdits.h"
@@ -28,6 +29,8 @@ class TFormLogExportSettings : public TForm {
   TButton* ButtonDetail;
   TGroupBox* GroupBoxHosts;
   TVirtualStringTree* HostSettingTree;
+  // 16 by 16: the pictures of the export-items and delete columns.
+  TImageList* ImageListHostSetting;
   TButton* ButtonAddHost;
   TGroupBox* GroupBoxLogContent;
   TCheckListBox* CheckListBoxOptions;

@@ -1,11 +1,15 @@
 #include "TallybookResourceForm.h"
 
+#include "ZqPluginControls/ZqResources.h"
+
 TFormTallybookResource::TFormTallybookResource(TComponent* owner) : TForm(owner) {
   SetName("FormTallybookResource");
   SetVisible(false);
   ImageListLogExport = CreateComponent<TImageList>(this);
   ImageListLogExport->SetName("ImageListLogExport");
-  ImageListLogExport->SetSize(32, 32);
+  LoadImagesFromRes(*ImageListLogExport, "LOGEXPORTIMAGES");
+  TImageList disabled(nullptr);
+  LoadImagesFromRes(disabled, "LOGEXPORTDISABLEDIMAGES");
   PanelTallybookResource = CreateComponent<TPanel>(this);
   PanelTallybookResource->SetName("PanelTallybookResource");
   PanelTallybookResource->SetBevelOuter(bvNone);
@@ -21,6 +25,8 @@ TFormTallybookResource::TFormTallybookResource(TComponent* owner) : TForm(owner)
     button->SetBounds(i * 60, 0, 60, 72);
     button->SetAlign(alLeft);
     button->SetImages(ImageListLogExport);
+    button->SetImageIndex(i);
+    if (i < disabled.GetCount()) disabled.GetBitmap(i, button->GetDisabledPicture());
     *buttons[i] = button;
   }
 }

@@ -14,10 +14,11 @@ class TFormTallybookResource : public TForm {
   explicit TFormTallybookResource(TComponent* owner);
 
   TPanel* PanelTallybookResource;
-  // Aligned left in this order, 60 by 72 pixels each.
+  // Aligned left in this order, 60 by 72 pixels each; picture i of the
+  // image list and a grey picture of their own while disabled.
   TGlowButton* ButtonExportOption;
   TGlowButton* ButtonStart;
   TGlowButton* ButtonStop;
   TGlowButton* ButtonEdit;
-  TImageList* ImageListLogExport;  // 32 by 32
+  TImageList* ImageListLogExport;  // 32 by 32: options, start, stop, profile
 };

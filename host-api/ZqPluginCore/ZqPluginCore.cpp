@@ -14,6 +14,8 @@ int32_t TZqPluginClass::QueryInterface(const TGUID& iid, void** out) {
 
 #include "ZqPluginCore/ZqHelmdeck.h"
 #include "ZqPluginCore/ZqSound.h"
+#include "ZqPluginCore/ZqSwarmcast.h"
 
 IZqHelmdeck* theHelmdeck = nullptr;
+IZqSwarmcast* theMicroSimulationPlugin = nullptr;
 IZqSoundServices* theSoundServices = nullptr;

@@ -11,6 +11,7 @@
 #include "ZqPluginCore/ZqSimulation.h"
 
 class TZqPluginClass;
+class TZqOpenGL;
 class TZqProgressDlg;
 struct IZqMainForm;
 struct IZqVisualOptionsRoot;
@@ -366,6 +367,10 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
                                 TFrameRendererSetting* (*frame)(TComponent* owner)) = 0;
   virtual void UnregisterRenderer(const std::string& id) = 0;
   virtual IZqDisplayListManager* GetDisplayListManager() = 0;
+  // From a view's camera hook (its GL context current): loads the view's
+  // projection and, with aWithEye, the model-view of its camera, as the
+  // host does for its own views.
+  virtual void SetupViewCamera(TZqOpenGL* aView, bool aWithEye) = 0;
 };
 
 constexpr int ZQ_REPORT_INFORMATION = 0;

@@ -174,12 +174,14 @@ void TZqHostView::Resize(int width, int height) {
 
 bool TZqHostView::MakeCurrent() { return MakeTargetCurrent(p_Context); }
 
-void TZqHostView::LoadCamera() {
+void TZqHostView::LoadViewCamera(const TZqOpenGL& view, bool withEye) {
   glMatrixMode(GL_PROJECTION);
-  glLoadMatrixd(p_View->GetProjectionMatrix().data());
+  glLoadMatrixd(view.GetProjectionMatrix().data());
   glMatrixMode(GL_MODELVIEW);
-  glLoadMatrixd(p_View->GetModelViewMatrix().data());
+  if (withEye) glLoadMatrixd(view.GetModelViewMatrix().data());
 }
+
+void TZqHostView::LoadCamera() { LoadViewCamera(*p_View, true); }
 
 void TZqHostView::ApplySceneState() {
   const float* background = p_View->GetBackgroundColour()->Data();

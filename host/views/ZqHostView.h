@@ -100,6 +100,10 @@ class TZqHostView final : public TZqOpenGLBackEnd {
   static void InstallBackEndFactory(std::function<void(TZqOpenGL*)> hostScene);
   static int PaintPendingFactoryViews();
 
+  // Loads the view's projection into the current GL context and, with
+  // aWithEye, its camera's model-view.
+  static void LoadViewCamera(const TZqOpenGL& view, bool withEye);
+
  private:
   void CreateContext();
   void LoadCamera();

@@ -17,7 +17,8 @@ class RemoteCarsHostTest : public TLinkdeskTestBase {
     host->NewProject("Cars");
     sedan = host->World()->AddModel("Sedan");
     ownInstance = host->World()->AddModelInstance(sedan, {0, 0, 0});
-    WriteSetting("ChatPort", "0");
+    // Ports the system chooses: a fixed one may be taken by another run.
+    for (const char* port : {"ChatPort", "DSPort", "FilePort"}) WriteSetting(port, "0");
     linkdesk = Create<TLinkdesk>();
     linkdesk->MenuLinkdeskClick();
     chat = linkdesk->GetFormChat();

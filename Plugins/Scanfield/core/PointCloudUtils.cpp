@@ -9,9 +9,7 @@
 #include "core/CPPPluginResIDs.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqGL/ZqGLEntry.h"
-#include "Vcl/ImgList.h"
 #include "ZqPluginControls/ZqOpenGL.h"
-#include "ZqPluginControls/ZqResources.h"
 #include "ZqPluginCore/ZqCoordinates.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
@@ -291,34 +289,6 @@ std::string pclMinimizeName(const std::string& aFileName, const pclTextWidthFunc
     result = drive + folder + name;
   }
   return result;
-}
-
-void LoadImagesFromRes(TImageList& aImageList, const std::string& aName) {
-  LoadImagesFromRes(aImageList, HInstance(), aName);
-}
-
-void LoadBitmapFromRes(TBitmap& aBitmap, const std::string& aName) { LoadBitmapFromRes(aBitmap, HInstance(), aName); }
-
-void LoadBitmapFromRes(TBitmap& aBitmap, const ZqResourceModule& aModule, const std::string& aName) {
-  const ZqResourceEntry* resource = aModule.Find(aName);
-  if (!resource) throw EZqError("The module has no bitmap resource \"" + aName + "\"");
-  TBitmap bitmap;
-  try {
-    bitmap.LoadFromMemory(resource->data, resource->size);
-  } catch (const EZqError& e) {
-    throw EZqError("The bitmap resource \"" + aName + "\" cannot be read: " + e.what());
-  }
-  bitmap.AssignTo(aBitmap);
-}
-
-void LoadImagesFromRes(TImageList& aImageList, const ZqResourceModule& aModule, const std::string& aName) {
-  TBitmap bitmap;
-  LoadBitmapFromRes(bitmap, aModule, aName);
-  const int size = bitmap.GetHeight();
-  aImageList.Clear();
-  aImageList.SetSize(size, size);
-  // A strip narrower than one square gives no image.
-  if (bitmap.GetWidth() >= size) aImageList.AddMasked(bitmap, bitmap.GetPixelColor(0, 0));
 }
 
 void RefreshOpenGL() {

@@ -17,10 +17,6 @@
 #include "ZqPluginCore/ZqPointsCloud.h"
 #include "core/pclTypes.h"
 
-class TImageList;
-class TBitmap;
-struct ZqResourceModule;
-
 // ---------------------------------------------------------------- point record
 
 // One stored point; also the element layout handed to the graphics card.
@@ -167,19 +163,6 @@ using pclTextWidthFunc = std::function<int(const std::string&)>;
 // when nothing fits). '\' or '/' separates folders, whichever the name uses.
 std::string pclMinimizeName(const std::string& aFileName, const pclTextWidthFunc& aTextWidth,
                             int aMaxWidth);
-
-// Fills the list from a bitmap resource of the module (HInstance unless
-// another module is given): the list's images become squares as high as the
-// bitmap, cut from it left to right (a remainder narrower than a square is
-// dropped), with the colour of the bitmap's top-left pixel transparent.
-// Raises EZqError when there is no such resource or it is no picture; the
-// list is then left as it was.
-void LoadImagesFromRes(TImageList& aImageList, const std::string& aName);
-void LoadImagesFromRes(TImageList& aImageList, const ZqResourceModule& aModule, const std::string& aName);
-// The module's bitmap resource of that name (a button's glyph); raises as
-// LoadImagesFromRes does, leaving the bitmap as it was.
-void LoadBitmapFromRes(TBitmap& aBitmap, const std::string& aName);
-void LoadBitmapFromRes(TBitmap& aBitmap, const ZqResourceModule& aModule, const std::string& aName);
 
 // Repaints the host's 3D view; nothing without the host's services.
 void RefreshOpenGL();

@@ -15,6 +15,7 @@
 #include "ZqCore/ZqScopeExit.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginControls/ZqPaintBox.h"
+#include "ZqPluginControls/ZqResources.h"
 #include "ZqPluginCore/ZqRoads.h"
 #include "core/CPPPluginResIDs.h"
 #include "core/PointCloudUtils.h"

@@ -1,5 +1,6 @@
 #include "stores/pclListPoints.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "core/PointCloudSettings.h"
@@ -13,6 +14,15 @@ void pclListPointsNodeClass::AddData(const pclPointDataType& aValue) {
   p_Points.push_back(aValue);
   ++p_Count;
   --p_RemainingCount;
+}
+
+void pclListPointsNodeClass::AddRange(const pclPointDataType* aRecords, int32_t aCount, int32_t aExpected) {
+  if (aCount <= 0) return;
+  if (aCount > p_RemainingCount) throw EArgumentOutOfRangeException();
+  p_Points.reserve(p_Points.size() + static_cast<size_t>(std::clamp(aExpected, aCount, p_RemainingCount)));
+  p_Points.insert(p_Points.end(), aRecords, aRecords + aCount);
+  p_Count += aCount;
+  p_RemainingCount -= aCount;
 }
 
 size_t pclListPointsNodeClass::Slot(int i) const {
@@ -79,13 +89,36 @@ void pclListPointsClass::SetColor(int i, const TColor4B& aValue) {
   chunk.SetPoint(j, record);
 }
 
-void pclListPointsClass::DoAddData(pclPointDataType& aValue) {
+pclListPointsNodeClass& pclListPointsClass::ChunkWithRoom() {
   if (!p_LastNode || !p_LastNode->PossibleToAdd()) {
     p_Nodes.push_back(Create<pclListPointsNodeClass>(ChunkSize));
     p_LastNode = p_Nodes.back().get();
   }
-  p_LastNode->AddData(aValue);
+  return *p_LastNode;
+}
+
+void pclListPointsClass::DoAddData(pclPointDataType& aValue) {
+  ChunkWithRoom().AddData(aValue);
   ++p_PointCount;
+}
+
+void pclListPointsClass::AddRecords(pclPointRecordsClass aRecords, int) {
+  uint64_t left = aRecords.Count();
+  const auto& chunks = aRecords.Chunks();
+  for (size_t c = 0; c < chunks.size(); ++c) {
+    const pclPointDataType* from = chunks[c].Data;
+    int32_t n = static_cast<int32_t>(chunks[c].Count);
+    while (n > 0) {
+      pclListPointsNodeClass& chunk = ChunkWithRoom();
+      const int32_t take = std::min(n, chunk.RemainingCount());
+      chunk.AddRange(from, take, static_cast<int32_t>(std::min<uint64_t>(left, static_cast<uint64_t>(ChunkSize))));
+      from += take;
+      n -= take;
+      left -= static_cast<uint64_t>(take);
+      p_PointCount += take;
+    }
+    aRecords.ReleaseChunk(c);
+  }
 }
 
 void pclListPointsClass::DoDraw(TZqOpenGL* aOpenGL, PointCloudViewSettingClass& aViewSetting) {

@@ -16,6 +16,11 @@ class pclListPointsNodeClass : public TObject {
 
   bool PossibleToAdd() const { return p_RemainingCount > 0; }
   void AddData(const pclPointDataType& aValue);
+  // aCount records at the end, at most as many as there is room for; the
+  // chunk's memory is taken once for aExpected records in all (this run and
+  // those still to come), so that it is not moved as it fills.
+  void AddRange(const pclPointDataType* aRecords, int32_t aCount, int32_t aExpected);
+  int32_t RemainingCount() const { return p_RemainingCount; }
   int32_t Count() const { return p_Count; }
   // i is 1-based; EArgumentOutOfRangeException outside 1..Count.
   const pclPointDataType& GetPoint(int i) const;
@@ -49,6 +54,9 @@ class pclListPointsClass : public pclCustomPointsClass {
   TColor4B GetColor(int i) override;
   void SetColor(int i, const TColor4B& aValue) override;
 
+  // Straight into the chunks, each record copied once, in their order.
+  void AddRecords(pclPointRecordsClass aRecords, int aThreads) override;
+
   int NumberOfChunks() const { return static_cast<int>(p_Nodes.size()); }
   // 1-based.
   const pclListPointsNodeClass& GetChunk(int i) const;
@@ -59,6 +67,8 @@ class pclListPointsClass : public pclCustomPointsClass {
 
  private:
   pclListPointsNodeClass& Chunk(int i, int& aIndexInChunk) const;
+  // The last chunk, a new one when it is full.
+  pclListPointsNodeClass& ChunkWithRoom();
 
   std::vector<Owned<pclListPointsNodeClass>> p_Nodes;
   int32_t p_PointCount = 0;

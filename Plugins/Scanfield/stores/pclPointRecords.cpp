@@ -33,7 +33,8 @@ void* pclMapLoadMemory(size_t aBytes) {
   // middle of its memory resident, a mapping gives its pages back at once.
   // (Huge pages fault in fewer steps but stall on compaction when the
   // machine is busy; ordinary ones serve steadier.)
-  void* memory = ::mmap(nullptr, aBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* memory =
+      ::mmap(nullptr, aBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (memory == MAP_FAILED) throw std::bad_alloc();
   return memory;
 }

@@ -1,7 +1,7 @@
 // Records on their way into a store, in order, kept in chunks that take
-// their memory straight from the system: a chunk costs nothing until its
-// records are written, and its memory goes back the moment it is released,
-// so a store filled from these records needs little more than its own size.
+// their memory straight from the system: a chunk's memory goes back the
+// moment it is released, so a store filled from these records needs little
+// more than its own size.
 #pragma once
 
 #include <algorithm>
@@ -11,8 +11,10 @@
 
 #include "core/PointCloudUtils.h"
 
-// Memory mapped from the system for a bulk load: untouched pages cost
-// nothing, and it goes back whole when unmapped. Raises std::bad_alloc when
+// Memory mapped from the system for a bulk load, which fills all of it: its
+// pages are faulted in with the mapping, in one step rather than one fault
+// each (on a busy machine the faults cost more than the loading's own
+// work), and it goes back whole when unmapped. Raises std::bad_alloc when
 // the system refuses.
 void* pclMapLoadMemory(size_t aBytes);
 void pclUnmapLoadMemory(void* aMemory, size_t aBytes);

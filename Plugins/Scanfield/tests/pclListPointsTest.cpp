@@ -43,6 +43,44 @@ TEST(pclListPoints, ChunksBreakAfterEveryHundredThousandRecords) {
   }
 }
 
+TEST(pclListPoints, RecordsInBulkFillTheChunksAsOneByOneDoes) {
+  // Onto a record already held, runs that leave a part-filled chunk of
+  // records in the middle.
+  const int size = pclListPointsClass::ChunkSize;
+  pclPointRecordsClass records, tail;
+  int n = 2;
+  for (; n <= 70000; ++n) records.Add(Numbered(n));
+  for (; n <= 2 * size + 5; ++n) tail.Add(Numbered(n));
+  records.Append(std::move(tail));
+  ASSERT_GT(records.Chunks().size(), 2u);
+  ASSERT_LT(records.Chunks()[1].Count, pclPointRecordsClass::ChunkRecords);
+
+  auto bulk = Create<pclListPointsClass>(TDoubleVolume{});
+  auto single = Create<pclListPointsClass>(TDoubleVolume{});
+  for (pclListPointsClass* store : {bulk.get(), single.get()}) {
+    pclPointDataType first = Numbered(1);
+    store->AddData(first);
+  }
+  for (const auto& chunk : records.Chunks())
+    for (uint32_t j = 0; j < chunk.Count; ++j) {
+      pclPointDataType r = chunk.Data[j];
+      single->AddData(r);
+    }
+  bulk->AddRecords(std::move(records), 1);
+
+  ASSERT_EQ(bulk->GetNumberOfPoints(), 2 * size + 5);
+  ASSERT_EQ(bulk->NumberOfChunks(), single->NumberOfChunks());
+  for (int c = 1; c <= bulk->NumberOfChunks(); ++c) EXPECT_EQ(bulk->GetChunk(c).Count(), single->GetChunk(c).Count());
+  for (int i = 1; i <= bulk->GetNumberOfPoints(); ++i) {
+    ASSERT_EQ(bulk->GetPoint(i), Numbered(i).Pos) << i;
+    ASSERT_EQ(bulk->GetColor(i), Numbered(i).Color) << i;
+  }
+  // The store goes on one by one after a bulk.
+  pclPointDataType next = Numbered(2 * size + 6);
+  bulk->AddData(next);
+  EXPECT_EQ(bulk->GetPoint(2 * size + 6), next.Pos);
+}
+
 TEST(pclListPoints, SetColorReplacesTheWholeColourOfOneRecord) {
   auto store = Create<pclListPointsClass>(TDoubleVolume{});
   for (int n = 1; n <= 3; ++n) {

@@ -12,6 +12,7 @@
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/ZqCanvas.h"
 #include "ZqPluginControls/ZqEditLinks.h"
+#include "ZqPluginControls/ZqResources.h"
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"

@@ -3,6 +3,7 @@
 #include "Vcl/Dialogs.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/ZqEditLinks.h"
+#include "ZqPluginControls/ZqResources.h"
 #include "ZqPluginCore/ZqRoads.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "model/PointCloudModel.h"

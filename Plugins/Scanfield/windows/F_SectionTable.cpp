@@ -2,6 +2,7 @@
 
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/ZqEditLinks.h"
+#include "ZqPluginControls/ZqResources.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "model/PointCloudModel.h"

@@ -6,6 +6,7 @@
 #include "ZqCore/ZqGeometry.h"
 #include "ZqCore/ZqStrings.h"
 #include "ZqPluginControls/ZqEditLinks.h"
+#include "ZqPluginControls/ZqResources.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "core/PointCloudUtils.h"
 #include "pictures/pclShootingLocation.h"

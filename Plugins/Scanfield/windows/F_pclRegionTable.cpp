@@ -15,6 +15,7 @@
 #include "regions/pclRectangleRegion.h"
 #include "regions/pclSphereRegion.h"
 #include "ZqPluginControls/ZqEditLinks.h"
+#include "ZqPluginControls/ZqResources.h"
 
 namespace {
 

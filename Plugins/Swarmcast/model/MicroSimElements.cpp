@@ -861,6 +861,9 @@ void MovingElementClass::AnimateCharacter(IZqCharacterInstance& aCharacter) {
   if (aCharacter.GetAutonomous()) aCharacter.SetAutonomous(false);
 }
 
+// The host takes over no model copies yet.
+void MovingElementClass::ModelCopyDestroy() {}
+
 void MovingElementClass::DeleteModel() {
   if (!p_Model) return;
   IZqModelInstance* model = p_Model;

@@ -234,6 +234,8 @@ class MovingElementClass : public ElementClass {
   void MoveCallBack(double dTimeInMilliSecs, IZqModelInstance* Instance);
   // Deletes the bound instance; the next pick makes a new one.
   void DeleteModel();
+  // Deletes the host's copy of the model that the host's traffic took over.
+  void ModelCopyDestroy();
   // Hidden, at the origin.
   void Reset();
   void CheckForModelUpdates() override;

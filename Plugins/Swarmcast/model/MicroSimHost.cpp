@@ -1,5 +1,6 @@
 #include "model/MicroSimHost.h"
 
+#include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqServices.h"
 
 void HostLogMessage(int aKind, int aLevel, const std::string& aText) {
@@ -10,4 +11,9 @@ void HostLogMessage(int aKind, int aLevel, const std::string& aText) {
 MicroSimPlayerState& MicroSimPlayer() {
   static MicroSimPlayerState state;
   return state;
+}
+
+void HostStartSimulation() {
+  if (auto* services = Supports<IZqApplicationServices>(ApplicationServices))
+    if (IZqMainForm* mainForm = services->GetMainForm()) mainForm->StartSimulation();
 }

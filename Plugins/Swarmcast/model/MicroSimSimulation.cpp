@@ -506,6 +506,9 @@ void SimulationClass::StopControlSignals() {
 }
 
 void SimulationClass::StopPlayingElements() {
+  std::unique_lock<std::recursive_mutex> lock;
+  if (MicroSimPluginObject* plugin = MicroSimPlayer().plugin)
+    lock = std::unique_lock<std::recursive_mutex>(plugin->MovingModelCriticalSection());
   ForEach<ElementClass>(*p_Elements, [](ElementClass& e) {
     if (IsSignal(e))
       e.ReleaseSignal();
@@ -517,6 +520,11 @@ void SimulationClass::StopPlayingElements() {
 void SimulationClass::DeleteElements() {
   ForEach<MovingElementClass>(*p_Elements, [](MovingElementClass& e) { e.DeleteModel(); });
 }
+
+// The play step's element work comes with the step itself.
+void SimulationClass::MoveElements(double aTime) { (void)aTime; }
+void SimulationClass::MoveTransientElements(double aTime) { (void)aTime; }
+void SimulationClass::ResetTime() {}
 
 void SimulationClass::LoadModelsAndCheckUpdates() {
   ForEach<ElementClass>(*p_Elements, [](ElementClass& e) {

@@ -185,6 +185,12 @@ class SimulationClass : public TXMLObject, public IZqMicroSimSimulation {
   void StopPlayingElements();
   // Moving elements' instances deleted.
   void DeleteElements();
+  // The play step at the simulation's own time aTime: fixed and picture
+  // elements, and moving elements with the driven car.
+  virtual void MoveElements(double aTime);
+  virtual void MoveTransientElements(double aTime);
+  // Moving elements back to their start when the play time goes back to 0.
+  virtual void ResetTime();
   // Mesh files loaded, then every element's instance checked.
   void LoadModelsAndCheckUpdates();
   void CheckForModelUpdates();

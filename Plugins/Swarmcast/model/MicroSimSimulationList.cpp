@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "SwarmcastResIDs.h"
+#include "formats/SiasParamicsParser.h"
+#include "formats/VissimParser.h"
 #include "ZqCore/ZqStrings.h"
 #include "model/MicroSimWindows.h"
 
@@ -70,7 +72,14 @@ bool SimulationListClass::LoadFromFile(const std::string& aFileName, SimulationF
     else
       return false;
   }
-  // The VISSIM and S-PARAMICS importers are separate units, not part of this core yet.
+  if (aType == _VISSIM_ANITXT)
+    return Import(aType, [&](SimulationClass& s) { VissimParserClass(aFileName, ImportProfiles()).parse(s); });
+  if (aType == _SIAS_PARAMICS_2007 || aType == _SIAS_PARAMICS_2010) {
+    // A file that is not there imports nothing, and says nothing.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(aFileName, error)) return false;
+    return Import(aType, [&](SimulationClass& s) { SiasParamicsParserClass(aType, ImportProfiles()).parse(aFileName, s); });
+  }
   if (aType != _Quorvel && aType != _LEGION_XML) return false;
   p_currentFileFormat = aType;
   return ReadXML(aFileName, [&] { XMLReaderClass::ReadFile(aFileName, this); });
@@ -82,6 +91,21 @@ bool SimulationListClass::LoadFromXMLBytes(std::string_view aBytes, const std::s
   fileFullPath = aFileName;
   p_currentFileFormat = _Quorvel;
   return ReadXML(aFileName, [&] { XMLReaderClass::ReadString(aBytes, this); });
+}
+
+template <class Parse>
+bool SimulationListClass::Import(SimulationFileType aType, Parse&& aParse) {
+  auto simulation = Create<SimulationClass>();
+  simulation->SetName(UniqueSimulationName(std::filesystem::path(fileFullPath).filename().string()));
+  try {
+    aParse(*simulation);
+  } catch (const std::exception& e) {
+    MicroSimWindows().ShowMessage(SwarmcastText(TEXT_INVALID_FILE) + "\n" + e.what(), TMicroSimMessage::Error);
+    return false;
+  }
+  simulation->SetFileFormat(aType);
+  AddSimulation(std::move(simulation));
+  return true;
 }
 
 template <class Read>

@@ -18,6 +18,10 @@ class SimulationListClass : public TXMLObject {
   SimulationFileType p_currentFileFormat = _UnknownFileFormat;
   std::string fileFullPath;
   int p_CountBeforeRead = 0;  // simulations held when the read began
+  // Where imported VISSIM and S-PARAMICS types get their profiles: the
+  // plug-in's list once it is set, the list's own until then.
+  void SetImportProfiles(std::vector<Owned<ProfileClass>>* aProfiles) { p_ImportProfiles = aProfiles; }
+  std::vector<Owned<ProfileClass>>& ImportProfiles() { return p_ImportProfiles ? *p_ImportProfiles : p_OwnProfiles; }
 
   int Count() const { return static_cast<int>(p_List.size()); }
   SimulationClass* GetSimulation(int aIndex) const;
@@ -44,6 +48,11 @@ class SimulationListClass : public TXMLObject {
   void ExportChildren(XMLWriterClass& aWriter) override;
 
  private:
+  std::vector<Owned<ProfileClass>>* p_ImportProfiles = nullptr;
+  std::vector<Owned<ProfileClass>> p_OwnProfiles;
+  // Runs an importer into a new simulation; a failed one is deleted.
+  template <class Parse>
+  bool Import(SimulationFileType aType, Parse&& aParse);
   // Runs the XML read, then prepares what it appended.
   template <class Read>
   bool ReadXML(const std::string& aFileName, Read&& aRead);

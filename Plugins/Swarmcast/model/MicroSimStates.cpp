@@ -148,6 +148,18 @@ CharacterAnimation CharacterAnimationFromText(const std::string& aAnimation) {
   return a;
 }
 
+std::string MD3AnimationText(int aLegs, int aTorso) {
+  std::string_view legs, torso, both;
+  for (const AnimationRow& row : kAnimations) {
+    if (row.torso < 0 && row.legs == aLegs) legs = row.md3_name;
+    if (row.legs < 0 && row.torso == aTorso) torso = row.md3_name;
+    if (row.legs == row.torso && row.legs == aLegs) both = row.md3_name;
+  }
+  if (legs.empty()) return std::string(both);
+  if (torso.empty()) return std::string(legs);
+  return std::string(legs) + "," + std::string(torso);
+}
+
 TrafficLightsStatus StateClass::GetCurrentTrafficLight() const { return TrafficLightsFromValue(p_Value); }
 CarLightsStatus StateClass::GetCurrentCarLight() const { return CarLightsFromValue(p_Value); }
 int StateClass::GetCurrentAnimationLeg() const { return CharacterAnimationFromText(p_CharAnimation).Legs; }
@@ -221,6 +233,11 @@ int StatesClass::IndexOf(const StateClass* aState) const {
 void StatesClass::Append(Owned<DeterminedStateClass> aState) {
   aState->Parent = this;
   p_List.push_back(std::move(aState));
+}
+
+void StatesClass::Delete(int aIndex) {
+  if (aIndex < 0 || aIndex >= Count()) return;
+  p_List.erase(p_List.begin() + aIndex);
 }
 
 std::vector<Owned<DeterminedStateClass>> StatesClass::TakeAll() { return std::exchange(p_List, {}); }

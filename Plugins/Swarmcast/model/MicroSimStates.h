@@ -161,6 +161,8 @@ class StatesClass {
   int IndexOf(const StateClass* aState) const;
   // Takes a state, re-parented to this list.
   void Append(Owned<DeterminedStateClass> aState);
+  // Removes and frees the state; nothing for an index outside the list.
+  void Delete(int aIndex);
   // Hands all states over, leaving the list empty.
   std::vector<Owned<DeterminedStateClass>> TakeAll();
   void SortByTime();
@@ -178,3 +180,7 @@ struct CharacterAnimation {
   int FbxKind = -1;
 };
 CharacterAnimation CharacterAnimationFromText(const std::string& aAnimation);
+// The animation text of MD3 numbers: "legs,torso" for legs 13 to 24 and
+// torso 6 to 12, the legs name alone without a torso name, "MD3_BOTH_..."
+// for legs 0 to 5; empty otherwise.
+std::string MD3AnimationText(int aLegs, int aTorso);

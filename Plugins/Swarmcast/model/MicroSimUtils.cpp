@@ -6,6 +6,8 @@
 #include "SwarmcastResIDs.h"
 #include "ZqCore/ZqStrings.h"
 
+double globalPlayTime = 0;
+
 namespace {
 
 std::string AsciiLower(std::string_view aText) {

@@ -23,6 +23,10 @@ enum SimulationFileType {
   _SIAS_PARAMICS_2010
 };
 
+// The play clock's time on the active playlist's time line: 0 at start and
+// after a stop.
+extern double globalPlayTime;
+
 // Seconds per unit; a month is 30 days and a year 365.
 inline constexpr std::array<double, 9> UNIT_TO_SEC_RATIO = {
     1e-9, 1e-6, 0.001, 1, 60, 3600, 86400, 2592000, 31536000};

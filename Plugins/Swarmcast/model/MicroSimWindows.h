@@ -6,6 +6,7 @@
 #include <string>
 
 class TBitmap;
+class TWinControl;
 class SimulationClass;
 struct IZqUnknown;
 
@@ -35,6 +36,30 @@ class TMicroSimWindows {
   virtual void UpdatePlaylistPaint() {}
   virtual void UpdateToolbarControls() {}
   virtual void UpdateRecorderControls() {}
+  // The editor and player window, made with the application as owner when
+  // it does not exist; its pages 0 to 3 (2: "Play simulations").
+  virtual void CreateEditor() {}
+  virtual bool EditorExists() { return false; }
+  virtual void ShowEditor() {}
+  virtual bool EditorShowing() { return false; }
+  virtual void SetEditorPage(int aPage) { (void)aPage; }
+  virtual void CloseEditor() {}
+  virtual void FreeEditor() {}
+  // The recorder dialog, made when it does not exist.
+  virtual void CreateRecorderDialog() {}
+  virtual bool RecorderDialogExists() { return false; }
+  virtual void ShowRecorderDialog() {}
+  virtual void HideRecorderDialog() {}
+  virtual void FreeRecorderDialog() {}
+  // The player toolbar's window, made when it does not exist; its panel,
+  // which the plug-in docks into the 3D view, and the window itself, which
+  // takes the panel back (both nullptr without the window).
+  virtual void CreateToolbar() {}
+  virtual TWinControl* ToolbarPanel() { return nullptr; }
+  virtual TWinControl* ToolbarWindow() { return nullptr; }
+  virtual void FreeToolbar() {}
+  // Whether the toolbar's speed edit has the keyboard focus.
+  virtual bool SpeedEditFocused() { return false; }
 };
 
 // The windows in force; never nullptr.

@@ -35,14 +35,25 @@ class RecordingWindows : public TMicroSimWindows {
 };
 
 // The stand-in host the tests share, with a project open: its log, its
-// models with their textures and their instances.
+// models with their textures and their instances. Made on first use, it
+// lives as long as the test program (past the end of main) unless released.
+inline TZqTestHost*& SharedTestHost() {
+  static TZqTestHost* host = nullptr;
+  return host;
+}
 inline TZqTestHost& TestHost() {
-  static TZqTestHost* host = [] {
-    auto* made = new TZqTestHost;  // lives as long as the test program
-    (*made)->NewProject("swarmcast");
-    return made;
-  }();
+  TZqTestHost*& host = SharedTestHost();
+  if (!host) {
+    host = new TZqTestHost;
+    (*host)->NewProject("swarmcast");
+  }
   return *host;
+}
+// Lets the shared host go, for a test that makes a host of its own (only
+// one exists at a time); the next TestHost() makes it anew.
+inline void ReleaseTestHost() {
+  delete SharedTestHost();
+  SharedTestHost() = nullptr;
 }
 
 inline TZqHostWorld& TestWorld() { return *TestHost()->World(); }

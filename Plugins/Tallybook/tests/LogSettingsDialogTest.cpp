@@ -184,6 +184,26 @@ TEST_F(LogSettingsDialog, HostsAreAddedAndDeletedInTheGrid) {
               };
               EXPECT_NE(colourAt(0), 0xC0DCC0);
               EXPECT_EQ(colourAt(1), 0xC0DCC0);
+              // The export-items and delete columns show pictures 0 and 1, centred.
+              ASSERT_EQ(dialog.ImageListHostSetting->GetCount(), 2);
+              auto shows = [&](unsigned row, TDialog::THostColumn column, int picture) {
+                const TBitmap& image = dialog.ImageListHostSetting->GetImage(picture);
+                TRect r = dialog.HostSettingTree->GetDisplayRect(Row(dialog, row), column);
+                const int left = (r.Left + r.Right - 16) / 2, top = (r.Top + r.Bottom - 16) / 2;
+                int opaque = 0;
+                for (int y = 0; y < 16; ++y)
+                  for (int x = 0; x < 16; ++x) {
+                    if (image.GetPixel(x, y).A != 255) continue;
+                    ++opaque;
+                    if (canvas.GetPixel(left + x, top + y) != image.GetPixelColor(x, y)) return false;
+                  }
+                return opaque > 20;
+              };
+              for (unsigned row : {0u, 1u}) {
+                EXPECT_TRUE(shows(row, TDialog::hcItems, 0)) << row;
+                EXPECT_TRUE(shows(row, TDialog::hcDelete, 1)) << row;
+                EXPECT_FALSE(shows(row, TDialog::hcDelete, 0)) << row;
+              }
 
               dialog.HostSettingTree->ClickCell(Row(dialog, 0), TDialog::hcDelete);
               ASSERT_EQ(dialog.HostSettingTree->GetRootNodeCount(), 1u);

@@ -16,6 +16,7 @@
 #include "Vcl/Controls.h"
 #include "Vcl/ExtCtrls.h"
 #include "Vcl/ScriptedDialogs.h"
+#include "ZqPluginControls/AdvGlowButton.h"
 #include "ZqPluginCore/ZqScenario.h"
 
 namespace {
@@ -152,6 +153,40 @@ TEST_F(InProcess, RibbonGroupHoldsTheFourButtonsInOrder) {
   // With a project open, everything but stopping can be done.
   EXPECT_TRUE(tallybook->StartButton()->GetEnabled());
   EXPECT_FALSE(tallybook->StopButton()->GetEnabled());
+
+  // Four pictures of 32 x 32, each its own; a disabled button shows a grey
+  // one of its own.
+  auto same = [](const TBitmap& a, const TBitmap& b) {
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
+    for (int y = 0; y < a.GetHeight(); ++y)
+      for (int x = 0; x < a.GetWidth(); ++x)
+        if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
+    return true;
+  };
+  const TBitmap* shown[4] = {};
+  const TImageList* images = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    auto* button = dynamic_cast<TAdvGlowButton*>(panel->GetControl(i));
+    ASSERT_NE(button, nullptr);
+    if (i == 0) images = button->GetImages();
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(button->GetImages(), images);
+    shown[i] = button->GetShownPicture();
+    ASSERT_NE(shown[i], nullptr) << i;
+    EXPECT_EQ(shown[i]->GetWidth(), 32);
+    EXPECT_EQ(shown[i]->GetHeight(), 32);
+    EXPECT_EQ(shown[i]->GetPixel(0, 0).A, 0) << i;  // the corner is transparent
+    for (int j = 0; j < i; ++j) EXPECT_FALSE(same(*shown[i], *shown[j])) << i << " " << j;
+  }
+  ASSERT_EQ(images->GetCount(), 4);
+  EXPECT_FALSE(same(*shown[2], images->GetImage(2)));
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const TRGBA p = shown[2]->GetPixel(x, y);
+      if (p.A) {
+        EXPECT_TRUE(p.R == p.G && p.G == p.B) << x << "," << y;
+      }
+    }
   tallybook.reset();
   ASSERT_EQ(Tab().GetGroupCount(), 1);
   EXPECT_EQ(Tab().GetGroup(0), before);

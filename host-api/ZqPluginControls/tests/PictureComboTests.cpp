@@ -2,6 +2,7 @@
 // host language's font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,87 @@ TEST(PictureCombo, DrawBitmapInRectKeepsThePicturesAspectInAWiderTile) {
   EXPECT_EQ(bottom - top + 1, 10);
   EXPECT_EQ(canvas.GetPixel(49, 1), picture->GetPixelColor(1, 1));
   EXPECT_EQ(canvas.GetPixel(68, 10), picture->GetPixelColor(20, 10));
+}
+
+// The box of the pixels that are not the tile's white.
+TRect PaintedBox(const TZqCanvas& aCanvas, const TRect& aArea) {
+  TRect box{aArea.Right, aArea.Bottom, aArea.Left - 1, aArea.Top - 1};
+  for (int y = aArea.Top; y < aArea.Bottom; ++y)
+    for (int x = aArea.Left; x < aArea.Right; ++x)
+      if (aCanvas.GetPixel(x, y) != clWhite) {
+        box.Left = std::min(box.Left, x);
+        box.Top = std::min(box.Top, y);
+        box.Right = std::max(box.Right, x + 1);
+        box.Bottom = std::max(box.Bottom, y + 1);
+      }
+  return box;
+}
+
+TEST(PictureCombo, StretchBitmapInRectScalesThePictureIntoTheRoomAboveTheCaption) {
+  const TRect tile{0, 0, 120, 74};
+  for (bool keepAspect : {true, false}) {
+    TBitmap surface(200, 100);
+    TZqCanvas canvas(surface);
+    canvas.GetBrush().Color = clWhite;
+    canvas.FillRect(TRect{0, 0, 200, 100});
+    auto picture = TestPicture(29, 29);
+    StretchBitmapInRect(picture.get(), "Bay", canvas, tile, false, keepAspect);
+    const int roomHeight = tile.Height() - 2 - (canvas.TextHeight("Bay") + 4);
+    const TRect box = PaintedBox(canvas, TRect{0, 0, 200, tile.Top + 1 + roomHeight});
+    EXPECT_EQ(box.Top, 1) << keepAspect;
+    EXPECT_EQ(box.Height(), roomHeight) << keepAspect;
+    if (keepAspect) {
+      EXPECT_EQ(box.Width(), roomHeight);
+      EXPECT_EQ(box.Left, 1 + (tile.Width() - 2 - roomHeight) / 2);
+    } else {
+      EXPECT_EQ(box.Left, 1);
+      EXPECT_EQ(box.Width(), tile.Width() - 2);
+    }
+    ASSERT_EQ(canvas.GetTexts().size(), 1u);
+    EXPECT_EQ(canvas.GetTexts()[0].At.Y, tile.Bottom - canvas.TextHeight("Bay") - 2);
+  }
+  // Without a picture only the caption shows.
+  TBitmap surface(120, 74);
+  TZqCanvas canvas(surface);
+  canvas.GetBrush().Color = clWhite;
+  StretchBitmapInRect(nullptr, "Bay", canvas, tile, false, true);
+  EXPECT_TRUE(PaintedBox(canvas, TRect{0, 0, 120, 40}).Width() <= 0);
+}
+
+TEST(BitmapResampling, AreaAveragingWeighsEachSourcePixelByTheShareItCovers) {
+  struct TCase {
+    std::vector<uint8_t> source;  // one row of grey values
+    int target;
+    std::vector<uint8_t> expected;
+  };
+  const TCase cases[] = {
+      {{255, 255, 255, 0, 255, 255, 255, 255}, 4, {255, 128, 255, 255}},  // a thin line stays, lighter
+      {{0, 255, 0}, 2, {85, 85}},                                         // 1.5 pixels a target pixel
+      {{10, 20, 30, 40}, 4, {10, 20, 30, 40}},                            // the same size is a copy
+      {{0, 255}, 4, {0, 0, 255, 255}},                                    // growing repeats
+  };
+  for (const TCase& c : cases) {
+    const int width = static_cast<int>(c.source.size());
+    TBitmap source(width, 2), target(c.target, 1);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < width; ++x) source.SetPixel(x, y, TRGBA{c.source[x], c.source[x], c.source[x], 255});
+    SmoothDownsize(source, target, ZQ_RESAMPLER_AREA);
+    for (int x = 0; x < c.target; ++x) {
+      EXPECT_EQ(target.GetPixel(x, 0), (TRGBA{c.expected[x], c.expected[x], c.expected[x], 255}))
+          << width << " to " << c.target << " at " << x;
+    }
+  }
+  // Nearest pixels take one source pixel each: the line is kept or lost whole.
+  TBitmap source(8, 8), nearest(4, 4);
+  source.Fill(TRGBA{255, 255, 255, 255});
+  for (int y = 0; y < 8; ++y) source.SetPixel(3, y, TRGBA{0, 0, 0, 255});
+  SmoothDownsize(source, nearest, ZQ_RESAMPLER_NEAREST);
+  for (int x = 0; x < 4; ++x) EXPECT_TRUE(nearest.GetPixel(x, 0).R == 0 || nearest.GetPixel(x, 0).R == 255);
+  // An empty source leaves the target as it was.
+  TBitmap empty, kept(2, 2);
+  kept.Fill(TRGBA{1, 2, 3, 4});
+  SmoothDownsize(empty, kept, ZQ_RESAMPLER_AREA);
+  EXPECT_EQ(kept.GetPixel(1, 1), (TRGBA{1, 2, 3, 4}));
 }
 
 // Records what the combo asks of the painter, drawing a band per item.

@@ -63,6 +63,7 @@ class FakeServices : public IZqApplicationServices {
                         TFrameRendererSetting* (*)(TComponent*)) override {}
   void UnregisterRenderer(const std::string&) override {}
   IZqDisplayListManager* GetDisplayListManager() override { return nullptr; }
+  void SetupViewCamera(TZqOpenGL*, bool) override {}
   void RegisterPluginObject(TZqPluginClass* object) override { objects.push_back(object); }
   void UnregisterPluginObject(TZqPluginClass* object) override { std::erase(objects, object); }
   std::vector<IZqUnknown*> GetObjectsSupporting(const TGUID& iid) override {

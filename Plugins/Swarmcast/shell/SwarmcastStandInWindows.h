@@ -1,0 +1,60 @@
+// The windows Swarmcast works with until its editor, player and recorder
+// windows are built: messages go to the host's message boxes, the toolbar
+// is a plain panel with its speed edit on a form of its own, and the rest
+// is noted, so that the plug-in's calls can be followed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Vcl/ExtCtrls.h"
+#include "Vcl/Forms.h"
+#include "Vcl/StdCtrls.h"
+#include "model/MicroSimWindows.h"
+
+class TSwarmcastStandInWindows : public TMicroSimWindows {
+ public:
+  ~TSwarmcastStandInWindows() override;
+
+  void ShowMessage(const std::string& aText, TMicroSimMessage aKind) override;
+  void TrafficStarted() override { Note("TrafficStarted"); }
+  void TrafficStopped() override { Note("TrafficStopped"); }
+  void UpdateLists(IZqUnknown*) override { Note("UpdateLists"); }
+  void UpdateSimulationList(IZqUnknown*) override { Note("UpdateSimulationList"); }
+  void UpdatePlaylistPaint() override { Note("UpdatePlaylistPaint"); }
+  void UpdateToolbarControls() override { Note("UpdateToolbarControls"); }
+  void UpdateRecorderControls() override { Note("UpdateRecorderControls"); }
+
+  void CreateEditor() override;
+  bool EditorExists() override { return p_editor; }
+  void ShowEditor() override;
+  bool EditorShowing() override { return p_editorShowing; }
+  void SetEditorPage(int aPage) override;
+  void CloseEditor() override;
+  void FreeEditor() override;
+  void CreateRecorderDialog() override;
+  bool RecorderDialogExists() override { return p_recorder; }
+  void ShowRecorderDialog() override { Note("ShowRecorderDialog"); }
+  void HideRecorderDialog() override { Note("HideRecorderDialog"); }
+  void FreeRecorderDialog() override;
+  void CreateToolbar() override;
+  TWinControl* ToolbarPanel() override { return p_toolbarPanel; }
+  TWinControl* ToolbarWindow() override { return p_toolbar.get(); }
+  void FreeToolbar() override;
+  bool SpeedEditFocused() override { return p_speedEdit && p_speedEdit->Focused(); }
+
+  // What was asked of the windows, in order, by operation name.
+  const std::vector<std::string>& Calls() const { return p_calls; }
+  int EditorPage() const { return p_editorPage; }
+  TEdit* SpeedEdit() const { return p_speedEdit; }
+
+ private:
+  std::vector<std::string> p_calls;
+  bool p_editor = false, p_editorShowing = false, p_recorder = false;
+  int p_editorPage = 0;
+  Owned<TForm> p_toolbar;
+  TPanel* p_toolbarPanel = nullptr;
+  TEdit* p_speedEdit = nullptr;
+
+  void Note(const std::string& aCall) { p_calls.push_back(aCall); }
+};
