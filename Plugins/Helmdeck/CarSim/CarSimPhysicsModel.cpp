@@ -248,11 +248,11 @@ void CarSimPhysicsModelClass::Step(double& r) {
     sim.SetClutch(0);
   } else {
     if (SENSOWheelInterface && SENSOWheel_GameController) {
-      const double e = SENSOWheelInterface->GetEndStopPositions() * PI / 180;
+      const double e = DegToRad(SENSOWheelInterface->GetEndStopPositions());
       const double w = SENSOWheelInterface->GetCopyPosition();
       sim.SetSteerSw(std::abs(w - car->GetSteering()) > 0.001 ? -e * w : -e * car->GetSteering());
     } else {
-      sim.SetSteerSw(-(540 * PI / 180) * ClampUnit(car->GetSteering()));
+      sim.SetSteerSw(-DegToRad(540.0) * ClampUnit(car->GetSteering()));
     }
     sim.SetThrottle(std::clamp(car->GetThrottle(), 0.0, 1.0));
     sim.SetBrake(std::clamp(car->GetBrake(), 0.0, 1.0) * FULL_BRAKE);
