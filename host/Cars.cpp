@@ -68,6 +68,7 @@ void TZqHostCar::SetPosition(const TPoint3D& position) {
   if (!Alive()) return;
   p_position = position;
   p_rear = position - p_wheelBase * Forward(p_yaw);
+  if (!p_inPhysicsStep) p_positionReset = true;
   PoseTrailer();
 }
 
@@ -307,6 +308,53 @@ void TZqHostCar::SetSeatBelt(bool fastened) {
 
 void TZqHostCar::UpdateRoadPosition(const TPoint3D& position, double) { SetPosition(position); }
 
+namespace {
+void CheckWheel(int index) {
+  if (index < 0 || index > 3) throw EZqError("A car's wheels are 0 to 3, not " + std::to_string(index));
+}
+}  // namespace
+
+double TZqHostCar::GetWheelFrictionX(int index) {
+  CheckWheel(index);
+  return 1.0;
+}
+double TZqHostCar::GetWheelFrictionY(int index) {
+  CheckWheel(index);
+  return 1.0;
+}
+
+double TZqHostCar::GetRoadHeight(const TPoint3D& reference, const TPoint3D& point) {
+  CheckFinite(reference, "reference");
+  CheckFinite(point, "point");
+  HeightResultType best;
+  HeightResultArrayType all;
+  if (!p_world.GroundHeights(best, all, point, reference.y, true, 1.0, ZqGround::AllKinds))
+    throw EZqError("no ground under (" + std::to_string(point.x) + ", " + std::to_string(point.z) + ")");
+  return best.Height;
+}
+
+void TZqHostCar::SetDistance(double metres) {
+  CheckFinite(metres, "distance");
+  if (metres < 0) throw EZqError("A car's distance cannot be below 0");
+  if (Alive()) p_travelled = metres;
+}
+
+void TZqHostCar::SetWheelSlip(int index, double slipRatio, double slipAngle) {
+  CheckWheel(index);
+  if (Alive()) {
+    p_wheels[index].SlipRatio = slipRatio;
+    p_wheels[index].SlipAngle = slipAngle;
+  }
+}
+void TZqHostCar::SetWheelState(int index, const TZqWheelState& state) {
+  CheckWheel(index);
+  if (Alive()) p_wheels[index] = state;
+}
+TZqWheelState TZqHostCar::WheelState(int index) const {
+  CheckWheel(index);
+  return p_wheels[index];
+}
+
 // ------------------------------------------------------------ callbacks
 
 void TZqHostCar::SetBeforePhysicsCallback(TZqBeforePhysicsCallback callback) {
@@ -438,6 +486,10 @@ void TZqHostCar::FillLogValues() {
 bool TZqHostCar::PhysicsStep(double dt) {
   if (!Alive()) return true;
   const TState saved = Save();
+  struct TInStep {
+    bool& flag;
+    ~TInStep() { flag = false; }
+  } inStep{p_inPhysicsStep = true};
   std::string why;
   bool overridePhysics = false;
   bool ok = !p_before || p_world.Guard("physics", p_beforeModule, [&, before = p_before] {

@@ -122,6 +122,17 @@ class TZqHostCar final : public TZqHostMovingObject,
   bool GetSeatBelt() override { return p_seatBelt; }
   void SetSeatBelt(bool fastened) override;
   void UpdateRoadPosition(const TPoint3D& position, double searchRadius) override;
+  TPoint3D AdjustPosition(const TPoint3D& position) override { return position; }
+  double GetWheelFrictionX(int index) override;
+  double GetWheelFrictionY(int index) override;
+  double GetRoadHeight(const TPoint3D& reference, const TPoint3D& point) override;
+  void SetDistance(double metres) override;
+  void SetWheelSlip(int index, double slipRatio, double slipAngle) override;
+  void SetWheelState(int index, const TZqWheelState& state) override;
+  TZqWheelState WheelState(int index) const;
+  bool IsPositionReset() override { return p_positionReset; }
+  void Refresh() override {}
+  void Reset() override { p_positionReset = false; }
 
   void SetBeforePhysicsCallback(TZqBeforePhysicsCallback callback) override;
   void SetPhysicsOverrideCallback(TZqPhysicsOverrideCallback callback) override;
@@ -314,6 +325,12 @@ class TZqHostCar final : public TZqHostMovingObject,
 
   TZqHostLane* p_lane = nullptr;
   double p_t = 0, p_startT = 0;
+
+  // Wheels as a plug-in's dynamics reported them.
+  TZqWheelState p_wheels[4];
+  // Placed from outside a physics step since the last Reset.
+  bool p_positionReset = true;
+  bool p_inPhysicsStep = false;
 
   TZqBeforePhysicsCallback p_before;
   TZqPhysicsOverrideCallback p_override;

@@ -330,6 +330,7 @@ std::string TZqTour::OutPath(const std::string& name) const {
 
 int TZqTour::Run(std::istream& script, const std::string& scriptName) {
   TDialogResponderScope answering(p_responder.get());
+  p_scriptFolder = std::filesystem::path(scriptName).parent_path().string();
   std::string line;
   int lineNo = 0;
   while (std::getline(script, line)) {

@@ -118,6 +118,8 @@ class TZqTour {
 
   TTerravoxHost& p_host;
   std::string p_outFolder;
+  // The running script's folder, where its example files lie.
+  std::string p_scriptFolder;
   // Answers the dialogs while the tour runs.
   std::unique_ptr<TScriptedDialogResponder> p_responder;
   std::vector<TZqTourCommand> p_commands;

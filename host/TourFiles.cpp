@@ -204,6 +204,25 @@ class TUdpListeners {
   std::map<int, std::unique_ptr<TListener>> p_listeners;
 };
 
+// A file beside the script, copied into the output folder; neither name
+// may leave its folder.
+void CopyExample(const std::string& scriptFolder, const std::string& outFolder, TArgs& a, std::ostream& out) {
+  const std::string name = a.Word("example file"), target = a.Word("target file");
+  a.Done();
+  for (const std::string& n : {name, target}) {
+    const std::filesystem::path p(n);
+    if (p.is_absolute() || std::any_of(p.begin(), p.end(), [](const auto& part) { return part == ".."; }))
+      throw EZqError("file example: " + n + " leaves its folder");
+  }
+  const std::filesystem::path from = std::filesystem::path(scriptFolder) / name;
+  const std::filesystem::path to = std::filesystem::path(outFolder) / target;
+  std::error_code error;
+  std::filesystem::create_directories(to.parent_path(), error);
+  if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error))
+    throw EZqError("file example: " + name + " was not copied to " + target + ": " + error.message());
+  out << "example " << name << " copied to " << target << "\n";
+}
+
 int Port(TArgs& a) {
   const int port = a.Int("port");
   if (port < 1 || port > 65535) throw EZqUsage("bad port " + std::to_string(port));
@@ -215,22 +234,25 @@ int Port(TArgs& a) {
 void TZqTour::AddFileCommands() {
   Add("ini", "ini FILE set SECTION KEY VALUE | FILE show SECTION",
       [this](TArgs& a, std::ostream& out) { Ini(p_outFolder, a, out); });
-  Add("file", "file head|last PATTERN N | lines FILE | same FILE FILE", [this](TArgs& a, std::ostream& out) {
-    const int verb = a.OneOf("file command", {"head", "last", "lines", "same"});
-    if (verb < 2) {
-      FileHead(p_outFolder, a, out, verb == 1);
-    } else if (verb == 2) {
-      const std::string shown = a.Word("file");
-      a.Done();
-      std::ifstream in(Inside(p_outFolder, shown), std::ios::binary);
-      if (!in) throw EZqError("cannot read \"" + shown + "\"");
-      size_t lines = 0;
-      for (std::string line; std::getline(in, line);) ++lines;
-      out << shown << ": " << lines << " lines\n";
-    } else {
-      FileSame(p_outFolder, a, out);
-    }
-  });
+  Add("file", "file head|last PATTERN N | lines FILE | same FILE FILE | example NAME TARGET",
+      [this](TArgs& a, std::ostream& out) {
+        const int verb = a.OneOf("file command", {"head", "last", "lines", "same", "example"});
+        if (verb < 2) {
+          FileHead(p_outFolder, a, out, verb == 1);
+        } else if (verb == 2) {
+          const std::string shown = a.Word("file");
+          a.Done();
+          std::ifstream in(Inside(p_outFolder, shown), std::ios::binary);
+          if (!in) throw EZqError("cannot read \"" + shown + "\"");
+          size_t lines = 0;
+          for (std::string line; std::getline(in, line);) ++lines;
+          out << shown << ": " << lines << " lines\n";
+        } else if (verb == 3) {
+          FileSame(p_outFolder, a, out);
+        } else {
+          CopyExample(p_scriptFolder, p_outFolder, a, out);
+        }
+      });
   auto udp = std::make_shared<TUdpListeners>();
   Add("udp", "udp listen PORT | show PORT N", [udp](TArgs& a, std::ostream& out) {
     const bool show = a.OneOf("udp command", {"listen", "show"}) == 1;

@@ -389,19 +389,43 @@ void TurnWheel(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   out << "wheel at " << FloatToStr(degrees) << " degrees (" << n << " counts)\n";
 }
 
+// The vehicle-dynamics solver stand-in of the device folder: its runs and
+// steps so far and its vehicle's place and speed.
+void ShowSolver(TArgs& a, std::ostream& out) {
+  a.OneOf("rig solver command", {"show"});
+  a.Done();
+  HMODULE solver = LoadDeviceLibrary("CarSimSolver");
+  if (!solver) throw EZqError("rig solver show: no CarSimSolver in the device folder " + GetDeviceFolder());
+  int32_t (*runs)() = nullptr;
+  int32_t (*steps)() = nullptr;
+  double* (*variable)(const char*) = nullptr;
+  const bool complete = GetDeviceProc(solver, "CarSimSim_Runs", runs) &&
+                        GetDeviceProc(solver, "CarSimSim_Steps", steps) &&
+                        GetDeviceProc(solver, "CarSimSim_Variable", variable);
+  if (!complete) {
+    FreeDeviceLibrary(solver);
+    throw EZqError("rig solver show: the CarSimSolver of the device folder is no stand-in");
+  }
+  out << "solver: runs " << runs() << ", steps " << steps() << ", XO " << FormatFixed(*variable("XO"), 2) << ", VX "
+      << FormatFixed(*variable("VX"), 2) << "\n";
+  FreeDeviceLibrary(solver);
+}
+
 }  // namespace
 
 void TZqTour::AddRigCommands() {
   auto cabin = std::make_shared<TCabinRig>(p_host);
   auto remote = std::make_shared<TRemoteRig>(p_host);
   Add("rig", "rig cabin start | cabin set steering|accelerator|brake|gear|digital|buttons V | cabin press "
-             "UP|DOWN|OK|BACK|ESC | cabin show | remote start | remote send TEXT | remote show | wheel turn DEGREES",
+             "UP|DOWN|OK|BACK|ESC | cabin show | remote start | remote send TEXT | remote show | wheel turn DEGREES | solver show",
       [this, cabin, remote](TArgs& a, std::ostream& out) {
-        const size_t rig = a.OneOf("rig", {"cabin", "remote", "wheel"});
+        const size_t rig = a.OneOf("rig", {"cabin", "remote", "wheel", "solver"});
         if (rig == 0) {
           cabin->Command(a, out);
         } else if (rig == 1) {
           remote->Command(a, out);
+        } else if (rig == 3) {
+          ShowSolver(a, out);
         } else {
           a.OneOf("rig wheel command", {"turn"});
           TurnWheel(p_host, a, out);

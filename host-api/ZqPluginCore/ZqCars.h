@@ -76,8 +76,16 @@ constexpr int Drive = 3;
 constexpr int Second = 4;
 }  // namespace ZqCarGear
 
+// What a plug-in's own vehicle dynamics reports of a wheel each step.
+struct ZQ_API TZqWheelState {
+  double SlipAngle = 0;  // rad
+  double Reserved = 0;
+  double SlipRatio = 0;
+};
+
 struct ZQ_API IZqCarInstance : virtual IZqMovingObjectInstance {
   static constexpr TGUID IID = TGUID::Parse("{3D9F6B21-7C4E-4A58-9E13-B2A0C5D8F746}");
+  using IZqMovingObjectInstance::SetPosition;
 
   // ---- pose and motion
   // Two stored unit vectors, y the climb. Setting the heading or the pitch
@@ -193,6 +201,33 @@ struct ZQ_API IZqCarInstance : virtual IZqMovingObjectInstance {
   virtual void SetSeatBelt(bool fastened) = 0;
   // Puts the car at a place and finds its road within that many metres.
   virtual void UpdateRoadPosition(const TPoint3D& position, double searchRadius) = 0;
+
+  // ---- for a plug-in's own vehicle dynamics
+  // Puts the car at a place, finding its road within that many metres.
+  void SetPosition(const TPoint3D& position, double searchRadius) { UpdateRoadPosition(position, searchRadius); }
+  // The place the world keeps a car at that wants to be at position.
+  virtual TPoint3D AdjustPosition(const TPoint3D& position) = 0;
+  // Friction coefficients under a wheel (0 to 3), along and across: its
+  // road's, 1 where nothing says otherwise.
+  virtual double GetWheelFrictionX(int index) = 0;
+  virtual double GetWheelFrictionY(int index) = 0;
+  // The ground under point, the highest not more than a step above the
+  // reference's height; raises EZqError where there is none.
+  virtual double GetRoadHeight(const TPoint3D& reference, const TPoint3D& point) = 0;
+  double GetDistance() { return GetDistanceTravelled(); }
+  // Not finite or below 0 raises.
+  virtual void SetDistance(double metres) = 0;
+  double GetStateValue() { return GetLogValues().StateValue; }
+  void SetBrakeLamp(bool on) { SetBrakeLight(on); }
+  // Wheels 0 to 3; others raise.
+  virtual void SetWheelSlip(int index, double slipRatio, double slipAngle) = 0;
+  virtual void SetWheelState(int index, const TZqWheelState& state) = 0;
+  // The car was placed from outside its physics step (a drive's start, a
+  // plug-in or the user moving it) since the last Reset.
+  virtual bool IsPositionReset() = 0;
+  // Brings what follows from the pose (wheel and hitch places) up to date.
+  virtual void Refresh() = 0;
+  virtual void Reset() = 0;
 
   // ---- a trailer, hitched at the centre of the rear axle: a model instance
   // in no list, drawn as its model's box, facing GetTrailerAngle (a scene

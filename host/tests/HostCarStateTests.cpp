@@ -88,6 +88,37 @@ TEST_F(HostCarMotion, AnOverrideTurningTheCarGivesItsLateralAcceleration) {
   ExpectMotion({1.0, 0, 0}, {0.1, 0, 0}, {}, "turning on at 10 m/s");
 }
 
+TEST_F(HostCarMotion, APlacementFromOutsideTheStepIsAResetUntilCleared) {
+  EXPECT_TRUE(Car().IsPositionReset());  // placed at its start
+  Car().Reset();
+  Car().SetPhysicsOverrideCallback([](IZqCarInstance* c, double) { c->SetPosition(TPoint3D{0, 0, 1}, 3.0); });
+  Car().SetBeforePhysicsCallback([](IZqCarInstance*, bool& override, double) { override = true; });
+  Steps(1);
+  EXPECT_FALSE(Car().IsPositionReset());
+  Car().SetPosition(TPoint3D{5, 0, 5}, 3.0);
+  EXPECT_TRUE(Car().IsPositionReset());
+  Car().Reset();
+  EXPECT_FALSE(Car().IsPositionReset());
+}
+
+TEST_F(HostCarMotion, DynamicsCallsOfAPluginModel) {
+  EXPECT_THROW(Car().GetRoadHeight({0, 0, 0}, {1000, 0, 1000}), EZqError);  // no ground there
+  EXPECT_EQ(Car().GetWheelFrictionX(0), 1);
+  EXPECT_EQ(Car().GetWheelFrictionY(3), 1);
+  EXPECT_THROW(Car().GetWheelFrictionX(4), EZqError);
+  EXPECT_THROW(Car().SetWheelSlip(-1, 0, 0), EZqError);
+  Car().SetWheelState(2, TZqWheelState{0.1, 0, 0.2});
+  EXPECT_EQ(car->WheelState(2).SlipRatio, 0.2);
+  Car().SetWheelSlip(2, 0.3, 0.4);
+  EXPECT_EQ(car->WheelState(2).SlipAngle, 0.4);
+  Car().SetDistance(12.5);
+  EXPECT_EQ(Car().GetDistance(), 12.5);
+  EXPECT_THROW(Car().SetDistance(-1), EZqError);
+  EXPECT_THROW(Car().SetDistance(kNaN), EZqError);
+  const TPoint3D p{3, 1, 4};
+  EXPECT_EQ(Car().AdjustPosition(p).z, p.z);
+}
+
 TEST_F(HostCarMotion, TrafficFollowingACurveAcceleratesTowardsItsCentre) {
   const double radius = 100;
   TZqHostRoad* road = world->AddRoad("Ring", {}, 0, {{300, 1 / radius}}, 1, 3.5);

@@ -148,6 +148,7 @@ void TZqHelmdeck::BeforeDestruction() {
   p_warningImageDisplayed = false;
   if (p_theTerravoxPhysicsModel) p_theTerravoxPhysicsModel->SetInstance(nullptr);
   p_theTerravoxPhysicsModel.reset();
+  p_carSimPhysicsModel.reset();
   FreeSeatBeltPicture();
   if (nerevoSimTimer) nerevoSimTimer->SetEnabled(false);
   if (IZqMainDriver* driver = MainDriver()) driver->SetExternalGearControl(false);
@@ -186,7 +187,7 @@ void TZqHelmdeck::AddEventHandlers() {
   // Drive and scenario control from the cabin get their bodies with the
   // cabin menus.
   HookEvent<ZqEvent::StartScenario>(s, this, [](IZqScenarioClass*) {});
-  HookEvent<ZqEvent::StopDriving>(s, this, [](IZqCarInstance*) {});
+  HookEvent<ZqEvent::StopDriving>(s, this, [this](IZqCarInstance*) { LeaveCar(); });
   HookEvent<ZqEvent::SetDriverData>(s, this, [this](const DriverDataType& request) { driverData = request; });
   HookEvent<ZqEvent::ImportModelFormShow>(s, this, [](TCustomForm*, IZqThreeDeeStudio*) {});
   HookEvent<ZqEvent::ImportModelFormClose>(s, this, [](TCustomForm*) {});
@@ -373,6 +374,7 @@ void TZqHelmdeck::ReleaseZqHalvarSimulation() {
   halvarSimTimer.reset();
   halvarHardwareTimer.reset();
   if (p_theTerravoxPhysicsModel) p_theTerravoxPhysicsModel->SetHalvarSource({});
+  if (p_carSimPhysicsModel) p_carSimPhysicsModel->SetHalvarSource({});
   p_HalvarSimulation.reset();
 }
 
@@ -874,16 +876,31 @@ void TZqHelmdeck::PrepareCar(IZqCarInstance* car) {
   if (car->IsAutoDriven()) return;
   IZqThreeDeeStudio* model = car->GetModel();
   const std::string dynamics = model ? model->GetPluginData(HELMDECK_DATA_ID, "UseWhichDynamics") : std::string();
-  // The CarSim physics comes with its solver binding; any other value: no
-  // hook and no motion.
-  if (!dynamics.empty()) return;
-  if (!p_theTerravoxPhysicsModel)
-    p_theTerravoxPhysicsModel = Create<TerravoxPhysicsModelClass>(ZqNerevoSimulation1.get(), TheMotionControlClass.get());
-  p_theTerravoxPhysicsModel->SetHalvarSource([this] { return HalvarInUse(); });
-  p_theTerravoxPhysicsModel->SetInstance(nullptr);
-  p_theTerravoxPhysicsModel->SetInstance(car);
+  if (dynamics == "CarSim") {
+    if (!p_carSimPhysicsModel)
+      p_carSimPhysicsModel = Create<CarSimPhysicsModelClass>(ZqNerevoSimulation1.get(), TheMotionControlClass.get());
+    p_carSimPhysicsModel->SetHalvarSource([this] { return HalvarInUse(); });
+    p_carSimPhysicsModel->SetSimfileFolder([this] { return Services() ? Services()->GetDataRootFolder() : std::string(); });
+    p_carSimPhysicsModel->SetAuxSource(
+        [this](int k) { return static_cast<double>(CarSimAuxEventStatus[static_cast<size_t>(k)]); });
+    p_carSimPhysicsModel->SetUseCarSimVersion(
+        model->GetPluginData(HELMDECK_DATA_ID, "UseCarSim_Version") == "CarSim2016.1" ? "2016.1" : "8.2");
+    p_carSimPhysicsModel->SetCarInstance(car);
+  } else if (dynamics.empty()) {
+    if (!p_theTerravoxPhysicsModel)
+      p_theTerravoxPhysicsModel = Create<TerravoxPhysicsModelClass>(ZqNerevoSimulation1.get(), TheMotionControlClass.get());
+    p_theTerravoxPhysicsModel->SetHalvarSource([this] { return HalvarInUse(); });
+    p_theTerravoxPhysicsModel->SetInstance(nullptr);
+    p_theTerravoxPhysicsModel->SetInstance(car);
+  } else {
+    return;  // any other value: no hook and no motion
+  }
   if (IsNerevoKind() && ZqNerevoSimulation1 && ZqNerevoSimulation1->GetUseMotionPlatform() && TheMotionControlClass)
     TheMotionControlClass->Start();
+}
+
+void TZqHelmdeck::LeaveCar() {
+  if (p_carSimPhysicsModel) p_carSimPhysicsModel->LeaveCar();
 }
 
 void TZqHelmdeck::StopDriving(bool flag) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "CarSimPhysicsModel.h"
 #include "MotionControl.h"
 #include "NerevoSimulation.h"
 #include "TerravoxPhysicsModel.h"
@@ -147,6 +148,9 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   TZqNerevoSimulation* GetNerevoSimulation() const { return ZqNerevoSimulation1.get(); }
   MotionControlClass* GetMotionControl() const { return TheMotionControlClass.get(); }
   TerravoxPhysicsModelClass* GetTerravoxPhysicsModel() const { return p_theTerravoxPhysicsModel.get(); }
+  CarSimPhysicsModelClass* GetCarSimPhysicsModel() const { return p_carSimPhysicsModel.get(); }
+  // The driver left the car (event 56): CarSim lets go of it.
+  void LeaveCar();
   TTimer* GetNerevoSimTimer() const { return nerevoSimTimer.get(); }
   TTimer* GetHalvarSimTimer() const { return halvarSimTimer.get(); }
   TTimer* GetHalvarHardwareTimer() const { return halvarHardwareTimer.get(); }
@@ -178,6 +182,7 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   TGUID p_warningImageID;
   bool p_warningImageDisplayed = false;
   Owned<TerravoxPhysicsModelClass> p_theTerravoxPhysicsModel;
+  Owned<CarSimPhysicsModelClass> p_carSimPhysicsModel;
   DSType p_currentDSType = gameControllerDS;
   bool p_pauseSimulationEnabled = false;
   bool overridingAppliedBrake = false, overridingAppliedThrottle = false, overridingAppliedWheelAngle = false;

@@ -471,6 +471,32 @@ TEST_F(HelmdeckHost, HelmdeckDrivingOtherDynamicsGetNoHookAndNoMotion) {
   EXPECT_EQ(helmdeck.GetTerravoxPhysicsModel()->GetInstance(), nullptr);
 }
 
+TEST_F(HelmdeckHost, HelmdeckDrivingCarSimModelsGetTheCarSimPhysicsUntilTheDriverLeaves) {
+  TZqHelmdeck& helmdeck = Load();
+  host.NewProject("CarSim");
+  TZqHostCar* car = ZqMust(host.Scene().AddCar("Ego", 20, 0, 1));
+  IZqThreeDeeStudio& model = *ZqMust(car->GetModel());
+  model.SetPluginData(HELMDECK_DATA_ID, "UseWhichDynamics", "carsim");  // not the word: host dynamics
+  host.Scene().SetDrivenCar(car);
+  EXPECT_EQ(helmdeck.GetCarSimPhysicsModel(), nullptr);
+  host.Scene().SetDrivenCar(nullptr);
+  struct Case {
+    const char* stored;
+    const char* version;
+  };
+  for (Case c : {Case{"CarSim2016.1", "2016.1"}, Case{"CarSim8.2", "8.2"}, Case{"", "8.2"}}) {
+    model.SetPluginData(HELMDECK_DATA_ID, "UseWhichDynamics", "CarSim");
+    model.SetPluginData(HELMDECK_DATA_ID, "UseCarSim_Version", c.stored);
+    host.Scene().SetDrivenCar(car);
+    IZqCarInstance& held = *car;
+    EXPECT_EQ(ZqMust(helmdeck.GetCarSimPhysicsModel())->GetCarInstance(), &held);
+    EXPECT_EQ(CarSimVersion, c.version);
+    EXPECT_EQ(helmdeck.GetTerravoxPhysicsModel(), nullptr);
+    host.Scene().SetDrivenCar(nullptr);  // event 56
+    EXPECT_EQ(helmdeck.GetCarSimPhysicsModel()->GetCarInstance(), nullptr);
+  }
+}
+
 // ------------------------------------------------------------ the after-hook
 
 // Notes what the washout is given.
