@@ -73,6 +73,8 @@ class TZqHostCar final : public TZqHostMovingObject,
   double GetWheelBase() override { return p_wheelBase; }
   TPoint3D GetWheelPosition(int index) override;
   double GetDistanceTravelled() override { return p_travelled; }
+  bool GetSkipFlag() override { return p_skipFlag; }
+  void SetSkipFlag(bool on) { p_skipFlag = on; }
   double GetAcceleration() override { return p_motion.linear.z; }
 
   // ---- inputs
@@ -282,6 +284,7 @@ class TZqHostCar final : public TZqHostMovingObject,
   double p_speed = 0;
   double p_rpm = 800;
   double p_travelled = 0;
+  bool p_skipFlag = false;
   TMotion p_motion;
   TPoint3D p_direction{0, 0, 1};
   GLPointType3 p_bodyDirection{0, 0, 1};

@@ -1,5 +1,7 @@
 #include "MainForm.h"
 
+#include "ZqPluginCore/ZqScenario.h"
+
 #include "HostEditorForms.h"
 #include "SceneDrawing.h"
 #include "World.h"
@@ -84,6 +86,7 @@ TZqHostMainForm::TZqHostMainForm()
   p_window->SetName("MainForm");
   p_window->SetCaption("Terravox");
   p_window->SetBoundsRect(MAIN_WINDOW_BOUNDS);
+  p_window->OnActivate = [this](TObject*) { p_calls.push_back("FocusMainWindow"); };
   p_window->Show();
   // Docked windows (a plug-in's preview, say) share the strip along the
   // bottom of the main window.
@@ -220,10 +223,12 @@ bool TZqHostMainForm::IsDriving() {
 }
 
 void TZqHostMainForm::StartSimulation() {
+  p_calls.push_back("StartSimulation");
   InWorld(p_world, 0, [](TZqHostWorld& w) { return w.StartSimulation(), 0; });
 }
 
 void TZqHostMainForm::StopSimulation() {
+  p_calls.push_back("StopSimulation");
   InWorld(p_world, 0, [](TZqHostWorld& w) { return w.StopSimulation(), 0; });
 }
 
@@ -236,6 +241,7 @@ void TZqHostMainForm::ResumeSimulation() {
 }
 
 void TZqHostMainForm::ResetSimulation() {
+  p_calls.push_back("ResetSimulation");
   InWorld(p_world, 0, [](TZqHostWorld& w) { return w.ResetSimulation(), 0; });
 }
 
@@ -248,6 +254,7 @@ bool TZqHostMainForm::IsSimulationPaused() {
 }
 
 void TZqHostMainForm::StartScenario(IZqScenarioClass* scenario) {
+  p_calls.push_back("StartScenario " + (scenario ? scenario->GetName() : std::string()));
   InWorld(p_world, 0, [&](TZqHostWorld& w) {
     for (const auto& s : w.Scenarios())
       if (scenario && s->GetSelf() == scenario->GetSelf()) return w.StartScenario(*s), 0;
@@ -256,6 +263,7 @@ void TZqHostMainForm::StartScenario(IZqScenarioClass* scenario) {
 }
 
 void TZqHostMainForm::StopScenario() {
+  p_calls.push_back("StopScenario");
   InWorld(p_world, 0, [](TZqHostWorld& w) { return w.StopScenario(), 0; });
 }
 

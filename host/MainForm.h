@@ -183,6 +183,11 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   // A scenario of another project raises EZqError.
   void StartScenario(IZqScenarioClass* scenario) override;
   void StopScenario() override;
+  // The simulation and scenario calls above and the main window taking
+  // the focus, in order: "StartSimulation", "StopSimulation",
+  // "ResetSimulation", "StartScenario NAME", "StopScenario", "FocusMainWindow".
+  const std::vector<std::string>& RecordedCalls() const { return p_calls; }
+  void ClearRecordedCalls() { p_calls.clear(); }
   void StopDrive() override;
   void NotifyProjectLoaded() override;
   void SetFollowedObject(IZqObject* object) override;
@@ -276,6 +281,7 @@ class TZqHostMainForm : public IZqMainForm, public IZqRibbon {
   Owned<TPopupMenu> p_popupMenu3D;
   // The shown main window; the ribbon groups' panels stand on it.
   Owned<TForm> p_window;
+  std::vector<std::string> p_calls;
   TModelToolRequest p_modelTool;
   std::function<void(IZqUnknown*)> p_modelToolOpener;
   bool p_busy = false;

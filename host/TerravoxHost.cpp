@@ -6,6 +6,7 @@
 
 #include "Vcl/Forms.h"
 #include "Vcl/HostClock.h"
+#include "WinMM/MMSystem.h"
 #include "Vcl/Thread.h"
 #include "ZqPluginControls/Environment.h"
 
@@ -41,6 +42,8 @@ TTerravoxHost::TTerravoxHost(std::ostream& log) : p_log(log) {
   ApplicationServices = this;
   theApplicationServices = this;
   theHost = this;
+  // The multimedia timers run on the host's clock: each step moves them on.
+  WinMMUseManualClock(true);
   ZqHandlerFailed = &TTerravoxHost::HandlerFailed;
   ZqModuleAt = [](const void* code) -> TZqModuleTag { return theHost ? theHost->ModuleOf(code) : nullptr; };
   ZqModuleFileName = [](TZqModuleTag module) { return static_cast<const TZqLoadedPlugin*>(module)->FileName(); };
@@ -109,6 +112,7 @@ TTerravoxHost::~TTerravoxHost() {
   ZqModuleAt = nullptr;
   ZqModuleFileName = nullptr;
   theHost = nullptr;
+  WinMMUseManualClock(false);
 }
 
 std::string TZqLoadedPlugin::FileName() const { return std::filesystem::path(fileName).filename().string(); }
@@ -513,6 +517,8 @@ void TTerravoxHost::StepRaising(double dt) {
     p_time -= dt;
     throw;
   }
+  // Their ticks reach the main thread with this step's pump.
+  WinMMAdvanceClock(dt);
   // Without a project nothing moves; the time step still comes.
   ++p_stepDepth;
   bool moved = false;

@@ -13,8 +13,11 @@
 #include <vector>
 #include <sstream>
 
+#include "HostProject.h"
 #include "TerravoxHost.h"
 #include "TourChatPeer.h"
+#include "World.h"
+#include "WorldObjects.h"
 #include "TourForms.h"
 #include "TourParsing.h"
 #include "Vcl/ScriptedDialogs.h"
@@ -162,8 +165,18 @@ TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
   AddUnitPeerCommands();
   AddRigCommands();
   // Commands kept in files of their own join the table here.
-  Add("chatpeer", "chatpeer connect PORT NAME [FILEPORT] | send LINE | read [COUNT] | offer FILE [NAME] | close",
-      [this](TArgs& a, std::ostream& out) { TourChatPeerCommand(a.Rest(), out, p_outFolder); });
+  Add("chatpeer",
+      "chatpeer connect PORT NAME [FILEPORT] | send LINE | read [COUNT] | offer FILE [NAME] | drive INSTANCE X Y Z | "
+      "close",
+      [this](TArgs& a, std::ostream& out) {
+        TourChatPeerCommand(a.Rest(), out, p_outFolder, [this](const std::string& name) {
+          TZqHostProject* project = p_host.Project();
+          if (project)
+            for (TZqHostModelInstance* instance : project->World().ModelInstances())
+              if (instance->GetName() == name) return instance->GetID();
+          throw EZqError("chatpeer drive: the project has no instance " + name);
+        });
+      });
   Add("form", "form NAME [STEP]", [this](TArgs& a, std::ostream& out) { TourFormCommand(a, out, p_outFolder); });
   AddSteps("form", TourFormStepUsages());
   ZqAddViewInputCommands(*this, p_host);
@@ -480,6 +493,16 @@ void TZqTour::StepCommand(TArgs& a, std::ostream& out) {
 }
 
 void TZqTour::Camera(TArgs& a, std::ostream& out) {
+  if (a.Peek() == "show") {
+    a.Take();
+    a.Done();
+    TZqOpenGL* view = p_host.View3D().GetOpenGL();
+    const GLPointClass& eye = view->GetCamera()->EyePoint();
+    const GLPointClass& at = view->GetCamera()->ViewPoint();
+    out << "camera eye " << eye.X() << " " << eye.Y() << " " << eye.Z() << " view " << at.X() << " " << at.Y() << " "
+        << at.Z() << " angle " << view->GetFieldOfView() << "\n";
+    return;
+  }
   if (a.Peek() == "plan") {
     a.Take();
     // The plan view: straight down on (CX, CZ), M metres per pixel.
@@ -677,7 +700,7 @@ void TZqTour::AddBuiltInCommands() {
   command("data", "data [KIND NAME] set ID KEY VALUE | get ID KEY | stream KEY", &TZqTour::Data);
   command("event", "event N [ARG...] (by its signature: NUMBER, true|false, \"TEXT\", HEX SIZE, car NAME|none, scenario NAME|none)", &TZqTour::Event);
   command("step", "step DT [COUNT]", &TZqTour::StepCommand);
-  command("camera", "camera EX EY EZ LX LY LZ | plan CX CZ M [EYE]", &TZqTour::Camera);
+  command("camera", "camera EX EY EZ LX LY LZ | plan CX CZ M [EYE] | show", &TZqTour::Camera);
   command("paint", "paint", &TZqTour::Paint);
   command("snapshot", "snapshot 3d|plan FILE [ATTACHMENT]", &TZqTour::Snapshot);
   command("click", "click CAPTION | GROUP/CAPTION", &TZqTour::Click);

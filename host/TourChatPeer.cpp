@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "Indy/IdTCPClient.h"
+#include "Indy/IdUDPClient.h"
 #include "ZqCore/ZqCommaText.h"
 #include "ZqCore/ZqStreams.h"
 #include "ZqCore/ZqStrings.h"
@@ -21,11 +22,12 @@ namespace {
 
 constexpr int WAIT_MS = 5000;
 constexpr size_t MAX_LINE = 65536;
+constexpr const char* PEER_GUID = "{7E57C0DE-0000-4000-8000-000000000001}";
 
 // One loopback client; a reader thread collects its lines.
 class TTourChatPeer {
  public:
-  TTourChatPeer(const std::string& name, uint16_t port, uint16_t filePort) : p_name(name) {
+  TTourChatPeer(const std::string& name, uint16_t port, uint16_t filePort) : p_name(name), p_dsPort(port + 2) {
     p_client.SetHost("127.0.0.1");
     p_client.SetPort(port);
     p_client.Connect();
@@ -87,6 +89,33 @@ class TTourChatPeer {
     out << "chatpeer " << p_name << ": " << offered << " was not asked for\n";
   }
 
+  // One "<Drive>" datagram of a car at the place; prints the groups of the
+  // host's answer.
+  void Drive(int vehicleID, double x, double y, double z, std::ostream& out) {
+    if (!p_udp.GetActive()) {
+      p_udp.SetHost("127.0.0.1");
+      p_udp.SetPort(p_dsPort);
+      p_udp.SetActive(true);
+    }
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::string datagram = "<Drive>," + std::string(PEER_GUID) + "," + p_name + "," + FloatToStr(x) + "," +
+                                 FloatToStr(y) + "," + FloatToStr(z) + ",0,0,1,0,0,0,0,0," +
+                                 FloatToStr(now / 86400.0 + 25569.0) + "," + std::to_string(vehicleID);
+    p_udp.SendBuffer(TIdBytes(datagram.begin(), datagram.end()));
+    // The host reads datagrams on its main thread.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+    TIdBytes answer;
+    while (std::chrono::steady_clock::now() < end) {
+      if (p_udp.ReceiveBuffer(answer, 5) > 0) {
+        const size_t items = ZqSplitCommaText(std::string(answer.begin(), answer.end())).size();
+        out << "chatpeer " << p_name << " answered: " << items / 16 << " group(s)\n";
+        return;
+      }
+      CheckSynchronize(5);
+    }
+    throw EZqError("chatpeer " + p_name + ": no answer came within 5 s");
+  }
+
   // Waits for `count` lines beyond those printed and prints them.
   void Read(size_t count, std::ostream& out) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
@@ -106,6 +135,8 @@ class TTourChatPeer {
   std::string p_name;
   TIdTCPClient p_client;
   TIdTCPClient p_files;
+  uint16_t p_dsPort;
+  TIdUDPClient p_udp;
   std::thread p_reader;
   std::mutex p_lock;
   std::vector<std::string> p_lines;
@@ -123,7 +154,8 @@ std::string Rest(std::istringstream& in) {
   return rest;
 }
 
-void ChatPeer(std::istringstream& in, std::ostream& out, const std::string& outFolder) {
+void ChatPeer(std::istringstream& in, std::ostream& out, const std::string& outFolder,
+              const TTourInstanceID& instanceID) {
   std::string verb;
   in >> verb;
   if (verb == "connect") {
@@ -145,7 +177,7 @@ void ChatPeer(std::istringstream& in, std::ostream& out, const std::string& outF
       throw EZqError("chatpeer connect takes PORT NAME [FILEPORT]");
     Peer().reset();
     Peer() = std::make_unique<TTourChatPeer>(name, static_cast<uint16_t>(port), static_cast<uint16_t>(filePort));
-    Peer()->Send("<Connect>,{7E57C0DE-0000-4000-8000-000000000001}," + name);
+    Peer()->Send("<Connect>," + std::string(PEER_GUID) + "," + name);
     out << "chatpeer " << name << " connected to port " << port << "\n";
     Peer()->Read(1, out);
     return;
@@ -166,17 +198,27 @@ void ChatPeer(std::istringstream& in, std::ostream& out, const std::string& outF
     in >> file >> offered;
     if (file.empty()) throw EZqError("chatpeer offer takes FILE [NAME]");
     Peer()->Offer((std::filesystem::path(outFolder) / file).string(), offered.empty() ? file : offered, out);
+  } else if (verb == "drive") {
+    std::string instance, coordinates[3];
+    in >> instance >> coordinates[0] >> coordinates[1] >> coordinates[2];
+    double place[3];
+    for (int i = 0; i < 3; ++i)
+      if (!TryStrToFloat(coordinates[i], place[i])) throw EZqError("chatpeer drive takes INSTANCE X Y Z");
+    Peer()->Drive(instanceID(instance), place[0], place[1], place[2], out);
   } else if (verb == "close") {
     out << "chatpeer " << Peer()->Name() << " closed\n";
     Peer().reset();
   } else {
-    throw EZqError("chatpeer takes connect PORT NAME [FILEPORT], send LINE, read [COUNT], offer FILE [NAME] or close");
+    throw EZqError(
+        "chatpeer takes connect PORT NAME [FILEPORT], send LINE, read [COUNT], offer FILE [NAME], drive INSTANCE X Y Z "
+        "or close");
   }
 }
 
 }  // namespace
 
-void TourChatPeerCommand(const std::string& rest, std::ostream& out, const std::string& outFolder) {
+void TourChatPeerCommand(const std::string& rest, std::ostream& out, const std::string& outFolder,
+                         const TTourInstanceID& instanceID) {
   std::istringstream in(rest);
-  ChatPeer(in, out, outFolder);
+  ChatPeer(in, out, outFolder, instanceID);
 }

@@ -234,8 +234,10 @@ bool TChatClient::SendDrive(const std::string& datagram) {
 }
 
 int TChatClient::HandleDrive(const std::string& text) {
-  if (p_closing || text.empty()) return 0;
-  return ApplyDriveAnswer(p_driverInf, p_memberList, text, ToDateTime(LinkdeskNow()));
+  if (p_closing || text.empty() || !p_view.ClientTakesDrives()) return 0;
+  const int updated = ApplyDriveAnswer(p_driverInf, p_memberList, text, ToDateTime(LinkdeskNow()));
+  if (updated > 0) p_view.ClientDrivesUpdated();
+  return updated;
 }
 
 void TChatClient::HandleLine(const std::string& raw) {
@@ -278,6 +280,11 @@ void TChatClient::HandleLine(const std::string& raw) {
     }
   } else if (tag == ChatTag::SendFileReq) {
     SendOwnFile(line.Field(2));
+  } else if (tag == ChatTag::Camera || tag == ChatTag::Sync || tag == ChatTag::SyncStart ||
+             tag == ChatTag::SyncEnd) {
+    p_view.ClientViewLine(line);
+  } else if (tag == ChatTag::ScenarioStart) {
+    if (line.Has(2)) p_view.ClientScenarioStart(line.Field(1));
   } else if (tag == ChatTag::InUser) {
     p_memberList.assign(line.Items.begin() + 1, line.Items.end());
     p_driverInf.clear();

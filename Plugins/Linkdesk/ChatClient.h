@@ -39,6 +39,13 @@ class IChatClientView {
   virtual void ClientHostClosedChat() = 0;
   // A file arrived, went out or was cut off: the line for the display and log.
   virtual void ClientFileText(const std::string& text) = 0;
+  // A view line; one that does not read is dropped.
+  virtual void ClientViewLine(const TChatLine&) {}
+  // A member (or the host) started the scenario on every station.
+  virtual void ClientScenarioStart(const std::string&) {}
+  // Whether "<Drive>" answers are taken now; after one updated entries.
+  virtual bool ClientTakesDrives() { return true; }
+  virtual void ClientDrivesUpdated() {}
 };
 
 class TChatClient;

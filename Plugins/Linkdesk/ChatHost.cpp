@@ -219,6 +219,13 @@ void TChatHost::ServerExecute(TIdContext* context) {
     if (std::optional<TFileOffer> offer = ReadFileOffer(line)) TakeOffer(client, *offer);
   } else if (tag == ChatTag::SendFileReq) {
     ServeRequest(client, line.Field(2));
+  } else if (tag == ChatTag::Camera || tag == ChatTag::Sync || tag == ChatTag::SyncStart ||
+             tag == ChatTag::SyncEnd) {
+    bool read = true;
+    TThread::Synchronize(nullptr, [&] { read = p_view.HostViewLine(line); });
+    if (!read) throw EZqError("A view line that does not read");
+  } else if (tag == ChatTag::ScenarioStart) {
+    TThread::Synchronize(nullptr, [&] { p_view.HostScenarioStart(client.Name); });
   }
   Relay(client, decision);
 }

@@ -47,6 +47,11 @@ class IChatHostView {
   virtual void HostMembersChanged() = 0;
   // A file arrived, went out or was cut off: the line for the display and log.
   virtual void HostFileText(const std::string& text) = 0;
+  // A view line ("<Camera>", "<Sync>", "<SyncStart>", "<SyncEnd>"); false
+  // when it does not read, which ends the connection it came on.
+  virtual bool HostViewLine(const TChatLine&) { return true; }
+  // A member asked every station to start the scenario.
+  virtual void HostScenarioStart(const std::string&) {}
 };
 
 struct TChatMember {

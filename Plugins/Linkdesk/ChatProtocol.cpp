@@ -87,8 +87,16 @@ TRelayDecision DecideRelay(const TChatLine& line, const std::string& name) {
   // honest line comes out as it went in.
   if (tag == ChatTag::Message || tag == ChatTag::SendFile) {
     if (std::optional<std::string> rest = ChatMessageText(line.Raw)) d.Line = tag + "," + name + "," + *rest;
-  } else if (tag == ChatTag::ScenarioStart) {
-    d.Line = std::string(ChatTag::ScenarioStart) + "," + name;
+  } else if (tag == ChatTag::ScenarioStart || tag == ChatTag::SyncStart || tag == ChatTag::SyncEnd) {
+    d.Line = tag + "," + name;
+  } else if (tag == ChatTag::Camera || tag == ChatTag::Sync) {
+    // A line without its whole payload reads nowhere.
+    if (!line.Has(VIEW_LINE_SENDER_FIELD - 1)) d.Relay = false;
+    // The payload as it came, then the sender's GUID and its member name.
+    std::vector<std::string> items = line.Items;
+    items.resize(VIEW_LINE_SENDER_FIELD + 1);
+    items[VIEW_LINE_SENDER_FIELD] = name;
+    d.Line = ZqJoinDelimitedText(items);
   }
   return d;
 }

@@ -27,6 +27,10 @@ inline constexpr const char* ScenarioStart = "<ScenarioStart>";
 inline constexpr const char* Drive = "<Drive>";
 }  // namespace ChatTag
 
+// Item of a client's "<Camera>" or "<Sync>" line that names its sender:
+// after the tag, the 28 payload fields and the GUID.
+inline constexpr size_t VIEW_LINE_SENDER_FIELD = 30;
+
 // The longest line a station reads, in UTF-16 units; a longer one ends the
 // connection it came on.
 inline constexpr size_t CHAT_MAX_LINE_LENGTH = 16384;

@@ -14,6 +14,7 @@
 #include "ChatLogs.h"
 #include "LinkdeskSettings.h"
 #include "MMTimerClass.h"
+#include "ViewShare.h"
 #include "Vcl/Buttons.h"
 #include "Vcl/ComCtrls.h"
 #include "Vcl/ExtCtrls.h"
@@ -24,6 +25,7 @@
 #include "ZqPluginCore/ZqServices.h"
 
 class TFormAddressEdit;
+struct IZqMainForm;
 class TConfigForm;
 
 class TFormChat : public TForm, public IChatHostView, public IChatClientView {
@@ -56,9 +58,35 @@ class TFormChat : public TForm, public IChatHostView, public IChatClientView {
   TPageControl* PageControl;
   TTabSheet* TabSheetLandscape;
   TTabSheet* TabSheetNDS;
+  // landscape page
+  TCheckBox* CheckBoxRecvLandscape;
+  TButton* BtnSendOnce;
+  TButton* BtnSendContinuously;
+  TButton* BtnSuspendSending;
+  TLabel* LabelInterval;
+  TEdit* EdtInterval;
+  TUpDown* UpDownInterval;
+  TLabel* LabelRate;
   TButton* BtnRecvOption;
   TPanel* PanelRecvOption;
+  // "Angle" (text 100) to "Eye Light" (text 111); only three act.
+  static constexpr int RECV_OPTIONS = 12;
+  TCheckBox* CheckBoxRecvOption[RECV_OPTIONS];
+  TCheckBox* CheckBoxSunPosition;  // text 101
+  TCheckBox* CheckBoxAll;          // text 110
+  TCheckBox* CheckBoxEyeLight;     // text 111
+  TLabel* LabelRecvOption;
+  // network DS page
+  TLabel* LabelVehicle;
+  TComboBox* ComboBoxVehicle;
+  TLabel* LabelScenario;
+  TComboBox* ComboBoxScenario;
+  TButton* BtnRefreshData;
+  TButton* BtnNetworkDriving;
+  TButton* BtnStartScenario;
+  TButton* BtnStopScenario;
   TCheckBox* CheckBoxInterpolate;
+  TCheckBox* CheckBoxRecvVehicle;  // hidden: car receiving
   TLabel* LabelPlayer[REMOTE_CAR_PLACES];
   TStatusBar* StatusBar;
   // ---- menu
@@ -112,8 +140,8 @@ class TFormChat : public TForm, public IChatHostView, public IChatClientView {
   TMMTimerClass* MMTimerCPS() const { return p_MMTimerCPS.get(); }
   TMMTimerClass* MMTimerNDS() const { return p_MMTimerNDS.get(); }
   // Car receiving (network driving) switches it; off at each show.
-  bool CarReceiving() const { return p_carReceiving; }
-  void SetCarReceiving(bool on) { p_carReceiving = on; }
+  bool CarReceiving() const { return CheckBoxRecvVehicle->GetChecked(); }
+  void SetCarReceiving(bool on);
   bool Interpolating() const { return CheckBoxInterpolate->GetChecked(); }
   // A new moving object of the project's first model resource of that
   // name, made transient; nullptr when there is none (or no project).
@@ -124,7 +152,33 @@ class TFormChat : public TForm, public IChatHostView, public IChatClientView {
   bool PlayerLabelEnabled(int index) const;
 
   // Refills the vehicle and scenario lists (network driving).
-  void RefreshVehicleLists() {}
+  void RefreshVehicleLists();
+  // 1-based project index of the chosen vehicle; -1 for none.
+  int VehicleIndex() const { return GlbVehicleIndex; }
+  bool NetworkDriving() const { return p_MMTimerNDS && p_MMTimerNDS->GetEnabled(); }
+  void BtnNetworkDrivingClick();
+  void BtnStartScenarioClick();
+  // One send-timer tick: the own "<Drive>" datagram (the host's own entry).
+  void NetworkDrivingTick();
+  // One staleness tick of the remote cars.
+  void DSreadyTick();
+  // The own car's state for the datagrams, none without a car.
+  void SetMyDriverInf(const TDriverInfRec* car) { p_myCar = car; }
+
+  // ---- view sharing
+  bool ViewReceipt() const { return CheckBoxRecvLandscape->GetChecked(); }
+  void SetViewReceipt(bool on);
+  void BtnSendOnceClick();
+  void BtnSendContinuouslyClick();
+  void BtnSuspendSendingClick();
+  void LandscapeTick();
+  void RateTick();
+  // The per-frame view step: applies a received view, or captures the own.
+  void ViewStep(TZqOpenGL& view, IZqProjectForRoad* project);
+  const TViewRecords& MyView() const { return p_myView; }
+  const TViewRecords& RemoteView() const { return p_remoteView; }
+  // What a view line does (host and client); false when it does not read.
+  bool ViewLineReceived(const TChatLine& line);
 
   // Writes the chat log now (the rollover and closing do).
   void LogSave();
@@ -143,6 +197,12 @@ class TFormChat : public TForm, public IChatHostView, public IChatClientView {
   void ClientMemberLeft(int index, const std::string& name) override;
   void ClientMembersChanged() override;
   void ClientHostClosedChat() override;
+  void ClientViewLine(const TChatLine& line) override { ViewLineReceived(line); }
+  void ClientScenarioStart(const std::string& name) override;
+  bool ClientTakesDrives() override;
+  void ClientDrivesUpdated() override;
+  bool HostViewLine(const TChatLine& line) override { return ViewLineReceived(line); }
+  void HostScenarioStart(const std::string& name) override;
   void HostFileText(const std::string& text) override;
   void ClientFileText(const std::string& text) override;
 
@@ -164,6 +224,23 @@ class TFormChat : public TForm, public IChatHostView, public IChatClientView {
   void DisconnectClient();
   void SetIdleControls();
   void TimerLogTick();
+  IZqMainForm* MainForm() const;
+  bool Connected() const { return Hosting() || ClientConnected(); }
+  // To every client (host) or to the host (client).
+  void SendToOthers(const std::string& line);
+  void RecvOptionChanged(bool all);
+  void ViewReceiptChanged();
+  void UpdateOptionLabel();
+  TViewReceipt Receipt() const;
+  void StartSyncReceipt();
+  void StopNetworkDriving();
+  // The entries' model index and name from their vehicle id; the model made
+  // where one is missing.
+  void ResolveDriveModels(std::vector<TDriverInfRec>& cars);
+  // Starts this station's scenario, its steps in the order of `how`.
+  enum class TScenarioStart { HostButton, HostOnClient, Client };
+  void StartLocalScenario(TScenarioStart how);
+  void CreateDriveModels();
 
   TLinkdeskSettings p_settings;
   std::string p_myGUID;
@@ -171,7 +248,11 @@ class TFormChat : public TForm, public IChatHostView, public IChatClientView {
   std::string p_bindIP;
   std::string p_receiveFolder;
   bool p_receiveOptionsShown = false;
-  bool p_carReceiving = false;
+  const TDriverInfRec* p_myCar = nullptr;
+  int GlbVehicleIndex = -1;
+  bool p_loadingOptions = false;
+  TViewRecords p_myView, p_remoteView;
+  double nowTime = 0, LastTime = 0;
   bool p_hostAskedDisconnect = false;
   int LogOnSndCnt = 0, LogOffSndCnt = 0;
   int GlbLogOnSnd = 3, GlbLogOffSnd = 2;

@@ -149,6 +149,7 @@ void TLinkdesk::SetupCamera(TZqOpenGL*, ViewType) {
   IZqMainForm* mainForm = p_applicationService->GetMainForm();
   IZqMainDriver* driver = mainForm ? mainForm->GetMainDriver() : nullptr;
   MyCar = driver ? driver->GetCar() : nullptr;
+  if (MyCar && MyCar->GetSkipFlag()) MyCar = nullptr;
 
   IZqProjectForRoad* project = ZqOpenProject(p_applicationService);
   std::vector<TDriverInfRec>* cars = p_formChat->DriverInf();
@@ -172,6 +173,9 @@ void TLinkdesk::SetupCamera(TZqOpenGL*, ViewType) {
     MyDriverInf.speedInKmPerHour = MyCar->GetSpeed();
     MyDriverInf.speedInMetresPerSecond = MyCar->GetSpeedMetresPerSecond();
   }
+  p_formChat->SetMyDriverInf(MyCar ? &MyDriverInf : nullptr);
+
+  if (TZqOpenGL* view = mainForm ? mainForm->GetOpenGL() : nullptr) p_formChat->ViewStep(*view, project);
 }
 
 GLPointType TLinkdesk::NowPositionCalc(double aOldTime, double aSpeed, const GLPointType& aOldPos,

@@ -65,6 +65,23 @@ void TLinkdeskSettings::WriteOptions() const {
 
 void TLinkdeskSettings::WriteInterpolate() const { Store().WriteBoolTo(SECTION, SUB, "Interpolate", Interpolate); }
 
+void TLinkdeskSettings::WriteLandscapeInterval() const {
+  Store().WriteIntegerTo(SECTION, SUB, "IntervalofLandscape", IntervalofLandscape);
+}
+
+void TLinkdeskSettings::WriteRecvOptions(bool all) const {
+  GlobalEnvironmentClass& e = Store();
+  e.WriteBoolTo(SECTION, SUB, "RecvOption_EyeLight", RecvOption_EyeLight);
+  e.WriteBoolTo(SECTION, SUB, "RecvOption_SunPosition", RecvOption_SunPosition);
+  if (all) e.WriteBoolTo(SECTION, SUB, "RecvOption_All", RecvOption_All);
+}
+
+void TLinkdeskSettings::WriteDefaults() const {
+  GlobalEnvironmentClass& e = Store();
+  e.WriteStringTo(SECTION, SUB, "DefaultVehicle", DefaultVehicle);
+  e.WriteStringTo(SECTION, SUB, "DefaultScenario", DefaultScenario);
+}
+
 std::optional<uint16_t> ParsePort(const std::string& text) {
   unsigned value = 0;
   const char* end = text.data() + text.size();

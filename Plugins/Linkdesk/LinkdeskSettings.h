@@ -35,6 +35,11 @@ struct TLinkdeskSettings {
   // What the options dialog writes on OK.
   void WriteOptions() const;
   void WriteInterpolate() const;
+  void WriteLandscapeInterval() const;
+  // "RecvOption_EyeLight" and "RecvOption_SunPosition", and "RecvOption_All" when all.
+  void WriteRecvOptions(bool all) const;
+  // The vehicle and scenario network driving starts with.
+  void WriteDefaults() const;
 };
 
 // A port text as a number from 0 to 65535; none when it is not one.

@@ -34,6 +34,8 @@ TColor ColorToRGB(TColor color) {
     case 22: return ColorFromRGB(0xE3, 0xE3, 0xE3);
     case 23: return clBlack;
     case 24: return ColorFromRGB(0xFF, 0xFF, 0xE1);
+    case 26: return ColorFromRGB(0x00, 0x66, 0xCC);
+    case 29: return ColorFromRGB(0x33, 0x99, 0xFF);
     default: return ColorFromRGB(0x80, 0x80, 0x80);
   }
 }

@@ -59,6 +59,8 @@ constexpr TColor cl3DDkShadow = clSystemColor | 21;
 constexpr TColor cl3DLight = clSystemColor | 22;
 constexpr TColor clInfoText = clSystemColor | 23;
 constexpr TColor clInfoBk = clSystemColor | 24;
+constexpr TColor clHotLight = clSystemColor | 26;
+constexpr TColor clMenuHighlight = clSystemColor | 29;
 
 // System colours as the stand-in desktop paints them (the usual light
 // theme); other colours unchanged.

@@ -128,6 +128,9 @@ struct ZQ_API IZqCarInstance : virtual IZqMovingObjectInstance {
   // origin for any other index.
   virtual TPoint3D GetWheelPosition(int index) = 0;
   virtual double GetDistanceTravelled() = 0;
+  // Set while the host keeps the car out of what plug-ins act on (a car
+  // being replaced or not yet placed); false for a car in play.
+  virtual bool GetSkipFlag() = 0;
   virtual double GetAcceleration() = 0;  // m/s², along the heading: the linear one's z
 
   // ---- inputs: what the driver gives, and what the car applied last step

@@ -79,6 +79,9 @@ TEST(ChatProtocolTest, GuidsHaveTheSystemsForm) {
 
 // The relay decision for one line of a connection (member name "" before
 // it joined).
+// A whole view payload: 28 fields.
+const std::string VIEW = "1,2,3,4,5,6,45,0,0,0,0,0,2024/01/01,00:00:00,0,1,1,1,1,0,0,0,1,0,0,0,1,mNone";
+
 TEST(ChatRelayDecisionTest, NoClientSpeaksForAnother) {
   struct Case {
     const char* what;
@@ -101,7 +104,12 @@ TEST(ChatRelayDecisionTest, NoClientSpeaksForAnother) {
       {"forged file offer", "Mallory", "<SendFile>,Alpha,\"C:\\a b\",2026/12/24 18:30:05,3", true, true, false,
        "<SendFile>,Mallory,\"C:\\a b\",2026/12/24 18:30:05,3"},
       {"scenario start", "Mallory", "<ScenarioStart>,Alpha", true, true, true, "<ScenarioStart>,Mallory"},
-      {"view line", "Alpha", "<Camera>,1,2,3", true, true, false, "<Camera>,1,2,3"},
+      {"short view line", "Alpha", "<Camera>,1,2,3", true, false, false, ""},
+      {"forged view sender", "Mallory", "<Sync>," + VIEW + ",{G},Alpha", true, true, false,
+       "<Sync>," + VIEW + ",{G},Mallory"},
+      {"view line without sender", "Alpha", "<Camera>," + VIEW, true, true, false, "<Camera>," + VIEW + ",,Alpha"},
+      {"forged sync start", "Mallory", "<SyncStart>,Alpha", true, true, false, "<SyncStart>,Mallory"},
+      {"forged sync end", "Mallory", "<SyncEnd>,Alpha", true, true, false, "<SyncEnd>,Mallory"},
   };
   for (const Case& c : cases) {
     TRelayDecision d = DecideRelay(TChatLine::Parse(c.raw), c.member);

@@ -157,7 +157,11 @@ TEST(DriveShareFreshness, SilentStationGoesOutOnceMoreThenIsResetAndGreyed) {
 // ---------------------------------------------------------------- on loopback
 
 #include "ChatPeerProcess.h"
+#include "LinkdeskClock.h"
 #include "LinkdeskTestSupport.h"
+#include "MainForm.h"
+#include "World.h"
+#include "WorldObjects.h"
 
 namespace {
 
@@ -165,6 +169,11 @@ class DriveShareHostTest : public TLinkdeskTestBase {
  protected:
   void SetUp() override {
     if (!PythonAvailable()) GTEST_SKIP() << "python3 is missing: the loopback peers cannot run";
+    // Stations take answers only while their user drives.
+    host->NewProject("Drive");
+    sedan = host->World()->AddModel("Sedan");
+    host->World()->StartDrive(*host->World()->CreateCar(sedan, {0, 0, 0}, 0));
+    SetLinkdeskWallClock([this] { return wall; });
     base = HostAs("Base");
     ASSERT_TRUE(base->Hosting());
     ds = base->Host()->DSPort();
@@ -184,6 +193,33 @@ class DriveShareHostTest : public TLinkdeskTestBase {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
   }
 
+  void TearDown() override {
+    base.reset();
+    SetLinkdeskWallClock(nullptr);
+    TLinkdeskTestBase::TearDown();
+  }
+
+  // Host time and the wall clock move on together, a tenth of a second a step.
+  void Advance(double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 10 + 0.5); ++i) {
+      wall += std::chrono::milliseconds(100);
+      host->Step(0.1);
+    }
+  }
+
+  // Base enters network driving with a new instance "Van" of the car model.
+  TZqHostModelInstance* EnterWithVan() {
+    TZqHostModelInstance* van = host->World()->AddModelInstance(sedan, {0, 0, 0});
+    van->SetName("Van");
+    base->RefreshVehicleLists();
+    base->PageControl->SetActivePage(base->TabSheetNDS);
+    base->ComboBoxVehicle->SelectItem("Van");
+    base->BtnNetworkDriving->Click();
+    return van;
+  }
+
+  std::chrono::system_clock::time_point wall = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
+  TZqHostThreeDeeModel* sedan = nullptr;
   Owned<TFormChat> base;
   unsigned ds = 0;
   size_t members = 1;
@@ -261,6 +297,188 @@ TEST_F(DriveShareHostTest, AClientTakesAnswersOnlyFromTheHost) {
   EXPECT_EQ(client.DriverInf()[1].position.x, 30);
   EXPECT_EQ(client.DriverInf()[2].position.z, 20);
   EXPECT_FALSE(client.DriverInf()[0].isUpdated);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriveShareHostTest, NetworkDrivingSendsEveryTenthOfAHostSecondAndAnswersThreeStations) {
+  TZqHostModelInstance* van = EnterWithVan();
+  EXPECT_EQ(base->BtnNetworkDriving->GetCaption(), "Retire");
+  EXPECT_TRUE(base->CarReceiving());
+  EXPECT_FALSE(base->ComboBoxVehicle->GetEnabled());
+  EXPECT_EQ(globalEnvironment->ReadStringFrom("Linkdesk", "Linkdesk", "DefaultVehicle", ""), "Van");
+  std::vector<TPlayerData>& players = base->Host()->PlayerDatas();
+  host->Step(0.05);
+  EXPECT_TRUE(players[0].Data.empty());
+  host->Step(0.05);
+  // Without a car of its own: "0.0" for the state, the vehicle's id last.
+  std::vector<std::string> own = ZqSplitCommaText(players[0].Data);
+  ASSERT_EQ(own.size(), DRIVE_FIELDS);
+  EXPECT_EQ(own[1], base->GetMyGUID());
+  EXPECT_EQ(own[2], "*Base");
+  for (size_t i = 3; i <= 13; ++i) EXPECT_EQ(own[i], "0.0") << i;
+  EXPECT_EQ(own[15], std::to_string(van->GetID()));
+
+  auto alpha = Join(A_GUID, "Alpha");
+  auto beta = Join(B_GUID, "Beta", "127.0.0.3");
+  beta->SendDatagram("127.0.0.3", ds, Datagram(B_GUID, "Beta", 30, 40));
+  ASSERT_TRUE(beta->WaitUntil([](const auto& lines) { return HasPrefix(lines, "udp 127.0.0.3: <Drive>"); }));
+  alpha->SendDatagram("127.0.0.1", ds, Datagram(A_GUID, "Alpha", 10, 20, van->GetID()));
+  std::string answer;
+  ASSERT_TRUE(alpha->WaitUntil([&](const auto& lines) {
+    for (const std::string& l : lines)
+      if (l.rfind("udp 127.0.0.1: ", 0) == 0) answer = l.substr(15);
+    return !answer.empty();
+  }));
+  std::vector<std::string> items = ZqSplitCommaText(answer);
+  ASSERT_EQ(items.size(), 3 * DRIVE_FIELDS);
+  EXPECT_EQ(items[2], "*Base");
+  EXPECT_EQ(items[18], "Alpha");
+  EXPECT_EQ(items[34], "Beta");
+
+  // The host's next tick takes them into its remote cars; Alpha drives a
+  // vehicle of this project, so its car gets a model.
+  host->Step(0.1);
+  const TDriverInfRec& car = base->Host()->DriverInf()[1];
+  EXPECT_EQ(car.position.x, 10);
+  ASSERT_NE(car.ModelIndex, -1);
+  EXPECT_EQ(ZqMust(host->GetProject()->GetModelInstance(car.ModelIndex))->GetID(), van->GetID());
+  EXPECT_EQ(car.ModelName, "Sedan");
+  auto* model = dynamic_cast<IZqMovingObjectInstance*>(car.DrivingModel);
+  ASSERT_NE(model, nullptr);
+  EXPECT_TRUE(model->HasBodyDynamics());
+  EXPECT_TRUE(model->GetMoving());
+  EXPECT_EQ(base->Host()->DriverInf()[2].ModelIndex, -1);  // Beta's id 7 is no instance here
+  EXPECT_EQ(base->Host()->DriverInf()[0].DrivingModel, nullptr);
+
+  base->BtnNetworkDriving->Click();
+  EXPECT_EQ(base->BtnNetworkDriving->GetCaption(), "Entry");
+  EXPECT_TRUE(base->ComboBoxVehicle->GetEnabled());
+  EXPECT_EQ(base->Host()->DriverInf()[1].position.x, 0);
+}
+
+TEST_F(DriveShareHostTest, AClientStationSendsItsStateEachTickAndTakesTheAnswer) {
+  TZqHostModelInstance* van = EnterWithVan();
+  Owned<TFormChat> alpha = ConnectAs("Alpha", base->Host()->Port(), false, ds);
+  ASSERT_TRUE(alpha->ClientConnected());
+  ASSERT_TRUE(PumpUntil([&] { return alpha->Client()->MemberList().size() == 2; }));
+  alpha->PageControl->SetActivePage(alpha->TabSheetNDS);
+  alpha->ComboBoxVehicle->SelectItem("Van");
+  alpha->BtnNetworkDriving->Click();
+  ASSERT_TRUE(alpha->NetworkDriving());
+  host->Step(0.1);
+  const std::vector<TPlayerData>& players = base->Host()->PlayerDatas();
+  ASSERT_TRUE(PumpUntil([&] { return !players[1].Data.empty(); }));
+  std::vector<std::string> fields = ZqSplitCommaText(players[1].Data);
+  ASSERT_EQ(fields.size(), DRIVE_FIELDS);
+  EXPECT_EQ(fields[1], alpha->GetMyGUID());
+  EXPECT_EQ(fields[2], "Alpha");
+  for (size_t i = 3; i <= 13; ++i) EXPECT_EQ(fields[i], "0.0") << i;
+  EXPECT_EQ(fields[15], std::to_string(van->GetID()));
+
+  // The answer holds both; Base's car gets a model on Alpha, Alpha's own none.
+  std::vector<TDriverInfRec>& cars = alpha->Client()->DriverInf();
+  ASSERT_TRUE(PumpUntil([&] { return cars[0].isUpdated && cars[1].isUpdated; }));
+  EXPECT_EQ(cars[0].PlayerName, "*Base");
+  EXPECT_NE(cars[0].DrivingModel, nullptr);
+  EXPECT_EQ(cars[1].DrivingModel, nullptr);
+}
+
+TEST_F(DriveShareHostTest, ASilentStationIsResetToTheOriginThenGreyed) {
+  TZqHostModelInstance* van = EnterWithVan();
+  auto alpha = Join(A_GUID, "Alpha");
+  alpha->SendDatagram("127.0.0.1", ds, Datagram(A_GUID, "Alpha", 10, 20, van->GetID()));
+  ASSERT_TRUE(alpha->WaitUntil([](const auto& lines) { return HasPrefix(lines, "udp 127.0.0.1: <Drive>"); }));
+  const TDriverInfRec& car = base->Host()->DriverInf()[1];
+  Advance(1.0);  // the first staleness tick: fresh
+  EXPECT_TRUE(base->PlayerLabelEnabled(1));
+  EXPECT_EQ(car.position.x, 10);
+  Advance(1.0);  // 2 s of silence: reset to the origin
+  EXPECT_TRUE(base->PlayerLabelEnabled(1));
+  EXPECT_EQ(car.position.x, 0);
+  EXPECT_EQ(car.position.z, 0);
+  Advance(1.0);  // then greyed
+  EXPECT_FALSE(base->PlayerLabelEnabled(1));
+  EXPECT_FALSE(base->Host()->PlayerDatas()[1].Fresh);
+}
+
+TEST_F(DriveShareHostTest, NoVehicleChosenKeepsNetworkDrivingOff) {
+  responder.ExpectMessage("Select your Vehicle", mrOk);
+  base->PageControl->SetActivePage(base->TabSheetNDS);
+  base->BtnNetworkDriving->Click();
+  EXPECT_FALSE(base->NetworkDriving());
+  EXPECT_EQ(base->BtnNetworkDriving->GetCaption(), "Entry");
+}
+
+TEST_F(DriveShareHostTest, TheThreeScenarioStartsRunTheirCallsInTheTablesOrder) {
+  host->World()->AddScenario("Morning");
+  base->RefreshVehicleLists();
+  base->ComboBoxScenario->SetItemIndex(0);
+  Owned<TFormChat> alpha = ConnectAs("Alpha", base->Host()->Port(), false, ds);
+  ASSERT_TRUE(alpha->ClientConnected());
+  ASSERT_TRUE(PumpUntil([&] { return base->Host()->MemberListSrv().size() == 2; }));
+  alpha->ComboBoxScenario->SetItemIndex(0);
+  base->PageControl->SetActivePage(base->TabSheetNDS);
+  alpha->PageControl->SetActivePage(alpha->TabSheetNDS);
+  TZqHostMainForm& mainForm = host->MainForm();
+  using Calls = std::vector<std::string>;
+
+  // The host's own button, then the client hearing it.
+  mainForm.ClearRecordedCalls();
+  base->SetFocus();
+  base->BtnStartScenario->Click();
+  EXPECT_EQ(mainForm.RecordedCalls(), (Calls{"StopSimulation", "ResetSimulation", "StopScenario", "FocusMainWindow",
+                                             "StartScenario Morning"}));
+  mainForm.ClearRecordedCalls();
+  alpha->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return mainForm.RecordedCalls().size() == 4; }));
+  EXPECT_EQ(mainForm.RecordedCalls(),
+            (Calls{"ResetSimulation", "StopScenario", "FocusMainWindow", "StartScenario Morning"}));
+
+  // A client's button: it hears its own line back, the host starts from its timer.
+  mainForm.ClearRecordedCalls();
+  alpha->SetFocus();
+  alpha->BtnStartScenario->Click();
+  ASSERT_TRUE(PumpUntil([&] { return base->TimerScenarioStart->GetEnabled() && mainForm.RecordedCalls().size() == 4; }));
+  mainForm.ClearRecordedCalls();
+  base->SetFocus();
+  host->Step(0.01);
+  EXPECT_EQ(mainForm.RecordedCalls(),
+            (Calls{"ResetSimulation", "StopScenario", "StartScenario Morning", "FocusMainWindow"}));
+  EXPECT_FALSE(base->TimerScenarioStart->GetEnabled());
+}
+
+// ---------------------------------------------------------------- lists
+
+class DriveShareListsTest : public TLinkdeskTestBase {};
+
+TEST_F(DriveShareListsTest, OnlyVehiclesAreListedAndTheSavedOnesReselectedWhateverTheirCase) {
+  host->NewProject("Lists");
+  TZqHostWorld& world = *host->World();
+  world.AddModelInstance(world.AddModel("Oak", ZqModelKind::Scenery), {0, 0, 0})->SetName("Tree");
+  world.AddModelInstance(world.AddModel("Sedan"), {1, 0, 0})->SetName("Van");
+  world.AddModelInstance(world.AddModel("Lorry", ZqModelKind::Truck), {2, 0, 0})->SetName("Hauler");
+  world.AddScenario("Morning");
+  world.AddScenario("Evening");
+  WriteSetting("DefaultVehicle", "HAULER");
+  WriteSetting("DefaultScenario", "evening");
+  Owned<TFormChat> chat = ShowChat("0");
+  EXPECT_EQ(chat->ComboBoxVehicle->GetItems().ToVector(), (std::vector<std::string>{"Van", "Hauler"}));
+  EXPECT_EQ(chat->ComboBoxVehicle->GetItemIndex(), 1);
+  EXPECT_EQ(chat->VehicleIndex(), 3);
+  EXPECT_EQ(chat->ComboBoxScenario->GetItems().ToVector(), (std::vector<std::string>{"Morning", "Evening"}));
+  EXPECT_EQ(chat->ComboBoxScenario->GetItemIndex(), 1);
+  chat->PageControl->SetActivePage(chat->TabSheetNDS);
+  chat->ComboBoxVehicle->SelectItem("Van");
+  EXPECT_EQ(chat->VehicleIndex(), 2);
+
+  host->NewProject("Empty");
+  chat->RefreshVehicleLists();
+  EXPECT_EQ(chat->ComboBoxVehicle->GetText(), "No Vehicle Data");
+  EXPECT_EQ(chat->ComboBoxScenario->GetText(), "No Scenario Data");
+  EXPECT_EQ(chat->VehicleIndex(), -1);
 }
 
 }  // namespace

@@ -17,8 +17,10 @@ class RemoteCarsHostTest : public TLinkdeskTestBase {
     host->NewProject("Cars");
     sedan = host->World()->AddModel("Sedan");
     ownInstance = host->World()->AddModelInstance(sedan, {0, 0, 0});
-    // Ports the system chooses: a fixed one may be taken by another run.
-    for (const char* port : {"ChatPort", "DSPort", "FilePort"}) WriteSetting(port, "0");
+    // Ports the system chooses: never one another run holds.
+    WriteSetting("ChatPort", "0");
+    WriteSetting("DSPort", "0");
+    WriteSetting("FilePort", "0");
     linkdesk = Create<TLinkdesk>();
     linkdesk->MenuLinkdeskClick();
     chat = linkdesk->GetFormChat();
@@ -92,4 +94,21 @@ TEST_F(RemoteCarsHostTest, TheCameraStepShowsARemoteCarAsAMovingObjectOfItsModel
   EXPECT_EQ(Remote().DrivingModel, object);
   EXPECT_DOUBLE_EQ(object->GetPosition().z, 10);
   EXPECT_EQ(chat->Host()->DriverInf()[0].DrivingModel, nullptr);
+}
+
+TEST_F(RemoteCarsHostTest, TheCameraStepTakesTheDrivenCarUnlessSkippedAndCapturesTheView) {
+  TZqHostCar* ego = host->World()->CreateCar(sedan, {5, 0, 7}, 0);
+  host->World()->StartDrive(*ego);
+  GLCameraClass* camera = host->GetMainForm()->GetOpenGL()->GetCamera();
+  camera->GetEyePoint()->SetIt(1, 11);
+  linkdesk->SetupCamera(nullptr, vtMain3D);
+  EXPECT_EQ(ZqMust(linkdesk->GetMyCar())->GetID(), ego->GetID());
+  EXPECT_EQ(linkdesk->MyDriverInf.position.x, 5);
+  EXPECT_EQ(chat->MyView().Camera.Eye_x, 11);
+  EXPECT_TRUE(chat->MyView().Camera.isUpdated);
+
+  // A car the host keeps out of play is no car to share.
+  ego->SetSkipFlag(true);
+  linkdesk->SetupCamera(nullptr, vtMain3D);
+  EXPECT_EQ(linkdesk->GetMyCar(), nullptr);
 }
