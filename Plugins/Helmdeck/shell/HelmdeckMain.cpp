@@ -87,6 +87,12 @@ void TZqHelmdeck::AfterConstruction() {
   overridingAppliedBrake = overridingAppliedThrottle = overridingAppliedWheelAngle = false;
   overridenBrake = overridenThrottle = overridenAngle = 0;
 
+  RemoteControl = std::make_unique<THelmdeckRemoteControl>(*this);
+  RemoteControl->OnLog = [this](const std::string& line) {
+    if (Services()) Services()->LogMessage(1, 1, "Helmdeck: " + line);
+  };
+  RemoteControl->ReadSettings();
+
   // The platform link's unit state, read once the settings are there.
   InitializeNerevoNetworkUnit();
 
@@ -171,6 +177,7 @@ void TZqHelmdeck::BeforeDestruction() {
     SENSOWheelInterface = nullptr;
   }
   FinalizeNerevoNetworkUnit();
+  RemoteControl.reset();
   TerravoxMainForm = nullptr;
   TZqPluginClass::BeforeDestruction();
 }
@@ -639,16 +646,19 @@ void TZqHelmdeck::SetHardwareSteeringWheelAngle(float angle, float maxTorque) {
 }
 
 void TZqHelmdeck::OverrideAppliedSteering(float value) {
+  if (RemoteControl) RemoteControl->ForgetOverride(THelmdeckRemoteControl::Steering);
   overridingAppliedWheelAngle = true;
   overridenAngle = value;
 }
 void TZqHelmdeck::StopAppliedSteeringOverride() { overridingAppliedWheelAngle = false; }
 void TZqHelmdeck::OverrideAppliedThrottle(float value) {
+  if (RemoteControl) RemoteControl->ForgetOverride(THelmdeckRemoteControl::Throttle);
   overridingAppliedThrottle = true;
   overridenThrottle = value;
 }
 void TZqHelmdeck::StopAppliedThrottleOverride() { overridingAppliedThrottle = false; }
 void TZqHelmdeck::OverrideAppliedBrake(float value) {
+  if (RemoteControl) RemoteControl->ForgetOverride(THelmdeckRemoteControl::Brake);
   overridingAppliedBrake = true;
   overridenBrake = value;
 }
@@ -771,6 +781,7 @@ void TZqHelmdeck::ManageDriver(IZqMainDriver* driver) {
   if (GetWipersStatus(wipers) && car->GetWipers() != wipers) car->SetWipers(wipers);
   TZqNerevoSimulation* rig = ZqNerevoSimulation1.get();
   if (IsNerevoKind() && rig) {
+    if (RemoteControl) RemoteControl->SendStatusLines();
     const bool driving = TerravoxMainForm && TerravoxMainForm->IsDriving();
     if (rig->GetCurrentDSType() != standingDS && rig->connection) {
       if (!driving) return;

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "CarSimPhysicsModel.h"
+#include "HelmdeckRemoteControl.h"
 #include "MotionControl.h"
 #include "NerevoSimulation.h"
 #include "TerravoxPhysicsModel.h"
@@ -168,6 +170,12 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   SimulationModeType GetLastSimulationType() const { return p_lastSimulationType; }
   // Whether the controller's kind is a Nerevo one (1 to 3).
   bool IsNerevoKind() const;
+  // The UDP text remote control; none before AfterConstruction.
+  THelmdeckRemoteControl* GetRemoteControl() const { return RemoteControl.get(); }
+  // Whether each override is on, and its value.
+  std::pair<bool, float> GetSteeringOverride() const { return {overridingAppliedWheelAngle, overridenAngle}; }
+  std::pair<bool, float> GetThrottleOverride() const { return {overridingAppliedThrottle, overridenThrottle}; }
+  std::pair<bool, float> GetBrakeOverride() const { return {overridingAppliedBrake, overridenBrake}; }
   // The owner of the second pair of handlers of events 99 and 101.
   const void* CarSimAuxOwner() const { return &p_carSimAuxOwner; }
 
@@ -200,6 +208,7 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   IZqTexture* fastenYourSeatBeltText = nullptr;
   std::array<float, 6> CarSimAuxEventStatus{};  // IMP_AUX1 .. IMP_AUX5 at 1..5
   char p_carSimAuxOwner = 0;
+  std::unique_ptr<THelmdeckRemoteControl> RemoteControl;
 
   IZqMainDriver* MainDriver() const;
   // The main driver's car; none without services, driver or car.
