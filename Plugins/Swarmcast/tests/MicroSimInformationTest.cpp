@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "TestHost.h"
 #include "Vcl/Graphics.h"
 #include "ZqPluginControls/Environment.h"
 #include "windows/SwarmcastWindows.h"
@@ -95,6 +96,10 @@ TEST(MicroSimInformation, APictureFreedWhileItShowsLeavesNothingDangling) {
 }
 
 TEST(MicroSimInformation, BoundsStoredAtResizeAndCloseReturnAtTheNextShowing) {
+  // Settings of its own: tests running at the same time share the default folder.
+  TZqTempFolder settings;
+  ZqSetSettingsFolder(settings.Path().string());
+  ZqReloadSettings();
   FakeSwarmcast swarmcast;
   {
     TSwarmcastWindows windows(swarmcast);
@@ -116,6 +121,8 @@ TEST(MicroSimInformation, BoundsStoredAtResizeAndCloseReturnAtTheNextShowing) {
     const TFormInformationWindow& form = *windows.InformationWindow();
     EXPECT_EQ((TRect{130, 80, 530, 400}), form.GetBoundsRect()) << reload;
   }
+  ZqSetSettingsFolder("");
+  ZqReloadSettings();
 }
 
 TEST(MicroSimInformation, TrackingBarsSetTheFollowCameraAndClosingStopsFollowing) {
