@@ -121,44 +121,46 @@ void TFormRecorderOption::SetFormPosition(TCustomForm* aOwnerForm) {
 }
 
 void TFormRecorderOption::AttachEvents() {
-  auto flag = [this](TCheckBox* aBox, void (DriveRecorderSettingsClass::*aSetter)(bool)) {
-    aBox->OnClick = [this, aBox, aSetter](TObject*) {
+  // Setters as plain functions: each handler keeps the form, its control and one pointer.
+  using Settings = DriveRecorderSettingsClass;
+  auto flag = [this](TCheckBox* aBox, void (*aSet)(Settings&, bool)) {
+    aBox->OnClick = [this, aBox, aSet](TObject*) {
       if (!p_Settings) return;
-      (p_Settings->*aSetter)(aBox->GetChecked());
+      aSet(*p_Settings, aBox->GetChecked());
       Changed(aBox);
     };
   };
-  flag(CheckAutoRecording, &DriveRecorderSettingsClass::SetAutoRecording);
-  flag(CheckConsiderLogRadius, &DriveRecorderSettingsClass::SetConsiderLogRadius);
-  flag(CheckTimeLimitation, &DriveRecorderSettingsClass::SetTimeLimitation);
-  flag(CheckLastRecording, &DriveRecorderSettingsClass::SetLastRecording);
-  flag(CheckEnabledAutoSave, &DriveRecorderSettingsClass::SetEnabledAutoSave);
-  flag(CheckMakeDateFolder, &DriveRecorderSettingsClass::SetMakeDateFolder);
-  flag(CheckReplayModelDelete, &DriveRecorderSettingsClass::SetReplayModelDelete);
-  flag(CheckReplayNotCreate, &DriveRecorderSettingsClass::SetReplayNotCreate);
+  flag(CheckAutoRecording, [](Settings& s, bool v) { s.SetAutoRecording(v); });
+  flag(CheckConsiderLogRadius, [](Settings& s, bool v) { s.SetConsiderLogRadius(v); });
+  flag(CheckTimeLimitation, [](Settings& s, bool v) { s.SetTimeLimitation(v); });
+  flag(CheckLastRecording, [](Settings& s, bool v) { s.SetLastRecording(v); });
+  flag(CheckEnabledAutoSave, [](Settings& s, bool v) { s.SetEnabledAutoSave(v); });
+  flag(CheckMakeDateFolder, [](Settings& s, bool v) { s.SetMakeDateFolder(v); });
+  flag(CheckReplayModelDelete, [](Settings& s, bool v) { s.SetReplayModelDelete(v); });
+  flag(CheckReplayNotCreate, [](Settings& s, bool v) { s.SetReplayNotCreate(v); });
   SpinEditLogRadius->OnChange = [this](TObject*) {
     if (!p_Settings) return;
     p_Settings->SetLogRadius(SpinEditLogRadius->GetValue());
     Changed(SpinEditLogRadius);
   };
-  auto time = [this](TZqFloatSpinEdit* aEdit, void (DriveRecorderSettingsClass::*aSetter)(int32_t)) {
-    aEdit->OnChange = [this, aEdit, aSetter](TObject*) {
+  auto time = [this](TZqFloatSpinEdit* aEdit, void (*aSet)(Settings&, int32_t)) {
+    aEdit->OnChange = [this, aEdit, aSet](TObject*) {
       if (!p_Settings) return;
-      (p_Settings->*aSetter)(static_cast<int32_t>(std::lround(aEdit->GetValue())));
+      aSet(*p_Settings, static_cast<int32_t>(std::lround(aEdit->GetValue())));
       Changed(aEdit);
     };
   };
-  time(SpinEditRecordingTime, &DriveRecorderSettingsClass::SetRecordingTime);
-  time(SpinEditLastTime, &DriveRecorderSettingsClass::SetLastTime);
-  auto folder = [this](TEdit* aEdit, void (DriveRecorderSettingsClass::*aSetter)(const std::string&)) {
-    aEdit->OnChange = [this, aEdit, aSetter](TObject*) {
+  time(SpinEditRecordingTime, [](Settings& s, int32_t v) { s.SetRecordingTime(v); });
+  time(SpinEditLastTime, [](Settings& s, int32_t v) { s.SetLastTime(v); });
+  auto folder = [this](TEdit* aEdit, void (*aSet)(Settings&, const std::string&)) {
+    aEdit->OnChange = [this, aEdit, aSet](TObject*) {
       if (!p_Settings) return;
-      (p_Settings->*aSetter)(aEdit->GetText());
+      aSet(*p_Settings, aEdit->GetText());
       Changed(aEdit);
     };
   };
-  folder(EditAutoSaveFolder, &DriveRecorderSettingsClass::SetAutoSaveFolder);
-  folder(EditWorkFolder, &DriveRecorderSettingsClass::SetWorkFolder);
+  folder(EditAutoSaveFolder, [](Settings& s, const std::string& v) { s.SetAutoSaveFolder(v); });
+  folder(EditWorkFolder, [](Settings& s, const std::string& v) { s.SetWorkFolder(v); });
   CheckCockpitView->OnClick = [this](TObject*) { CameraClick(CheckCockpitView, CheckFollowView); };
   CheckFollowView->OnClick = [this](TObject*) { CameraClick(CheckFollowView, CheckCockpitView); };
 }

@@ -219,7 +219,9 @@ void TControl::UserClick() { DoClick(); }
 
 void TControl::DoClick() {
   if (OnClick) {
-    OnClick(this);
+    // A copy: the handler may replace the control's handler while it runs.
+    const TNotifyEvent handler = OnClick;
+    handler(this);
   } else if (TAction* action = GetAction()) {
     action->ExecuteFrom(this);
   }

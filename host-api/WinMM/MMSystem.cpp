@@ -65,8 +65,13 @@ class TTimerService {
     double now = NowLocked();
     p_manual = manual;
     p_manualNow = p_target = now;
-    if (!manual) p_start = Clock::now() - std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double, std::milli>(now));
+    if (!manual) {
+      // A manual time beyond the clock's own age cannot be told from it: keep what fits.
+      const Clock::time_point wall = Clock::now();
+      const double fits = std::chrono::duration<double, std::milli>(wall.time_since_epoch()).count();
+      p_start = wall - std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double, std::milli>(std::min(now, fits)));
+    }
     p_wake.notify_all();
   }
 

@@ -139,11 +139,13 @@ TEST_F(ParkingEditorsLot, KeepTheRatioFollowsTheTexturesSidesBothWays) {
 }
 
 TEST_F(ParkingEditorsLot, ATextureWithoutASideGivesNoRatioAndTheSizesStay) {
+  // A texture whose picture is gone reports 0 x 0; the test owns it, past the lot that uses it.
+  IZqTexture* empty = Project().CreateEmptyTexture();
+  Owned<TObject> emptyOwner(empty->GetSelf());
   Owned<ParkingLotClass> lot = BayLot("Bay");
   EditLot(*lot, [&](TCustomForm&) {
     TParkingLotEditorClass& e = *ParkingLotEditorClass;
-    // A texture whose picture is gone reports 0 x 0.
-    APlugin->textures.push_back(Project().CreateEmptyTexture());
+    APlugin->textures.push_back(empty);
     e.UpdateComboBoxOutline();
     e.ComboBoxOutlineTexture->SelectItem(0);
     e.ZqRealSpinEditTextureWidth->SetTextAsUser("3");

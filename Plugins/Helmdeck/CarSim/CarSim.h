@@ -50,12 +50,11 @@ struct TagWindForce {
   double FY_FrontRight = 0, FY_FrontLeft = 0, FY_RearRight = 0, FY_RearLeft = 0;
 };
 
-#pragma pack(push, 1)
+// Not packed: the solver reads and writes these doubles through their addresses.
 struct TagAuxValue {
   bool ChangeAux = false;
   double Imp_Aux[5]{};  // IMP_AUX1 to IMP_AUX5
 };
-#pragma pack(pop)
 
 struct TagAuxValueSuport {
   bool Imp_Aux[5]{};
