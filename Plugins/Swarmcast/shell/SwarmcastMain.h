@@ -98,6 +98,8 @@ class TZqSwarmcast : public TZqPluginClass,
 
   // ---- the model objects
   AnimationClass& Animation() { return *p_Animation; }
+  AnimationClass* PlayClock() override { return p_Animation.get(); }
+  void MarkProjectChanged() override;
   SimulationListClass& Simulations() { return *p_Simulations; }
   std::vector<Owned<InstanceTypeClass>>& EntityTypes() { return p_EntityTypes; }
   std::vector<Owned<ProfileClass>>& Profiles() { return p_Profiles; }
@@ -159,7 +161,7 @@ class TZqSwarmcast : public TZqPluginClass,
   void StopRecording(bool aCanCancelStop);
 
   // ---- playback and the project's simulations
-  void UpdatePlayForms();
+  void UpdatePlayForms() override;
   void LoadSimulationsAndPlaylist();
   // The active playlist of the play clock, none without one.
   PlayListClass* ActivePlayList() const;
