@@ -142,8 +142,8 @@ TEST_F(SwarmcastSettingsTest, ModelNumbersFollowFirstUseAndMissingOnesReadAsNone
   EXPECT_EQ(trailer->GetPluginData(DATA, "ModelID"), "2");
   EXPECT_EQ(unused->GetPluginData(DATA, "ModelID"), "");
 
-  // Read back: the same models, none for -1, the types' profiles.
-  p.EntityTypes().clear();
+  // Read back (event 73 again, types not doubled): the same models, none
+  // for -1, the types' profiles.
   p.ProjectCreated();
   ASSERT_EQ(p.Profiles().size(), 2u);
   EXPECT_EQ(p.Profiles()[0]->p_PropModel[0]->model, static_cast<IZqDBObject*>(sedan));
