@@ -113,8 +113,11 @@ void TZqHelmdeck::AfterConstruction() {
     rig.OnKeyChange = [this](TObject*, NerevoSimKeyStateType key) { EngineKeyHasChanged(key); };
     p_pauseSimulationEnabled = false;
     // The seat-belt page's pair; the CarSim page's pair has an owner of its own.
-    HookEvent<ZqEvent::EventEditorShow>(Services(), this, [](IZqEvent*, TPageControl*) {});
-    HookEvent<ZqEvent::EventProcedureStart>(Services(), this, [](const std::string&, const void*, int) {});
+    HookEvent<ZqEvent::EventEditorShow>(Services(), this, [this](IZqEvent* event, TPageControl* pages) {
+      EventEditorShow2(event, pages);
+    });
+    HookEvent<ZqEvent::EventProcedureStart>(Services(), this, [this](const std::string& name, const void* data,
+                                                                      int size) { ScenarioEventStart2(name, data, size); });
     rig.LoadDefaultMappings();
     nerevoSimTimer = Create<TTimer>(nullptr);
     nerevoSimTimer->SetInterval(10);
@@ -144,6 +147,8 @@ void TZqHelmdeck::AfterConstruction() {
 }
 
 void TZqHelmdeck::BeforeDestruction() {
+  // An event editor still open loses the tab, not its event's actions.
+  EventEditorClose3(nullptr);
   IZqMainForm* mainForm = TerravoxMainForm;
   if (MenuDS && mainForm)
     if (IZqRibbonTab* tab = mainForm->GetRibbonTab(RIBBON_TAB)) tab->RemoveGroup(MenuDS);
@@ -199,9 +204,12 @@ void TZqHelmdeck::AddEventHandlers() {
   HookEvent<ZqEvent::ImportModelFormShow>(s, this, [](TCustomForm*, IZqThreeDeeStudio*) {});
   HookEvent<ZqEvent::ImportModelFormClose>(s, this, [](TCustomForm*) {});
   HookEvent<ZqEvent::ProjectDestroy>(s, this, [this] { ProjectDestroy(); });
-  HookEvent<ZqEvent::EventEditorShow>(s, CarSimAuxOwner(), [](IZqEvent*, TPageControl*) {});
-  HookEvent<ZqEvent::EventEditorClose>(s, this, [](TCustomForm*) {});
-  HookEvent<ZqEvent::EventProcedureStart>(s, CarSimAuxOwner(), [](const std::string&, const void*, int) {});
+  HookEvent<ZqEvent::EventEditorShow>(s, CarSimAuxOwner(), [this](IZqEvent* event, TPageControl* pages) {
+    EventEditorShow3(event, pages);
+  });
+  HookEvent<ZqEvent::EventEditorClose>(s, this, [this](TCustomForm* form) { EventEditorClose3(form); });
+  HookEvent<ZqEvent::EventProcedureStart>(s, CarSimAuxOwner(), [this](const std::string& name, const void* data,
+                                                                       int size) { ScenarioEventStart3(name, data, size); });
   HookEvent<ZqEvent::AbleMenus>(s, this, [this](bool enable) { AbleMenus(enable); });
 }
 
@@ -893,7 +901,7 @@ void TZqHelmdeck::PrepareCar(IZqCarInstance* car) {
     p_carSimPhysicsModel->SetHalvarSource([this] { return HalvarInUse(); });
     p_carSimPhysicsModel->SetSimfileFolder([this] { return Services() ? Services()->GetDataRootFolder() : std::string(); });
     p_carSimPhysicsModel->SetAuxSource(
-        [this](int k) { return static_cast<double>(CarSimAuxEventStatus[static_cast<size_t>(k)]); });
+        [this](int k) { return k >= 1 && k <= 5 ? CarSimAuxEventStatus.IMP_AUX[static_cast<size_t>(k - 1)] : 0.0; });
     p_carSimPhysicsModel->SetUseCarSimVersion(
         model->GetPluginData(HELMDECK_DATA_ID, "UseCarSim_Version") == "CarSim2016.1" ? "2016.1" : "8.2");
     p_carSimPhysicsModel->SetCarInstance(car);
@@ -935,12 +943,15 @@ void TZqHelmdeck::StopDriving(bool flag) {
 }
 
 void TZqHelmdeck::SetCarSimIMPAuxParam(int index, int32_t value) {
-  if (index >= 1 && index <= 5) CarSimAuxEventStatus[static_cast<size_t>(index)] = static_cast<float>(value);
+  if (index >= 1 && index <= 5) CarSimAuxEventStatus.IMP_AUX[static_cast<size_t>(index - 1)] = value;
 }
 
 int32_t TZqHelmdeck::GetCarSimIMPAuxParam(int index) {
   if (index < 1 || index > 5) return -1;
-  return static_cast<int32_t>(std::trunc(CarSimAuxEventStatus[static_cast<size_t>(index)]));
+  // A scenario's block may hold any double.
+  const double value = CarSimAuxEventStatus.IMP_AUX[static_cast<size_t>(index - 1)];
+  if (!std::isfinite(value)) return 0;
+  return static_cast<int32_t>(std::trunc(std::clamp(value, -2147483648.0, 2147483647.0)));
 }
 
 // ------------------------------------------------------------ package

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CarSimPhysicsModel.h"
+#include "HelmdeckEventPages.h"
 #include "HelmdeckRemoteControl.h"
 #include "MotionControl.h"
 #include "NerevoSimulation.h"
@@ -21,6 +22,8 @@
 #include "Windows/WinTypes.h"
 
 class TTimer;
+class TTabSheet;
+class TPageControl;
 class TZqCanvas;
 class TFormHelmdeckResource;
 class TAdvGlowButton;
@@ -176,6 +179,16 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   std::pair<bool, float> GetSteeringOverride() const { return {overridingAppliedWheelAngle, overridenAngle}; }
   std::pair<bool, float> GetThrottleOverride() const { return {overridingAppliedThrottle, overridenThrottle}; }
   std::pair<bool, float> GetBrakeOverride() const { return {overridingAppliedBrake, overridenBrake}; }
+  // ---- the scenario event editor's "Helmdeck" tab and the actions
+  void EventEditorShow2(IZqEvent* event, TPageControl* pageControl);
+  void EventEditorShow3(IZqEvent* event, TPageControl* pageControl);
+  void EventEditorClose3(TCustomForm* form);
+  void ScenarioEventStart2(const std::string& name, const void* data, int size);
+  void ScenarioEventStart3(const std::string& name, const void* data, int size);
+  TTabSheet* GetHelmdeckEventTabSheet() const { return HelmdeckEventTabSheet; }
+  TFrameSeatbeltControll* GetSeatbeltFrame() const { return seatbeltcontrollFrame; }
+  TFrameCarSimAuxEvent* GetCarSimAuxFrame() const { return CarsimAuxEventFrame; }
+  const TCarSimAuxEventStatus& GetCarSimAuxEventStatus() const { return CarSimAuxEventStatus; }
   // The owner of the second pair of handlers of events 99 and 101.
   const void* CarSimAuxOwner() const { return &p_carSimAuxOwner; }
 
@@ -206,7 +219,11 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   std::array<DriverStatusType, 7> driverList{};
   Owned<MotionControlClass> TheMotionControlClass;
   IZqTexture* fastenYourSeatBeltText = nullptr;
-  std::array<float, 6> CarSimAuxEventStatus{};  // IMP_AUX1 .. IMP_AUX5 at 1..5
+  // The CarSim inputs in force: from the last CarSim action or page.
+  TCarSimAuxEventStatus CarSimAuxEventStatus;
+  TTabSheet* HelmdeckEventTabSheet = nullptr;
+  TFrameSeatbeltControll* seatbeltcontrollFrame = nullptr;
+  TFrameCarSimAuxEvent* CarsimAuxEventFrame = nullptr;
   char p_carSimAuxOwner = 0;
   std::unique_ptr<THelmdeckRemoteControl> RemoteControl;
 

@@ -165,3 +165,26 @@ TEST_F(HelmdeckHalvarTest, TheRigIsOnlyAskedForUnderTheHalvarKind) {
 }
 
 }  // namespace
+
+namespace {
+
+using ScenarioEventPagesHalvar = HelmdeckHalvarTest;
+
+TEST_F(ScenarioEventPagesHalvar, SeatBeltActionsOrderTheLockAndReleaseOfAWholeBlock) {
+  TZqHelmdeck& helmdeck = LoadWithHalvar();
+  TZqHalvarSimulation& rig = *ZqMust(helmdeck.GetHalvarSimulation());
+  struct Case {
+    std::vector<uint8_t> block;
+    SeatbeltLockOrderType order;
+  };
+  // Each from no order: other statuses and short blocks leave it.
+  for (const Case& c : {Case{{1, 0, 0, 0}, sloLock}, Case{{2, 0, 0, 0}, sloRelease}, Case{{3, 0, 0, 0}, sloNone},
+                        Case{{1, 0, 0}, sloNone}, Case{{1, 0, 0, 0, 0}, sloLock}}) {
+    rig.FSeatbeltLockOrder = sloNone;
+    RaiseEvent<ZqEvent::EventProcedureStart>(&host.Host(), std::string(SEATBELT_PROCEDURE_NAME),
+                                             static_cast<const void*>(c.block.data()), static_cast<int>(c.block.size()));
+    EXPECT_EQ(rig.FSeatbeltLockOrder, c.order) << c.block.size() << " " << int(c.block[0]);
+  }
+}
+
+}  // namespace
