@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "HelmdeckCabinMenus.h"
 #include "HelmdeckMessageBoxes.h"
 #include "HelmdeckResIDs.h"
 #include "HelmdeckResourceForm.h"
@@ -149,6 +150,13 @@ void TZqHelmdeck::AfterConstruction() {
 void TZqHelmdeck::BeforeDestruction() {
   // An event editor still open loses the tab, not its event's actions.
   EventEditorClose3(nullptr);
+  // The menus' own controllers belong to this object.
+  FreeCabinMenu(FormSimSelect);
+  FreeCabinMenu(FormScenarioListSelection);
+  FreeCabinMenu(FormRoadSelect);
+  FreeCabinMenu(FormDriveDirSelect);
+  FreeCabinMenu(FormCarSelect);
+  FreeCabinMenu(FormPauseMenu);
   IZqMainForm* mainForm = TerravoxMainForm;
   if (MenuDS && mainForm)
     if (IZqRibbonTab* tab = mainForm->GetRibbonTab(RIBBON_TAB)) tab->RemoveGroup(MenuDS);
@@ -196,11 +204,9 @@ void TZqHelmdeck::AddEventHandlers() {
   IZqApplicationServices* s = Services();
   HookEvent<ZqEvent::NewProject>(s, this, [this] { ProjectCreated(); });
   HookEvent<ZqEvent::StartDriving>(s, this, [this](IZqCarInstance* car) { StartDriving(car); });
-  // Drive and scenario control from the cabin get their bodies with the
-  // cabin menus.
-  HookEvent<ZqEvent::StartScenario>(s, this, [](IZqScenarioClass*) {});
+  HookEvent<ZqEvent::StartScenario>(s, this, [this](IZqScenarioClass* scenario) { StartScenario(scenario); });
   HookEvent<ZqEvent::StopDriving>(s, this, [this](IZqCarInstance*) { LeaveCar(); });
-  HookEvent<ZqEvent::SetDriverData>(s, this, [this](const DriverDataType& request) { driverData = request; });
+  HookEvent<ZqEvent::SetDriverData>(s, this, [this](const DriverDataType& request) { SetDriverData(request); });
   HookEvent<ZqEvent::ImportModelFormShow>(s, this, [](TCustomForm*, IZqThreeDeeStudio*) {});
   HookEvent<ZqEvent::ImportModelFormClose>(s, this, [](TCustomForm*) {});
   HookEvent<ZqEvent::ProjectDestroy>(s, this, [this] { ProjectDestroy(); });
@@ -260,7 +266,6 @@ void TZqHelmdeck::AbleMenus(bool enable) {
 
 // The options dialog and the drive menus come with their own windows.
 void TZqHelmdeck::MenuOptionsClick() {}
-void TZqHelmdeck::MenuSelectsimulationClick() {}
 
 void TZqHelmdeck::ReadSENSOWheelSettings() {
   GlobalEnvironmentClass* env = globalEnvironment;
@@ -566,14 +571,6 @@ void TZqHelmdeck::ZqNerevoSimulation1ButtonDown(NerevoSimButtonType button) {
     if (IZqJoystickInput* joystick = driver->GetJoystickInput()) joystick->PressButton(m.buttonNbOffset + button);
 }
 
-void TZqHelmdeck::ZqNerevoSimulation1ButtonUp(NerevoSimButtonType button) {
-  const TNerevoMappings& m = ZqNerevoSimulation1->Mappings();
-  // With the buttons for the menus, the cabin menus take them.
-  if (m.useButtonsForMenu) return;
-  if (IZqMainDriver* driver = MainDriver())
-    if (IZqJoystickInput* joystick = driver->GetJoystickInput()) joystick->ReleaseButton(m.buttonNbOffset + button);
-}
-
 void TZqHelmdeck::EngineKeyHasChanged(NerevoSimKeyStateType key) {
   ZqNerevoSimulation1->ChangeEngineStatusIfNecessary(key, TerravoxMainForm && TerravoxMainForm->IsDriving());
 }
@@ -602,8 +599,6 @@ void TZqHelmdeck::ZqHalvarSimulation1PedalChange(double accel, double brake) {
 }
 
 // The Set button opens the cabin menus, which come with their own windows.
-void TZqHelmdeck::ZqHalvarSimulation1ButtonUp(HalvarDSButtonType) {}
-
 void TZqHelmdeck::ApplyDrivingInput() {
   ZqNerevoSimulation1SteeringMove(ZqNerevoSimulation1->GetSteering());
   ZqNerevoSimulation1PedalChange();
@@ -936,6 +931,7 @@ void TZqHelmdeck::StopDriving(bool flag) {
   if (flag || p_lastSimulationType != _smtScenario) {
     p_pauseSimulationEnabled = false;
     p_lastSimulationType = _smtNone;
+    SelectedScenario = nullptr;
   }
   HideWarningImage();
   if (SENSOWheelInUse()) SENSOWheelInterface->Pause();

@@ -134,6 +134,25 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   void MenuOptionsClick();
   void MenuSelectsimulationClick();
 
+  // ---- drives and scenarios from the cabin
+  void MenuPauseSimulationClick() { PauseMenu(); }
+  void MenuSelectScenarioClick();
+  void MenuSelectTrackClick() { SelectTrack(); }
+  void MenuMainSimulationClick();
+  void SelectSimulationType();
+  void SelectScenario();
+  void SelectTrack();
+  void PauseMenu();
+  // Event 57: what the user now runs is a scenario.
+  void StartScenario(IZqScenarioClass* scenario);
+  // Event 59: the host's drive description.
+  void SetDriverData(const DriverDataType& data);
+  // A fresh description with the fields the car menu sets.
+  DriverDataType GetPluginDriverData() const;
+  const DriverDataType& GetDriverData() const { return driverData; }
+  const void* GetSelectedScenario() const { return SelectedScenario; }
+  bool GetPauseSimulationEnabled() const { return p_pauseSimulationEnabled; }
+
   // ---- the rig controller's events
   void ZqNerevoSimulation1SteeringMove(double angle);
   void ZqNerevoSimulation1PedalChange();
@@ -196,6 +215,7 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   IZqApplicationServices* TerravoxApplicationService = nullptr;
   IZqMainForm* TerravoxMainForm = nullptr;
   DriverDataType driverData;
+  const void* SelectedScenario = nullptr;  // GetSelf of the scenario last started
   SimulationModeType p_lastSimulationType = _smtNone;
   bool inPause = false;
   bool effectCorrugatedPlayed = false;
@@ -245,6 +265,14 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   // One pass of AnalyseDrivers over the services in that state.
   void AnalyseDriversPass(DWORD state, DriverStatusType found);
   void SetHalvarTimers(bool enabled);
+  // The car menu for the chosen road and direction; starts the drive on OK.
+  void SelectCar(const void* road, bool forwards);
+  // The cabin's menu button: the pause menu during a run, else the kinds.
+  void CabinMenuButton();
+  // One step of the rig kind's controller.
+  void StepController(bool withHalvar);
+  // Pausing and resuming the SENSO-Wheel around a menu, when in use.
+  void PauseWheel(bool pause);
   // The Halvar controller while the kind is the Halvar one and it exists.
   TZqHalvarSimulation* HalvarInUse() const;
 };
