@@ -7,6 +7,7 @@
 
 #include "CarSimTestSupport.h"
 #include "HelmdeckMain.h"
+#include "NerevoSimPanel.h"
 #include "TerravoxHost.h"
 #include "TestHost.h"
 #include "Vcl/ComCtrls.h"
@@ -245,6 +246,26 @@ TEST(ScenarioEventPagesBlocks, RecordsKeepTheirLittleEndianLayout) {
   belt.Assign(0x01020304);
   EXPECT_EQ(belt.Block(), (std::array<uint8_t, 4>{4, 3, 2, 1}));
   EXPECT_FALSE(SeatbeltControllDataType::FromBlock(belt.Block().data(), 3).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScenarioEventPagesPanel, TheSteeringTestPanelShowsTheWheelAngleOfTheTrackBar) {
+  NerevoSimPanelForm = Create<TNerevoSimPanelForm>(nullptr).release();
+  TNerevoSimPanelForm& panel = *NerevoSimPanelForm;
+  EXPECT_EQ(panel.GetCaption(), "NerevoSimPanel (test)");
+  EXPECT_TRUE(panel.CheckBoxSeatBelt->GetChecked());
+  EXPECT_FALSE(panel.SpinEditSpeedMeter->GetEnabled());
+  panel.GetController()->Mappings().maxSteeringAngle = 540;
+  panel.TrackBarSteering->SetPosition(-25);
+  EXPECT_EQ(panel.EditSteering->GetText(), "-135");
+  panel.TrackBarSteering->SetPosition(33);
+  EXPECT_EQ(panel.EditSteering->GetText(), "178");  // 178.2
+  Owned<TNerevoSimPanelForm> gone(NerevoSimPanelForm);
+  gone.reset();
+  EXPECT_EQ(NerevoSimPanelForm, nullptr);
 }
 
 }  // namespace
