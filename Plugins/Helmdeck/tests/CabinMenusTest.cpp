@@ -389,6 +389,34 @@ TEST_F(CabinControl, StartOnAStandingCabinOpensThePauseMenuDuringARunElseTheKind
   EXPECT_FALSE(helmdeck->GetPauseSimulationEnabled());
 }
 
+TEST_F(CabinControl, TheScenarioMenuStartsTheChosenScenarioAndRestartStartsItAgain) {
+  World().AddScenario("Morning");
+  TZqHostScenario* evening = World().AddScenario("Evening");
+  std::vector<std::string> started;
+  HookEvent<ZqEvent::StartScenario>(&host.Host(), &started, [&](IZqScenarioClass* s) { started.push_back(s->GetName()); });
+  driver.acts["FormSimSelect"] = Keys("\r");
+  driver.acts["FormScenarioListSelection"] = [](TCabinMenuForm& form) {
+    EXPECT_EQ(form.DrawGrid1->GetRowCount(), 2);
+    EXPECT_EQ(form.GetClientWidth(), 426);
+    TMenuDriver::Key(form, '2');
+    TMenuDriver::Key(form, 13);
+  };
+  helmdeck->SelectSimulationType();
+  EXPECT_EQ(driver.seen, (std::vector<std::string>{"FormSimSelect", "FormScenarioListSelection"}));
+  EXPECT_EQ(started, std::vector<std::string>{"Evening"});
+  EXPECT_EQ(helmdeck->GetSelectedScenario(), evening->GetSelf());
+  EXPECT_EQ(helmdeck->GetLastSimulationType(), _smtScenario);
+  ASSERT_TRUE(helmdeck->GetPauseSimulationEnabled());
+  driver.acts["FormPauseMenu"] = Keys("2\r");
+  helmdeck->PauseMenu();
+  EXPECT_EQ(started, (std::vector<std::string>{"Evening", "Evening"}));
+  // Exit stops the scenario; the kept one goes with the run.
+  driver.acts["FormPauseMenu"] = Keys("8\r");
+  helmdeck->PauseMenu();
+  host->RemoveEventHandlers(&started);
+  EXPECT_EQ(World().RunningScenario(), nullptr);
+}
+
 TEST_F(CabinControl, TheHostsDescriptionKeepsThePluginsOwnFields) {
   DriverDataType host59;
   host59.Kind = 9;
