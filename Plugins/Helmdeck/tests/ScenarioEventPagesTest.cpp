@@ -2,6 +2,7 @@
 // stores at once, the CarSim page that stores on OK, the blocks' sizes, and
 // the actions when their event fires.
 #include <cstring>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,24 @@ TEST_F(ScenarioEventPages, CarSimActionsChangeTheValuesOnlyWithTheFlagAndAWholeB
   // A seat-belt action outside the Halvar kind makes no Halvar controller.
   Fire(SEATBELT_PROCEDURE_NAME, {1, 0, 0, 0});
   EXPECT_EQ(helmdeck->ExistingHalvarSimulation(), nullptr);
+}
+
+TEST_F(ScenarioEventPages, AuxValuesOfAnyDoubleReadAsWholeNumbersInRange) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  Fire(CARSIM_AUX_PROCEDURE_NAME, CarSimBlock(true, {nan, 1e300, -1e300, 2.9, -2.9}));
+  EXPECT_EQ(helmdeck->GetCarSimIMPAuxParam(1), 0);
+  EXPECT_EQ(helmdeck->GetCarSimIMPAuxParam(2), 2147483647);
+  EXPECT_EQ(helmdeck->GetCarSimIMPAuxParam(3), -2147483647 - 1);
+  EXPECT_EQ(helmdeck->GetCarSimIMPAuxParam(4), 2);
+  EXPECT_EQ(helmdeck->GetCarSimIMPAuxParam(5), -2);
+}
+
+TEST_F(ScenarioEventPages, UnloadingWithTheEditorOpenTakesTheTabAway) {
+  Show(event);
+  ASSERT_EQ(extensions->GetPageCount(), 1);
+  Helmdeck::UnloadPlugin();
+  EXPECT_EQ(extensions->GetPageCount(), 0);
+  EXPECT_EQ(Named(SEATBELT_PROCEDURE_NAME).size(), 1u);
 }
 
 TEST_F(ScenarioEventPages, ProceduresSurviveSaveAndReopen) {
