@@ -18,6 +18,7 @@
 #include "Vcl/Dialogs.h"
 #include "Vcl/Timers.h"
 #include "Windows/WinSvc.h"
+#include "ZqPluginControls/AdvGlowButton.h"
 #include "ZqPluginCore/ZqEvents.h"
 #include "ZqPluginCore/ZqScenario.h"
 
@@ -415,6 +416,18 @@ TEST_F(CabinControl, TheScenarioMenuStartsTheChosenScenarioAndRestartStartsItAga
   helmdeck->PauseMenu();
   host->RemoveEventHandlers(&started);
   EXPECT_EQ(World().RunningScenario(), nullptr);
+}
+
+TEST_F(CabinControl, TheDriveButtonOpensTheKindsWithTheSimulationPaused) {
+  Road("Track", 1);
+  IZqMainForm& main = *host->GetMainForm();
+  main.StartSimulation();
+  bool pausedWhileOpen = false;
+  driver.acts["FormSimSelect"] = [&](TCabinMenuForm&) { pausedWhileOpen = main.IsSimulationPaused(); };
+  ZqMust(helmdeck->GetButtonDSSimulation())->Click();
+  EXPECT_EQ(driver.seen, std::vector<std::string>{"FormSimSelect"});
+  EXPECT_TRUE(pausedWhileOpen);
+  EXPECT_FALSE(main.IsSimulationPaused());
 }
 
 TEST_F(CabinControl, TheHostsDescriptionKeepsThePluginsOwnFields) {
