@@ -170,16 +170,16 @@ void TCabinMenuForm::FormDestroy() {
 void TCabinMenuForm::DrawGrid1DrawCell(int, int row, const TRect& rect, TGridDrawState state) {
   TZqCanvas* canvas = DrawGrid1->GetCanvas();
   if (!canvas) return;
+  if (DrawInstead(row, rect)) {
+    DrawAfterText(row, rect, state);
+    return;
+  }
   canvas->GetFont().Size = p_layout.fontSize;
   canvas->GetBrush().Style = bsSolid;
   canvas->GetBrush().Color = clBlack;
   canvas->FillRect(rect);
   canvas->GetFont().Color = RowGrey(row) ? clGray : clWhite;
   const bool focused = state.Contains(gdFocused);
-  if (DrawInstead(row, rect)) {
-    DrawAfterText(row, rect, state);
-    return;
-  }
   if (focused) {
     const int m = p_layout.focusMargin;
     canvas->GetBrush().Color = clSkyBlue;

@@ -16,9 +16,11 @@
 #include "TerravoxHost.h"
 #include "TestHost.h"
 #include "Vcl/Dialogs.h"
+#include "Vcl/Graphics.h"
 #include "Vcl/Timers.h"
 #include "Windows/WinSvc.h"
 #include "ZqPluginControls/AdvGlowButton.h"
+#include "ZqPluginControls/ZqCanvas.h"
 #include "ZqPluginCore/ZqEvents.h"
 #include "ZqPluginCore/ZqScenario.h"
 
@@ -126,6 +128,28 @@ TEST_F(CabinMenus, TheSimulationKindMenuChoosesOnlyARowWithSomethingToRun) {
   EXPECT_EQ(menu.SelectedMode, _smtDriving);
   EXPECT_EQ(menu.GetClientWidth(), 476);
   EXPECT_EQ(menu.DrawGrid1->GetDefaultRowHeight(), 100);
+}
+
+TEST_F(CabinMenus, RowsAreDrawnWhiteOnBlackTheFocusedOneMarkedSkyBlue) {
+  Road("Track", 1);  // no scenario: its row is grey
+  Shown(FormSimSelect, [](TCabinMenuForm& form) {
+    TBitmap bitmap;
+    bitmap.SetSize(form.DrawGrid1->GetWidth(), form.DrawGrid1->GetHeight());
+    TZqCanvas canvas(bitmap);
+    form.DrawGrid1->PaintTo(canvas);
+    ASSERT_EQ(canvas.GetTexts().size(), 2u);
+    EXPECT_EQ(canvas.GetTexts()[0].Text, "Scenario mode");
+    EXPECT_EQ(canvas.GetTexts()[0].Color, clGray);
+    EXPECT_EQ(canvas.GetTexts()[0].At.X, 50);
+    EXPECT_EQ(canvas.GetTexts()[1].Text, "Free Driving");
+    EXPECT_EQ(canvas.GetTexts()[1].Color, clWhite);
+    EXPECT_EQ(canvas.GetTexts()[1].At.Y, 100 + (100 - canvas.TextHeight("Free Driving")) / 2);
+    EXPECT_EQ(canvas.GetPixel(20, 50), clSkyBlue);    // row 0 has the focus
+    EXPECT_EQ(canvas.GetPixel(20, 150), clBlack);
+    EXPECT_EQ(canvas.GetPixel(40, 10), clSkyBlue);    // the frame's corner
+    EXPECT_EQ(canvas.GetPixel(45, 50), clBlack);      // inside the frame
+    TMenuDriver::Key(form, 27);
+  });
 }
 
 TEST_F(CabinMenus, NerevoButtonsActByTheKindOfTheMenusOwnController) {
