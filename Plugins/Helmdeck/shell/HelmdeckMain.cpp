@@ -250,8 +250,8 @@ void TZqHelmdeck::AbleMenus(bool enable) {
   if (ButtonDSSimulation) ButtonDSSimulation->SetEnabled(enable);
 }
 
-// The options dialog and the drive menus come with their own windows.
-void TZqHelmdeck::MenuOptionsClick() {}
+// The drive menus come with their own windows; the options command is
+// beside its dialog.
 void TZqHelmdeck::MenuSelectsimulationClick() {}
 
 void TZqHelmdeck::ReadSENSOWheelSettings() {
