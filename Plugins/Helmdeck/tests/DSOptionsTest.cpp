@@ -3,6 +3,9 @@
 // the remote-control group and the 3-DOF platform page.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -275,6 +278,46 @@ TEST_F(DSOptions, TheOptionsCommandShowsTheDialogModallyAndTakesItsSettingsAfter
   EXPECT_EQ(helmdeck.GetNerevoSimulation()->Mappings().maxSteeringAngle, 720);
   EXPECT_EQ(Setting("", "currentPluginDSType"), "1");
   EXPECT_TRUE(helmdeck.GetNerevoSimTimer()->GetEnabled());
+}
+
+TEST_F(DSOptions, ASecondOpeningCancelledStoresOnlyTheStartFlag) {
+  TZqHelmdeck& helmdeck = Load();
+  helmdeck.SetCurrentDSType(Nerevo_StandardDS);
+  responder.ExpectForm("DSOptionsForm", [](TCustomForm& form) {
+    auto& options = dynamic_cast<TDSOptionsForm&>(form);
+    options.TntPageControlDSOptions->SetActivePage(options.TntTabSheetInput);
+    options.EditRemoteHostIP->SetTextAsUser("127.000.000.009");
+    options.EditRemoteHostIP->Exit();
+    options.ButtonOK->Click();
+    return mrNone;
+  });
+  helmdeck.MenuOptionsClick();
+  EXPECT_EQ(Setting("", "RemoteControlHostIP"), "127.0.0.9");
+  EXPECT_EQ(Setting("Helmdeck", "Max_Roll"), "70000");
+  const std::filesystem::path file = folder.Path() / "settings" / "GlobalEnvironment.txt";
+  auto lines = [&file] {
+    std::ifstream in(file);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const std::vector<std::string> before = lines();
+  ASSERT_FALSE(before.empty());
+  responder.ExpectForm("DSOptionsForm", [](TCustomForm& form) {
+    auto& options = dynamic_cast<TDSOptionsForm&>(form);
+    options.TntPageControlDSOptions->SetActivePage(options.TntTabSheetInput);
+    options.CheckBoxStartRemoteControl->Click();
+    options.CheckBoxStartRemoteControl->Click();
+    options.ButtonCancel->Click();
+    return mrNone;
+  });
+  helmdeck.MenuOptionsClick();
+  responder.CheckAllAnswered();
+  std::vector<std::string> added;
+  const std::vector<std::string> after = lines();
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+  EXPECT_EQ(added, std::vector<std::string>{"Helmdeck\t\tStartRemoteControl\t0"});
 }
 
 // ------------------------------------------------------------ cabin settings

@@ -60,7 +60,7 @@ TEST_F(WashoutFrame, DegreesAreStoredAsRadiansTheRestAsShown) {
   };
   const TCase cases[] = {
       {"yawJerkSpin", "-180", WashoutChannelIndex(waYaw, wcJerkThreshold), -std::numbers::pi, -180},
-      {"pitchPositionSpin", "10", WashoutLimitIndex(waPitch, wlPosition), 10 * std::numbers::pi / 180, 10},
+      {"pitchPositionSpin", "10", WashoutLimitIndex(waPitch, wlPosition), std::numbers::pi / 18, 10},
       {"rollAccSpin", "400", WashoutLimitIndex(waRoll, wlAcceleration), DegToRad(360), 360},
       {"surgeJerkSpin", "-5", WashoutChannelIndex(waSurge, wcJerkThreshold), 0, 0},
       {"yawAccTimeSpin", "7", WashoutChannelIndex(waYaw, wcAccelerationTime), 7, 7},
