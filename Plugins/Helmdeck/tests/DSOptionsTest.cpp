@@ -448,6 +448,26 @@ TEST_F(CabinSettings, HalvarOkLeavesTheMinimaAboveTheRestReadings) {
   EXPECT_NEAR(analog.max_AccTension, accTension, 1e-9);
 }
 
+TEST_F(CabinSettings, ThePrynBoxSwitchesBetweenActiveAndPassiveSteering) {
+  TZqNerevoSimulation& rig = StandardRig(_Kivra, _Kivra_Pryn_ASWS);
+  Show();
+  ASSERT_TRUE(dialog->RadioButtonPassive->GetVisible());
+  EXPECT_TRUE(dialog->RadioButtonPassive->GetChecked());
+  EXPECT_TRUE(dialog->SpinEditSteeringParam[2]->GetVisible());
+  dialog->RadioButtonActive->Click();
+  EXPECT_EQ(rig.GetCurrentSteeringType(), _ActiveSteering);
+  EXPECT_EQ(dialog->LabelSteeringParam[0]->GetCaption(), "Max. Angle");
+  EXPECT_FALSE(dialog->SpinEditSteeringParam[2]->GetVisible());
+  EXPECT_TRUE(dialog->TntCheckBoxEnableVibrations->GetEnabled());
+  EXPECT_TRUE(dialog->Timer1->GetEnabled());
+  EXPECT_FALSE(dialog->GetChangingMode());
+  dialog->SpinEditSteeringParam[0]->SetTextAsUser("720");
+  EXPECT_EQ(rig.Mappings().maxSteeringAngle, 720);
+  dialog->RadioButtonPassive->Click();
+  EXPECT_EQ(rig.GetCurrentSteeringType(), _PassiveSteering);
+  EXPECT_FALSE(dialog->TntCheckBoxEnableVibrations->GetEnabled());
+}
+
 TEST_F(CabinSettings, ClutchRowOnlyWithManualTransmission) {
   StandardRig(_Kivra, _Kivra_Vessa_Manual);
   Show();

@@ -144,7 +144,7 @@ void TDSOptionsForm::UpdateCabinControls() {
   const bool standard = IsStandard(), standing = IsStanding(), platform = IsPlatform(), halvar = IsHalvar();
   const bool passive = standard && IsPassive();
   const bool active = (standard && !IsPassive()) || platform;
-  const std::string degrees = IDS_DEGREES_SYMBOL;
+  const char* const degrees = IDS_DEGREES_SYMBOL.c_str();
 
   GroupBoxSteering->SetCaption(HelmdeckText(33));
   LabelSteeringResponsiveness->SetCaption(HelmdeckText(22));
@@ -180,13 +180,13 @@ void TDSOptionsForm::UpdateCabinControls() {
     int text;
     double minValue, maxValue;
     int decimals;
-    std::string unit;
+    const char* unit = "";
   };
   std::array<TField, 3> shown{};
   int count = 0;
   double valueMin = -1080, valueMax = 1080;
   int valueDecimals = 0;
-  std::string valueUnit = degrees;
+  const char* valueUnit = degrees;
   if (active) {
     shown[0] = {23, 0, 1080, 0, degrees};
     shown[1] = {83, 0, 10, 0, ""};
