@@ -239,6 +239,18 @@ TEST_F(DSOptions, ResetGivesTheHalvarPedalsTheirOwnVoltageDefaults) {
   EXPECT_DOUBLE_EQ(dialog->GetZqHalvarSimulation()->GetDSS_SteeringResponsiveness(), 1.3);
 }
 
+TEST_F(DSOptions, AGroupPassesItsEnabledStateOnButNotIntoTheLivePage) {
+  Load().SetCurrentDSType(Nerevo_StandardDS);
+  Open();
+  Show();
+  TCheckBox* live = CreateControl<TCheckBox>(dialog.get(), dialog->TntTabSheetOutput, "CheckBoxLive", 8, 8, 80, 17);
+  dialog->PassEnabledState(dialog->TntPageControlDSOptions, false);
+  EXPECT_FALSE(dialog->SpinEditBrakeMin->GetEnabled());
+  EXPECT_FALSE(dialog->EditListeningPort->GetEnabled());
+  EXPECT_TRUE(live->GetEnabled());
+  EXPECT_TRUE(dialog->TntTabSheetOutput->GetEnabled());
+}
+
 TEST_F(DSOptions, StatusCodesShowTheirTexts) {
   Open();
   const std::pair<int, const char*> cases[] = {{0, "unknown"},    {1, "power up"}, {2, "calibration"},
@@ -532,6 +544,10 @@ TEST_F(RemoteControlGroupDialog, InvalidFieldsTurnRedKeepTheDialogOpenAndStoreNo
   EXPECT_EQ(dialog->EditRemoteHostIP->GetFont().Color, clRed);
   EXPECT_EQ(dialog->EditRemoteHostPort->GetFont().Color, clBlack);
   EXPECT_EQ(Setting("", "RemoteControlListeningPort"), "(none)");
+  responder.ExpectMessage("Port number or IP address is invalid !", mrOk);
+  dialog->ButtonActivateRemoteControl->Click();
+  responder.CheckAllAnswered();
+  EXPECT_FALSE(ZqHelmdeck->GetRemoteControl()->GetActivateRemoteControl());
   Type(dialog->EditListeningPort, "3101");
   EXPECT_EQ(dialog->EditListeningPort->GetFont().Color, clBlack);
 }
