@@ -173,9 +173,13 @@ TEST_F(DSOptions, EachTolmarTypeReleasesAndReopensTheRig) {
   Load().SetCurrentDSType(Nerevo_StandardDS);
   Open();
   Show();
-  for (const KivraType box : {_Kivra_Pryn_ASWS, _Kivra_Vessa_Manual, _Kivra_Vessa_Auto}) {
-    dialog->ComboBoxTolmarType->SelectItem(box);
-    EXPECT_EQ(dialog->ZqNerevoSimulation1->GetCurrentKivraType(), box);
+  // No box is attached here: each reopening tells that the board did not answer.
+  for (const KivraType kind : {_Kivra_Pryn_ASWS, _Kivra_Vessa_Manual, _Kivra_Vessa_Auto}) {
+    responder.ExpectMessage("connection with the control board failed", mrOk);
+    dialog->ComboBoxTolmarType->SelectItem(kind);
+    responder.CheckAllAnswered();
+    EXPECT_EQ(dialog->ZqNerevoSimulation1->GetCurrentKivraType(), kind);
+    EXPECT_FALSE(dialog->ZqNerevoSimulation1->GetInputMembers().hardConnected);
     EXPECT_FALSE(dialog->GetChangingMode());
   }
 }
