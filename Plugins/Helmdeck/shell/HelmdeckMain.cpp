@@ -264,8 +264,7 @@ void TZqHelmdeck::AbleMenus(bool enable) {
   if (ButtonDSSimulation) ButtonDSSimulation->SetEnabled(enable);
 }
 
-// The options dialog and the drive menus come with their own windows.
-void TZqHelmdeck::MenuOptionsClick() {}
+// The options command is beside its dialog, the drive menus beside theirs.
 
 void TZqHelmdeck::ReadSENSOWheelSettings() {
   GlobalEnvironmentClass* env = globalEnvironment;

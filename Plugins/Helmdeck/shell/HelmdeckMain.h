@@ -192,6 +192,9 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   SimulationModeType GetLastSimulationType() const { return p_lastSimulationType; }
   // Whether the controller's kind is a Nerevo one (1 to 3).
   bool IsNerevoKind() const;
+  // The SENSO-Wheel exists and is in use.
+  bool SENSOWheelInUse() const;
+  IZqMainForm* GetMainForm() const { return TerravoxMainForm; }
   // The UDP text remote control; none before AfterConstruction.
   THelmdeckRemoteControl* GetRemoteControl() const { return RemoteControl.get(); }
   // Whether each override is on, and its value.
@@ -259,7 +262,6 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   void ShowWarningImage();
   void HideWarningImage();
   bool GetNeedHighSpeedPhysics() const;
-  bool SENSOWheelInUse() const;
   void ReadSENSOWheelSettings();
   void WriteSENSOWheelSettings();
   // One pass of AnalyseDrivers over the services in that state.
