@@ -25,6 +25,11 @@ class TZqCanvas;
 class TFormHelmdeckResource;
 class TAdvGlowButton;
 class TSENSOWheelThread;
+class TFrameVehicle;
+class TTabSheet;
+class TCustomForm;
+struct IFormImportModel;
+struct IZqThreeDeeStudio;
 struct IZqRibbonGroup;
 struct IZqTexture;
 
@@ -130,6 +135,9 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   void AbleMenus(bool enable);
   void MenuOptionsClick();
   void MenuSelectsimulationClick();
+  // The host's 3D model editor opens (8) and closes (9): the vehicle page.
+  void FormImportModelShow(TCustomForm* form, IZqThreeDeeStudio* model);
+  void FormImportModelClose();
 
   // ---- the rig controller's events
   void ZqNerevoSimulation1SteeringMove(double angle);
@@ -176,6 +184,10 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   std::pair<bool, float> GetSteeringOverride() const { return {overridingAppliedWheelAngle, overridenAngle}; }
   std::pair<bool, float> GetThrottleOverride() const { return {overridingAppliedThrottle, overridenThrottle}; }
   std::pair<bool, float> GetBrakeOverride() const { return {overridingAppliedBrake, overridenBrake}; }
+  // The vehicle page and its tab while the model editor is open; none else.
+  TFrameVehicle* GetVehicleFrame() const { return p_VehicleFrame; }
+  TTabSheet* GetVehicleTab() const { return p_TabSheetVehicleEditor; }
+  IFormImportModel* GetModelEditor() const { return p_form; }
   // The owner of the second pair of handlers of events 99 and 101.
   const void* CarSimAuxOwner() const { return &p_carSimAuxOwner; }
 
@@ -209,6 +221,9 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   std::array<float, 6> CarSimAuxEventStatus{};  // IMP_AUX1 .. IMP_AUX5 at 1..5
   char p_carSimAuxOwner = 0;
   std::unique_ptr<THelmdeckRemoteControl> RemoteControl;
+  IFormImportModel* p_form = nullptr;
+  TTabSheet* p_TabSheetVehicleEditor = nullptr;
+  TFrameVehicle* p_VehicleFrame = nullptr;
 
   IZqMainDriver* MainDriver() const;
   // The main driver's car; none without services, driver or car.
