@@ -377,7 +377,8 @@ TEST_F(HostRigWindows, TheModelEditorRaisesItsEventsWhileOpen) {
   EXPECT_TRUE(editor->GetTestMode());
   h.SetModelEditorTestMode(false);
   h.SetModelEditorModel(blue);
-  EXPECT_EQ(editor->GetModel(), static_cast<IZqThreeDeeStudio*>(blue));
+  IZqThreeDeeStudio& blueStudio = *blue;
+  EXPECT_EQ(editor->GetModel(), &blueStudio);
   // Opening it on another model closes it first; closing the project closes it.
   h.OpenModelEditor(red);
   host->CloseProject();
@@ -387,6 +388,21 @@ TEST_F(HostRigWindows, TheModelEditorRaisesItsEventsWhileOpen) {
                                              "13 4", "15 on", "15 off", "14 Blue", "9",
                                              "8 FormThreeDeeModelEditor Red Red", "9"}));
   EXPECT_THROW(h.SetModelEditorKind(ZqModelKind::Car), EZqError);
+}
+
+TEST_F(HostRigWindows, TheTourOpensTheModelEditorOnAModelUntilClosed) {
+  TZqTour tour(host.Host(), host.Folder().Path().string());
+  World().AddModel("Red car");
+  World().AddQuakeIII("Walker");
+  EXPECT_EQ(ZqTourRefusal(tour, "model close"), "the model editor is not open");
+  EXPECT_NE(ZqTourRefusal(tour, "model edit").find("model edit takes a model name"), std::string::npos);
+  EXPECT_EQ(ZqTourRefusal(tour, "model edit Walker"), "no 3D model named \"Walker\"");
+  EXPECT_EQ(ZqTourRefusal(tour, "model edit Red car"), "accepted");
+  TZqHostModelEditor& editor = *ZqMust(host->ModelEditor());
+  EXPECT_EQ(ZqMust(editor.GetModel())->GetName(), "Red car");
+  EXPECT_TRUE(editor.GetVisible());
+  EXPECT_EQ(ZqTourRefusal(tour, "model close"), "accepted");
+  EXPECT_EQ(host->ModelEditor(), nullptr);
 }
 
 // The names a rig looks for among the machine's services.
