@@ -135,9 +135,6 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   void AbleMenus(bool enable);
   void MenuOptionsClick();
   void MenuSelectsimulationClick();
-  // The host's 3D model editor opens (8) and closes (9): the vehicle page.
-  void FormImportModelShow(TCustomForm* form, IZqThreeDeeStudio* model);
-  void FormImportModelClose();
 
   // ---- the rig controller's events
   void ZqNerevoSimulation1SteeringMove(double angle);
@@ -161,6 +158,13 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   CarSimPhysicsModelClass* GetCarSimPhysicsModel() const { return p_carSimPhysicsModel.get(); }
   // The driver left the car (event 56): CarSim lets go of it.
   void LeaveCar();
+  // The host's 3D model editor opens (8) and closes (9): the vehicle page,
+  // which with its tab is there while the editor is open, none else.
+  void FormImportModelShow(TCustomForm* form, IZqThreeDeeStudio* model);
+  void FormImportModelClose();
+  TFrameVehicle* GetVehicleFrame() const { return p_VehicleFrame; }
+  TTabSheet* GetVehicleTab() const { return p_TabSheetVehicleEditor; }
+  IFormImportModel* GetModelEditor() const { return p_form; }
   TTimer* GetNerevoSimTimer() const { return nerevoSimTimer.get(); }
   TTimer* GetHalvarSimTimer() const { return halvarSimTimer.get(); }
   TTimer* GetHalvarHardwareTimer() const { return halvarHardwareTimer.get(); }
@@ -184,10 +188,6 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   std::pair<bool, float> GetSteeringOverride() const { return {overridingAppliedWheelAngle, overridenAngle}; }
   std::pair<bool, float> GetThrottleOverride() const { return {overridingAppliedThrottle, overridenThrottle}; }
   std::pair<bool, float> GetBrakeOverride() const { return {overridingAppliedBrake, overridenBrake}; }
-  // The vehicle page and its tab while the model editor is open; none else.
-  TFrameVehicle* GetVehicleFrame() const { return p_VehicleFrame; }
-  TTabSheet* GetVehicleTab() const { return p_TabSheetVehicleEditor; }
-  IFormImportModel* GetModelEditor() const { return p_form; }
   // The owner of the second pair of handlers of events 99 and 101.
   const void* CarSimAuxOwner() const { return &p_carSimAuxOwner; }
 
