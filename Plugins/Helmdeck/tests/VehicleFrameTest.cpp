@@ -160,6 +160,23 @@ TEST_F(VehicleFrame, StoredValuesReadAsThePageShowsThem) {
   }
 }
 
+TEST_F(VehicleFrame, TurningToThePageReloadsIt) {
+  TZqHostThreeDeeModel& model = AddModel(ZqModelKind::Car);
+  TFrameVehicle& frame = Edit(&model);
+  TPageControl& pages = *ZqMust(host->ModelEditor())->PageControl;
+  pages.SwitchPage(0);
+  model.SetPluginData(CARSIM_DATA_ID, "UseWhichDynamics", "CarSim");
+  model.SetPluginData(CARSIM_DATA_ID, "CarSim_SettingFile", "new.sim");
+  EXPECT_TRUE(frame.RadioButtonUseTerravox->GetChecked());
+  pages.SwitchPage(&Tab());
+  EXPECT_TRUE(frame.RadioButtonUseCarSim->GetChecked());
+  EXPECT_EQ(frame.EditCarSimSettingFile->GetText(), "new.sim");
+  // Turning away from it leaves it as it is.
+  model.SetPluginData(CARSIM_DATA_ID, "CarSim_SettingFile", "later.sim");
+  pages.SwitchPage(0);
+  EXPECT_EQ(frame.EditCarSimSettingFile->GetText(), "new.sim");
+}
+
 class TChooseFile : public IZqDialogResponder {
  public:
   void Answer(TZqDialog& dialog) override {
