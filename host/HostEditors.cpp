@@ -102,8 +102,8 @@ TZqHostModelEditor* TTerravoxHost::OpenModelEditor(TZqHostThreeDeeModel* model) 
   p_modelEditorModel = model;
   TZqHostModelEditor* form = p_modelEditor.get();
   form->PageControl->OnChange = [this, form](TObject*) {
-    Dispatching(
-        [&] { RaiseEvent<ZqEvent::ImportModelPageChange>(this, form->PageControl, form->PageControl->GetActivePage()); });
+    TPageControl* pages = form->PageControl;
+    Dispatching([&] { RaiseEvent<ZqEvent::ImportModelPageChange>(this, pages, pages->GetActivePage()); });
   };
   form->Show();
   Dispatching([&] { RaiseEvent<ZqEvent::ImportModelFormShow>(this, static_cast<TCustomForm*>(form), studio); });

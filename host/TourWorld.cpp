@@ -714,7 +714,9 @@ void TZqTour::AddWorldCommands() {
   auto command = [this](const char* name, const char* usage, auto action) {
     Add(name, usage, [this, action](TArgs& a, std::ostream& out) { action(p_host, a, out); });
   };
-  command("model", "model add NAME car|truck|signal|object|character L W H RRGGBB [FRONT] [group NAME] | edit NAME | close", &Model);
+  command("model",
+          "model add NAME car|truck|signal|object|character L W H RRGGBB [FRONT] [group NAME] | edit NAME | close",
+          &Model);
   command("road",
           "road add NAME straight LEN [LANES [WIDTH]] [at X Z HEADING] [both] [river] | add NAME curve LEN RADIUS [LANES "
           "[WIDTH]] [at X Z HEADING] [both] [river] | delete N | merge INTO OTHER | show",

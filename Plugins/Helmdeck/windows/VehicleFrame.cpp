@@ -38,10 +38,12 @@ TFrameVehicle::TFrameVehicle(TComponent* AOwner) : TFrame(AOwner), p_services(th
   RadioButtonUseCarSim->OnClick = [this](TObject*) { RadioButtonUseClick(); };
   GroupBoxCarSim = CreateControl<TGroupBox>(this, PanelMain, "GroupBoxCarSim", 0, 48, 381, 132);
   LabelCarSimSettingFile = CreateControl<TLabel>(this, GroupBoxCarSim, "LabelCarSimSettingFile", 8, 20, 120, 13);
-  RadioButtonUseCarsim82 = CreateControl<TRadioButton>(this, GroupBoxCarSim, "RadioButtonUseCarsim82", 136, 18, 100, 17);
+  RadioButtonUseCarsim82 =
+      CreateControl<TRadioButton>(this, GroupBoxCarSim, "RadioButtonUseCarsim82", 136, 18, 100, 17);
   RadioButtonUseCarsim82->SetCaption("CarSim 8.2");
   RadioButtonUseCarsim82->OnClick = [this](TObject*) { RadioButtonUseCarsimClick(); };
-  RadioButtonUseCarsim2016 = CreateControl<TRadioButton>(this, GroupBoxCarSim, "RadioButtonUseCarsim2016", 244, 18, 110, 17);
+  RadioButtonUseCarsim2016 =
+      CreateControl<TRadioButton>(this, GroupBoxCarSim, "RadioButtonUseCarsim2016", 244, 18, 110, 17);
   RadioButtonUseCarsim2016->SetCaption("CarSim 2016.1");
   RadioButtonUseCarsim2016->OnClick = [this](TObject*) { RadioButtonUseCarsimClick(); };
   EditCarSimSettingFile = CreateControl<TEdit>(this, GroupBoxCarSim, "EditCarSimSettingFile", 8, 44, 333, 21);
