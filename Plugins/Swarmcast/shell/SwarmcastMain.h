@@ -21,8 +21,11 @@
 #include "shell/SwarmcastForWindows.h"
 
 class TFormSwarmcastResource;
+class TXMLDocument;
+class TXMLSwarmcastSettingsType;
 class TSwarmcastStandInWindows;
 class TAdvGlowButton;
+class TSpeedButton;
 class TWinControl;
 class TMenuItem;
 struct IZqRibbonGroup;
@@ -88,22 +91,37 @@ class TZqSwarmcast : public TZqPluginClass,
   bool getWatchFrontCar() override { return p_WatchFrontCar; }
   void setWatchFrontCar(bool aValue) override;
 
-  // ---- IZqOpenGLPlugin: the painting comes with playback.
-  void PaintScene(TZqOpenGL*, ViewType) override {}
+  // ---- IZqOpenGLPlugin
+  // The followed element's path and labels, or a near element's labels.
+  void PaintScene(TZqOpenGL* aView, ViewType aType) override;
   void PaintHUD(TZqOpenGL*, ViewType) override {}
-  void SetupCamera(TZqOpenGL*, ViewType) override {}
+  // The queued texture changes, while the view's context is current.
+  void SetupCamera(TZqOpenGL* aView, ViewType aType) override;
 
   // ---- MicroSimPluginObject
   std::recursive_mutex& MovingModelCriticalSection() override { return p_movingModelCriticalSection; }
 
   // ---- the model objects
   AnimationClass& Animation() { return *p_Animation; }
+  AnimationClass* PlayClock() override { return p_Animation.get(); }
+  void MarkProjectChanged() override;
   SimulationListClass& Simulations() { return *p_Simulations; }
   std::vector<Owned<InstanceTypeClass>>& EntityTypes() { return p_EntityTypes; }
   std::vector<Owned<ProfileClass>>& Profiles() { return p_Profiles; }
   ElementClass* FollowedElement() const { return p_FollowedElement; }
-  // The element the 3D camera follows; nullptr stops following.
-  void SetFollowedElement(ElementClass* aElement) override { p_FollowedElement = aElement; }
+  // The element the 3D camera follows; nullptr stops following. One with a
+  // host model sets the camera's distance and angles.
+  void SetFollowedElement(ElementClass* aElement) override;
+  // The followed element's path: its visible states placed in the world.
+  void UpdatePathPositions(ElementClass* aElement);
+  const std::vector<GLPointType>& ModelPath() const { return modelPath; }
+  // The element of the active playlist bound to the instance, while
+  // playing or paused; none for a hidden model.
+  ElementClass* GetElementFromModel(IZqModelInstance* aInstance);
+  // Over a plan point, keeping the camera's height and viewing direction.
+  void ChangeCameraPosition(double aX, double aY);
+  void ChangeCameraPosition(double aEyeX, double aEyeY, double aEyeZ, double aViewPointX, double aViewPointY,
+                            double aViewPointZ);
   // The follow camera's distance (metres) and angles (radians).
   double FollowedElementDistance() const { return p_FollowedElementDistance; }
   double FollowedElementLatitude() const { return p_FollowedElementLatitude; }
@@ -138,6 +156,20 @@ class TZqSwarmcast : public TZqPluginClass,
   void ProjectCreated();
   void ProjectDestroyed();
   void ProjectBeforeSave(const std::string& aFileName);
+  // The settings document: the steps of reading and writing it.
+  void LoadEntityTypesAndProfiles();
+  void SaveEntityTypesAndProfiles();
+  // The simulations as the document lists them, nullptr for one that did
+  // not load.
+  std::vector<SimulationClass*> LoadSimulations();
+  void SaveSimulations(const std::string& aProjectFile);
+  void LoadPlaylist(const std::vector<SimulationClass*>& aStored);
+  void SavePlaylist();
+  // The bound root; bound anew (empty) when no project was read yet.
+  TXMLSwarmcastSettingsType Settings();
+  // A stored simulation path as a file, and a file as a stored path.
+  static std::string SimulationFileOf(const std::string& aStored, const std::string& aProjectFile);
+  static std::string StoredSimulationPath(const std::string& aFile, const std::string& aProjectFile);
   void RemoveObjectFromModelList(IZqObject* aObject);
   void UpdateProfiles(IZqObject* aObject);
   void UpdateSimulations(IZqObject* aObject);
@@ -159,7 +191,11 @@ class TZqSwarmcast : public TZqPluginClass,
   void StopRecording(bool aCanCancelStop);
 
   // ---- playback and the project's simulations
-  void UpdatePlayForms();
+  void UpdatePlayForms() override;
+  // Host events 72, 65 and 69.
+  void UpdateForTrafficMovements(TSpeedButton* aButton);
+  void MoveNonTransient(double aStep);
+  void MoveTransient(double aStep);
   void LoadSimulationsAndPlaylist();
   // The active playlist of the play clock, none without one.
   PlayListClass* ActivePlayList() const;
@@ -185,10 +221,16 @@ class TZqSwarmcast : public TZqPluginClass,
   Owned<SimulationListClass> p_Simulations;
   std::vector<Owned<InstanceTypeClass>> p_EntityTypes;
   std::vector<Owned<ProfileClass>> p_Profiles;
-  // The project's settings document is bound; its contents come later.
+  // The project's settings document is bound; its simulations come later.
   bool p_XMLSettingsBound = false;
+  std::unique_ptr<TXMLDocument> p_XMLDocument;
   bool p_SimulationsAndPlaylistLoaded = false;
+  // The stored simulations could not be read whole: saving keeps them.
+  bool p_keepStoredSimulations = false;
   ElementClass* p_FollowedElement = nullptr;
+  std::vector<GLPointType> modelPath;
+  // Set when teardown begins: the traffic switch is left alone from then.
+  bool p_tearingDown = false;
   double p_FollowedElementDistance = 0;
   double p_FollowedElementLatitude = 0;
   double p_FollowedElementLongitude = 0;
@@ -210,6 +252,7 @@ class TZqSwarmcast : public TZqPluginClass,
   std::unique_ptr<TSwarmcastStandInWindows> p_windows;
   TMicroSimWindows* p_previousWindows = nullptr;
 
+  void BindSettingsDocument();
   void AddEventHandlers();
   void RemoveEventHandlers();
   void AddRibbonGroup();

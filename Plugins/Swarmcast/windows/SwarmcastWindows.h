@@ -10,7 +10,8 @@
 
 class TSwarmcastWindows : public TSwarmcastStandInWindows {
  public:
-  explicit TSwarmcastWindows(TSwarmcastForWindows& aSwarmcast) : p_swarmcast(aSwarmcast) {}
+  explicit TSwarmcastWindows(TSwarmcastForWindows& aSwarmcast)
+      : TSwarmcastStandInWindows(&aSwarmcast), p_swarmcast(aSwarmcast) {}
 
   void SetInformationBitmap(const TBitmap* aBitmap) override;
   void ShowInformationWindow() override;
