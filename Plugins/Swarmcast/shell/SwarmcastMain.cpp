@@ -60,7 +60,7 @@ void TZqSwarmcast::AfterConstruction() {
   LoadResourceStr();
 
   // The information windows are real; the rest is still the stand-in's.
-  p_windows = std::make_unique<TSwarmcastWindows>(*this);
+  p_windows = std::make_unique<TSwarmcastWindows>(*this, this);
   p_previousWindows = SetMicroSimWindows(p_windows.get());
 
   p_showToolbarMenuItem = Create<TMenuItem>(nullptr);

@@ -46,7 +46,10 @@ class TSwarmcastStandInWindows : public TMicroSimWindows {
   // What was asked of the windows, in order, by operation name.
   const std::vector<std::string>& Calls() const { return p_calls; }
   int EditorPage() const { return p_editorPage; }
-  TEdit* SpeedEdit() const { return p_speedEdit; }
+  virtual TEdit* SpeedEdit() const { return p_speedEdit; }
+
+ protected:
+  void Note(const std::string& aCall) { p_calls.push_back(aCall); }
 
  private:
   std::vector<std::string> p_calls;
@@ -55,6 +58,4 @@ class TSwarmcastStandInWindows : public TMicroSimWindows {
   Owned<TForm> p_toolbar;
   TPanel* p_toolbarPanel = nullptr;
   TEdit* p_speedEdit = nullptr;
-
-  void Note(const std::string& aCall) { p_calls.push_back(aCall); }
 };
