@@ -358,6 +358,10 @@ void TZqSwarmcast::UpdatePlayForms() {
   w.UpdateToolbarControls();
 }
 
+void TZqSwarmcast::MarkProjectChanged() {
+  if (Services()) Services()->SetProjectChanged(true);
+}
+
 void TZqSwarmcast::InitAnimation() {
   MicroSimWindows().CreateEditor();
   LoadSimulationsAndPlaylist();

@@ -101,6 +101,8 @@ class TZqSwarmcast : public TZqPluginClass,
 
   // ---- the model objects
   AnimationClass& Animation() override { return *p_Animation; }
+  AnimationClass* PlayClock() override { return p_Animation.get(); }
+  void MarkProjectChanged() override;
   SimulationListClass& Simulations() { return *p_Simulations; }
   std::vector<Owned<InstanceTypeClass>>& EntityTypes() { return p_EntityTypes; }
   std::vector<Owned<ProfileClass>>& Profiles() { return p_Profiles; }

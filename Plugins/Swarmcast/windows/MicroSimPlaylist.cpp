@@ -12,6 +12,7 @@
 #include "ZqPluginControls/ZqEditLinks.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "model/MicroSimAnimation.h"
+#include "model/MicroSimWindows.h"
 
 namespace {
 
@@ -270,14 +271,6 @@ void TFormMicroSimPlaylist::BuildPictures() {
 }
 
 // ------------------------------------------------------------ helpers
-
-int32_t TFormMicroSimPlaylist::TimelineValue(double aTime) {
-  const double hundredths = aTime * 100;
-  if (std::isnan(hundredths)) return 0;
-  if (hundredths > 2147483647.0) return INT32_MAX;
-  if (hundredths < -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(std::nearbyint(hundredths));
-}
 
 std::string TFormMicroSimPlaylist::PlaybackTimeText(int32_t aTotalDuration, int32_t aPosition, double aSpeed) {
   if (aSpeed == 0) return "";

@@ -54,9 +54,6 @@ class TFormMicroSimPlaylist : public TForm {
   // The enabling of the controls.
   void UpdateControls();
 
-  // A time in hundredths on the timeline: halves to even, capped at
-  // 2147483647.
-  static int32_t TimelineValue(double aTime);
   // The playback time text of a timeline's total duration and position
   // (hundredths of a playlist unit) at aSpeed per cent; empty for speed 0.
   static std::string PlaybackTimeText(int32_t aTotalDuration, int32_t aPosition, double aSpeed);

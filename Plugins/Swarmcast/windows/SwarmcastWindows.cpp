@@ -30,7 +30,37 @@ TFormMicroSimObjectTracking& TSwarmcastWindows::ObjectTrackingWindow() {
 // ------------------------------------------------------------ the play tab
 
 void TSwarmcastWindows::AddToPlayList(SimulationClass* aSimulation) {
+  Note("AddToPlayList");
   if (p_playTab) p_playTab->AddToPlayList(aSimulation);
+}
+
+TPlaylistControlItem* TSwarmcastWindows::ItemOf(const SimulationClass* aSimulation) const {
+  return p_playTab && p_playTab->PlayListControl ? p_playTab->PlayListControl->FindControlByData(aSimulation)
+                                                 : nullptr;
+}
+
+int TSwarmcastWindows::PlaylistItemColor(const SimulationClass* aSimulation) {
+  const TPlaylistControlItem* item = ItemOf(aSimulation);
+  return item ? item->GetColorIndex() : 0;
+}
+
+void TSwarmcastWindows::SetPlaylistItemColor(const SimulationClass* aSimulation, int aIndex) {
+  if (TPlaylistControlItem* item = ItemOf(aSimulation)) item->SetColorIndex(aIndex);
+}
+
+void TSwarmcastWindows::SetPlaylistItemDuration(const SimulationClass* aSimulation, int32_t aDuration) {
+  if (TPlaylistControlItem* item = ItemOf(aSimulation)) item->SetDuration(aDuration);
+}
+
+void TSwarmcastWindows::SetNoTrafficButtonDown(bool aDown) {
+  if (p_playTab) p_playTab->btNoTraffic->SetDown(aDown);
+}
+
+const TSwarmcastWindows::TPlaylistItem* TSwarmcastWindows::PlaylistItem(const SimulationClass* aSimulation) const {
+  const TPlaylistControlItem* item = ItemOf(aSimulation);
+  if (!item) return nullptr;
+  p_shownItem = {item->GetColorIndex(), item->GetDuration()};
+  return &p_shownItem;
 }
 
 void TSwarmcastWindows::UpdatePlaylistPaint() {
@@ -41,8 +71,9 @@ void TSwarmcastWindows::UpdatePlaylistPaint() {
 // Until the editor window holds the play tab on its play page, the tab is
 // the editor: a window of its own.
 void TSwarmcastWindows::CreateEditor() {
-  TSwarmcastStandInWindows::CreateEditor();
-  if (!p_playTab) p_playTab = Create<TFormMicroSimPlaylist>(nullptr, p_player);
+  if (p_playTab) return;
+  Note("CreateEditor");
+  p_playTab = Create<TFormMicroSimPlaylist>(nullptr, p_player);
 }
 
 void TSwarmcastWindows::ShowEditor() {

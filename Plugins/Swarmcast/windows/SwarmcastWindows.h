@@ -17,7 +17,7 @@ class TSwarmcastWindows : public TSwarmcastStandInWindows {
  public:
   // aPlayer nullptr: the play windows have no plug-in object to command.
   explicit TSwarmcastWindows(TSwarmcastForWindows& aSwarmcast, TSwarmcastPlayerForWindows* aPlayer = nullptr)
-      : p_swarmcast(aSwarmcast), p_player(aPlayer) {}
+      : TSwarmcastStandInWindows(&aSwarmcast), p_swarmcast(aSwarmcast), p_player(aPlayer) {}
   ~TSwarmcastWindows() override;
 
   void SetInformationBitmap(const TBitmap* aBitmap) override;
@@ -25,11 +25,20 @@ class TSwarmcastWindows : public TSwarmcastStandInWindows {
   void CloseInformationWindow() override;
   bool IsInformationWindowVisible() override;
 
+  bool PlaylistWindowExists() override { return p_playTab != nullptr; }
+  bool NoTrafficButtonDown() override { return p_playTab && p_playTab->btNoTraffic->GetDown(); }
+  PlayListClass* PlayList() override { return p_playTab ? p_playTab->PlayList : nullptr; }
   void AddToPlayList(SimulationClass* aSimulation) override;
+  int PlaylistItemColor(const SimulationClass* aSimulation) override;
+  void SetPlaylistItemColor(const SimulationClass* aSimulation, int aIndex) override;
+  void SetPlaylistItemDuration(const SimulationClass* aSimulation, int32_t aDuration) override;
+  void SetNoTrafficButtonDown(bool aDown) override;
+  const TPlaylistItem* PlaylistItem(const SimulationClass* aSimulation) const override;
   void UpdatePlaylistPaint() override;
   void UpdateToolbarControls() override;
   void UpdateRecorderControls() override;
   void CreateEditor() override;
+  bool EditorExists() override { return p_playTab != nullptr; }
   void ShowEditor() override;
   bool EditorShowing() override;
   void CloseEditor() override;
@@ -61,6 +70,8 @@ class TSwarmcastWindows : public TSwarmcastStandInWindows {
   Owned<TFormMicroSimPlaylist> p_playTab;
   Owned<TFormMicroSimToolbar> p_toolbar;
   Owned<TFormTrafficRecorderSettings> p_recorder;
+  mutable TPlaylistItem p_shownItem;
 
   TFormInformationWindow& Information();
+  TPlaylistControlItem* ItemOf(const SimulationClass* aSimulation) const;
 };
