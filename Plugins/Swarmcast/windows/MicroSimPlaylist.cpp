@@ -401,6 +401,8 @@ void TFormMicroSimPlaylist::UpdateFormPaint() {
     p_showingSpeed = true;
     const TZqScopeExit shown([this] { p_showingSpeed = false; });
     SpeedSpinEdit->SetValue(p_swarmcast->GetSpeed());
+    // The text goes by the box's speed.
+    WritePlaybackTime();
   }
 }
 
