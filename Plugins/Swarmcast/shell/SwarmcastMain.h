@@ -22,6 +22,8 @@
 #include "shell/SwarmcastPlayerForWindows.h"
 
 class TFormSwarmcastResource;
+class TXMLDocument;
+class TXMLSwarmcastSettingsType;
 class TSwarmcastStandInWindows;
 class TAdvGlowButton;
 class TWinControl;
@@ -143,6 +145,20 @@ class TZqSwarmcast : public TZqPluginClass,
   void ProjectCreated();
   void ProjectDestroyed();
   void ProjectBeforeSave(const std::string& aFileName);
+  // The settings document: the steps of reading and writing it.
+  void LoadEntityTypesAndProfiles();
+  void SaveEntityTypesAndProfiles();
+  // The simulations as the document lists them, nullptr for one that did
+  // not load.
+  std::vector<SimulationClass*> LoadSimulations();
+  void SaveSimulations(const std::string& aProjectFile);
+  void LoadPlaylist(const std::vector<SimulationClass*>& aStored);
+  void SavePlaylist();
+  // The bound root; bound anew (empty) when no project was read yet.
+  TXMLSwarmcastSettingsType Settings();
+  // A stored simulation path as a file, and a file as a stored path.
+  static std::string SimulationFileOf(const std::string& aStored, const std::string& aProjectFile);
+  static std::string StoredSimulationPath(const std::string& aFile, const std::string& aProjectFile);
   void RemoveObjectFromModelList(IZqObject* aObject);
   void UpdateProfiles(IZqObject* aObject);
   void UpdateSimulations(IZqObject* aObject);
@@ -190,9 +206,12 @@ class TZqSwarmcast : public TZqPluginClass,
   Owned<SimulationListClass> p_Simulations;
   std::vector<Owned<InstanceTypeClass>> p_EntityTypes;
   std::vector<Owned<ProfileClass>> p_Profiles;
-  // The project's settings document is bound; its contents come later.
+  // The project's settings document is bound; its simulations come later.
   bool p_XMLSettingsBound = false;
+  std::unique_ptr<TXMLDocument> p_XMLDocument;
   bool p_SimulationsAndPlaylistLoaded = false;
+  // The stored simulations could not be read whole: saving keeps them.
+  bool p_keepStoredSimulations = false;
   ElementClass* p_FollowedElement = nullptr;
   double p_FollowedElementDistance = 0;
   double p_FollowedElementLatitude = 0;
@@ -215,6 +234,7 @@ class TZqSwarmcast : public TZqPluginClass,
   std::unique_ptr<TSwarmcastStandInWindows> p_windows;
   TMicroSimWindows* p_previousWindows = nullptr;
 
+  void BindSettingsDocument();
   void AddEventHandlers();
   void RemoveEventHandlers();
   void AddRibbonGroup();
