@@ -418,8 +418,8 @@ TEST_F(TrafficRecorderDialogForm, StartTakesTheOptionsAndCloseWaitsForTheStop) {
   EXPECT_EQ(recorder.recordname(), "Micro Simulation Recording - 2026-12-28");
   EXPECT_EQ(dialog.ButtonStart->GetCaption(), "Stop");
   EXPECT_FALSE(dialog.ButtonClose->GetEnabled());
-  EXPECT_EQ(dialog.StatsPanel->GetParent()->GetControl(dialog.StatsPanel->GetParent()->GetControlCount() - 1),
-            dialog.StatsPanel);
+  EXPECT_TRUE(dialog.StatsPanel->GetVisible());
+  EXPECT_FALSE(dialog.SettingsPanel->GetVisible());
   EXPECT_EQ(dialog.VehiclesRecordingLabel->GetCaption(), "ON");
   EXPECT_EQ(dialog.VehiclesRecordingLabel->GetFont().Color, 0x007F00);
   EXPECT_EQ(dialog.PedestriansRecordingLabel->GetCaption(), "OFF");
@@ -440,14 +440,14 @@ TEST_F(TrafficRecorderDialogForm, StartTakesTheOptionsAndCloseWaitsForTheStop) {
   dialog.ButtonStart->Click();
   EXPECT_TRUE(recorder.recording());
   EXPECT_EQ(dialog.ButtonStart->GetCaption(), "Stop");
-  EXPECT_EQ(dialog.StatsPanel->GetParent()->GetControl(dialog.StatsPanel->GetParent()->GetControlCount() - 1),
-            dialog.StatsPanel);
+  EXPECT_TRUE(dialog.StatsPanel->GetVisible());
 
   const TZqTempFolder folder;
   responder.ExpectSaveFile(folder.File("recorded.xml"));
   dialog.ButtonStart->Click();
   EXPECT_FALSE(recorder.recording());
   EXPECT_EQ(dialog.ButtonStart->GetCaption(), "Start");
+  EXPECT_TRUE(dialog.SettingsPanel->GetVisible());
   EXPECT_TRUE(dialog.ButtonClose->GetEnabled());
   EXPECT_FALSE(static_cast<bool>(TheTrafficRecorder().OnChange));
   dialog.ButtonClose->Click();

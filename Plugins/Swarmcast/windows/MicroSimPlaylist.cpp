@@ -152,6 +152,8 @@ void TFormMicroSimPlaylist::BuildControls() {
   BottomPanel->SetAlign(alBottom);
   Splitter1 = CreateControl<TSplitter>(this, WholePanel, "Splitter1", 0, 295, 760, 4);
   Splitter1->SetAlign(alBottom);
+  // A splitter starts on the left, as tall as its parent: it lies flat now.
+  Splitter1->SetHeight(4);
   MainPanel = CreateControl<TPanel>(this, WholePanel, "MainPanel", 0, 40, 760, 255);
   MainPanel->SetAlign(alClient);
   PlaylistPanel = CreateControl<TPanel>(this, MainPanel, "PlaylistPanel", 4, 4, 752, 247);

@@ -177,6 +177,9 @@ void TFormTrafficRecorderSettings::ButtonStartClick() {
 
 void TFormTrafficRecorderSettings::UpdateControls() {
   TrafficRecorderClass& recorder = TheTrafficRecorder();
+  // The panel behind is hidden too, so that only the one in front shows.
+  SettingsPanel->SetVisible(!recorder.recording());
+  StatsPanel->SetVisible(recorder.recording());
   if (recorder.recording()) {
     StatsPanel->BringToFront();
     ButtonStart->SetCaption(SwarmcastText(TEXT_STOP));
