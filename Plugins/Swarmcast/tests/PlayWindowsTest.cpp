@@ -105,6 +105,8 @@ TEST_F(MicroSimPlaylistTab, ItMakesTheActivePlaylistAndFollowsTheClock) {
   ASSERT_NE(tab.PlayList, nullptr);
   EXPECT_EQ(plugin->Animation().GetActivePlayList(), tab.PlayList);
   EXPECT_EQ(tab.WholePanel->GetParent(), &tab);
+  // The timeline takes what the play row and the table leave.
+  EXPECT_EQ(tab.PlaylistPanel->GetHeight(), tab.WholePanel->GetHeight() - 40 - 121 - tab.Splitter1->GetHeight());
   EXPECT_FALSE(tab.BtPlay->GetEnabled()) << "an empty playlist plays nothing";
   EXPECT_EQ(tab.TreeViewSim->GetHeader().GetColumns()[3]->GetText(), "Scaled Time Start");
 
