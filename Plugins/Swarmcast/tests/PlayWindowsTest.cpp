@@ -5,6 +5,7 @@
 // dialog.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "SwarmcastMain.h"
@@ -126,9 +127,17 @@ TEST_F(MicroSimPlaylistTab, ItMakesTheActivePlaylistAndFollowsTheClock) {
   plugin->SetPlayTime(120);
   EXPECT_EQ(tab.PlayListControl->GetPosition(), 9000);
 
+  plugin->SetPlayTime(30.6);
   plugin->PlayMicroSimAnimation();
   EXPECT_TRUE(tab.BtPlay->GetDown());
   EXPECT_EQ(tab.PlayListControl->GetPositionBarColor(), TFormMicroSimPlaylist::PLAYING_BAR);
+  // The bar stands at 30.6 / 90 of the fitted timeline, dark red.
+  TBitmap timeline;
+  ASSERT_TRUE(PaintControl(*tab.PlaylistPanel, timeline));
+  const TImage32& image = *tab.PlayListControl->Image;
+  const int x = image.GetLeft() + static_cast<int>(std::lround(30.6 / 90 * image.GetWidth()));
+  EXPECT_EQ(timeline.GetPixelColor(x, 100), 0x0000A0) << "at " << x;
+  EXPECT_NE(timeline.GetPixelColor(x + 3, 100), 0x0000A0);
   tab.BtPause->Click();
   EXPECT_TRUE(plugin->IsMicroSimAnimationPaused());
   EXPECT_TRUE(tab.BtPause->GetDown());
