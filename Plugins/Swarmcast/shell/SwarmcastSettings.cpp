@@ -84,7 +84,10 @@ std::string TZqSwarmcast::StoredSimulationPath(const std::string& aFile, const s
   const std::filesystem::path relative = file.lexically_relative(folder);
   if (relative.empty()) return aFile;
   std::string text;
-  for (const auto& part : relative) text += (text.empty() ? "" : "\\") + part.string();
+  for (const auto& part : relative) {
+    if (!text.empty()) text += '\\';
+    text += part.string();
+  }
   return text;
 }
 
