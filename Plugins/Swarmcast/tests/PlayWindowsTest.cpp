@@ -101,6 +101,22 @@ TEST(MicroSimPlaylistTime, ThePlaybackTimeTextTakesTheUnitsOfItsTotal) {
     EXPECT_EQ(c.text, TFormMicroSimPlaylist::PlaybackTimeText(c.total, c.position, c.speed)) << c.total;
 }
 
+TEST(MicroSimPlaylistEmpty, WithoutAProjectTheTabStaysEmptyAndDisabled) {
+  SimulationListClass simulations;
+  SimulationClass* s = simulations.CreateSimulation();
+  auto tab = Create<TFormMicroSimPlaylist>(nullptr, nullptr);
+  EXPECT_EQ(tab->PlayList, nullptr);
+  EXPECT_EQ(tab->PlayListControl, nullptr);
+  tab->AddToPlayList(s);
+  tab->UpdateFormPaint();
+  tab->UpdateFromUnload(s);
+  tab->ResetPlayList();
+  EXPECT_EQ(tab->TreeViewSim->GetRootNodeCount(), 0u);
+  for (TControl* control : std::initializer_list<TControl*>{tab->BtPlay, tab->BtNextStep, tab->SpeedSpinEdit})
+    EXPECT_FALSE(control->GetEnabled()) << control->GetName();
+  EXPECT_TRUE(tab->btNoTraffic->GetEnabled());
+}
+
 TEST_F(MicroSimPlaylistTab, ItMakesTheActivePlaylistAndFollowsTheClock) {
   TFormMicroSimPlaylist& tab = Tab();
   ASSERT_NE(tab.PlayList, nullptr);
