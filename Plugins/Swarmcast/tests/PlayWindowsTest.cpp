@@ -125,9 +125,14 @@ TEST_F(MicroSimPlaylistTab, ItMakesTheActivePlaylistAndFollowsTheClock) {
   // The timeline takes what the play row and the table leave.
   EXPECT_EQ(tab.PlaylistPanel->GetHeight(), tab.WholePanel->GetHeight() - 40 - 121 - tab.Splitter1->GetHeight());
   EXPECT_FALSE(tab.BtPlay->GetEnabled()) << "an empty playlist plays nothing";
+  // The sign of a disabled button is grey.
+  const TBitmap* greyed = ZqMust(tab.BtPlay->GetShownPicture());
+  EXPECT_EQ(greyed->GetPixel(12, 12), (TRGBA{150, 150, 150, 255}));
+  EXPECT_EQ(greyed->GetPixel(1, 1).A, 0);
   EXPECT_EQ(tab.TreeViewSim->GetHeader().GetColumns()[3]->GetText(), "Scaled Time Start");
 
   Added(90);
+  EXPECT_EQ(ZqMust(tab.BtPlay->GetShownPicture())->GetPixel(12, 12), (TRGBA{32, 64, 144, 255}));
   EXPECT_TRUE(ProjectChanged());
   host->SetProjectChanged(false);
   EXPECT_TRUE(tab.BtPlay->GetEnabled());

@@ -123,13 +123,13 @@ void TFormMicroSimPlaylist::BuildControls() {
   ToolbarPanel->SetColor(clHighlight);
   using T = TFormMicroSimPlaylist;
   CreatePlayButtons<T>(*this, ToolbarPanel, {akLeft, akTop},
-                       {{&T::BtPrevStep, "BtPrevStep", 5, 0, "Previous step"},
-                        {&T::BtPlay, "BtPlay", 39, 1, SwarmcastText(TEXT_PLAY)},
-                        {&T::BtPause, "BtPause", 73, 1, SwarmcastText(TEXT_PAUSE)},
-                        {&T::BtStop, "BtStop", 107, 0, SwarmcastText(TEXT_STOP_PLAY)},
-                        {&T::BtNextStep, "BtNextStep", 141, 0, "Next step"},
-                        {&T::BtLoop, "BtLoop", 175, 2, SwarmcastText(TEXT_LOOP)},
-                        {&T::btNoTraffic, "btNoTraffic", 209, 83, SwarmcastText(TEXT_NO_TRAFFIC)}});
+                       {{&T::BtPrevStep, "BtPrevStep", 5, 0, "Previous step", TPlayPicture::PrevStep},
+                        {&T::BtPlay, "BtPlay", 39, 1, SwarmcastText(TEXT_PLAY), TPlayPicture::Play},
+                        {&T::BtPause, "BtPause", 73, 1, SwarmcastText(TEXT_PAUSE), TPlayPicture::Pause},
+                        {&T::BtStop, "BtStop", 107, 0, SwarmcastText(TEXT_STOP_PLAY), TPlayPicture::Stop},
+                        {&T::BtNextStep, "BtNextStep", 141, 0, "Next step", TPlayPicture::NextStep},
+                        {&T::BtLoop, "BtLoop", 175, 2, SwarmcastText(TEXT_LOOP), TPlayPicture::Loop},
+                        {&T::btNoTraffic, "btNoTraffic", 209, 83, SwarmcastText(TEXT_NO_TRAFFIC), TPlayPicture::NoTraffic}});
   SpeedLabel = CreateControl<TLabel>(this, ToolbarPanel, "SpeedLabel", 250, 13, 50, 13);
   SpeedLabel->SetAlignment(taRightJustify);
   SpeedLabel->SetCaption(SwarmcastText(TEXT_SPEED));

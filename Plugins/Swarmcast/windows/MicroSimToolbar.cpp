@@ -29,13 +29,13 @@ TFormMicroSimToolbar::TFormMicroSimToolbar(TComponent* aOwner, TSwarmcastPlayerF
 
   using T = TFormMicroSimToolbar;
   CreatePlayButtons<T>(*this, InnerPanel, {akTop, akRight},
-                       {{&T::BtPrevStep, "BtPrevStep", 141, 0, "Previous step"},
-                        {&T::BtPlay, "BtPlay", 175, 1, SwarmcastText(TEXT_PLAY)},
-                        {&T::BtPause, "BtPause", 209, 1, SwarmcastText(TEXT_PAUSE)},
-                        {&T::BtStop, "BtStop", 243, 0, SwarmcastText(TEXT_STOP_PLAY)},
-                        {&T::BtNextStep, "BtNextStep", 277, 0, "Next step"},
-                        {&T::BtLoop, "BtLoop", 311, 2, SwarmcastText(TEXT_LOOP)},
-                        {&T::BtPlayList, "BtPlayList", 345, 0, SwarmcastText(TEXT_SHOW_PLAYLIST)}});
+                       {{&T::BtPrevStep, "BtPrevStep", 141, 0, "Previous step", TPlayPicture::PrevStep},
+                        {&T::BtPlay, "BtPlay", 175, 1, SwarmcastText(TEXT_PLAY), TPlayPicture::Play},
+                        {&T::BtPause, "BtPause", 209, 1, SwarmcastText(TEXT_PAUSE), TPlayPicture::Pause},
+                        {&T::BtStop, "BtStop", 243, 0, SwarmcastText(TEXT_STOP_PLAY), TPlayPicture::Stop},
+                        {&T::BtNextStep, "BtNextStep", 277, 0, "Next step", TPlayPicture::NextStep},
+                        {&T::BtLoop, "BtLoop", 311, 2, SwarmcastText(TEXT_LOOP), TPlayPicture::Loop},
+                        {&T::BtPlayList, "BtPlayList", 345, 0, SwarmcastText(TEXT_SHOW_PLAYLIST), TPlayPicture::PlayList}});
   EditSpeed = CreateControl<TZqFloatSpinEdit>(this, InnerPanel, "EditSpeed", 385, 10, 74, 21);
   EditSpeed->SetAnchors({akTop, akRight});
   EditSpeed->SetDecimals(0);
