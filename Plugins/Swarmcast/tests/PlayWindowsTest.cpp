@@ -91,6 +91,9 @@ TEST(MicroSimPlaylistTime, ThePlaybackTimeTextTakesTheUnitsOfItsTotal) {
   } cases[] = {
       {9000, 3060, 100, "0m 31s / 1m 30s"},
       {9000, 3060, 200, "15s 300ms / 45s 0ms"},
+      // Counts round halves to even.
+      {9000, 3050, 100, "0m 30s / 1m 30s"},
+      {9000, 3150, 100, "0m 32s / 1m 30s"},
       {2100000000, 0, 50, "0y' 0m / 1y' 4m"},
       {720000, 0, 100, "0h 0m / 2h 0m"},
       {1, 0, 100, "0ms 0μs / 10ms 0μs"},
