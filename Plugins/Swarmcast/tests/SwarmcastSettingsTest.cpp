@@ -342,3 +342,21 @@ TEST_F(SwarmcastSettingsTest, PlacementBindingsTypesAndPlaylistSurviveAFreshHost
   EXPECT_EQ(one.GetElements()->GetElement(0)->p_InstanceType->GetProfile(), p.EntityTypes()[0]->GetProfile())
       << "elements get their types' profiles";
 }
+
+TEST_F(SwarmcastSettingsTest, AStoredValueThatDoesNotConvertEndsTheLoadAndTheStoredListStays) {
+  (*host)->NewProject("swarm");
+  (*host)->SaveProject(folder.File("p.tvp"));
+  WriteText(folder, "sim.xml", SimulationText("Found"));
+  const std::string stored =
+      "<Simulations><Simulation scale=\"big\"><Source fileformat=\"Quorvel\" filepath=\"sim.xml\" index=\"0\"/>"
+      "</Simulation></Simulations><Playlist speed=\"50\"/>";
+  TZqSwarmcast& p = Load("<SwarmcastSettings>" + stored + "</SwarmcastSettings>");
+  const size_t logStart = host->LogText().size();
+  p.InitAnimation();
+  EXPECT_NE(host->LogText().find("'big' of the attribute \"scale\" of \"Simulation\" is not a valid floating point value",
+                                 logStart),
+            std::string::npos);
+  EXPECT_TRUE(p.SimulationsAndPlaylistLoaded()) << "not loaded twice";
+  const std::string saved = Saved();
+  EXPECT_NE(saved.find(stored), std::string::npos) << saved;
+}
