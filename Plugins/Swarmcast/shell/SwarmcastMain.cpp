@@ -60,8 +60,9 @@ void TZqSwarmcast::AfterConstruction() {
   if (Services()) SwarmcastRes.SetLanguage(static_cast<uint8_t>(Services()->GetLanguage()));
   LoadResourceStr();
 
-  // The information windows are real; the rest is still the stand-in's.
-  p_windows = std::make_unique<TSwarmcastWindows>(*this);
+  // The information, play and recorder windows are real; the rest of the
+  // editor is still the stand-in's.
+  p_windows = std::make_unique<TSwarmcastWindows>(*this, this);
   p_previousWindows = SetMicroSimWindows(p_windows.get());
 
   p_showToolbarMenuItem = Create<TMenuItem>(nullptr);

@@ -19,6 +19,7 @@
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqSwarmcast.h"
 #include "shell/SwarmcastForWindows.h"
+#include "shell/SwarmcastPlayerForWindows.h"
 
 class TFormSwarmcastResource;
 class TXMLDocument;
@@ -44,7 +45,8 @@ class TZqSwarmcast : public TZqPluginClass,
                      public IZqSwarmcast,
                      public IZqOpenGLPlugin,
                      public MicroSimPluginObject,
-                     public TSwarmcastForWindows {
+                     public TSwarmcastForWindows,
+                     public TSwarmcastPlayerForWindows {
  public:
   static constexpr int RIBBON_TAB = 6;
   static constexpr int RIBBON_ORDER = 3000;
@@ -61,6 +63,7 @@ class TZqSwarmcast : public TZqPluginClass,
   using TZqPluginClass::_Release;
 
   IZqApplicationServices* Services() const { return p_applicationService; }
+  IZqApplicationServices* ApplicationService() override { return p_applicationService; }
 
   // ---- IZqSwarmcast, in slot order
   double GetPlayTime() override;
@@ -102,7 +105,7 @@ class TZqSwarmcast : public TZqPluginClass,
   std::recursive_mutex& MovingModelCriticalSection() override { return p_movingModelCriticalSection; }
 
   // ---- the model objects
-  AnimationClass& Animation() { return *p_Animation; }
+  AnimationClass& Animation() override { return *p_Animation; }
   AnimationClass* PlayClock() override { return p_Animation.get(); }
   void MarkProjectChanged() override;
   SimulationListClass& Simulations() { return *p_Simulations; }
@@ -188,7 +191,7 @@ class TZqSwarmcast : public TZqPluginClass,
 
   // Ends a traffic recording through the save dialog; without cancelling,
   // asks until the recording is saved or its loss confirmed.
-  void StopRecording(bool aCanCancelStop);
+  void StopRecording(bool aCanCancelStop) override;
 
   // ---- playback and the project's simulations
   void UpdatePlayForms() override;

@@ -60,16 +60,19 @@ class TSwarmcastStandInWindows : public TMicroSimWindows {
   // What was asked of the windows, in order, by operation name.
   const std::vector<std::string>& Calls() const { return p_calls; }
   int EditorPage() const { return p_editorPage; }
-  TEdit* SpeedEdit() const { return p_speedEdit; }
+  virtual TEdit* SpeedEdit() const { return p_speedEdit; }
   // The play tab's no-traffic button, for the tests and the tour.
-  void SetNoTrafficButtonDown(bool aDown) { p_noTraffic = aDown; }
+  virtual void SetNoTrafficButtonDown(bool aDown) { p_noTraffic = aDown; }
   // A timeline item: its colour index and duration (hundredths).
   struct TPlaylistItem {
     int color = 0;
     int32_t duration = 0;
   };
   // The item of the simulation; nullptr without one.
-  const TPlaylistItem* PlaylistItem(const SimulationClass* aSimulation) const;
+  virtual const TPlaylistItem* PlaylistItem(const SimulationClass* aSimulation) const;
+
+ protected:
+  void Note(const std::string& aCall) { p_calls.push_back(aCall); }
 
  private:
   TSwarmcastForWindows* p_swarmcastObject;
@@ -86,7 +89,6 @@ class TSwarmcastStandInWindows : public TMicroSimWindows {
   std::map<const SimulationClass*, TPlaylistItem> p_items;
   bool p_noTraffic = false;
 
-  void Note(const std::string& aCall) { p_calls.push_back(aCall); }
   void MakePlayList();
   void FreePlayList();
 };

@@ -300,6 +300,8 @@ TEST_F(SwarmcastPluginObject, LoadedIntoAnOpenProjectItShowsItsControlsAtOnce) {
   // The toolbar's speed edit keeps the focus from the 3D view.
   TSwarmcastStandInWindows& w = p.Windows();
   p.ResourceForm()->ButtonShowToolBar->Click();
+  // The speed edit takes input once the playlist holds a simulation.
+  w.AddToPlayList(p.Simulations().CreateSimulation());
   p.ResizeToolbar();
   TWinControl& view = *Form().GetOpenGLControl();
   EXPECT_EQ(p.Toolbar()->GetTop(), view.GetHeight() - p.Toolbar()->GetHeight());

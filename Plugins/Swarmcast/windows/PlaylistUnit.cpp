@@ -644,7 +644,9 @@ void TPlayListControl::ImageMouseUp(int x, int y) {
       const TPoint at = Image->ClientToScreen({x, y});
       ColorPopup->Popup(at.X, at.Y);
     } else if (button.NotifyEvent) {
-      button.NotifyEvent(item);
+      // The handler may free the item and its buttons: a copy runs.
+      const TNotifyEvent notify = button.NotifyEvent;
+      notify(item);
     }
     return;
   }
