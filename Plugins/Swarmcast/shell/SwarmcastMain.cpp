@@ -358,6 +358,7 @@ void TZqSwarmcast::UpdatePlayForms() {
   TMicroSimWindows& w = MicroSimWindows();
   w.UpdatePlaylistPaint();
   w.UpdateToolbarControls();
+  w.EnabledEdit();
 }
 
 void TZqSwarmcast::MarkProjectChanged() {
