@@ -1,0 +1,4 @@
+// The load menu's import commands.
+#include "MicroSimSettings.h"
+
+void TFormMicroSimSettings::ConnectImportCommands() {}
