@@ -116,6 +116,9 @@ class TFormMicroSimSettings : public TForm {
   // Shows the plug-in object's collision options (inside EnabledButtons'
   // update bracket).
   void ShowOptions();
+  // What showing the window shows of them: the stored radius and the
+  // allow-recognize box, enabled while host traffic is not running.
+  void ShowWindowOptions();
   void ConnectOptionsPage();
 
   // ---- import commands (MicroSimSettingsImport.cpp)
