@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "SwarmcastTestSupport.h"
+#include "Vcl/ScriptedDialogs.h"
 #include "ZqPluginControls/Environment.h"
 #include "shell/SwarmcastMain.h"
 #include "windows/MicroSimSettings.h"
@@ -20,6 +21,7 @@ class MicroSimEditorTest : public ::testing::Test {
     form = Create<TFormMicroSimSettings>(nullptr, *plugin);
   }
   void TearDown() override {
+    EXPECT_NO_THROW(dialogs.CheckAllAnswered());
     form.reset();
     plugin.reset();
     ZqSetSettingsFolder("");
@@ -34,6 +36,8 @@ class MicroSimEditorTest : public ::testing::Test {
   }
 
   TZqTempFolder settings;
+  TScriptedDialogResponder dialogs;
+  TDialogResponderScope dialogScope{&dialogs};
   TZqTestHost host;
   Owned<TZqSwarmcast> plugin;
   Owned<TFormMicroSimSettings> form;

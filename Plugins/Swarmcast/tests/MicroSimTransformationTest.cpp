@@ -5,7 +5,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "MicroSimEditorTestSupport.h"
+#include "SwarmcastResIDs.h"
 #include "SwarmcastTestSupport.h"
+#include "Vcl/HostClock.h"
 #include "ZqCore/ZqGeometry.h"
 #include "model/MicroSimElements.h"
 #include "model/MicroSimSimulation.h"
@@ -189,5 +192,147 @@ TEST_F(MicroSimTransformationFit, AThirdElementAddsAHalfTurnWhenThatBringsItNear
     const double angle = s.GetBasicTransform()->GetAngle(_Radian);
     EXPECT_NEAR(Turn(angle, c.halfTurn ? pi : 0), 0, 1e-5);
     ExpectOnItsInstance(e1, e1.p_Model);
+  }
+}
+
+// ---------------------------------------------------------------- the tools
+
+namespace {
+
+class MicroSimTransformationTools : public MicroSimEditorTest {
+ protected:
+  void SetUp() override {
+    MicroSimEditorTest::SetUp();
+    simulation = plugin->Simulations().CreateSimulation();
+    simulation->GetBasicTransform()->p_center = {0, 0, 0, 0};
+    ShowPage(TFormMicroSimSettings::PAGE_SIMULATIONS);
+    form->SetSimulation(simulation);
+    // Where the detail strip shows the placement fields.
+    form->SimulationDetailsPanel->SetParent(form->RightPanel);
+  }
+  SpatialTransformationClass& Global() { return *simulation->GetBasicTransform(); }
+  // Holds the button down for that much of the host clock.
+  void Hold(TSpeedButton* aButton, double aSeconds) {
+    aButton->PressMouse(mbLeft, 2, 2);
+    VclAdvanceClock(aSeconds);
+    aButton->ReleaseMouse(mbLeft, 2, 2);
+  }
+  SimulationClass* simulation = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MicroSimTransformationTools, ListsTheGlobalTransformationFirstAndRefusesToDeleteIt) {
+  simulation->AddTransformation()->active = false;
+  form->UpdateTransformationPanel();
+  TCheckListBox& list = *form->CheckListBoxTrans;
+  ASSERT_EQ(list.GetItems().GetCount(), 2);
+  EXPECT_EQ(list.GetItems().Get(0), "Global transformation");
+  EXPECT_EQ(list.GetItems().Get(1), "Transformation 1");
+  EXPECT_TRUE(list.GetChecked(0));
+  EXPECT_FALSE(list.GetChecked(1));
+  EXPECT_EQ(form->GetCurrentTransform(), &Global());
+  dialogs.ExpectMessage("You cannot delete the global transformation.", mrOk);
+  form->ButtonDeleteTrans->Click();
+  EXPECT_EQ(simulation->GetNumberOfTransformations(), 1);
+  form->ButtonAddTrans->Click();
+  list.SelectItem(2);
+  form->ButtonDeleteTrans->Click();
+  EXPECT_EQ(simulation->GetNumberOfTransformations(), 1);
+  EXPECT_EQ(list.GetItemIndex(), 1);
+  list.CheckItem(1, true);
+  EXPECT_TRUE(simulation->GetTransformation(0)->active);
+}
+
+TEST_F(MicroSimTransformationTools, HoldingARotateButtonASecondTurnsFortyTicksOfPointFourDegrees) {
+  // Pressed at 0, ticking every 25 ms, released just before the tick at 1 s.
+  Hold(form->BtClockwise, 0.999);
+  EXPECT_NEAR(Global().GetAngle(_Degree), 16, 1e-4);
+  EXPECT_NEAR(form->AngleSpinEdit->GetValue(), 16, 1e-9);
+  EXPECT_FALSE(form->Timer->GetEnabled());
+  EXPECT_FALSE(form->BtClockwise->GetDown());
+  Hold(form->BtAntiClockWise, 0.499);
+  EXPECT_NEAR(Global().GetAngle(_Degree), 8, 1e-4);
+  // The ticks do not mark the project changed.
+  EXPECT_FALSE(host->GetProjectChanged());
+}
+
+TEST_F(MicroSimTransformationTools, GrowingStopsJustBelowAHundredAndShrinkingEndsAtOnePercent) {
+  Global().SetScale(99.9);
+  Hold(form->BtScaleBig, 1);
+  EXPECT_LT(Global().GetScale(), 100);
+  EXPECT_NEAR(Global().GetScale(), 99.95, 1e-9);
+  EXPECT_FALSE(form->Timer1->GetEnabled());
+  EXPECT_NEAR(form->ScaleSpinEdit->GetValue(), 9995, 1e-6);
+  Global().SetScale(0.3);
+  form->BtScaleSmall->PressMouse(mbLeft, 2, 2);
+  VclAdvanceClock(2);
+  EXPECT_FALSE(form->Timer1->GetEnabled());
+  form->BtScaleSmall->ReleaseMouse(mbLeft, 2, 2);
+  EXPECT_EQ(Global().GetScale(), 0.01);
+  EXPECT_EQ(form->ScaleSpinEdit->GetValue(), 1);
+}
+
+TEST_F(MicroSimTransformationTools, NorthToTheOtherAxisTurnsEastAndAlongItsOwnAxisKeepsIt) {
+  form->ComboSN->SelectItem(IDS_ORIENTATION_STRINGS(_oX));
+  EXPECT_EQ(Global().north, _oX);
+  EXPECT_EQ(Global().east, _oY);
+  EXPECT_EQ(form->ComboWE->GetText(), IDS_ORIENTATION_STRINGS(_oY));
+  form->BtReset->Click();
+  EXPECT_EQ(form->ComboSN->GetText(), IDS_ORIENTATION_STRINGS(_oY));
+  form->ComboSN->SelectItem(IDS_ORIENTATION_STRINGS(_Yo));
+  EXPECT_EQ(Global().north, _Yo);
+  EXPECT_EQ(Global().east, _oX);
+  form->ComboWE->SelectItem(IDS_ORIENTATION_STRINGS(_Yo));
+  EXPECT_EQ(Global().east, _Yo);
+  EXPECT_EQ(Global().north, _oX);
+  EXPECT_TRUE(host->GetProjectChanged());
+}
+
+TEST_F(MicroSimTransformationTools, ACopyReplacesEveryTransformationAndTheGroundFlag) {
+  SimulationClass* other = plugin->Simulations().CreateSimulation();
+  other->SetName("Other");
+  other->GetBasicTransform()->SetAngle(_Degree, 30);
+  other->GetBasicTransform()->translation.x = 12;
+  other->AddTransformation()->SetScale(2);
+  other->AddTransformation();
+  other->SetAtGroundLevel(true);
+  simulation->AddTransformation()->SetScale(5);
+  form->ButtonCopyTrans->Click();
+  TMenuItem* items = form->PopupMenuCopyTrans->GetItems();
+  ASSERT_EQ(items->GetCount(), 1);
+  EXPECT_EQ(items->GetItem(0)->GetName(), "menuItemCopySimTran1");
+  EXPECT_EQ(items->GetItem(0)->GetCaption(), "Copy transformations from \"Other\"");
+  dialogs.ExpectMessage("Do you want to overwrite the existing transformations.", mrNo);
+  items->GetItem(0)->Click();
+  EXPECT_EQ(simulation->GetNumberOfTransformations(), 1);
+  dialogs.ExpectMessage("Do you want to overwrite the existing transformations.", mrYes);
+  items->GetItem(0)->Click();
+  ASSERT_EQ(simulation->GetNumberOfTransformations(), 2);
+  EXPECT_NEAR(Global().GetAngle(_Degree), 30, 1e-5);
+  EXPECT_EQ(Global().translation.x, 12);
+  EXPECT_EQ(simulation->GetTransformation(0)->GetScale(), 2);
+  EXPECT_NE(simulation->GetTransformation(0), other->GetTransformation(0));
+  EXPECT_TRUE(simulation->GetAtGroundLevel());
+  EXPECT_EQ(form->CheckListBoxTrans->GetItems().GetCount(), 3);
+}
+
+TEST_F(MicroSimTransformationTools, TheFitButtonPlacesTheBoundElementOnItsInstanceEachTime) {
+  host->Project()->Terrain().SetGrid(2, 10, 40, 40);
+  form->distancenorth = host->GetHeightReference();
+  auto& e = dynamic_cast<FixedElementClass&>(*simulation->GetElements()->NewElement("FixedElementClass"));
+  for (double t : {0.0, 10.0}) e.p_States.AddState(t, "", "", {4, 0, 6, 0}, {}, true);
+  TZqHostModelInstance* lamp = World().AddModelInstance(World().AddModel("Lamp", ZqModelKind::Signal), {50, 0, 30});
+  e.p_Model = lamp;
+  simulation->SetNumberOfFixedAssociated(1);
+  form->UpdateSimulationDetailsPanel();
+  form->TrackTime = 1;
+  simulation->Update2DPositions(1);
+  for (int round = 0; round < 2; ++round) {
+    form->BtTransWithAssoc->Click();
+    e.Update2DPosition(1, simulation->GetZone());
+    EXPECT_NEAR(e.p_Position2D.x, 50, 1e-3);
+    EXPECT_NEAR(e.p_Position2D.z, form->distancenorth - 30, 1e-3);
+    EXPECT_NEAR(form->TransXSpinEdit->GetValue(), 46, 1e-3);
   }
 }
