@@ -26,6 +26,7 @@
 #include "Vcl/Menus.h"
 #include "Vcl/StdCtrls.h"
 #include "Vcl/Timers.h"
+#include "ZqCore/ZqScopeExit.h"
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginControls/VirtualTrees.h"
 #include "ZqPluginControls/ZqEditLinks.h"
@@ -87,6 +88,11 @@ class TFormMicroSimSettings : public TForm {
     if (updatingControlsStack > 0) --updatingControlsStack;
   }
   bool IsUpdatingControls() const { return updatingControlsStack > 0; }
+  // The update bracket around a block, closed also when it raises.
+  [[nodiscard]] auto UpdatingControls() {
+    PushUpdatingControls();
+    return TZqScopeExit([this] { PopUpdatingControls(); });
+  }
   // Rebuilds the simulation tree; aChecked is the level-0 node checked
   // before, or nullptr.
   void FillTreeViewSimulation(PVirtualNode aChecked);

@@ -59,14 +59,13 @@ void TFormMicroSimSettings::ConnectOptionsPage() {
 }
 
 void TFormMicroSimSettings::ShowOptions() {
-  PushUpdatingControls();
+  const auto updating = UpdatingControls();
   CheckBoxAntiCollision->SetChecked(p_swarmcast.GetAntiCollision());
   CheckBoxUnlimitedSearch->SetChecked(p_swarmcast.GetUnlimitedSearch());
   TakeOverRadioButton->SetChecked(p_swarmcast.GetTerravoxTakeOver());
   SlowDownRadioButton->SetChecked(!p_swarmcast.GetTerravoxTakeOver());
   CheckBackToRawSimulation->SetChecked(p_swarmcast.GetBackToRawSimulation());
   EnableCollisionControls(*this);
-  PopUpdatingControls();
 }
 
 void TFormMicroSimSettings::ShowWindowOptions() {

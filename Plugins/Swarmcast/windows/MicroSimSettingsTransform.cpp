@@ -16,18 +16,6 @@ namespace {
 // A tick turns by 0.4 degrees; holding a button 25 ms a tick.
 constexpr double ROTATION_STEP = 0.006981317007977318;
 
-// Scoped update bracket: the handlers of the controls set meanwhile return.
-class TUpdating {
- public:
-  explicit TUpdating(TFormMicroSimSettings& aForm) : p_form(aForm) { p_form.PushUpdatingControls(); }
-  ~TUpdating() { p_form.PopUpdatingControls(); }
-  TUpdating(const TUpdating&) = delete;
-  TUpdating& operator=(const TUpdating&) = delete;
-
- private:
-  TFormMicroSimSettings& p_form;
-};
-
 const OrientationType ORIENTATIONS[] = {_Xo, _oX, _Yo, _oY};
 
 // The orientation whose text the combo shows; false for none.
@@ -94,32 +82,24 @@ void TFormMicroSimSettings::ConnectTransformTools() {
   };
   // A new north on the other axis points east along the remaining one, and
   // the other way round.
-  ComboSN->OnChange = [this, changed](TObject*) {
-    SpatialTransformationClass* t = GetCurrentTransform();
-    OrientationType n = _oY;
-    if (IsUpdatingControls() || !t || !ComboOrientation(*ComboSN, n)) return;
-    const bool otherAxis = ExchangeXY(n, t->north);
-    t->north = n;
-    if (otherAxis) t->UpdateNorthEast(true);
-    {
-      TUpdating updating(*this);
-      ShowOrientation(*ComboWE, t->east);
-    }
-    changed();
+  auto oriented = [this, changed](bool aNorth) {
+    return [this, changed, aNorth](TObject*) {
+      SpatialTransformationClass* t = GetCurrentTransform();
+      OrientationType n = _oY;
+      if (IsUpdatingControls() || !t || !ComboOrientation(aNorth ? *ComboSN : *ComboWE, n)) return;
+      OrientationType& axis = aNorth ? t->north : t->east;
+      const bool otherAxis = ExchangeXY(n, axis);
+      axis = n;
+      if (otherAxis) t->UpdateNorthEast(aNorth);
+      {
+        const auto updating = UpdatingControls();
+        ShowOrientation(aNorth ? *ComboWE : *ComboSN, aNorth ? t->east : t->north);
+      }
+      changed();
+    };
   };
-  ComboWE->OnChange = [this, changed](TObject*) {
-    SpatialTransformationClass* t = GetCurrentTransform();
-    OrientationType n = _oX;
-    if (IsUpdatingControls() || !t || !ComboOrientation(*ComboWE, n)) return;
-    const bool otherAxis = ExchangeXY(n, t->east);
-    t->east = n;
-    if (otherAxis) t->UpdateNorthEast(false);
-    {
-      TUpdating updating(*this);
-      ShowOrientation(*ComboSN, t->north);
-    }
-    changed();
-  };
+  ComboSN->OnChange = oriented(true);
+  ComboWE->OnChange = oriented(false);
   CheckBoxAllGround->OnClick = [this](TObject*) {
     if (IsUpdatingControls()) return;
     if (p_Simulation) {
@@ -127,7 +107,7 @@ void TFormMicroSimSettings::ConnectTransformTools() {
       if (p_swarmcast.Services()) p_swarmcast.Services()->SetProjectChanged(true);
       ParamsUpdated();
     }
-    TUpdating updating(*this);
+    const auto updating = UpdatingControls();
     const bool global = p_Simulation && GetCurrentTransform() == p_Simulation->GetBasicTransform();
     TransZSpinEdit->SetEnabled(!CheckBoxAllGround->GetChecked() || (GetCurrentTransform() && !global));
   };
@@ -181,7 +161,7 @@ void TFormMicroSimSettings::ConnectTransformTools() {
       if (t == p_Simulation->GetBasicTransform()) p_Simulation->SetAtGroundLevel(false);
       UpdateSimulationDetailsPanel();
       {
-        TUpdating updating(*this);
+        const auto updating = UpdatingControls();
         BtTransMode->SetDown(false);
         BTSelectZone->SetDown(false);
         UpdateModes();
@@ -214,7 +194,7 @@ void TFormMicroSimSettings::ConnectTransformTools() {
     SpatialTransformationClass* t = GetCurrentTransform();
     if (!t) return;
     {
-      TUpdating updating(*this);
+      const auto updating = UpdatingControls();
       const double step = p_RotateDirection == _Clockwise ? ROTATION_STEP : -ROTATION_STEP;
       AngleSpinEdit->SetValue(RadToDeg(DegToRad(AngleSpinEdit->GetValue()) + step));
       t->SetAngle(_Degree, AngleSpinEdit->GetValue());
@@ -253,7 +233,7 @@ void TFormMicroSimSettings::ConnectTransformTools() {
       Timer1->SetEnabled(false);
     }
     {
-      TUpdating updating(*this);
+      const auto updating = UpdatingControls();
       ScaleSpinEdit->SetValue(t->GetScale() * 100);
     }
     ParamsUpdated();
@@ -262,7 +242,7 @@ void TFormMicroSimSettings::ConnectTransformTools() {
 
   BtTransWithAssoc->OnClick = [this](TObject*) {
     if (!p_Simulation) return;
-    TUpdating updating(*this);
+    const auto updating = UpdatingControls();
     AngleSpinEdit->SetValue(0);
     if (!TranslateWithAssociatedElements(*p_Simulation, TrackTime, distancenorth, [this] { PaintBox->Repaint(); }))
       return;
@@ -279,7 +259,7 @@ SpatialTransformationClass* TFormMicroSimSettings::GetCurrentTransform() const {
 }
 
 void TFormMicroSimSettings::UpdateTransformationPanel() {
-  TUpdating updating(*this);
+  const auto updating = UpdatingControls();
   const SpatialTransformationClass* selected = nullptr;
   if (SpatialTransformationClass* t = GetCurrentTransform()) selected = t;
   const int before = CheckListBoxTrans->GetItemIndex();
@@ -304,7 +284,7 @@ void TFormMicroSimSettings::UpdateTransformationPanel() {
 
 void TFormMicroSimSettings::UpdateSimulationDetailsPanel() {
   EnabledButtons();
-  TUpdating updating(*this);
+  const auto updating = UpdatingControls();
   SpatialTransformationClass* t = GetCurrentTransform();
   if (!t) return;
   AngleSpinEdit->SetValue(t->GetAngle(_Degree));
@@ -324,7 +304,7 @@ void TFormMicroSimSettings::UpdateSimulationDetailsPanel() {
 void TFormMicroSimSettings::DisplayTranslationValues() {
   SpatialTransformationClass* t = GetCurrentTransform();
   if (!t) return;
-  TUpdating updating(*this);
+  const auto updating = UpdatingControls();
   // A field where the user has typed only the sign keeps it.
   if (TransXSpinEdit->GetText() != "- m") TransXSpinEdit->SetValue(t->translation.x);
   if (TransYSpinEdit->GetText() != "- m") TransYSpinEdit->SetValue(t->translation.y);
