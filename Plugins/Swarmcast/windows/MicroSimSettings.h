@@ -116,6 +116,20 @@ class TFormMicroSimSettings : public TForm {
   void SetmodelList();
   void FreeModelList();
   void RemoveFromModelList(IZqUnknown* p_Object);
+  // Appends the project's resources that are not listed yet.
+  void AddDownLoadedInStringList();
+  // The profile's name, or "Profile" and the next free number when a
+  // profile has that name already.
+  std::string CheckProfileName(const std::string& aName) const;
+  // The index in the type list of the first type of that name; -1 for none.
+  int ContainsType(const std::string& aName) const;
+  // Every element type of every simulation of that name takes the profile.
+  void UpdateNewTextType(const std::string& aName, ProfileClass* aProfile);
+  // Element types bound to the profile lose it; the type tree is rebuilt
+  // when any did.
+  void SeparateTypeFromProfile(ProfileClass* aProfile);
+  void AddProfileModel(PVirtualNode aNode);
+  void DeleteProfileModel(PVirtualNode aNode);
   void ConnectProfilesPage();
 
   // ---- advanced options (MicroSimSettingsOptions.cpp)
@@ -147,6 +161,9 @@ class TFormMicroSimSettings : public TForm {
   std::vector<TDoubleRect> zoomList;
   double p_mostRecentMousedownX = 0, p_mostRecentMouseX = 0, p_mostRecentMousedownY = 0, p_mostRecentMouseY = 0;
   TRotatedirection p_RotateDirection = _Clockwise;
+  // The next picture combo of the profile tree picks its first entry and drops down.
+  bool p_pickFirstModel = false;
+  PVirtualNode p_deletePressed = nullptr;
   Owned<TStringList> p_modelList;
   IZqProjectForRoad* project = nullptr;
   bool mouseIsDown = false;
