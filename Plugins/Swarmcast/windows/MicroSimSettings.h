@@ -164,6 +164,8 @@ class TFormMicroSimSettings : public TForm {
   // The next picture combo of the profile tree picks its first entry and drops down.
   bool p_pickFirstModel = false;
   PVirtualNode p_deletePressed = nullptr;
+  // Frees the S-PARAMICS dialog with the window (the plug-in unloading).
+  std::shared_ptr<void> p_importDialogKeeper;
   Owned<TStringList> p_modelList;
   IZqProjectForRoad* project = nullptr;
   bool mouseIsDown = false;
