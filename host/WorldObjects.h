@@ -181,6 +181,7 @@ class TZqHostModelInstance : public TZqHostDBObject,
   void ResourceChanged() override { ++p_changes; }
   void NotifyChanged() override { ++p_changes; }
   IZqMovements* GetMovements() override { return &p_movements; }
+  TPoint3D GetLocation() override { return p_position; }
   using IZqModelInstance::GetSignalState;
   uint8_t GetSignalState(int head) override;
   uint32_t GetSignalLightSet() override;

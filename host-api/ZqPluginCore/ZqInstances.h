@@ -95,6 +95,9 @@ struct ZQ_API IZqModelInstance : virtual IZqInstance, virtual IZqModelResourceIn
   virtual void ResourceChanged() = 0;
   virtual void NotifyChanged() = 0;
   virtual IZqMovements* GetMovements() = 0;
+  // Where the host holds the instance in the scene; the stand-in answers
+  // its position.
+  virtual TPoint3D GetLocation() = 0;
 
   // Signal lamps: one state byte per signal head, from 0 (ZqSignalLamp).
   virtual uint8_t GetSignalState(int head) = 0;

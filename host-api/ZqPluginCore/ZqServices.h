@@ -317,6 +317,10 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   // same one each time: callers never free it. nullptr when there is none.
   virtual TZqProgressDlg* CreateProgressDialog() = 0;
   virtual void ShowHelp(int topic) = 0;
+  // The host's modal download dialog for resources of a kind (1: 3D models,
+  // 28: MD3 characters); what it adds to the project is there afterwards.
+  // Hosts without one do nothing.
+  virtual void ShowDownloadDialog(int kind) { (void)kind; }
 
   // Commands a plug-in offers for the host's waypoints (event 148 brings
   // them); registering a name again replaces its attributes.

@@ -26,6 +26,7 @@
 #include "Vcl/Menus.h"
 #include "Vcl/StdCtrls.h"
 #include "Vcl/Timers.h"
+#include "ZqCore/ZqScopeExit.h"
 #include "ZqCore/ZqTypes.h"
 #include "ZqPluginControls/VirtualTrees.h"
 #include "ZqPluginControls/ZqEditLinks.h"
@@ -95,6 +96,11 @@ class TFormMicroSimSettings : public TForm {
     if (updatingControlsStack > 0) --updatingControlsStack;
   }
   bool IsUpdatingControls() const { return updatingControlsStack > 0; }
+  // The update bracket around a block, closed also when it raises.
+  [[nodiscard]] auto UpdatingControls() {
+    PushUpdatingControls();
+    return TZqScopeExit([this] { PopUpdatingControls(); });
+  }
   // Rebuilds the simulation tree; aChecked is the level-0 node checked
   // before, or nullptr.
   void FillTreeViewSimulation(PVirtualNode aChecked);
@@ -153,12 +159,29 @@ class TFormMicroSimSettings : public TForm {
   void SetmodelList();
   void FreeModelList();
   void RemoveFromModelList(IZqUnknown* p_Object);
+  // Appends the project's resources that are not listed yet.
+  void AddDownLoadedInStringList();
+  // The profile's name, or "Profile" and the next free number when a
+  // profile has that name already.
+  std::string CheckProfileName(const std::string& aName) const;
+  // The index in the type list of the first type of that name; -1 for none.
+  int ContainsType(const std::string& aName) const;
+  // Every element type of every simulation of that name takes the profile.
+  void UpdateNewTextType(const std::string& aName, ProfileClass* aProfile);
+  // Element types bound to the profile lose it; the type tree is rebuilt
+  // when any did.
+  void SeparateTypeFromProfile(ProfileClass* aProfile);
+  void AddProfileModel(PVirtualNode aNode);
+  void DeleteProfileModel(PVirtualNode aNode);
   void ConnectProfilesPage();
 
   // ---- advanced options (MicroSimSettingsOptions.cpp)
   // Shows the plug-in object's collision options (inside EnabledButtons'
   // update bracket).
   void ShowOptions();
+  // What showing the window shows of them: the stored radius and the
+  // allow-recognize box, enabled while host traffic is not running.
+  void ShowWindowOptions();
   void ConnectOptionsPage();
 
   // ---- import commands (MicroSimSettingsImport.cpp)
@@ -181,6 +204,11 @@ class TFormMicroSimSettings : public TForm {
   std::vector<TDoubleRect> zoomList;
   double p_mostRecentMousedownX = 0, p_mostRecentMouseX = 0, p_mostRecentMousedownY = 0, p_mostRecentMouseY = 0;
   TRotatedirection p_RotateDirection = _Clockwise;
+  // The next picture combo of the profile tree picks its first entry and drops down.
+  bool p_pickFirstModel = false;
+  PVirtualNode p_deletePressed = nullptr;
+  // Frees the S-PARAMICS dialog with the window (the plug-in unloading).
+  std::shared_ptr<void> p_importDialogKeeper;
   Owned<TStringList> p_modelList;
   IZqProjectForRoad* project = nullptr;
   bool mouseIsDown = false;
