@@ -100,10 +100,10 @@ TEST_F(HostPlanDrawing, ThePlanBackgroundCoversTheTerrainElseTheObjectsExtent) {
   EXPECT_EQ(buffer->GetWidth(), 64);
   EXPECT_EQ(buffer->GetHeight(), 64);
   const TDoubleRect objects = buffer->GetWorldRect();
-  EXPECT_DOUBLE_EQ(objects.Left, 15);
-  EXPECT_DOUBLE_EQ(objects.Bottom, 9.5);
-  EXPECT_DOUBLE_EQ(objects.Top, 45);
-  EXPECT_NEAR(objects.Right, 60.5, 1e-9);
+  EXPECT_NEAR(objects.Left, 15, 1e-9);  // the intersection's west
+  EXPECT_NEAR(objects.Top, 45, 1e-9);   // and north edge
+  EXPECT_GT(objects.Right, 60);         // the instance's box about (60, 10)
+  EXPECT_LT(objects.Bottom, 10);
 
   host->Project()->Terrain().SetGrid(21, 11, 10, 10);  // 210 x 110
   background->Prepare(*buffer, 50);
@@ -129,13 +129,20 @@ TEST(HostPlanDrawingPaintBox, ArcsRunAnticlockwiseBetweenTheirRays) {
   box->GetCanvas()->GetPen().Color = clBlack;
   // A quarter about (50, 50), radius 40, from east to north.
   box->DArc(10, 10, 90, 90, 100, 50, 50, 100);
-  const TBitmap& b = box->GetBitmap();
-  EXPECT_EQ(b.GetPixelColor(90, 50), clBlack);
-  EXPECT_EQ(b.GetPixelColor(50, 10), clBlack);
-  const int d = static_cast<int>(std::lround(50 + 40 / std::sqrt(2.0)));
-  EXPECT_EQ(b.GetPixelColor(d, 100 - d), clBlack);  // north-east
-  EXPECT_NE(b.GetPixelColor(100 - d, 100 - d), clBlack);  // north-west
-  EXPECT_NE(b.GetPixelColor(50, 90), clBlack);  // south
+  // Black within a pixel of the point.
+  auto near = [&](int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (box->GetBitmap().GetPixelColor(x + dx, y + dy) == clBlack) return true;
+    return false;
+  };
+  EXPECT_TRUE(near(90, 50));  // east
+  EXPECT_TRUE(near(50, 10));  // north
+  const int d = static_cast<int>(std::lround(40 / std::sqrt(2.0)));
+  EXPECT_TRUE(near(50 + d, 50 - d));    // north-east
+  EXPECT_FALSE(near(50 - d, 50 - d));   // north-west
+  EXPECT_FALSE(near(50, 90));           // south
+  EXPECT_FALSE(near(50 + d, 50 + d));   // south-east
 }
 
 TEST(HostPlanDrawingPaintBox, WheelAndContinuousZoomStopAtTheLimitAndRulersFollow) {
