@@ -107,6 +107,34 @@ void TZqCanvas::SetPixel(int x, int y, TColor color) {
 
 // Bresenham's line from a to b; b itself only when asked.
 void TZqCanvas::StrokeLine(TStroke& stroke, TPoint a, TPoint b, bool withEnd) const {
+  // Only the part that can reach the canvas is walked: a line far outside
+  // would cost its whole length in pixels.
+  const int m = std::max(p_pen.Width, 1) + 2;
+  const double xmin = -m, ymin = -m, xmax = GetWidth() + m, ymax = GetHeight() + m;
+  auto outside = [&](TPoint p) { return p.X < xmin || p.X > xmax || p.Y < ymin || p.Y > ymax; };
+  if (outside(a) || outside(b)) {
+    const double ax = a.X, ay = a.Y, ddx = b.X - ax, ddy = b.Y - ay;
+    double t0 = 0, t1 = 1;
+    auto clip = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      const double r = q / p;
+      if (p < 0) {
+        if (r > t1) return false;
+        t0 = std::max(t0, r);
+      } else {
+        if (r < t0) return false;
+        t1 = std::min(t1, r);
+      }
+      return true;
+    };
+    if (!clip(-ddx, ax - xmin) || !clip(ddx, xmax - ax) || !clip(-ddy, ay - ymin) || !clip(ddy, ymax - ay)) return;
+    const TPoint from{static_cast<int>(std::lround(ax + t0 * ddx)), static_cast<int>(std::lround(ay + t0 * ddy))};
+    const TPoint to{static_cast<int>(std::lround(ax + t1 * ddx)), static_cast<int>(std::lround(ay + t1 * ddy))};
+    // A clipped end lies off the canvas: drawing it changes nothing seen.
+    withEnd = withEnd || t1 < 1;
+    a = from;
+    b = to;
+  }
   int dx = std::abs(b.X - a.X), sx = a.X < b.X ? 1 : -1;
   int dy = -std::abs(b.Y - a.Y), sy = a.Y < b.Y ? 1 : -1;
   int err = dx + dy;

@@ -185,3 +185,26 @@ TEST(HostPlanDrawingPaintBox, WheelAndContinuousZoomStopAtTheLimitAndRulersFollo
   box->MouseWheelZoomIn({50, 50});
   EXPECT_EQ(box->GetHorizontalRuler(), nullptr);
 }
+
+TEST(HostPlanDrawingPaintBox, LinesAndEllipsesFarBeyondTheCanvasDrawTheirVisiblePart) {
+  auto box = MetreBox();
+  TZqCanvas& canvas = *box->GetCanvas();
+  canvas.GetPen().Color = clBlack;
+  // A row across, from far left to far right, and a column from far above.
+  canvas.MoveTo(-50'000'000, 50);
+  canvas.LineTo(50'000'000, 50);
+  canvas.MoveTo(20, -50'000'000);
+  canvas.LineTo(20, 30);
+  int row = 0, column = 0;
+  for (int x = 0; x < 101; ++x) row += box->GetBitmap().GetPixelColor(x, 50) == clBlack;
+  for (int y = 0; y < 101; ++y) column += box->GetBitmap().GetPixelColor(20, y) == clBlack;
+  EXPECT_EQ(row, 101);
+  EXPECT_EQ(column, 30 + 1);  // rows 0 to 29 and the crossing at row 50; LineTo leaves out its end
+  EXPECT_NE(box->GetBitmap().GetPixelColor(20, 30), clBlack);
+  // A huge circle through the canvas: only its arc inside shows.
+  box->Clear();
+  canvas.GetBrush().Style = bsClear;
+  canvas.Ellipse(-2'000'000 + 50, 40, 2'000'000 + 50, 4'000'040);
+  EXPECT_EQ(box->GetBitmap().GetPixelColor(50, 40), clBlack);
+  EXPECT_NE(box->GetBitmap().GetPixelColor(50, 60), clBlack);
+}
