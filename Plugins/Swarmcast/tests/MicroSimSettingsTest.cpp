@@ -495,3 +495,17 @@ TEST_F(MicroSimPlanView, TheCameraFollowsAMovableModelElseLooksDownFrom30Metres)
   EXPECT_FLOAT_EQ(camera.EyePoint().Z(), 200 - still.p_Position2D.z);
   EXPECT_FLOAT_EQ(camera.ViewPoint().Y(), static_cast<float>(g));
 }
+
+TEST_F(MicroSimPlanView, TheWheelTurnedDownZoomsInAtThePointer) {
+  TFormMicroSimSettings& w = Open();
+  TZqPaintBox& box = *w.PaintBox;
+  const double before = box.GetWorldRect().Right - box.GetWorldRect().Left;
+  const TPoint at = box.ClientToScreen({400, 300});
+  const TDoublePoint under = box.CanvasToWorld(400, 300);
+  w.FormMouseWheel({}, -120, at);  // down: the host says it zooms in
+  EXPECT_NEAR(box.GetWorldRect().Right - box.GetWorldRect().Left, before / TZqPaintBox::ZOOM_STEP, 1e-9);
+  EXPECT_NEAR(box.CanvasToWorld(400, 300).x, under.x, 0.5);
+  EXPECT_NEAR(box.CanvasToWorld(400, 300).y, under.y, 0.5);
+  w.FormMouseWheel({}, 120, at);
+  EXPECT_NEAR(box.GetWorldRect().Right - box.GetWorldRect().Left, before, 1e-9);
+}

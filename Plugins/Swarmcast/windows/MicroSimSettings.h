@@ -34,8 +34,8 @@
 #include "ZqPluginControls/ZqRuler.h"
 #include "ZqPluginControls/ZqSpinEdits.h"
 #include "ZqPluginCore/ZqServices.h"
+#include "shell/SwarmcastEditorForWindows.h"
 
-class TZqSwarmcast;
 class TFormMicroSimPlaylist;
 struct IZqModelInstance;
 class SimulationClass;
@@ -55,6 +55,8 @@ struct TMicroSimPathPoint {
   float v[4];
 };
 
+class TSwarmcastForWindows;
+
 class TFormMicroSimSettings : public TForm {
  public:
   // Page indices.
@@ -62,7 +64,7 @@ class TFormMicroSimSettings : public TForm {
   static constexpr int HELP_TOPIC = 10170;
   static constexpr int TRACK_MAX = 65535;
 
-  TFormMicroSimSettings(TComponent* aOwner, TZqSwarmcast& aSwarmcast);
+  TFormMicroSimSettings(TComponent* aOwner, TSwarmcastEditorForWindows& aSwarmcast);
   ~TFormMicroSimSettings() override;
 
   // The play tab's panel goes onto the play page; nullptr takes none. The
@@ -87,7 +89,7 @@ class TFormMicroSimSettings : public TForm {
   // Stores it and rebuilds the transformation list.
   void SetSimulation(SimulationClass* aSimulation);
   SpatialTransformationClass* GetCurrentTransform() const;
-  TZqSwarmcast& Swarmcast() const { return p_swarmcast; }
+  TSwarmcastEditorForWindows& Swarmcast() const { return p_swarmcast; }
 
   // ---- shared by the pages
   void EnabledButtons();
@@ -342,7 +344,7 @@ class TFormMicroSimSettings : public TForm {
   TCheckBox* CheckBoxAllowMicroSimVehicle;
 
  private:
-  TZqSwarmcast& p_swarmcast;
+  TSwarmcastEditorForWindows& p_swarmcast;
   TFormMicroSimPlaylist* p_playTab = nullptr;
   std::shared_ptr<TComboEditLink> p_comboLink;
   std::vector<IZqModelInstance*> p_candidates;  // behind the combo's entries after the head
@@ -376,3 +378,7 @@ class TFormMicroSimSettings : public TForm {
   void BuildOptionsPage();
   void SetTexts();
 };
+
+// The window over the plug-in object behind aSwarmcast; none when it offers
+// no view for the editor.
+Owned<TFormMicroSimSettings> MakeMicroSimSettings(TSwarmcastForWindows& aSwarmcast);

@@ -14,7 +14,8 @@
 #include "formats/SimulationImport.h"
 #include "formats/VissimParser.h"
 #include "model/MicroSimSimulationList.h"
-#include "shell/SwarmcastMain.h"
+#include "model/MicroSimAnimation.h"
+#include "model/MicroSimSimulationList.h"
 
 namespace {
 

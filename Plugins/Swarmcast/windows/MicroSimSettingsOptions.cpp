@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "MicroSimSettings.h"
-#include "shell/SwarmcastMain.h"
+#include "model/MicroSimAnimation.h"
+#include "model/MicroSimSimulationList.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include "model/MicroSimElements.h"
 #include "model/MicroSimSimulation.h"
 #include "model/MicroSimSimulationList.h"
-#include "shell/SwarmcastMain.h"
+#include "model/MicroSimAnimation.h"
+#include "model/MicroSimSimulationList.h"
 
 namespace {
 

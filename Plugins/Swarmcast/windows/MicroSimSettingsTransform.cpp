@@ -9,7 +9,8 @@
 #include "model/MicroSimSimulation.h"
 #include "model/MicroSimSimulationList.h"
 #include "model/SpatialTransformation.h"
-#include "shell/SwarmcastMain.h"
+#include "model/MicroSimAnimation.h"
+#include "model/MicroSimSimulationList.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "SwarmcastWindows.h"
 
-#include "shell/SwarmcastMain.h"
-
 TSwarmcastWindows::~TSwarmcastWindows() {
   // The play tab's playlist leaves the clock before the clock may go.
   if (p_playTab) p_playTab->FreePlayList();
@@ -76,10 +74,8 @@ void TSwarmcastWindows::CreateEditor() {
   if (p_playTab) return;
   Note("CreateEditor");
   p_playTab = Create<TFormMicroSimPlaylist>(nullptr, p_player);
-  if (auto* swarmcast = dynamic_cast<TZqSwarmcast*>(&p_swarmcast)) {
-    p_editor = Create<TFormMicroSimSettings>(nullptr, *swarmcast);
-    p_editor->TakePlayTab(p_playTab.get());
-  }
+  p_editor = MakeMicroSimSettings(p_swarmcast);
+  if (p_editor) p_editor->TakePlayTab(p_playTab.get());
 }
 
 void TSwarmcastWindows::ShowEditor() {
