@@ -65,6 +65,9 @@ class TTerravoxHost : public IZqApplicationServices {
   // One dialog, made on first use and kept by the host.
   TZqProgressDlg* CreateProgressDialog() override;
   void ShowHelp(int topic) override;
+  // The modal form "FormDownload": OK adds the model its edit names (a 3D
+  // model for kind 1, an MD3 character for 28) to the open project.
+  void ShowDownloadDialog(int kind) override;
   void SetupViewCamera(TZqOpenGL* aView, bool aWithEye) override;
   // Waypoint commands and the lane width are the scene's; the stand-in
   // host is no cluster station.
@@ -95,6 +98,7 @@ class TTerravoxHost : public IZqApplicationServices {
   double GetUserVariable(int number) override;
   void SetUserVariable(int number, double value) override;
   double GetHeightReference() override;
+  bool MouseWheelZoomsIn(TObject*, TShiftState, const TPoint&) override { return true; }
   int GetApplicationState() override;
   void Lock() override { ++p_locks; }
   void Unlock() override;

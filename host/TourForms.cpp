@@ -69,6 +69,7 @@ void ShowControl(TControl& control, std::ostream& out) {
   out << "  " << control.ClassName() << " " << control.GetName() << " at " << control.GetLeft() << ","
       << control.GetTop() << " " << control.GetWidth() << "x" << control.GetHeight();
   if (auto* button = dynamic_cast<TSpeedButton*>(&control)) out << (button->GetDown() ? " down" : " up");
+  if (auto* label = dynamic_cast<TLabel*>(&control)) out << " \"" << label->GetCaption() << "\"";
   if (auto* bar = dynamic_cast<TTrackBar*>(&control))
     out << " position " << bar->GetPosition() << " of " << bar->GetMin() << ".." << bar->GetMax();
   if (auto* pages = dynamic_cast<TPageControl*>(&control))

@@ -98,7 +98,12 @@ void Model(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   const uint32_t colour = ParseColour(a.Word("colour"));
   double front = l / 2;
   int group = -1;
+  std::string picture;
   for (std::string word = a.Take(); !word.empty(); word = a.Take()) {
+    if (word == "picture") {
+      picture = a.Word("picture file");
+      continue;
+    }
     if (word != "group") {
       front = ParseDouble(word, "front overhang");
       continue;
@@ -119,11 +124,13 @@ void Model(TTerravoxHost& host, TArgs& a, std::ostream& out) {
     TZqHostQuakeIII* m = world.AddQuakeIII(name);
     m->SetBounds(min, max);
     m->SetColour(colour);
+    m->SetPicture(picture);
     if (group >= 0) m->SetModelGroup(group);
   } else {
     TZqHostThreeDeeModel* m = world.AddModel(name, kinds[kind]);
     m->SetBounds(min, max);
     m->SetColour(colour);
+    m->SetPicture(picture);
     if (group >= 0) m->SetModelGroup(group);
   }
   out << "model " << name << " added\n";
@@ -719,7 +726,7 @@ void TZqTour::AddWorldCommands() {
     Add(name, usage, [this, action](TArgs& a, std::ostream& out) { action(p_host, a, out); });
   };
   command("model",
-          "model add NAME car|truck|signal|object|character L W H RRGGBB [FRONT] [group NAME] | edit NAME | close",
+          "model add NAME car|truck|signal|object|character L W H RRGGBB [FRONT] [group NAME] [picture FILE] | edit NAME | close",
           &Model);
   command("road",
           "road add NAME straight LEN [LANES [WIDTH]] [at X Z HEADING] [both] [river] | add NAME curve LEN RADIUS [LANES "

@@ -183,6 +183,7 @@ class TZqHostModelInstance : public TZqHostDBObject,
   void ResourceChanged() override { ++p_changes; }
   void NotifyChanged() override { ++p_changes; }
   IZqMovements* GetMovements() override { return &p_movements; }
+  TPoint3D GetLocation() override { return p_position; }
   using IZqModelInstance::GetSignalState;
   uint8_t GetSignalState(int head) override;
   uint32_t GetSignalLightSet() override;
@@ -193,6 +194,7 @@ class TZqHostModelInstance : public TZqHostDBObject,
   void SetActive(bool active) override;
   bool IsDeleted() override { return Deleted(); }
   bool IsMovable() override { return false; }
+  void DrawInPlan(IZqPlanCanvas& canvas, int flags) override;
   // Roadside instances and models placed in the project are told apart.
   std::string GetHostClassName() override {
     return List() == TZqInstanceList::Roadside ? "RoadModelInstanceClass" : "ThreeDeeStudioModelInstanceClass";

@@ -1,5 +1,6 @@
 #include "SwarmcastResIDs.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,13 @@ const UnicodeResClass& SwarmcastTextsOf(int aLanguage) {
 std::string SwarmcastText(int aNumber) {
   if (SwarmcastRes.HasString(aNumber)) return SwarmcastRes.GetString(aNumber);
   return SwarmcastTextsOf(1).GetString(aNumber);
+}
+
+std::string SwarmcastFormat(int aNumber, const std::string& aValue) {
+  std::string text = SwarmcastText(aNumber);
+  const size_t s = text.find("%s"), d = text.find("%d");
+  if (const size_t at = std::min(s, d); at != std::string::npos) text.replace(at, 2, aValue);
+  return text;
 }
 
 std::string IDS_UNIT_STRINGS(int aUnit) { return SwarmcastText(1000 + aUnit); }

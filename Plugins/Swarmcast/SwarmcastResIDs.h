@@ -12,6 +12,9 @@ void LoadResourceStr();
 // The text of that number in the current table, the English one when the
 // current table lacks it (the table may not be loaded yet).
 std::string SwarmcastText(int aNumber);
+// That text with its first "%s" or "%d" replaced by aValue, as the host's
+// Format with one argument.
+std::string SwarmcastFormat(int aNumber, const std::string& aValue);
 // The table of one language (1 to 7), loaded once.
 const UnicodeResClass& SwarmcastTextsOf(int aLanguage);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 
 namespace {
@@ -106,6 +107,34 @@ void TZqCanvas::SetPixel(int x, int y, TColor color) {
 
 // Bresenham's line from a to b; b itself only when asked.
 void TZqCanvas::StrokeLine(TStroke& stroke, TPoint a, TPoint b, bool withEnd) const {
+  // Only the part that can reach the canvas is walked: a line far outside
+  // would cost its whole length in pixels.
+  const int m = std::max(p_pen.Width, 1) + 2;
+  const double xmin = -m, ymin = -m, xmax = GetWidth() + m, ymax = GetHeight() + m;
+  auto outside = [&](TPoint p) { return p.X < xmin || p.X > xmax || p.Y < ymin || p.Y > ymax; };
+  if (outside(a) || outside(b)) {
+    const double ax = a.X, ay = a.Y, ddx = b.X - ax, ddy = b.Y - ay;
+    double t0 = 0, t1 = 1;
+    auto clip = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      const double r = q / p;
+      if (p < 0) {
+        if (r > t1) return false;
+        t0 = std::max(t0, r);
+      } else {
+        if (r < t0) return false;
+        t1 = std::min(t1, r);
+      }
+      return true;
+    };
+    if (!clip(-ddx, ax - xmin) || !clip(ddx, xmax - ax) || !clip(-ddy, ay - ymin) || !clip(ddy, ymax - ay)) return;
+    const TPoint from{static_cast<int>(std::lround(ax + t0 * ddx)), static_cast<int>(std::lround(ay + t0 * ddy))};
+    const TPoint to{static_cast<int>(std::lround(ax + t1 * ddx)), static_cast<int>(std::lround(ay + t1 * ddy))};
+    // A clipped end lies off the canvas: drawing it changes nothing seen.
+    withEnd = withEnd || t1 < 1;
+    a = from;
+    b = to;
+  }
   int dx = std::abs(b.X - a.X), sx = a.X < b.X ? 1 : -1;
   int dy = -std::abs(b.Y - a.Y), sy = a.Y < b.Y ? 1 : -1;
   int err = dx + dy;
@@ -215,6 +244,27 @@ void TZqCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   }
 }
 
+void TZqCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  if (x2 == x1 || y2 == y1) return;
+  const double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
+  const double rx = (x2 - x1) / 2.0, ry = (y2 - y1) / 2.0;
+  // Angles with y up, so that growing angles run anticlockwise on screen.
+  const double from = std::atan2(cy - y3, x3 - cx), to = std::atan2(cy - y4, x4 - cx);
+  double sweep = to - from;
+  while (sweep <= 0) sweep += 2 * std::numbers::pi;
+  const int steps = std::max(8, static_cast<int>(std::ceil(sweep * std::max(rx, ry) / 2)));
+  std::vector<TPoint> points;
+  points.reserve(static_cast<size_t>(steps) + 1);
+  for (int i = 0; i <= steps; ++i) {
+    const double a = from + sweep * i / steps;
+    points.push_back({static_cast<int>(std::lround(cx + rx * std::cos(a))),
+                      static_cast<int>(std::lround(cy - ry * std::sin(a)))});
+  }
+  Polyline(points);
+}
+
 void TZqCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
@@ -234,8 +284,11 @@ void TZqCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   }
   auto inside = [&](int i, int x) { return i >= 0 && i < rows && x >= left[i] && x <= right[i]; };
   TStroke stroke(p_pen);
-  for (int i = 0; i < rows; ++i) {
-    for (int x = left[i]; x <= right[i]; ++x) {
+  // Only what can reach the canvas: a large ellipse costs its visible part.
+  const int margin = std::max(p_pen.Width, 1) + 1;
+  const int firstRow = std::max(0, -y1 - margin), lastRow = std::min(rows, GetHeight() - y1 + margin);
+  for (int i = firstRow; i < lastRow; ++i) {
+    for (int x = std::max(left[i], -margin); x <= std::min(right[i], GetWidth() + margin); ++x) {
       bool edge = x == left[i] || x == right[i] || !inside(i - 1, x) || !inside(i + 1, x);
       if (edge && stroke.Draws())
         stroke.Add(x, y1 + i);

@@ -158,6 +158,9 @@ class SimulationClass : public TXMLObject, public IZqMicroSimSimulation {
   void ClearTransformations() { p_TransformationList.clear(); }
   int GetNumberOfTransformations() const { return static_cast<int>(p_TransformationList.size()); }
   void CopyTransformationsFrom(const SimulationClass* aOther);
+  // Set by the editor when placement parameters change while collision
+  // avoidance slows models down.
+  bool TranslationParametersChanged = false;
   // The plan view: every element at play time aTime inside the drawing zone.
   void Update2DPositions(double aTime);
   const TDoubleRect& GetZone() const { return p_Zone; }

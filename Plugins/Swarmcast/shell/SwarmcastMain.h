@@ -18,6 +18,7 @@
 #include "ZqPluginCore/ZqPluginClass.h"
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqSwarmcast.h"
+#include "shell/SwarmcastEditorForWindows.h"
 #include "shell/SwarmcastForWindows.h"
 #include "shell/SwarmcastPlayerForWindows.h"
 
@@ -46,7 +47,8 @@ class TZqSwarmcast : public TZqPluginClass,
                      public IZqOpenGLPlugin,
                      public MicroSimPluginObject,
                      public TSwarmcastForWindows,
-                     public TSwarmcastPlayerForWindows {
+                     public TSwarmcastPlayerForWindows,
+                     public TSwarmcastEditorForWindows {
  public:
   static constexpr int RIBBON_TAB = 6;
   static constexpr int RIBBON_ORDER = 3000;
@@ -62,7 +64,7 @@ class TZqSwarmcast : public TZqPluginClass,
   using TZqPluginClass::_AddRef;
   using TZqPluginClass::_Release;
 
-  IZqApplicationServices* Services() const { return p_applicationService; }
+  IZqApplicationServices* Services() const override { return p_applicationService; }
   IZqApplicationServices* ApplicationService() override { return p_applicationService; }
 
   // ---- IZqSwarmcast, in slot order
@@ -108,10 +110,10 @@ class TZqSwarmcast : public TZqPluginClass,
   AnimationClass& Animation() override { return *p_Animation; }
   AnimationClass* PlayClock() override { return p_Animation.get(); }
   void MarkProjectChanged() override;
-  SimulationListClass& Simulations() { return *p_Simulations; }
-  std::vector<Owned<InstanceTypeClass>>& EntityTypes() { return p_EntityTypes; }
-  std::vector<Owned<ProfileClass>>& Profiles() { return p_Profiles; }
-  ElementClass* FollowedElement() const { return p_FollowedElement; }
+  SimulationListClass& Simulations() override { return *p_Simulations; }
+  std::vector<Owned<InstanceTypeClass>>& EntityTypes() override { return p_EntityTypes; }
+  std::vector<Owned<ProfileClass>>& Profiles() override { return p_Profiles; }
+  ElementClass* FollowedElement() const override { return p_FollowedElement; }
   // The element the 3D camera follows; nullptr stops following. One with a
   // host model sets the camera's distance and angles.
   void SetFollowedElement(ElementClass* aElement) override;
@@ -133,23 +135,23 @@ class TZqSwarmcast : public TZqPluginClass,
   void SetFollowedElementLatitude(double aValue) override { p_FollowedElementLatitude = aValue; }
   void SetFollowedElementLongitude(double aValue) override { p_FollowedElementLongitude = aValue; }
   bool DrivingSideisRightlyRight() const { return p_drivingSideisRightlyRight; }
-  bool paramChangedForPath() const { return p_paramChangedForPath; }
-  void SetparamChangedForPath(bool aValue) { p_paramChangedForPath = aValue; }
+  bool paramChangedForPath() const override { return p_paramChangedForPath; }
+  void SetparamChangedForPath(bool aValue) override { p_paramChangedForPath = aValue; }
 
   // ---- options, each inside the collision lock
-  bool GetAntiCollision();
-  void SetAntiCollision(bool aValue);
-  bool GetUnlimitedSearch();
-  void SetUnlimitedSearch(bool aValue);
-  bool GetBackToRawSimulation();
-  void SetBackToRawSimulation(bool aValue);
-  int GetCollisionRadius();
-  void SetCollisionRadius(int aValue);
-  bool GetTerravoxTakeOver();
+  bool GetAntiCollision() override;
+  void SetAntiCollision(bool aValue) override;
+  bool GetUnlimitedSearch() override;
+  void SetUnlimitedSearch(bool aValue) override;
+  bool GetBackToRawSimulation() override;
+  void SetBackToRawSimulation(bool aValue) override;
+  int GetCollisionRadius() override;
+  void SetCollisionRadius(int aValue) override;
+  bool GetTerravoxTakeOver() override;
   // Turning take-over off while playing removes the model copies the host's
   // traffic took over.
-  void SetterravoxTakeOver(bool aValue);
-  void SetAllowRecognizeMicroSimVehicle(bool aValue);
+  void SetterravoxTakeOver(bool aValue) override;
+  void SetAllowRecognizeMicroSimVehicle(bool aValue) override;
   int RegistryReadInteger(const std::string& aSubSection, const std::string& aKey, int aDefault) override;
   void RegistryWriteInteger(const std::string& aSubSection, const std::string& aKey, int aValue) override;
   bool RegistryReadBool(const std::string& aSubSection, const std::string& aKey, bool aDefault);

@@ -124,7 +124,9 @@ TEST_F(MicroSimPlaylistTab, ItMakesTheActivePlaylistAndFollowsTheClock) {
   TFormMicroSimPlaylist& tab = Tab();
   ASSERT_NE(tab.PlayList, nullptr);
   EXPECT_EQ(plugin->Animation().GetActivePlayList(), tab.PlayList);
-  EXPECT_EQ(tab.WholePanel->GetParent(), &tab);
+  // The editor window holds the tab's panel on its play page.
+  TFormMicroSimSettings* editor = dynamic_cast<TSwarmcastWindows&>(plugin->Windows()).Editor();
+  EXPECT_EQ(tab.WholePanel->GetParent(), editor ? static_cast<TWinControl*>(editor->PlaylistSheet) : &tab);
   // The timeline takes what the play row and the table leave.
   EXPECT_EQ(tab.PlaylistPanel->GetHeight(), tab.WholePanel->GetHeight() - 40 - 121 - tab.Splitter1->GetHeight());
   EXPECT_FALSE(tab.BtPlay->GetEnabled()) << "an empty playlist plays nothing";
