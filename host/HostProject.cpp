@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "SceneDrawing.h"
 #include "ZqCore/ZqCrc.h"
 
 namespace {
@@ -298,4 +299,9 @@ void TZqHostProject::SetRendererRecord(const std::string& view, TRendererRecord 
 const TZqHostProject::TRendererRecord* TZqHostProject::RendererRecord(const std::string& view) const {
   auto it = p_renderers.find(view);
   return it == p_renderers.end() ? nullptr : &it->second;
+}
+
+IZqPlanBackground* TZqHostProject::GetPlanBackground() {
+  if (!p_planBackground) p_planBackground = ZqMakePlanBackground(*this);
+  return p_planBackground.get();
 }

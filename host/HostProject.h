@@ -278,6 +278,7 @@ class TZqHostProject : public IZqProjectForRoad {
   // Through PROJ, on this project's own option, whether or not it is open.
   bool LatLongToScenePosition(double aLatitude, double aLongitude, TPoint3S& aPosition) override;
   IZqMeterSettings* GetMeterSettings() override { return &p_meterSettings; }
+  IZqPlanBackground* GetPlanBackground() override;
 
   // ---- roads and sections of the road editor
   void AddNewRoad(IZqRoad*& road) override { road = p_world->AddNewRoad(); }
@@ -328,6 +329,7 @@ class TZqHostProject : public IZqProjectForRoad {
   TZqHostCoordinateSystemOption p_csOption;
   TZqHostMeterSettings p_meterSettings;
   std::unique_ptr<TZqHostCoordinateConvertor> p_convertor;  // made on first use
+  std::unique_ptr<IZqPlanBackground> p_planBackground;     // made on first use
   TZqHostCustomObjects p_customObjects;
   // Textures by category, in the order the folder gave them; those gone
   // from the folder at a refresh are kept for their users until the

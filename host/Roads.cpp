@@ -1,5 +1,6 @@
 #include "Roads.h"
 
+#include "SceneDrawing.h"
 #include "Terrain.h"
 
 #include <algorithm>
@@ -582,4 +583,12 @@ TZqHostIntersectionPath* TZqHostIntersection::AddPath(const TGUID& guid, TZqHost
 
 bool TZqHostIntersection::Covers(double x, double z) const {
   return std::hypot(x - p_centre.x, z - p_centre.z) <= p_radius;
+}
+
+void TZqHostRoad::DrawInPlan(IZqPlanCanvas& canvas, int) {
+  ZqDrawRoadInPlan(*this, canvas, p_ground ? p_ground->NorthSouthExtent() : 0);
+}
+
+void TZqHostIntersection::DrawInPlan(IZqPlanCanvas& canvas, int) {
+  ZqDrawIntersectionInPlan(*this, canvas, p_ground ? p_ground->NorthSouthExtent() : 0);
 }

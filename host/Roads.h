@@ -175,6 +175,7 @@ class TZqHostRoad final : public TZqHostDBObject, public virtual IZqRoad {
   void SetHome(TZqGUIDSource* guids, std::function<void(double& x, double& z)> planToScene);
   // The terrain the road stands on; none: level ground at 0.
   void SetGround(const TZqHostTerrain* terrain) { p_ground = terrain; }
+  void DrawInPlan(IZqPlanCanvas& canvas, int flags) override;
   // The profile's height at a distance (the start's height without one).
   double ProfileHeight(double distance) const;
   // The lowest and highest height of the profile.
@@ -298,6 +299,9 @@ class TZqHostIntersection final : public TZqHostDBObject, public virtual IZqInte
   TPoint3D Centre() const { return p_centre; }
   double Radius() const { return p_radius; }
   bool Covers(double x, double z) const;
+  // The terrain whose extent places it in plan.
+  void SetGround(const TZqHostTerrain* terrain) { p_ground = terrain; }
+  void DrawInPlan(IZqPlanCanvas& canvas, int flags) override;
 
  protected:
   bool Answer(const TGUID& iid, void** out) override;
@@ -308,4 +312,5 @@ class TZqHostIntersection final : public TZqHostDBObject, public virtual IZqInte
   TPoint3D p_centre;
   double p_radius;
   std::vector<std::unique_ptr<TZqHostIntersectionPath>> p_paths;
+  const TZqHostTerrain* p_ground = nullptr;
 };

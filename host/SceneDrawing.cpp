@@ -15,6 +15,8 @@
 #include "ZqGL/ZqGLHelpers.h"
 #include "ZqGL/ZqGLText.h"
 #include "ZqPluginControls/ZqOpenGL.h"
+#include "ZqPluginControls/ZqPaintBox.h"
+#include "ZqPluginControls/ZqPlanCanvas.h"
 #include "ZqPluginCore/ZqMainForm.h"
 #include "ZqPluginCore/ZqTexture.h"
 
@@ -29,6 +31,7 @@ constexpr double kMarkingLift = 0.03;  // markings just above the road
 constexpr double kMarkingWidth = 0.15;
 constexpr double kDash = 3;  // dash and gap between lanes of one direction
 constexpr double kSample = 0.5;
+constexpr double kPlanSample = 2;  // metres between the plan outline's points
 
 void Colour(uint32_t rgb) {
   glColor3ub(static_cast<GLubyte>(rgb >> 16), static_cast<GLubyte>(rgb >> 8), static_cast<GLubyte>(rgb));
@@ -235,12 +238,11 @@ class TPropertyFeed {
   const TZqHostRenderingProperties* p_properties;
 };
 
-void DrawInstance(TZqHostModelInstance& instance, const TPropertyFeed& feed) {
-  if (instance.Deleted() || !instance.GetVisible()) return;
+// The box of the instance's model and its colour; a unit box without one.
+void ModelBox(TZqHostModelInstance& instance, TPoint3D& min, TPoint3D& max, uint32_t& colour) {
   IZqModelResource* resource = instance.GetResource();
-  feed.Instance(&instance, resource ? Supports<IZqDBObject>(resource) : nullptr);
-  TPoint3D min{-0.5, 0, -0.5}, max{0.5, 1, 0.5};
-  uint32_t colour = 0x808080;
+  min = {-0.5, 0, -0.5}, max = {0.5, 1, 0.5};
+  colour = 0x808080;
   if (auto* db = resource ? Supports<IZqDBObject>(resource) : nullptr) {
     auto* host = TZqHostDBObject::FromSelf(db->GetSelf());
     if (auto* m = dynamic_cast<TZqHostThreeDeeModel*>(host)) {
@@ -249,6 +251,15 @@ void DrawInstance(TZqHostModelInstance& instance, const TPropertyFeed& feed) {
       min = q->GetBoundsMin(), max = q->GetBoundsMax(), colour = q->Colour();
     }
   }
+}
+
+void DrawInstance(TZqHostModelInstance& instance, const TPropertyFeed& feed) {
+  if (instance.Deleted() || !instance.GetVisible()) return;
+  IZqModelResource* resource = instance.GetResource();
+  feed.Instance(&instance, resource ? Supports<IZqDBObject>(resource) : nullptr);
+  TPoint3D min, max;
+  uint32_t colour = 0;
+  ModelBox(instance, min, max, colour);
   const TPoint3D p = instance.GetPosition();
   TZqGLMatrixScope matrix;
   glTranslated(p.x, p.y, p.z);
@@ -311,6 +322,60 @@ void ZqDrawHostScene(TZqHostProject& project, TZqOpenGL* view, const TZqHostRend
 
 int ZqLastRoadPiecesSent() { return Counts().roadPieces; }
 
+namespace {
+
+// A closed outline of scene points (x, z) in plan.
+void PlanOutline(IZqPlanCanvas& canvas, const std::vector<TPoint3D>& points, double H) {
+  if (points.empty()) return;
+  canvas.DMoveTo(points.front().x, H - points.front().z);
+  for (size_t i = 1; i < points.size(); ++i) canvas.DLineTo(points[i].x, H - points[i].z);
+  canvas.DLineTo(points.front().x, H - points.front().z);
+}
+
+}  // namespace
+
+void ZqDrawInstanceInPlan(TZqHostModelInstance& instance, IZqPlanCanvas& canvas, double H) {
+  if (instance.Deleted() || !instance.GetVisible()) return;
+  TPoint3D min, max;
+  uint32_t colour = 0;
+  ModelBox(instance, min, max, colour);
+  const TPoint3D p = instance.GetPosition();
+  const double yaw = instance.GetYaw(), c = std::cos(yaw), s = std::sin(yaw);
+  // Model x across and z along the heading, which faces (sin a, 0, cos a).
+  auto corner = [&](double x, double z) { return TPoint3D{p.x + x * c + z * s, 0, p.z - x * s + z * c}; };
+  PlanOutline(canvas, {corner(min.x, min.z), corner(max.x, min.z), corner(max.x, max.z), corner(min.x, max.z)}, H);
+}
+
+void ZqDrawRoadInPlan(const TZqHostRoad& road, IZqPlanCanvas& canvas, double H) {
+  const double half = road.Width() / 2;
+  std::vector<TPoint3D> left, right;
+  for (size_t piece = 0; piece < road.Pieces().size(); ++piece) {
+    const double length = road.Pieces()[piece].Length;
+    for (double s = 0;; s = std::min(s + kPlanSample, length)) {
+      TPoint3D centre;
+      double heading = 0;
+      road.CentreAt(piece, s, centre, heading);
+      const TPoint3D r = Right(heading);
+      right.push_back({centre.x + half * r.x, 0, centre.z + half * r.z});
+      left.push_back({centre.x - half * r.x, 0, centre.z - half * r.z});
+      if (s >= length) break;
+    }
+  }
+  // Along the right edge and back along the left one.
+  right.insert(right.end(), left.rbegin(), left.rend());
+  PlanOutline(canvas, right, H);
+}
+
+void ZqDrawIntersectionInPlan(const TZqHostIntersection& crossing, IZqPlanCanvas& canvas, double H) {
+  const TPoint3D c = crossing.Centre();
+  std::vector<TPoint3D> points;
+  for (int i = 0; i < 48; ++i) {
+    const double a = 2 * std::numbers::pi * i / 48;
+    points.push_back({c.x + crossing.Radius() * std::sin(a), 0, c.z + crossing.Radius() * std::cos(a)});
+  }
+  PlanOutline(canvas, points, H);
+}
+
 void ZqDrawHUDPicture(TZqOpenGL* view, IZqTexture& picture, const HUDImageDetailType& place) {
   picture.PrepareForView(view, nullptr);
   const GLuint name = picture.GetTextureName();
@@ -337,4 +402,84 @@ void ZqDrawHUDPicture(TZqOpenGL* view, IZqTexture& picture, const HUDImageDetail
   glEnd();
   glBindTexture(GL_TEXTURE_2D, 0);
   glPopAttrib();
+}
+
+namespace {
+
+// Collects the extent of what is drawn on it.
+class TExtentCanvas final : public IZqPlanCanvas {
+ public:
+  TZqCanvas* GetCanvas() override { return nullptr; }
+  TPoint WorldToCanvas(double, double) const override { return {}; }
+  void DMoveTo(double x, double y) override { Take(x, y); }
+  void DLineTo(double x, double y) override { Take(x, y); }
+  TColor GetBackgroundColor() const override { return clWhite; }
+
+  bool any = false;
+  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+
+ private:
+  void Take(double x, double y) {
+    xmin = any ? std::min(xmin, x) : x, xmax = any ? std::max(xmax, x) : x;
+    ymin = any ? std::min(ymin, y) : y, ymax = any ? std::max(ymax, y) : y;
+    any = true;
+  }
+};
+
+TColor ToColor(uint32_t rgb) { return static_cast<TColor>(((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)); }
+
+class TZqHostPlanBackground final : public IZqPlanBackground {
+ public:
+  explicit TZqHostPlanBackground(TZqHostProject& project) : p_project(project) {}
+
+  void Prepare(TZqPaintBox& box, int size) override {
+    size = std::max(size, 1);
+    box.SetBounds(box.GetLeft(), box.GetTop(), size, size);
+    box.SetIndependentAxes(true);
+    box.SetWorldRect(Area());
+    const bool terrain = HasTerrain();
+    box.SetBackgroundColor(terrain ? ToColor(kTerrainColour) : clWhite);
+    box.Clear();
+    p_terrain = terrain;
+  }
+
+  void Draw(TZqPaintBox& box, TZqPaintBox& target) override {
+    if (!p_terrain) return;
+    const TDoubleRect& r = box.GetWorldRect();
+    const TPoint a = target.WorldToCanvas(std::min(r.Left, r.Right), std::max(r.Top, r.Bottom));
+    const TPoint b = target.WorldToCanvas(std::max(r.Left, r.Right), std::min(r.Top, r.Bottom));
+    target.GetCanvas()->StretchDraw({a.X, a.Y, b.X, b.Y}, box.GetBitmap());
+  }
+
+ private:
+  TZqHostProject& p_project;
+  bool p_terrain = false;
+
+  bool HasTerrain() {
+    TZqHostTerrain& t = p_project.Terrain();
+    return t.GetDistanceOfEastWest() > 0 && t.NorthSouthExtent() > 0;
+  }
+
+  TDoubleRect Area() {
+    TZqHostTerrain& t = p_project.Terrain();
+    if (HasTerrain()) return {t.NorthSouthExtent(), 0, 0, t.GetDistanceOfEastWest()};
+    TExtentCanvas extent;
+    TZqHostWorld& world = p_project.World();
+    const double H = world.PlanHeight();
+    for (TZqHostModelInstance* i : world.ModelInstances()) ZqDrawInstanceInPlan(*i, extent, H);
+    for (TZqHostModelInstance* i : world.RoadsideInstances()) ZqDrawInstanceInPlan(*i, extent, H);
+    for (const auto& road : world.Roads()) ZqDrawRoadInPlan(*road, extent, H);
+    for (const auto& crossing : world.Intersections()) ZqDrawIntersectionInPlan(*crossing, extent, H);
+    if (!extent.any || extent.xmax <= extent.xmin || extent.ymax <= extent.ymin) {
+      const double x = extent.any ? extent.xmin : 0, y = extent.any ? extent.ymin : 0;
+      return {y + 1, x, y, x + 1};
+    }
+    return {extent.ymax, extent.xmin, extent.ymin, extent.xmax};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<IZqPlanBackground> ZqMakePlanBackground(TZqHostProject& project) {
+  return std::make_unique<TZqHostPlanBackground>(project);
 }

@@ -117,7 +117,9 @@ class TZqHostTerrain final : public IZqTerrain {
   int32_t _AddRef() override { return 1; }
   int32_t _Release() override { return 1; }
 
-  double GetDistanceOfNorthEast() override { return p_stepZ * p_numberZ; }
+  double GetDistanceOfNorthEast() override { return NorthSouthExtent(); }
+  // The height reference H: plan y = H - z.
+  double NorthSouthExtent() const { return p_stepZ * p_numberZ; }
   double GetDistanceOfEastWest() override { return p_stepX * p_numberX; }
   void GetGridSize(int32_t& aNumberX, int32_t& aNumberZ) override;
   double GetGridSpacing() override { return p_stepZ; }

@@ -98,6 +98,7 @@ class TTerravoxHost : public IZqApplicationServices {
   double GetUserVariable(int number) override;
   void SetUserVariable(int number, double value) override;
   double GetHeightReference() override;
+  bool MouseWheelZoomsIn(TObject*, TShiftState, const TPoint&) override { return true; }
   int GetApplicationState() override;
   void Lock() override { ++p_locks; }
   void Unlock() override;

@@ -415,6 +415,7 @@ TZqHostRoad* TZqHostWorld::ReplaceRoad(int index, const TPoint3D& start, double 
 TZqHostIntersection* TZqHostWorld::AddIntersection(const std::string& name, const TPoint3D& centre, double radius) {
   p_intersections.push_back(std::make_unique<TZqHostIntersection>(
       p_guids.Next(), static_cast<int>(p_intersections.size()) + 1, name, centre, radius));
+  p_intersections.back()->SetGround(&p_terrain);
   return p_intersections.back().get();
 }
 
@@ -826,3 +827,5 @@ int TZqHostWorld::PurgeModule(TZqModuleTag module) {
   for (TZqHostModelInstance* instance : p_all) purged += instance->PurgeModule(module);
   return purged;
 }
+
+double TZqHostWorld::PlanHeight() const { return p_terrain.NorthSouthExtent(); }

@@ -121,6 +121,8 @@ class TZqHostWorld {
   // The world's own instance behind an interface; nullptr for others.
   TZqHostModelInstance* Find(IZqUnknown* object) const;
   const std::vector<TZqHostModelInstance*>& ModelInstances() const { return p_modelInstances; }
+  // The height reference H of plan coordinates (plan y = H - z).
+  double PlanHeight() const;
   const std::vector<TZqHostModelInstance*>& RoadsideInstances() const { return p_roadside; }
   const std::vector<TZqHostCharacter*>& Characters() const { return p_characters; }
   const std::vector<TZqHostCar*>& Cars() const { return p_cars; }

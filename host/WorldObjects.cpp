@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "SceneDrawing.h"
 #include "World.h"
 #include "ZqCore/ZqStrings.h"
 
@@ -455,4 +456,8 @@ void TZqHostFBXScene::SetSpeed(double speed) {
 
 void TZqHostCharacter::SetAutonomous(bool autonomous) {
   if (Alive()) p_autonomous = autonomous;
+}
+
+void TZqHostModelInstance::DrawInPlan(IZqPlanCanvas& canvas, int) {
+  ZqDrawInstanceInPlan(*this, canvas, p_world.PlanHeight());
 }

@@ -192,6 +192,7 @@ class TZqHostModelInstance : public TZqHostDBObject,
   void SetActive(bool active) override;
   bool IsDeleted() override { return Deleted(); }
   bool IsMovable() override { return false; }
+  void DrawInPlan(IZqPlanCanvas& canvas, int flags) override;
   // Roadside instances and models placed in the project are told apart.
   std::string GetHostClassName() override {
     return List() == TZqInstanceList::Roadside ? "RoadModelInstanceClass" : "ThreeDeeStudioModelInstanceClass";

@@ -22,8 +22,11 @@ const UnicodeResClass& SwarmcastTextsOf(int aLanguage);
 enum : int {
   TEXT_SHOW_TOOLS = 2,
   TEXT_HIDE_TOOLS = 3,
+  TEXT_SIMULATION_NOT_FOUND = 9,
   TEXT_INVALID_FILE = 10,
   TEXT_DEFAULT_TYPE = 47,
+  TEXT_LOADING_SIMULATIONS = 48,
+  TEXT_LOADING_SIMULATION = 49,
   TEXT_STOP_WITHOUT_SAVING = 125,
   TEXT_CLOSE_RECORDING = 126,
   TEXT_CANNOT_FIND_IMAGE = 128,
@@ -35,6 +38,47 @@ enum : int {
   TEXT_LINEAR = 6000,
   TEXT_POLYNOMIAL = 6001,
   TEXT_SPLINE = 6002,
+};
+
+// Text numbers of the play windows: the play tab, the toolbar and the
+// recorder dialog.
+enum : int {
+  TEXT_SCALE_DISPLAY = 4,
+  TEXT_STOP = 5,
+  TEXT_START = 6,
+  TEXT_STOP_BEFORE_CLOSING = 7,
+  TEXT_RECORDING_NAME = 8,
+  TEXT_COLUMN_SIMULATION = 40,  // to 45, one per column of the play tab's table
+  TEXT_SHOW_PLAYLIST = 58,
+  TEXT_PLAY = 81,
+  TEXT_STOP_PLAY = 82,
+  TEXT_PAUSE = 83,
+  TEXT_LOOP = 84,
+  TEXT_NO_TRAFFIC = 86,
+  TEXT_PLAYBACK_TIME = 87,
+  TEXT_SPEED = 88,
+  TEXT_OVERVIEW = 89,
+  TEXT_DETAILED_EDITING = 90,
+  TEXT_VISIBLE_NORMAL = 91,  // 92 "Invisible", 93 "Solo"
+  TEXT_CLOSE = 94,
+  TEXT_HELP = 95,
+  TEXT_MODELS_TO_RECORD = 96,
+  TEXT_PEDESTRIANS = 97,
+  TEXT_TRAFFIC_LIGHTS = 98,
+  TEXT_VEHICLES = 99,
+  TEXT_SIMULATION_NAME = 100,
+  TEXT_AUTOMATIC_NAME = 101,
+  TEXT_USER_DEFINED = 102,
+  TEXT_NAME = 103,
+  TEXT_RECORDING_TIME = 104,
+  TEXT_STATISTICS = 105,
+  TEXT_RECORDING = 106,
+  TEXT_ELEMENTS = 107,
+  TEXT_STATES = 108,
+  TEXT_ON = 110,
+  TEXT_OFF = 111,
+  TEXT_RECORDER_CAPTION = 122,
+  TEXT_SUB_SAMPLING = 154,
 };
 
 // The names of the units and settings in the current language, by their

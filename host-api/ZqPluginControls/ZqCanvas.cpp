@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 
 namespace {
@@ -213,6 +214,27 @@ void TZqCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     ringStroke.AddAlong(c[0].X, c[0].Y);
     ringStroke.Paint(*p_bitmap);
   }
+}
+
+void TZqCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  if (x2 == x1 || y2 == y1) return;
+  const double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
+  const double rx = (x2 - x1) / 2.0, ry = (y2 - y1) / 2.0;
+  // Angles with y up, so that growing angles run anticlockwise on screen.
+  const double from = std::atan2(cy - y3, x3 - cx), to = std::atan2(cy - y4, x4 - cx);
+  double sweep = to - from;
+  while (sweep <= 0) sweep += 2 * std::numbers::pi;
+  const int steps = std::max(8, static_cast<int>(std::ceil(sweep * std::max(rx, ry) / 2)));
+  std::vector<TPoint> points;
+  points.reserve(static_cast<size_t>(steps) + 1);
+  for (int i = 0; i <= steps; ++i) {
+    const double a = from + sweep * i / steps;
+    points.push_back({static_cast<int>(std::lround(cx + rx * std::cos(a))),
+                      static_cast<int>(std::lround(cy - ry * std::sin(a)))});
+  }
+  Polyline(points);
 }
 
 void TZqCanvas::Ellipse(int x1, int y1, int x2, int y2) {

@@ -78,6 +78,11 @@ class ZQ_API TZqCanvas {
   // Inside the bounding rectangle: filled with the brush, outlined with the pen.
   void Ellipse(int x1, int y1, int x2, int y2);
   void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
+  // The outline of the ellipse that the rectangle bounds, anticlockwise on
+  // the screen from where the ray from its centre through (x3, y3) meets
+  // it to where the ray through (x4, y4) does; the whole outline when the
+  // two rays coincide. Only the pen draws.
+  void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
   // Closed, filled with the brush (alternate filling), outlined with the pen.
   void Polygon(const std::vector<TPoint>& points);
 

@@ -84,6 +84,8 @@ using TZqMoveCallback = std::function<void(double dt, IZqModelInstance* instance
 // Called once as the instance goes.
 using TZqDestroyCallback = std::function<void(IZqDBObject* object)>;
 
+class IZqPlanCanvas;
+
 struct ZQ_API IZqModelInstance : virtual IZqInstance, virtual IZqModelResourceInstance {
   static constexpr TGUID IID = TGUID::Parse("{8F2D4B61-A7C3-4E95-B0D8-36E9F1A2C574}");
   IZqModelResource* GetModelResource() override { return GetResource(); }
@@ -146,6 +148,9 @@ struct ZQ_API IZqModelInstance : virtual IZqInstance, virtual IZqModelResourceIn
   // Whether it moves by itself (moving objects, cars, characters): those
   // the camera can follow.
   virtual bool IsMovable() = 0;
+  // Its outline in plan (x, plan y = H - z) from its pose and its model's
+  // box, in the canvas' pen colour. Flags as the editors pass them (41).
+  virtual void DrawInPlan(IZqPlanCanvas& canvas, int flags) { (void)canvas, (void)flags; }
 };
 
 // What the camera can follow; answered by movable instances.

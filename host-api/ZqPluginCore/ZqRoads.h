@@ -123,6 +123,8 @@ struct ZQ_API IZqLane : virtual IZqUnknown {
   virtual double ProjectPoint(const TPoint3D& q, double aHint, double& offset) = 0;
 };
 
+class IZqPlanCanvas;
+
 struct ZQ_API IZqRoad : virtual IZqDBObject {
   static constexpr TGUID IID = TGUID::Parse("{0E7B4C92-D3A1-4F56-B8E0-2C9F5A1D7B63}");
   virtual std::string GetName() = 0;
@@ -179,6 +181,9 @@ struct ZQ_API IZqRoad : virtual IZqDBObject {
   virtual void ResolvePoint(ZqRoadPointRecord& aPoint, double aParameter, double aOffset) = 0;
   // nullptr for a road without a curve.
   virtual IZqPiecewiseHermiteCurve* GetCentreCurve() = 0;
+  // Its outline in plan (x, plan y = H - z), in the canvas' pen colour;
+  // no flags are known (0).
+  virtual void DrawInPlan(IZqPlanCanvas& canvas, int flags) { (void)canvas, (void)flags; }
 };
 
 // Host event 23: kind 1, the road goes (other nullptr); kind 2, the other
@@ -212,6 +217,8 @@ struct ZQ_API IZqIntersection : virtual IZqDBObject {
   // intersection, with that lane's parameter at q in t; nullptr when q lies
   // outside or no path's lane holds it.
   virtual IZqIntersectionPath* FindPath(const TPoint3D& q, double& t) = 0;
+  // Its outline in plan, as a road's.
+  virtual void DrawInPlan(IZqPlanCanvas& canvas, int flags) { (void)canvas, (void)flags; }
 };
 
 // The parts a road is drawn in.

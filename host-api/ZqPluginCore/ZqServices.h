@@ -13,6 +13,7 @@
 class TZqPluginClass;
 class TZqOpenGL;
 class TZqProgressDlg;
+class TZqPaintBox;
 struct IZqMainForm;
 struct IZqVisualOptionsRoot;
 struct IZqNavigationOptions;
@@ -75,6 +76,17 @@ struct ZQ_API IZqMeterSettings : virtual IZqUnknown {
   virtual int32_t GetSpeedMeterUnit() = 0;  // SpeedMeterUnitType
   // Any other unit raises EZqError.
   virtual void SetSpeedMeterUnit(int32_t unit) = 0;
+};
+
+// The project seen from above, for plan views of plug-ins.
+struct ZQ_API IZqPlanBackground {
+  virtual ~IZqPlanBackground() = default;
+  // Sizes the box to aSize pixels square, sets its world rectangle to the
+  // project's area (plan coordinates: x, H - z) and draws the ground in it.
+  virtual void Prepare(TZqPaintBox& box, int size) = 0;
+  // Draws what the box holds, unlit, into the target under the target's
+  // world rectangle.
+  virtual void Draw(TZqPaintBox& box, TZqPaintBox& target) = 0;
 };
 
 struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
@@ -268,6 +280,8 @@ struct ZQ_API IZqProjectForRoad : virtual IZqPersistentObject {
   virtual bool LatLongToScenePosition(double aLatitude, double aLongitude, TPoint3S& aPosition) = 0;
   // ---- meters
   virtual IZqMeterSettings* GetMeterSettings() = 0;
+  // The plan background; the project keeps it (nullptr when it offers none).
+  virtual IZqPlanBackground* GetPlanBackground() { return nullptr; }
 };
 
 // Texture categories of the project.
@@ -375,6 +389,11 @@ struct ZQ_API IZqApplicationServices : virtual IZqUnknown {
   // projection and, with aWithEye, the model-view of its camera, as the
   // host does for its own views.
   virtual void SetupViewCamera(TZqOpenGL* aView, bool aWithEye) = 0;
+  // Whether turning the mouse wheel down over a plan view zooms in.
+  virtual bool MouseWheelZoomsIn(TObject* sender, TShiftState shift, const TPoint& point) {
+    (void)sender, (void)shift, (void)point;
+    return true;
+  }
 };
 
 constexpr int ZQ_REPORT_INFORMATION = 0;

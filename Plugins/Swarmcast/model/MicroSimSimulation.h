@@ -112,6 +112,7 @@ class SimulationClass : public TXMLObject, public IZqMicroSimSimulation {
   ElementsClass* GetElements() const { return p_Elements.get(); }
   FramesClass* GetFrames() const { return p_Frames.get(); }
   const std::vector<int>& GetTabFilter() const { return p_TabFilter; }
+  void SetTabFilter(std::vector<int> aFilter) { p_TabFilter = std::move(aFilter); }
   int GetNumberOfFixedAssociated() const { return p_NumberOfFixedAssociated; }
   void SetNumberOfFixedAssociated(int aValue) { p_NumberOfFixedAssociated = aValue; }
   SpatialTransformationClass* GetBasicTransform() const { return p_BasicTransform.get(); }

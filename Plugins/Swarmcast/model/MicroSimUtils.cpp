@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "SwarmcastResIDs.h"
 #include "ZqCore/ZqStrings.h"
@@ -47,11 +48,18 @@ GLPointType OrientatePoint(const GLPointType& aPoint, OrientationType aNorth,
 }
 
 double ConvertPositionToAnimationValue(int aPosition, int aMaximum, double aLength) {
+  if (aMaximum <= 0) return 0;
   return aPosition * (aLength / aMaximum);
 }
 
 int ConvertAnimationValueToPosition(int aMaximum, double aValue, double aLength) {
-  return static_cast<int>(aValue * (aMaximum / aLength));
+  if (aLength <= 0) return 0;
+  // A time far past the length (or none at all) must not overflow the cut.
+  const double position = std::trunc(aValue * (aMaximum / aLength));
+  if (std::isnan(position)) return 0;
+  if (position <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  if (position >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  return static_cast<int>(position);
 }
 
 double ReturnNumber(std::string_view aText, double aDefault) {

@@ -49,7 +49,8 @@ struct CarLightsStatus {
 GLPointType OrientatePoint(const GLPointType& aPoint, OrientationType aNorth,
                            OrientationType aEast);
 
-// Track-bar position to play time and back.
+// Track-bar position to play time and back; 0 for a maximum or a length
+// of 0 or less.
 double ConvertPositionToAnimationValue(int aPosition, int aMaximum, double aLength);
 int ConvertAnimationValueToPosition(int aMaximum, double aValue, double aLength);
 

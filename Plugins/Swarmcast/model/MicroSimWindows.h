@@ -3,8 +3,11 @@
 // windows put themselves in its place when created.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
+class PlayListClass;
 class TBitmap;
 class TWinControl;
 class SimulationClass;
@@ -32,7 +35,27 @@ class TMicroSimWindows {
   virtual void UpdateSimulationList(IZqUnknown* aRemovedHostObject) { (void)aRemovedHostObject; }
   virtual void EnabledEdit() {}
   // The play windows.
+  // The play tab, made and freed with the editor window.
+  virtual bool PlaylistWindowExists() { return false; }
+  // Down: the host's own traffic generation is off while the playlist plays.
+  virtual bool NoTrafficButtonDown() { return false; }
+  // The tab's playlist, which it makes the clock's active one; nullptr
+  // without the tab.
+  virtual PlayListClass* PlayList() { return nullptr; }
+  // Adds the simulation with a timeline item unless it is in the playlist.
   virtual void AddToPlayList(SimulationClass* aSimulation) { (void)aSimulation; }
+  // The colour index of the simulation's timeline item; 0 without one.
+  virtual int PlaylistItemColor(const SimulationClass* aSimulation) {
+    (void)aSimulation;
+    return 0;
+  }
+  // Both do nothing for a simulation without a timeline item; durations are
+  // timeline values (TimelineValue).
+  virtual void SetPlaylistItemColor(const SimulationClass* aSimulation, int aIndex) { (void)aSimulation, (void)aIndex; }
+  virtual void SetPlaylistItemDuration(const SimulationClass* aSimulation, int32_t aDuration) {
+    (void)aSimulation, (void)aDuration;
+  }
+  // Brings the tab's timeline position and time text in step with the clock.
   virtual void UpdatePlaylistPaint() {}
   virtual void UpdateToolbarControls() {}
   virtual void UpdateRecorderControls() {}
@@ -67,3 +90,13 @@ TMicroSimWindows& MicroSimWindows();
 // Puts aWindows in force (nullptr restores the silent stand-in); the caller
 // keeps ownership and restores the previous one before freeing it.
 TMicroSimWindows* SetMicroSimWindows(TMicroSimWindows* aWindows);
+
+// A playlist time as the timeline keeps it: hundredths, nearest (halves to
+// even), held within 32 bits.
+inline int32_t TimelineValue(double aTime) {
+  const double hundredths = std::nearbyint(aTime * 100);
+  if (std::isnan(hundredths)) return 0;
+  if (hundredths >= 2147483647.0) return INT32_MAX;
+  if (hundredths <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(hundredths);
+}

@@ -5,6 +5,7 @@
 
 #include <string>
 
+class AnimationClass;
 class ElementClass;
 
 class TSwarmcastForWindows {
@@ -17,6 +18,11 @@ class TSwarmcastForWindows {
   virtual void SetFollowedElementDistance(double aValue) = 0;
   virtual void SetFollowedElementLatitude(double aValue) = 0;
   virtual void SetFollowedElementLongitude(double aValue) = 0;
+  // The play clock (nullptr without one), the refresh of the play windows
+  // and the project's changed mark, for the play tab.
+  virtual AnimationClass* PlayClock() { return nullptr; }
+  virtual void UpdatePlayForms() {}
+  virtual void MarkProjectChanged() {}
 
  protected:
   ~TSwarmcastForWindows() = default;

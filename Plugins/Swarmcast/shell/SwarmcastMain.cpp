@@ -9,6 +9,7 @@
 #include "Vcl/Dialogs.h"
 #include "Vcl/Menus.h"
 #include "model/MicroSimMaterial.h"
+#include "model/MicroSimXMLSettings.h"
 #include "model/TrafficRecorder.h"
 #include "ZqPluginControls/Environment.h"
 #include "ZqPluginControls/ZqOpenGL.h"
@@ -59,8 +60,9 @@ void TZqSwarmcast::AfterConstruction() {
   if (Services()) SwarmcastRes.SetLanguage(static_cast<uint8_t>(Services()->GetLanguage()));
   LoadResourceStr();
 
-  // The information windows are real; the rest is still the stand-in's.
-  p_windows = std::make_unique<TSwarmcastWindows>(*this);
+  // The information, play and recorder windows are real; the rest of the
+  // editor is still the stand-in's.
+  p_windows = std::make_unique<TSwarmcastWindows>(*this, this);
   p_previousWindows = SetMicroSimWindows(p_windows.get());
 
   p_showToolbarMenuItem = Create<TMenuItem>(nullptr);
@@ -358,6 +360,10 @@ void TZqSwarmcast::UpdatePlayForms() {
   w.UpdateToolbarControls();
 }
 
+void TZqSwarmcast::MarkProjectChanged() {
+  if (Services()) Services()->SetProjectChanged(true);
+}
+
 void TZqSwarmcast::InitAnimation() {
   MicroSimWindows().CreateEditor();
   LoadSimulationsAndPlaylist();
@@ -370,15 +376,6 @@ void TZqSwarmcast::OpenPlayList() {
   w.ShowEditor();
   w.SetEditorPage(2);
   UpdatePlayForms();
-}
-
-// The project's simulations and playlist come from its settings document,
-// which holds none yet: loading marks them loaded.
-void TZqSwarmcast::LoadSimulationsAndPlaylist() {
-  if (p_SimulationsAndPlaylistLoaded) return;
-  p_SimulationsAndPlaylistLoaded = true;
-  AssignProfiles();
-  SpreadWatchFrontCar();
 }
 
 int TZqSwarmcast::GetSimulationCount() { return p_Simulations->Count(); }
@@ -508,26 +505,32 @@ void TZqSwarmcast::RegistryWriteBool(const std::string& aSubSection, const std::
 
 // ------------------------------------------------------------ projects
 
-// The settings document holds no contents yet: a project binds one with the
-// defaults, and saving stores nothing.
+// Binds the project's settings document and reads its profiles, element
+// types and options; the simulations wait until they are first needed.
 void TZqSwarmcast::ProjectCreated() {
-  p_XMLSettingsBound = true;
+  BindSettingsDocument();
+  try {
+    LoadEntityTypesAndProfiles();
+  } catch (const EZqError& e) {
+    HostLogMessage(1, 0, std::string("Swarmcast profiles of the project could not be read: ") + e.what());
+  }
   p_SimulationsAndPlaylistLoaded = false;
+  p_keepStoredSimulations = false;
+  if (IZqProjectForRoad* project = Project()) p_drivingSideisRightlyRight = project->IsDrivingSideRight();
+  EnableControls();
   {
+    TXMLSwarmcastSettingsType settings = Settings();
     CollisionLock lock(p_CollisionCriticalSection);
-    p_antiCollision = false;
-    p_BackToRawSimulation = true;
-    p_unlimitedSearch = false;
-    p_terravoxTakeOver = false;
-    p_collisionRadius = DEFAULT_COLLISION_RADIUS;
+    p_collisionRadius = settings.Get_CollisionRadius();
+    p_antiCollision = settings.Get_AntiCollision();
+    p_unlimitedSearch = settings.Get_UnlimitedSearch();
+    p_terravoxTakeOver = settings.Get_TerravoxTakeOver();
+    p_BackToRawSimulation = settings.Get_BackToRawSimulation();
     CopyOptionsToPlayer();
   }
-  if (IZqProjectForRoad* project = Project()) p_drivingSideisRightlyRight = project->IsDrivingSideRight();
-  MicroSimPlayer().drivingSideRight = p_drivingSideisRightlyRight;
-  EnableControls();
+  p_WatchFrontCar = false;
+  SpreadWatchFrontCar();
 }
-
-void TZqSwarmcast::ProjectBeforeSave(const std::string& aFileName) { (void)aFileName; }
 
 void TZqSwarmcast::ProjectDestroyed() {
   p_EntityTypes.clear();

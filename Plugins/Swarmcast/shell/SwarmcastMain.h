@@ -19,8 +19,11 @@
 #include "ZqPluginCore/ZqServices.h"
 #include "ZqPluginCore/ZqSwarmcast.h"
 #include "shell/SwarmcastForWindows.h"
+#include "shell/SwarmcastPlayerForWindows.h"
 
 class TFormSwarmcastResource;
+class TXMLDocument;
+class TXMLSwarmcastSettingsType;
 class TSwarmcastStandInWindows;
 class TAdvGlowButton;
 class TWinControl;
@@ -41,7 +44,8 @@ class TZqSwarmcast : public TZqPluginClass,
                      public IZqSwarmcast,
                      public IZqOpenGLPlugin,
                      public MicroSimPluginObject,
-                     public TSwarmcastForWindows {
+                     public TSwarmcastForWindows,
+                     public TSwarmcastPlayerForWindows {
  public:
   static constexpr int RIBBON_TAB = 6;
   static constexpr int RIBBON_ORDER = 3000;
@@ -58,6 +62,7 @@ class TZqSwarmcast : public TZqPluginClass,
   using TZqPluginClass::_Release;
 
   IZqApplicationServices* Services() const { return p_applicationService; }
+  IZqApplicationServices* ApplicationService() override { return p_applicationService; }
 
   // ---- IZqSwarmcast, in slot order
   double GetPlayTime() override;
@@ -97,7 +102,9 @@ class TZqSwarmcast : public TZqPluginClass,
   std::recursive_mutex& MovingModelCriticalSection() override { return p_movingModelCriticalSection; }
 
   // ---- the model objects
-  AnimationClass& Animation() { return *p_Animation; }
+  AnimationClass& Animation() override { return *p_Animation; }
+  AnimationClass* PlayClock() override { return p_Animation.get(); }
+  void MarkProjectChanged() override;
   SimulationListClass& Simulations() { return *p_Simulations; }
   std::vector<Owned<InstanceTypeClass>>& EntityTypes() { return p_EntityTypes; }
   std::vector<Owned<ProfileClass>>& Profiles() { return p_Profiles; }
@@ -138,6 +145,20 @@ class TZqSwarmcast : public TZqPluginClass,
   void ProjectCreated();
   void ProjectDestroyed();
   void ProjectBeforeSave(const std::string& aFileName);
+  // The settings document: the steps of reading and writing it.
+  void LoadEntityTypesAndProfiles();
+  void SaveEntityTypesAndProfiles();
+  // The simulations as the document lists them, nullptr for one that did
+  // not load.
+  std::vector<SimulationClass*> LoadSimulations();
+  void SaveSimulations(const std::string& aProjectFile);
+  void LoadPlaylist(const std::vector<SimulationClass*>& aStored);
+  void SavePlaylist();
+  // The bound root; bound anew (empty) when no project was read yet.
+  TXMLSwarmcastSettingsType Settings();
+  // A stored simulation path as a file, and a file as a stored path.
+  static std::string SimulationFileOf(const std::string& aStored, const std::string& aProjectFile);
+  static std::string StoredSimulationPath(const std::string& aFile, const std::string& aProjectFile);
   void RemoveObjectFromModelList(IZqObject* aObject);
   void UpdateProfiles(IZqObject* aObject);
   void UpdateSimulations(IZqObject* aObject);
@@ -156,10 +177,10 @@ class TZqSwarmcast : public TZqPluginClass,
 
   // Ends a traffic recording through the save dialog; without cancelling,
   // asks until the recording is saved or its loss confirmed.
-  void StopRecording(bool aCanCancelStop);
+  void StopRecording(bool aCanCancelStop) override;
 
   // ---- playback and the project's simulations
-  void UpdatePlayForms();
+  void UpdatePlayForms() override;
   void LoadSimulationsAndPlaylist();
   // The active playlist of the play clock, none without one.
   PlayListClass* ActivePlayList() const;
@@ -185,9 +206,12 @@ class TZqSwarmcast : public TZqPluginClass,
   Owned<SimulationListClass> p_Simulations;
   std::vector<Owned<InstanceTypeClass>> p_EntityTypes;
   std::vector<Owned<ProfileClass>> p_Profiles;
-  // The project's settings document is bound; its contents come later.
+  // The project's settings document is bound; its simulations come later.
   bool p_XMLSettingsBound = false;
+  std::unique_ptr<TXMLDocument> p_XMLDocument;
   bool p_SimulationsAndPlaylistLoaded = false;
+  // The stored simulations could not be read whole: saving keeps them.
+  bool p_keepStoredSimulations = false;
   ElementClass* p_FollowedElement = nullptr;
   double p_FollowedElementDistance = 0;
   double p_FollowedElementLatitude = 0;
@@ -210,6 +234,7 @@ class TZqSwarmcast : public TZqPluginClass,
   std::unique_ptr<TSwarmcastStandInWindows> p_windows;
   TMicroSimWindows* p_previousWindows = nullptr;
 
+  void BindSettingsDocument();
   void AddEventHandlers();
   void RemoveEventHandlers();
   void AddRibbonGroup();

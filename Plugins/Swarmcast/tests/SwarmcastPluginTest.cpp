@@ -300,6 +300,8 @@ TEST_F(SwarmcastPluginObject, LoadedIntoAnOpenProjectItShowsItsControlsAtOnce) {
   // The toolbar's speed edit keeps the focus from the 3D view.
   TSwarmcastStandInWindows& w = p.Windows();
   p.ResourceForm()->ButtonShowToolBar->Click();
+  // The speed edit takes input once the playlist holds a simulation.
+  w.AddToPlayList(p.Simulations().CreateSimulation());
   p.ResizeToolbar();
   TWinControl& view = *Form().GetOpenGLControl();
   EXPECT_EQ(p.Toolbar()->GetTop(), view.GetHeight() - p.Toolbar()->GetHeight());
@@ -353,6 +355,55 @@ TEST_F(SwarmcastPluginObject, TheWindowsStandInAsksTheHostsMessageBoxes) {
   responder.CheckAllAnswered();
   plugin.reset();
   EXPECT_EQ(dynamic_cast<TSwarmcastStandInWindows*>(&MicroSimWindows()), nullptr) << "given back";
+}
+
+TEST_F(SwarmcastPluginObject, TheStandInsPlayTabKeepsAPlaylistOfItsOwnActiveOnTheClock) {
+  TZqSwarmcast& p = Load();
+  TSwarmcastStandInWindows& w = p.Windows();
+  EXPECT_FALSE(w.PlaylistWindowExists());
+  EXPECT_EQ(w.PlayList(), nullptr);
+  w.CreateEditor();
+  ASSERT_TRUE(w.PlaylistWindowExists());
+  EXPECT_EQ(p.ActivePlayList(), w.PlayList());
+  EXPECT_FALSE(w.NoTrafficButtonDown());
+
+  SimulationClass* first = p.Simulations().CreateSimulation();
+  first->SetDuration(30);
+  SimulationClass* second = p.Simulations().CreateSimulation();
+  second->SetDuration(12.345);
+  host.Host().SetProjectChanged(false);
+  w.AddToPlayList(first);
+  w.AddToPlayList(second);
+  w.AddToPlayList(first);
+  EXPECT_EQ(w.PlayList()->Count(), 2) << "once each";
+  EXPECT_DOUBLE_EQ(p.GetLength(), 30);
+  EXPECT_TRUE(host.Host().GetProjectChanged());
+  ASSERT_NE(w.PlaylistItem(second), nullptr);
+  EXPECT_EQ(w.PlaylistItem(second)->duration, 1234) << "hundredths, halves to even";
+  EXPECT_EQ(w.PlaylistItemColor(first), 0);
+  EXPECT_EQ(w.PlaylistItemColor(second), 1);
+  w.SetPlaylistItemColor(second, 5);
+  w.SetPlaylistItemDuration(second, 77);
+  EXPECT_EQ(w.PlaylistItemColor(second), 5);
+  EXPECT_EQ(w.PlaylistItem(second)->duration, 77);
+  EXPECT_EQ(w.PlaylistItemColor(nullptr), 0) << "none without an item";
+
+  // Adding while playing pauses for the change and plays on.
+  p.PlayMicroSimAnimation();
+  w.AddToPlayList(p.Simulations().CreateSimulation());
+  EXPECT_TRUE(p.IsMicroSimAnimationPlaying());
+
+  w.FreeEditor();
+  EXPECT_EQ(p.ActivePlayList(), nullptr) << "the clock forgets it";
+  EXPECT_EQ(p.Animation().numberOfPlayLists(), 0);
+  EXPECT_EQ(MicroSimPlayer().status, MicroSimPlayerState::Stopped);
+}
+
+TEST(SwarmcastTimelineValues, AreHundredthsHeldWithin32Bits) {
+  const std::pair<double, int32_t> cases[] = {
+      {0, 0}, {1.5, 150}, {0.125, 12}, {0.135, 14}, {21474836.47, INT32_MAX}, {1e12, INT32_MAX},
+      {-1e12, INT32_MIN}, {std::nan(""), 0}};
+  for (const auto& [time, value] : cases) EXPECT_EQ(TimelineValue(time), value) << time;
 }
 
 // ------------------------------------------------------------ settings and options

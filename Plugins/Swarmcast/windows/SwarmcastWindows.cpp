@@ -1,5 +1,10 @@
 #include "SwarmcastWindows.h"
 
+TSwarmcastWindows::~TSwarmcastWindows() {
+  // The play tab's playlist leaves the clock before the clock may go.
+  if (p_playTab) p_playTab->FreePlayList();
+}
+
 TFormInformationWindow& TSwarmcastWindows::Information() {
   if (!p_information) p_information = Create<TFormInformationWindow>(nullptr, p_swarmcast);
   return *p_information;
@@ -20,4 +25,116 @@ bool TSwarmcastWindows::IsInformationWindowVisible() { return p_information && p
 TFormMicroSimObjectTracking& TSwarmcastWindows::ObjectTrackingWindow() {
   if (!p_tracking) p_tracking = Create<TFormMicroSimObjectTracking>(nullptr, p_swarmcast);
   return *p_tracking;
+}
+
+// ------------------------------------------------------------ the play tab
+
+void TSwarmcastWindows::AddToPlayList(SimulationClass* aSimulation) {
+  Note("AddToPlayList");
+  if (p_playTab) p_playTab->AddToPlayList(aSimulation);
+}
+
+TPlaylistControlItem* TSwarmcastWindows::ItemOf(const SimulationClass* aSimulation) const {
+  return p_playTab && p_playTab->PlayListControl ? p_playTab->PlayListControl->FindControlByData(aSimulation)
+                                                 : nullptr;
+}
+
+int TSwarmcastWindows::PlaylistItemColor(const SimulationClass* aSimulation) {
+  const TPlaylistControlItem* item = ItemOf(aSimulation);
+  return item ? item->GetColorIndex() : 0;
+}
+
+void TSwarmcastWindows::SetPlaylistItemColor(const SimulationClass* aSimulation, int aIndex) {
+  if (TPlaylistControlItem* item = ItemOf(aSimulation)) item->SetColorIndex(aIndex);
+}
+
+void TSwarmcastWindows::SetPlaylistItemDuration(const SimulationClass* aSimulation, int32_t aDuration) {
+  if (TPlaylistControlItem* item = ItemOf(aSimulation)) item->SetDuration(aDuration);
+}
+
+void TSwarmcastWindows::SetNoTrafficButtonDown(bool aDown) {
+  if (p_playTab) p_playTab->btNoTraffic->SetDown(aDown);
+}
+
+const TSwarmcastWindows::TPlaylistItem* TSwarmcastWindows::PlaylistItem(const SimulationClass* aSimulation) const {
+  const TPlaylistControlItem* item = ItemOf(aSimulation);
+  if (!item) return nullptr;
+  p_shownItem = {item->GetColorIndex(), item->GetDuration()};
+  return &p_shownItem;
+}
+
+void TSwarmcastWindows::UpdatePlaylistPaint() {
+  TSwarmcastStandInWindows::UpdatePlaylistPaint();
+  if (p_playTab) p_playTab->UpdateFormPaint();
+}
+
+// Until the editor window holds the play tab on its play page, the tab is
+// the editor: a window of its own.
+void TSwarmcastWindows::CreateEditor() {
+  if (p_playTab) return;
+  Note("CreateEditor");
+  p_playTab = Create<TFormMicroSimPlaylist>(nullptr, p_player);
+}
+
+void TSwarmcastWindows::ShowEditor() {
+  TSwarmcastStandInWindows::ShowEditor();
+  if (p_playTab) p_playTab->Show();
+}
+
+bool TSwarmcastWindows::EditorShowing() { return p_playTab && p_playTab->GetVisible(); }
+
+void TSwarmcastWindows::CloseEditor() {
+  TSwarmcastStandInWindows::CloseEditor();
+  if (p_playTab) p_playTab->Close();
+}
+
+void TSwarmcastWindows::FreeEditor() {
+  if (p_playTab) p_playTab->FreePlayList();
+  p_playTab.reset();
+  TSwarmcastStandInWindows::FreeEditor();
+}
+
+// ------------------------------------------------------------ the toolbar
+
+void TSwarmcastWindows::CreateToolbar() {
+  if (p_toolbar) return;
+  p_toolbar = Create<TFormMicroSimToolbar>(nullptr, p_player);
+  Note("CreateToolbar");
+}
+
+void TSwarmcastWindows::UpdateToolbarControls() {
+  TSwarmcastStandInWindows::UpdateToolbarControls();
+  if (p_toolbar) p_toolbar->UpdateControls();
+}
+
+void TSwarmcastWindows::FreeToolbar() {
+  p_toolbar.reset();
+  Note("FreeToolbar");
+}
+
+// ------------------------------------------------------------ the recorder dialog
+
+void TSwarmcastWindows::CreateRecorderDialog() {
+  TSwarmcastStandInWindows::CreateRecorderDialog();
+  if (!p_recorder) p_recorder = Create<TFormTrafficRecorderSettings>(nullptr, p_player);
+}
+
+void TSwarmcastWindows::ShowRecorderDialog() {
+  TSwarmcastStandInWindows::ShowRecorderDialog();
+  if (p_recorder) p_recorder->Show();
+}
+
+void TSwarmcastWindows::HideRecorderDialog() {
+  TSwarmcastStandInWindows::HideRecorderDialog();
+  if (p_recorder) p_recorder->Hide();
+}
+
+void TSwarmcastWindows::FreeRecorderDialog() {
+  p_recorder.reset();
+  TSwarmcastStandInWindows::FreeRecorderDialog();
+}
+
+void TSwarmcastWindows::UpdateRecorderControls() {
+  TSwarmcastStandInWindows::UpdateRecorderControls();
+  if (p_recorder) p_recorder->UpdateControls();
 }

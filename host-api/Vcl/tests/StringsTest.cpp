@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Vcl/DateUtils.h"
 #include "Vcl/Strings.h"
 #include "ZqCore/ZqStreams.h"
 
@@ -239,6 +240,18 @@ TEST_F(StringsFileTest, SavesTextAndNamesTheFileItCannotOpen) {
   }
   EXPECT_EQ(list.ToVector(), V({"x", "y"}));  // nothing lost
   EXPECT_THROW(list.SaveToFile((dir / "no" / "such" / "dir.txt").string()), EFCreateError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StringsTest, DatesTakeTheShortDateFormat) {
+  EXPECT_EQ("2026-03-04", DateToStr(TZqLocalTime{2026, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ("0999-12-31", DateToStr(TZqLocalTime{999, 12, 31}));
+  ZqSetLocalTimeSource([] { return TZqLocalTime{2027, 1, 9}; });
+  EXPECT_EQ("2027-01-09", DateToStr());
+  ZqSetLocalTimeSource(nullptr);
 }
 
 }  // namespace
