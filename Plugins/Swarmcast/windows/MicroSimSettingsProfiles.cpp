@@ -164,6 +164,7 @@ void TFormMicroSimSettings::ConnectProfilesPage() {
       aLink = std::make_shared<TZqRealEditLink>(0, 1, 99, true, 1);
     } else {
       auto combo = std::make_shared<TZqGraphicComboEditLink>(p_graphicDrawingHelperIntf);
+      combo->SetStyle(csOwnerDrawFixed);
       combo->SetDropDownCount(10);
       combo->SetItemHeight(TreeViewProfile->GetDefaultNodeHeight());
       if (p_modelList) combo->GetPickList().Assign(*p_modelList);
