@@ -22,6 +22,7 @@
 #include "TerravoxHost.h"
 #include "Tour.h"
 #include "TourParsing.h"
+#include "Vcl/Thread.h"
 #include "Windows/WinSvc.h"
 #include "Windows/ZqDeviceLibrary.h"
 #include "ZqCore/ZqStrings.h"
@@ -296,6 +297,9 @@ class TRemoteRig {
       const std::string text = a.Rest();
       if (text.empty()) throw EZqUsage("missing text");
       p_sender->SendTo(p_listeningPort, text);
+      // A rig that reads on the main thread has the text once its read
+      // reached that thread; bounded, and no error when none comes.
+      if (theHelmdeck) WaitPumping(p_host, [](int ms) { return CheckSynchronize(ms); });
       out << "remote sent " << text.size() << " byte(s) to port " << p_listeningPort << "\n";
     } else {
       a.Done();
@@ -318,22 +322,35 @@ class TRemoteRig {
     p_sender = std::move(sender);
     p_listeningPort = listening;
     HookEvent<ZqEvent::TimeStep>(&p_host, this, [this](double) {
-      // What came before the clock moved is old.
-      while (p_station->Receive(0)) {
-      }
-      p_frame.reset();
+      // A rig sends its frame while the step runs, one datagram or a line
+      // each: what came since the step before is this step's frame.
+      p_frame = Drain();
     });
     out << "remote station started at 127.0.0.1\n";
   }
 
   void Show(std::ostream& out) {
-    while (std::optional<std::string> frame = p_station->Receive(0)) p_frame = std::move(frame);
-    if (!p_frame && !WaitPumping(p_host, [&](int ms) { return (p_frame = p_station->Receive(ms)).has_value(); }))
-      throw EZqError("rig remote show: the rig sent the station nothing within 2 s");
+    // What came after the step is newer than its frame.
+    std::vector<std::string> later = Drain();
+    if (!later.empty()) p_frame = std::move(later);
+    if (p_frame.empty()) {
+      std::optional<std::string> first;
+      if (!WaitPumping(p_host, [&](int ms) { return (first = p_station->Receive(ms)).has_value(); }))
+        throw EZqError("rig remote show: the rig sent the station nothing within 2 s");
+      p_frame.push_back(std::move(*first));
+      for (std::string& rest : Drain()) p_frame.push_back(std::move(rest));
+    }
     std::string joined;
-    for (const std::string& line : SplitLines(*p_frame))
-      if (!Trim(line).empty()) joined += (joined.empty() ? "" : " | ") + line;
+    for (const std::string& datagram : p_frame)
+      for (const std::string& line : SplitLines(datagram))
+        if (!Trim(line).empty()) joined += (joined.empty() ? "" : " | ") + line;
     out << "remote: " << joined << "\n";
+  }
+
+  std::vector<std::string> Drain() {
+    std::vector<std::string> datagrams;
+    while (std::optional<std::string> datagram = p_station->Receive(0)) datagrams.push_back(std::move(*datagram));
+    return datagrams;
   }
 
   static std::vector<std::string> SplitLines(const std::string& text) {
@@ -348,7 +365,7 @@ class TRemoteRig {
   TTerravoxHost& p_host;
   std::unique_ptr<TLoopbackSocket> p_station, p_sender;
   uint16_t p_listeningPort = 0;
-  std::optional<std::string> p_frame;  // the last one since the clock moved
+  std::vector<std::string> p_frame;  // the datagrams of the last step, or those since
 };
 
 // The SENSO-Wheel's CAN bus: the device folder's PCANBasic stand-in, its

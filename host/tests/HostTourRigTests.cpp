@@ -2,6 +2,11 @@
 // one module loaded and unloaded beside another, and the rig's values.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <atomic>
@@ -153,6 +158,35 @@ TEST_F(HostTourRigRemote, TheRigsListenerGetsTheTextAndItsFrameIsShownJoined) {
   EXPECT_NE(Refusal("rig remote show").find("the rig sent the station nothing within 2 s"), std::string::npos);
 }
 
+
+TEST_F(HostTourRigRemote, LinesSentWhileAStepRunsAreThatStepsFrame) {
+  // As a rig sends from its per-frame work: before the step's end.
+  std::vector<std::string> lines;
+  int station = 0;
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  HookEvent<ZqEvent::TimeStep>(&host.Host(), this, [&](double) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(station));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (const std::string& line : lines)
+      sendto(fd, line.data(), line.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  });
+  Run("rig remote start");
+  station = globalEnvironment->ReadIntegerFrom("Helmdeck", "", "RemoteHostPort", 0);
+  lines = {"AppliedThrottleValue=0.5", "AppliedBrakeValue=0.75"};
+  Run("step 0.01");
+  EXPECT_EQ(Run("rig remote show"), "remote: AppliedThrottleValue=0.5 | AppliedBrakeValue=0.75\n");
+  lines = {"AppliedBrakeValue=0"};
+  Run("step 0.01");
+  EXPECT_EQ(Run("rig remote show"), "remote: AppliedBrakeValue=0\n");
+  lines.clear();
+  Run("step 0.01");
+  EXPECT_NE(Refusal("rig remote show").find("nothing within 2 s"), std::string::npos);
+  host->RemoveEventHandlers(this);
+  close(fd);
+}
 
 TEST_F(HostTourRigPlugins, SettingsAreWrittenToTheStoreTheRigReads) {
   EXPECT_EQ(Run("settings set Helmdeck - SERVERIP 127.0.0.2"), "setting Helmdeck/SERVERIP = \"127.0.0.2\"\n");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "HelmdeckCabinMenus.h"
 #include "HelmdeckMessageBoxes.h"
 #include "HelmdeckResIDs.h"
 #include "HelmdeckResourceForm.h"
@@ -113,8 +114,11 @@ void TZqHelmdeck::AfterConstruction() {
     rig.OnKeyChange = [this](TObject*, NerevoSimKeyStateType key) { EngineKeyHasChanged(key); };
     p_pauseSimulationEnabled = false;
     // The seat-belt page's pair; the CarSim page's pair has an owner of its own.
-    HookEvent<ZqEvent::EventEditorShow>(Services(), this, [](IZqEvent*, TPageControl*) {});
-    HookEvent<ZqEvent::EventProcedureStart>(Services(), this, [](const std::string&, const void*, int) {});
+    HookEvent<ZqEvent::EventEditorShow>(Services(), this, [this](IZqEvent* event, TPageControl* pages) {
+      EventEditorShow2(event, pages);
+    });
+    HookEvent<ZqEvent::EventProcedureStart>(Services(), this, [this](const std::string& name, const void* data,
+                                                                      int size) { ScenarioEventStart2(name, data, size); });
     rig.LoadDefaultMappings();
     nerevoSimTimer = Create<TTimer>(nullptr);
     nerevoSimTimer->SetInterval(10);
@@ -144,6 +148,15 @@ void TZqHelmdeck::AfterConstruction() {
 }
 
 void TZqHelmdeck::BeforeDestruction() {
+  // An event editor still open loses the tab, not its event's actions.
+  EventEditorClose3(nullptr);
+  // The menus' own controllers belong to this object.
+  FreeCabinMenu(FormSimSelect);
+  FreeCabinMenu(FormScenarioListSelection);
+  FreeCabinMenu(FormRoadSelect);
+  FreeCabinMenu(FormDriveDirSelect);
+  FreeCabinMenu(FormCarSelect);
+  FreeCabinMenu(FormPauseMenu);
   IZqMainForm* mainForm = TerravoxMainForm;
   if (MenuDS && mainForm)
     if (IZqRibbonTab* tab = mainForm->GetRibbonTab(RIBBON_TAB)) tab->RemoveGroup(MenuDS);
@@ -191,17 +204,18 @@ void TZqHelmdeck::AddEventHandlers() {
   IZqApplicationServices* s = Services();
   HookEvent<ZqEvent::NewProject>(s, this, [this] { ProjectCreated(); });
   HookEvent<ZqEvent::StartDriving>(s, this, [this](IZqCarInstance* car) { StartDriving(car); });
-  // Drive and scenario control from the cabin get their bodies with the
-  // cabin menus.
-  HookEvent<ZqEvent::StartScenario>(s, this, [](IZqScenarioClass*) {});
+  HookEvent<ZqEvent::StartScenario>(s, this, [this](IZqScenarioClass* scenario) { StartScenario(scenario); });
   HookEvent<ZqEvent::StopDriving>(s, this, [this](IZqCarInstance*) { LeaveCar(); });
-  HookEvent<ZqEvent::SetDriverData>(s, this, [this](const DriverDataType& request) { driverData = request; });
+  HookEvent<ZqEvent::SetDriverData>(s, this, [this](const DriverDataType& request) { SetDriverData(request); });
   HookEvent<ZqEvent::ImportModelFormShow>(s, this, [](TCustomForm*, IZqThreeDeeStudio*) {});
   HookEvent<ZqEvent::ImportModelFormClose>(s, this, [](TCustomForm*) {});
   HookEvent<ZqEvent::ProjectDestroy>(s, this, [this] { ProjectDestroy(); });
-  HookEvent<ZqEvent::EventEditorShow>(s, CarSimAuxOwner(), [](IZqEvent*, TPageControl*) {});
-  HookEvent<ZqEvent::EventEditorClose>(s, this, [](TCustomForm*) {});
-  HookEvent<ZqEvent::EventProcedureStart>(s, CarSimAuxOwner(), [](const std::string&, const void*, int) {});
+  HookEvent<ZqEvent::EventEditorShow>(s, CarSimAuxOwner(), [this](IZqEvent* event, TPageControl* pages) {
+    EventEditorShow3(event, pages);
+  });
+  HookEvent<ZqEvent::EventEditorClose>(s, this, [this](TCustomForm* form) { EventEditorClose3(form); });
+  HookEvent<ZqEvent::EventProcedureStart>(s, CarSimAuxOwner(), [this](const std::string& name, const void* data,
+                                                                       int size) { ScenarioEventStart3(name, data, size); });
   HookEvent<ZqEvent::AbleMenus>(s, this, [this](bool enable) { AbleMenus(enable); });
 }
 
@@ -252,7 +266,6 @@ void TZqHelmdeck::AbleMenus(bool enable) {
 
 // The options dialog and the drive menus come with their own windows.
 void TZqHelmdeck::MenuOptionsClick() {}
-void TZqHelmdeck::MenuSelectsimulationClick() {}
 
 void TZqHelmdeck::ReadSENSOWheelSettings() {
   GlobalEnvironmentClass* env = globalEnvironment;
@@ -558,14 +571,6 @@ void TZqHelmdeck::ZqNerevoSimulation1ButtonDown(NerevoSimButtonType button) {
     if (IZqJoystickInput* joystick = driver->GetJoystickInput()) joystick->PressButton(m.buttonNbOffset + button);
 }
 
-void TZqHelmdeck::ZqNerevoSimulation1ButtonUp(NerevoSimButtonType button) {
-  const TNerevoMappings& m = ZqNerevoSimulation1->Mappings();
-  // With the buttons for the menus, the cabin menus take them.
-  if (m.useButtonsForMenu) return;
-  if (IZqMainDriver* driver = MainDriver())
-    if (IZqJoystickInput* joystick = driver->GetJoystickInput()) joystick->ReleaseButton(m.buttonNbOffset + button);
-}
-
 void TZqHelmdeck::EngineKeyHasChanged(NerevoSimKeyStateType key) {
   ZqNerevoSimulation1->ChangeEngineStatusIfNecessary(key, TerravoxMainForm && TerravoxMainForm->IsDriving());
 }
@@ -594,8 +599,6 @@ void TZqHelmdeck::ZqHalvarSimulation1PedalChange(double accel, double brake) {
 }
 
 // The Set button opens the cabin menus, which come with their own windows.
-void TZqHelmdeck::ZqHalvarSimulation1ButtonUp(HalvarDSButtonType) {}
-
 void TZqHelmdeck::ApplyDrivingInput() {
   ZqNerevoSimulation1SteeringMove(ZqNerevoSimulation1->GetSteering());
   ZqNerevoSimulation1PedalChange();
@@ -893,7 +896,7 @@ void TZqHelmdeck::PrepareCar(IZqCarInstance* car) {
     p_carSimPhysicsModel->SetHalvarSource([this] { return HalvarInUse(); });
     p_carSimPhysicsModel->SetSimfileFolder([this] { return Services() ? Services()->GetDataRootFolder() : std::string(); });
     p_carSimPhysicsModel->SetAuxSource(
-        [this](int k) { return static_cast<double>(CarSimAuxEventStatus[static_cast<size_t>(k)]); });
+        [this](int k) { return k >= 1 && k <= 5 ? CarSimAuxEventStatus.IMP_AUX[static_cast<size_t>(k - 1)] : 0.0; });
     p_carSimPhysicsModel->SetUseCarSimVersion(
         model->GetPluginData(HELMDECK_DATA_ID, "UseCarSim_Version") == "CarSim2016.1" ? "2016.1" : "8.2");
     p_carSimPhysicsModel->SetCarInstance(car);
@@ -928,6 +931,7 @@ void TZqHelmdeck::StopDriving(bool flag) {
   if (flag || p_lastSimulationType != _smtScenario) {
     p_pauseSimulationEnabled = false;
     p_lastSimulationType = _smtNone;
+    SelectedScenario = nullptr;
   }
   HideWarningImage();
   if (SENSOWheelInUse()) SENSOWheelInterface->Pause();
@@ -935,12 +939,15 @@ void TZqHelmdeck::StopDriving(bool flag) {
 }
 
 void TZqHelmdeck::SetCarSimIMPAuxParam(int index, int32_t value) {
-  if (index >= 1 && index <= 5) CarSimAuxEventStatus[static_cast<size_t>(index)] = static_cast<float>(value);
+  if (index >= 1 && index <= 5) CarSimAuxEventStatus.IMP_AUX[static_cast<size_t>(index - 1)] = value;
 }
 
 int32_t TZqHelmdeck::GetCarSimIMPAuxParam(int index) {
   if (index < 1 || index > 5) return -1;
-  return static_cast<int32_t>(std::trunc(CarSimAuxEventStatus[static_cast<size_t>(index)]));
+  // A scenario's block may hold any double.
+  const double value = CarSimAuxEventStatus.IMP_AUX[static_cast<size_t>(index - 1)];
+  if (!std::isfinite(value)) return 0;
+  return static_cast<int32_t>(std::trunc(std::clamp(value, -2147483648.0, 2147483647.0)));
 }
 
 // ------------------------------------------------------------ package

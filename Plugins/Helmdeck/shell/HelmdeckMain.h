@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CarSimPhysicsModel.h"
+#include "HelmdeckEventPages.h"
 #include "HelmdeckRemoteControl.h"
 #include "MotionControl.h"
 #include "NerevoSimulation.h"
@@ -21,6 +22,8 @@
 #include "Windows/WinTypes.h"
 
 class TTimer;
+class TTabSheet;
+class TPageControl;
 class TZqCanvas;
 class TFormHelmdeckResource;
 class TAdvGlowButton;
@@ -131,6 +134,25 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   void MenuOptionsClick();
   void MenuSelectsimulationClick();
 
+  // ---- drives and scenarios from the cabin
+  void MenuPauseSimulationClick() { PauseMenu(); }
+  void MenuSelectScenarioClick();
+  void MenuSelectTrackClick() { SelectTrack(); }
+  void MenuMainSimulationClick();
+  void SelectSimulationType();
+  void SelectScenario();
+  void SelectTrack();
+  void PauseMenu();
+  // Event 57: what the user now runs is a scenario.
+  void StartScenario(IZqScenarioClass* scenario);
+  // Event 59: the host's drive description.
+  void SetDriverData(const DriverDataType& data);
+  // A fresh description with the fields the car menu sets.
+  DriverDataType GetPluginDriverData() const;
+  const DriverDataType& GetDriverData() const { return driverData; }
+  const void* GetSelectedScenario() const { return SelectedScenario; }
+  bool GetPauseSimulationEnabled() const { return p_pauseSimulationEnabled; }
+
   // ---- the rig controller's events
   void ZqNerevoSimulation1SteeringMove(double angle);
   void ZqNerevoSimulation1PedalChange();
@@ -176,6 +198,16 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   std::pair<bool, float> GetSteeringOverride() const { return {overridingAppliedWheelAngle, overridenAngle}; }
   std::pair<bool, float> GetThrottleOverride() const { return {overridingAppliedThrottle, overridenThrottle}; }
   std::pair<bool, float> GetBrakeOverride() const { return {overridingAppliedBrake, overridenBrake}; }
+  // ---- the scenario event editor's "Helmdeck" tab and the actions
+  void EventEditorShow2(IZqEvent* event, TPageControl* pageControl);
+  void EventEditorShow3(IZqEvent* event, TPageControl* pageControl);
+  void EventEditorClose3(TCustomForm* form);
+  void ScenarioEventStart2(const std::string& name, const void* data, int size);
+  void ScenarioEventStart3(const std::string& name, const void* data, int size);
+  TTabSheet* GetHelmdeckEventTabSheet() const { return HelmdeckEventTabSheet; }
+  TFrameSeatbeltControll* GetSeatbeltFrame() const { return seatbeltcontrollFrame; }
+  TFrameCarSimAuxEvent* GetCarSimAuxFrame() const { return CarsimAuxEventFrame; }
+  const TCarSimAuxEventStatus& GetCarSimAuxEventStatus() const { return CarSimAuxEventStatus; }
   // The owner of the second pair of handlers of events 99 and 101.
   const void* CarSimAuxOwner() const { return &p_carSimAuxOwner; }
 
@@ -183,6 +215,7 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   IZqApplicationServices* TerravoxApplicationService = nullptr;
   IZqMainForm* TerravoxMainForm = nullptr;
   DriverDataType driverData;
+  const void* SelectedScenario = nullptr;  // GetSelf of the scenario last started
   SimulationModeType p_lastSimulationType = _smtNone;
   bool inPause = false;
   bool effectCorrugatedPlayed = false;
@@ -206,7 +239,11 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   std::array<DriverStatusType, 7> driverList{};
   Owned<MotionControlClass> TheMotionControlClass;
   IZqTexture* fastenYourSeatBeltText = nullptr;
-  std::array<float, 6> CarSimAuxEventStatus{};  // IMP_AUX1 .. IMP_AUX5 at 1..5
+  // The CarSim inputs in force: from the last CarSim action or page.
+  TCarSimAuxEventStatus CarSimAuxEventStatus;
+  TTabSheet* HelmdeckEventTabSheet = nullptr;
+  TFrameSeatbeltControll* seatbeltcontrollFrame = nullptr;
+  TFrameCarSimAuxEvent* CarsimAuxEventFrame = nullptr;
   char p_carSimAuxOwner = 0;
   std::unique_ptr<THelmdeckRemoteControl> RemoteControl;
 
@@ -228,6 +265,14 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   // One pass of AnalyseDrivers over the services in that state.
   void AnalyseDriversPass(DWORD state, DriverStatusType found);
   void SetHalvarTimers(bool enabled);
+  // The car menu for the chosen road and direction; starts the drive on OK.
+  void SelectCar(const void* road, bool forwards);
+  // The cabin's menu button: the pause menu during a run, else the kinds.
+  void CabinMenuButton();
+  // One step of the rig kind's controller.
+  void StepController(bool withHalvar);
+  // Pausing and resuming the SENSO-Wheel around a menu, when in use.
+  void PauseWheel(bool pause);
   // The Halvar controller while the kind is the Halvar one and it exists.
   TZqHalvarSimulation* HalvarInUse() const;
 };

@@ -5,7 +5,9 @@
 
 #include "ContecTestSupport.h"
 #include "HalvarTestSupport.h"
+#include "HelmdeckCabinMenus.h"
 #include "HelmdeckMain.h"
+#include "Vcl/Dialogs.h"
 #include "TerravoxHost.h"
 #include "Vcl/HostClock.h"
 #include "Vcl/Timers.h"
@@ -162,6 +164,76 @@ TEST_F(HelmdeckHalvarTest, TheRigIsOnlyAskedForUnderTheHalvarKind) {
   }
   EXPECT_EQ(helmdeck.ExistingHalvarSimulation(), nullptr);
   EXPECT_FALSE(helmdeck.GetSeatBeltFasten());
+}
+
+}  // namespace
+
+namespace {
+
+using ScenarioEventPagesHalvar = HelmdeckHalvarTest;
+
+TEST_F(ScenarioEventPagesHalvar, SeatBeltActionsOrderTheLockAndReleaseOfAWholeBlock) {
+  TZqHelmdeck& helmdeck = LoadWithHalvar();
+  TZqHalvarSimulation& rig = *ZqMust(helmdeck.GetHalvarSimulation());
+  struct Case {
+    std::vector<uint8_t> block;
+    SeatbeltLockOrderType order;
+  };
+  // Each from no order: other statuses and short blocks leave it.
+  for (const Case& c : {Case{{1, 0, 0, 0}, sloLock}, Case{{2, 0, 0, 0}, sloRelease}, Case{{3, 0, 0, 0}, sloNone},
+                        Case{{1, 0, 0}, sloNone}, Case{{1, 0, 0, 0, 0}, sloLock}}) {
+    rig.FSeatbeltLockOrder = sloNone;
+    RaiseEvent<ZqEvent::EventProcedureStart>(&host.Host(), std::string(SEATBELT_PROCEDURE_NAME),
+                                             static_cast<const void*>(c.block.data()), static_cast<int>(c.block.size()));
+    EXPECT_EQ(rig.FSeatbeltLockOrder, c.order) << c.block.size() << " " << int(c.block[0]);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using CabinMenusHalvar = HelmdeckHalvarTest;
+
+// Presses the Halvar buttons in a menu as the rig reports them.
+class THalvarPresses : public IZqDialogResponder {
+ public:
+  explicit THalvarPresses(TZqHalvarSimulation& rig) : p_rig(rig) {}
+  void Answer(TZqDialog& dialog) override {
+    seen.push_back(dialog.Form->GetName());
+    // The menu's timer runs the rig, the plug-in's rests.
+    timersWhileOpen.push_back({ZqHelmdeck->GetHalvarSimTimer()->GetEnabled(),
+                               ZqMust(dynamic_cast<TCabinMenuForm*>(dialog.Form))->GetHalvarSimTimer()->GetEnabled()});
+    for (HalvarDSButtonType button : presses) p_rig.OnButtonUp(button);
+    if (dialog.Form->GetModalResult() == mrNone) dialog.Form->SetModalResult(mrCancel);
+  }
+  std::vector<HalvarDSButtonType> presses;
+  std::vector<std::string> seen;
+  std::vector<std::pair<bool, bool>> timersWhileOpen;
+
+ private:
+  TZqHalvarSimulation& p_rig;
+};
+
+TEST_F(CabinMenusHalvar, AMenuTakesTheHalvarButtonsAndGivesThemBack) {
+  TZqHelmdeck& helmdeck = LoadWithHalvar();
+  TZqHalvarSimulation& rig = *ZqMust(helmdeck.GetHalvarSimulation());
+  host->NewProject("Halvar");
+  ASSERT_TRUE(helmdeck.GetHalvarSimTimer()->GetEnabled());
+  THalvarPresses presses(rig);
+  TDialogResponderScope scope(&presses);
+  presses.presses = {_halvarDS_RightButton, _halvarDS_StopButton, _halvarDS_SetButton};
+  FormPauseMenu = Create<TFormPauseMenu>(nullptr).release();
+  FormPauseMenu->ShowModal();
+  EXPECT_EQ(FormPauseMenu->selection, _pmrRestart);
+  EXPECT_EQ(presses.timersWhileOpen, (std::vector<std::pair<bool, bool>>{{false, true}}));
+  EXPECT_TRUE(helmdeck.GetHalvarSimTimer()->GetEnabled());
+  EXPECT_FALSE(FormPauseMenu->GetHalvarSimTimer()->GetEnabled());
+  FreeCabinMenu(FormPauseMenu);
+  // The Set button is the plug-in's again: before a run it opens the kinds.
+  presses.presses.clear();
+  rig.OnButtonUp(_halvarDS_SetButton);
+  EXPECT_EQ(presses.seen, (std::vector<std::string>{"FormPauseMenu", "FormSimSelect"}));
 }
 
 }  // namespace
