@@ -203,3 +203,25 @@ TEST_F(MicroSimProfiles, ThePictureComboDrawsEachModelsThumbnailAndBlanksOtherEn
   EXPECT_EQ(sheet.GetPixelColor(60, row("nothing") + 2), clWhite);
   f.TreeViewProfile->CancelEditNode();
 }
+
+TEST_F(MicroSimProfiles, AddingAModelOpensItsPictureComboOnTheFirstModel) {
+  World().AddModel("Saloon", ZqModelKind::Car);
+  ProfileClass& cars = AddProfile("Cars");
+  TFormMicroSimSettings& f = ShowPage(TFormMicroSimSettings::PAGE_PROFILES);
+  f.FillTreeViewProfile();
+  f.TreeViewProfile->SetFocusedNode(Node(*f.TreeViewProfile, 0));
+  f.TreeViewProfile->CancelEditNode();
+  f.BtAddModel->Click();
+  ASSERT_EQ(cars.p_PropModel.size(), 1u);
+  EXPECT_EQ(cars.p_PropModel[0]->weight, 1);
+  ASSERT_TRUE(f.TreeViewProfile->IsEditing());
+  auto* combo = dynamic_cast<TComboEditLink*>(f.TreeViewProfile->GetEditLink().get());
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(combo->GetComboBox()->GetDroppedDown());
+  EXPECT_EQ(combo->GetItemIndex(), 0);
+  ASSERT_TRUE(f.TreeViewProfile->EndEditNode());
+  EXPECT_NE(cars.p_PropModel[0]->model, nullptr);
+  // The weight, a whole number from 1 to 99.
+  f.TreeViewProfile->SetText(Node(*f.TreeViewProfile, 0, 0), 1, "7");
+  EXPECT_EQ(cars.p_PropModel[0]->weight, 7);
+}

@@ -168,10 +168,6 @@ void TFormMicroSimSettings::ConnectProfilesPage() {
       combo->SetDropDownCount(10);
       combo->SetItemHeight(TreeViewProfile->GetDefaultNodeHeight());
       if (p_modelList) combo->GetPickList().Assign(*p_modelList);
-      if (std::exchange(p_pickFirstModel, false) && combo->GetPickList().GetCount() > 0) {
-        combo->SetInitialItemIndex(0);
-        combo->SetDroppedDown(true);
-      }
       aLink = combo;
       p_currentEditLink = combo;
     }
@@ -410,9 +406,13 @@ void TFormMicroSimSettings::AddProfileModel(PVirtualNode aNode) {
   ProportionedModelClass* row = profile->AddModel();
   PVirtualNode node = TreeViewProfile->AddChild(profileNode, row);
   TreeViewProfile->SetExpanded(profileNode, true);
-  p_pickFirstModel = true;
+  // The new row's picture combo opens on the first model.
   TreeViewProfile->EditNode(node, 0);
-  p_pickFirstModel = false;
+  auto* combo = dynamic_cast<TComboEditLink*>(TreeViewProfile->GetEditLink().get());
+  if (combo && combo->GetComboBox()->GetItems().GetCount() > 0) {
+    combo->GetComboBox()->SetItemIndex(0);
+    combo->GetComboBox()->DropDown();
+  }
   ProjectChanged(*this);
 }
 
