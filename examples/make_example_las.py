@@ -3,7 +3,8 @@
 (colours), a 41 x 41 grid of points 0.5 m apart over a gentle hump, coloured
 by height from blue to red. The same file on every run. Beside it goes the
 tour's camera rig that names it (make_example_rig.py), its mobile-mapping
-scan (make_example_mms.py) and its parking lot (make_example_bay.py).
+scan (make_example_mms.py), its parking lot (make_example_bay.py) and its
+traffic simulation (make_example_sim.py).
 
 usage: make_example_las.py OUT.las
 """
@@ -15,6 +16,7 @@ import sys
 import make_example_bay
 import make_example_mms
 import make_example_rig
+import make_example_sim
 
 SIDE = 41
 STEP = 0.5
@@ -58,6 +60,7 @@ def main(path):
     make_example_rig.main(os.path.dirname(os.path.abspath(path)))
     make_example_mms.main(os.path.dirname(os.path.abspath(path)))
     make_example_bay.main(os.path.dirname(os.path.abspath(path)))
+    make_example_sim.main(os.path.dirname(os.path.abspath(path)))
 
 
 if __name__ == "__main__":

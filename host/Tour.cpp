@@ -165,6 +165,7 @@ TZqTour::TZqTour(TTerravoxHost& host, std::string outFolder)
   AddFileCommands();
   AddUnitPeerCommands();
   AddRigCommands();
+  AddSwarmcastCommands();
   // Commands kept in files of their own join the table here.
   Add("chatpeer",
       "chatpeer connect PORT NAME [FILEPORT] | send LINE | read [COUNT] | offer FILE [NAME] | drive INSTANCE X Y Z | "

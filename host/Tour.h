@@ -15,7 +15,7 @@
 //   profileeditor, sectioneditor, select, switch, compare
 //   (TourPointCloud.cpp); view3d, the mouse and keys in the 3D view, mouse
 //   and visual (TourInput.cpp); settings, services, load, helmdeck
-//   (TourRigs.cpp).
+//   (TourRigs.cpp); swarmcast (TourSwarmcast.cpp).
 //
 // A new verb goes into its file's table with its usage; a new form step
 // into the table of TourForms.cpp.
@@ -112,6 +112,8 @@ class TZqTour {
   void AddUnitPeerCommands();
   // Settings, services, one module loaded and unloaded, the rig (TourRigs.cpp).
   void AddRigCommands();
+  // The traffic-simulation player's clock (TourSwarmcast.cpp).
+  void AddSwarmcastCommands();
   const TZqTourCommand* Find(const std::string& name) const;
   // A project object that keeps plug-in data, by kind word and name.
   IZqPersistentObject* FindPersistent(const std::string& kind, const std::string& name) const;

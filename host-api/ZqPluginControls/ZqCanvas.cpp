@@ -256,8 +256,11 @@ void TZqCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   }
   auto inside = [&](int i, int x) { return i >= 0 && i < rows && x >= left[i] && x <= right[i]; };
   TStroke stroke(p_pen);
-  for (int i = 0; i < rows; ++i) {
-    for (int x = left[i]; x <= right[i]; ++x) {
+  // Only what can reach the canvas: a large ellipse costs its visible part.
+  const int margin = std::max(p_pen.Width, 1) + 1;
+  const int firstRow = std::max(0, -y1 - margin), lastRow = std::min(rows, GetHeight() - y1 + margin);
+  for (int i = firstRow; i < lastRow; ++i) {
+    for (int x = std::max(left[i], -margin); x <= std::min(right[i], GetWidth() + margin); ++x) {
       bool edge = x == left[i] || x == right[i] || !inside(i - 1, x) || !inside(i + 1, x);
       if (edge && stroke.Draws())
         stroke.Add(x, y1 + i);

@@ -32,4 +32,8 @@ struct ZQ_API IZqMicroSimSimulation : virtual IZqUnknown {
   virtual IZqMicroSimElement* GetElement(int aIndex) = 0;
   // nullptr unless the front-car watch is on.
   virtual IZqMicroSimElement* GetFrontCar() = 0;
+  virtual std::string GetSimulationName() = 0;
+  // Its basic placement in the host world: scale, rotation in degrees and
+  // translation (east, north, height offset).
+  virtual void GetPlacement(double& scale, double& rotation, TPoint3D& translation) = 0;
 };

@@ -535,3 +535,9 @@ void SimulationClass::LoadModelsAndCheckUpdates() {
 void SimulationClass::CheckForModelUpdates() {
   ForEach<ElementClass>(*p_Elements, [](ElementClass& e) { e.CheckForModelUpdates(); });
 }
+
+void SimulationClass::GetPlacement(double& scale, double& rotation, TPoint3D& translation) {
+  scale = p_BasicTransform->GetScale();
+  rotation = p_BasicTransform->GetAngle(_Degree);
+  translation = {p_BasicTransform->translation.x, p_BasicTransform->translation.y, p_BasicTransform->translation.z};
+}

@@ -232,6 +232,8 @@ class SimulationClass : public TXMLObject, public IZqMicroSimSimulation {
   int GetElementCount() override { return p_Elements->GetCount(); }
   IZqMicroSimElement* GetElement(int aIndex) override;
   IZqMicroSimElement* GetFrontCar() override;
+  std::string GetSimulationName() override { return p_Name; }
+  void GetPlacement(double& scale, double& rotation, TPoint3D& translation) override;
 
  private:
   std::string p_Name;

@@ -144,6 +144,7 @@ void TZqSwarmcast::AddRibbonGroup() {
 
 void TZqSwarmcast::BeforeDestruction() {
   StopMicroSimAnimation();
+  p_tearingDown = true;
   if (toolbar && p_windows->ToolbarWindow()) toolbar->SetParent(p_windows->ToolbarWindow());
   ProjectDestroyed();
   if (MenuMicroSim && p_mainForm)
@@ -179,30 +180,16 @@ int32_t TZqSwarmcast::QueryInterface(const TGUID& iid, void** out) {
 void TZqSwarmcast::AddEventHandlers() {
   IZqApplicationServices* s = Services();
   // The play steps: the moves themselves come with the play step.
-  HookEvent<ZqEvent::NonTransientMove>(s, this, [this](double) {
-    if (p_Animation->GetPlayStatus() == AnimationClass::Stopped) return;
-    std::lock_guard<std::recursive_mutex> lock(p_movingModelCriticalSection);
-    p_Animation->Play();
-    MicroSimWindows().UpdateToolbarControls();
-    UpdatePlayForms();
-  });
-  HookEvent<ZqEvent::TransientMove>(s, this, [this](double dt) {
-    std::lock_guard<std::recursive_mutex> lock(p_movingModelCriticalSection);
-    if (p_Animation->GetPlayStatus() == AnimationClass::Stopped) {
-      p_Animation->DeleteAnimationTransient();
-      return;
-    }
-    if (IZqProjectForRoad* project = Project())
-      if (project->IsTrafficRunning() && !project->IsTrafficPaused()) p_Animation->UpdateTime(dt);
-    p_Animation->PlayTransient();
-  });
+  HookEvent<ZqEvent::NonTransientMove>(s, this, [this](double dt) { MoveNonTransient(dt); });
+  HookEvent<ZqEvent::TransientMove>(s, this, [this](double dt) { MoveTransient(dt); });
   HookEvent<ZqEvent::ResetTraffic>(s, this, [this] { StopMicroSimAnimation(); });
   HookEvent<ZqEvent::NewProject>(s, this, [this] { ProjectCreated(); });
   HookEvent<ZqEvent::ProjectDestroy>(s, this, [this] { ProjectDestroyed(); });
   HookEvent<ZqEvent::ObjectRemoved>(s, this, [this](IZqObject* object) { RemoveObjectFromModelList(object); });
   HookEvent<ZqEvent::BeforeSaveProject>(s, this, [this](const std::string& file) { ProjectBeforeSave(file); });
-  // The traffic-movement button's follow-up comes with playback.
-  HookEvent<ZqEvent::TrafficMovementButton>(s, this, [](TSpeedButton*) {});
+  HookEvent<ZqEvent::TrafficMovementButton>(s, this, [this](TSpeedButton* button) {
+    UpdateForTrafficMovements(button);
+  });
   HookEvent<ZqEvent::StartScenario>(s, this, [this](IZqScenarioClass* scenario) { SimStartScenario(scenario); });
   HookEvent<ZqEvent::StopScenario>(s, this, [this](IZqScenarioClass* scenario, int32_t code) {
     SimStopScenario(scenario, code);
@@ -292,73 +279,6 @@ void TZqSwarmcast::LoseFocus(const TPoint& aPoint) {
 }
 
 bool TZqSwarmcast::GetExited() { return !MicroSimWindows().SpeedEditFocused(); }
-
-// ------------------------------------------------------------ the clock
-
-PlayListClass* TZqSwarmcast::ActivePlayList() const { return p_Animation ? p_Animation->GetActivePlayList() : nullptr; }
-
-double TZqSwarmcast::GetPlayTime() { return globalPlayTime; }
-
-void TZqSwarmcast::SetPlayTime(double aValue) {
-  globalPlayTime = aValue;
-  UpdatePlayForms();
-}
-
-double TZqSwarmcast::GetLength() { return p_Animation->p_Length; }
-
-double TZqSwarmcast::GetSpeed() {
-  PlayListClass* playlist = ActivePlayList();
-  return playlist ? playlist->p_Speed * 100 : 0;
-}
-
-void TZqSwarmcast::SetSpeed(double aPercent) {
-  if (PlayListClass* playlist = ActivePlayList()) playlist->p_Speed = aPercent / 100;
-  UpdatePlayForms();
-}
-
-bool TZqSwarmcast::GetLoop() { return p_Animation->p_Loop; }
-
-void TZqSwarmcast::SetLoop(bool aValue) {
-  p_Animation->p_Loop = aValue;
-  UpdatePlayForms();
-}
-
-bool TZqSwarmcast::IsMicroSimAnimationPlaying() { return p_Animation->GetPlayStatus() == AnimationClass::Playing; }
-bool TZqSwarmcast::IsMicroSimAnimationPaused() { return p_Animation->GetPlayStatus() == AnimationClass::Paused; }
-bool TZqSwarmcast::CanPlayMicroSimAnimation() { return ActivePlayList() != nullptr; }
-
-// The commands in their plain form: the clock's status and the play windows.
-void TZqSwarmcast::PlayMicroSimAnimation() {
-  p_Animation->UpdatePlayStatus(AnimationClass::Playing);
-  UpdatePlayForms();
-}
-
-void TZqSwarmcast::PauseMicroSimAnimation() {
-  p_Animation->UpdatePlayStatus(AnimationClass::Paused);
-  UpdatePlayForms();
-}
-
-void TZqSwarmcast::StopMicroSimAnimation() {
-  if (!p_Animation) return;
-  p_Animation->UpdatePlayStatus(AnimationClass::Stopped);
-  UpdatePlayForms();
-}
-
-void TZqSwarmcast::NextStepMicroSimAnimation() {
-  p_Animation->GoToNextStep();
-  UpdatePlayForms();
-}
-
-void TZqSwarmcast::PrevStepMicroSimAnimation() {
-  p_Animation->GoToPreviousStep();
-  UpdatePlayForms();
-}
-
-void TZqSwarmcast::UpdatePlayForms() {
-  TMicroSimWindows& w = MicroSimWindows();
-  w.UpdatePlaylistPaint();
-  w.UpdateToolbarControls();
-}
 
 void TZqSwarmcast::MarkProjectChanged() {
   if (Services()) Services()->SetProjectChanged(true);

@@ -26,6 +26,7 @@ class TXMLDocument;
 class TXMLSwarmcastSettingsType;
 class TSwarmcastStandInWindows;
 class TAdvGlowButton;
+class TSpeedButton;
 class TWinControl;
 class TMenuItem;
 struct IZqRibbonGroup;
@@ -93,10 +94,12 @@ class TZqSwarmcast : public TZqPluginClass,
   bool getWatchFrontCar() override { return p_WatchFrontCar; }
   void setWatchFrontCar(bool aValue) override;
 
-  // ---- IZqOpenGLPlugin: the painting comes with playback.
-  void PaintScene(TZqOpenGL*, ViewType) override {}
+  // ---- IZqOpenGLPlugin
+  // The followed element's path and labels, or a near element's labels.
+  void PaintScene(TZqOpenGL* aView, ViewType aType) override;
   void PaintHUD(TZqOpenGL*, ViewType) override {}
-  void SetupCamera(TZqOpenGL*, ViewType) override {}
+  // The queued texture changes, while the view's context is current.
+  void SetupCamera(TZqOpenGL* aView, ViewType aType) override;
 
   // ---- MicroSimPluginObject
   std::recursive_mutex& MovingModelCriticalSection() override { return p_movingModelCriticalSection; }
@@ -109,8 +112,19 @@ class TZqSwarmcast : public TZqPluginClass,
   std::vector<Owned<InstanceTypeClass>>& EntityTypes() { return p_EntityTypes; }
   std::vector<Owned<ProfileClass>>& Profiles() { return p_Profiles; }
   ElementClass* FollowedElement() const { return p_FollowedElement; }
-  // The element the 3D camera follows; nullptr stops following.
-  void SetFollowedElement(ElementClass* aElement) override { p_FollowedElement = aElement; }
+  // The element the 3D camera follows; nullptr stops following. One with a
+  // host model sets the camera's distance and angles.
+  void SetFollowedElement(ElementClass* aElement) override;
+  // The followed element's path: its visible states placed in the world.
+  void UpdatePathPositions(ElementClass* aElement);
+  const std::vector<GLPointType>& ModelPath() const { return modelPath; }
+  // The element of the active playlist bound to the instance, while
+  // playing or paused; none for a hidden model.
+  ElementClass* GetElementFromModel(IZqModelInstance* aInstance);
+  // Over a plan point, keeping the camera's height and viewing direction.
+  void ChangeCameraPosition(double aX, double aY);
+  void ChangeCameraPosition(double aEyeX, double aEyeY, double aEyeZ, double aViewPointX, double aViewPointY,
+                            double aViewPointZ);
   // The follow camera's distance (metres) and angles (radians).
   double FollowedElementDistance() const { return p_FollowedElementDistance; }
   double FollowedElementLatitude() const { return p_FollowedElementLatitude; }
@@ -181,6 +195,10 @@ class TZqSwarmcast : public TZqPluginClass,
 
   // ---- playback and the project's simulations
   void UpdatePlayForms() override;
+  // Host events 72, 65 and 69.
+  void UpdateForTrafficMovements(TSpeedButton* aButton);
+  void MoveNonTransient(double aStep);
+  void MoveTransient(double aStep);
   void LoadSimulationsAndPlaylist();
   // The active playlist of the play clock, none without one.
   PlayListClass* ActivePlayList() const;
@@ -213,6 +231,9 @@ class TZqSwarmcast : public TZqPluginClass,
   // The stored simulations could not be read whole: saving keeps them.
   bool p_keepStoredSimulations = false;
   ElementClass* p_FollowedElement = nullptr;
+  std::vector<GLPointType> modelPath;
+  // Set when teardown begins: the traffic switch is left alone from then.
+  bool p_tearingDown = false;
   double p_FollowedElementDistance = 0;
   double p_FollowedElementLatitude = 0;
   double p_FollowedElementLongitude = 0;

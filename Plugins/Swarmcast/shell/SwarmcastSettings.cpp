@@ -84,7 +84,10 @@ std::string TZqSwarmcast::StoredSimulationPath(const std::string& aFile, const s
   const std::filesystem::path relative = file.lexically_relative(folder);
   if (relative.empty()) return aFile;
   std::string text;
-  for (const auto& part : relative) text += (text.empty() ? "" : "\\") + part.string();
+  for (const auto& part : relative) {
+    if (!text.empty()) text += '\\';
+    text += part.string();
+  }
   return text;
 }
 
@@ -110,6 +113,12 @@ TXMLSwarmcastSettingsType TZqSwarmcast::Settings() {
 }
 
 void TZqSwarmcast::LoadEntityTypesAndProfiles() {
+  // Read again over a bound document (event 73 without the project's end
+  // before it): nothing may keep the profiles about to go.
+  p_EntityTypes.clear();
+  for (const auto& simulation : p_Simulations->p_List)
+    for (const auto& element : simulation->GetElements()->elementlist)
+      if (element->p_InstanceType) element->p_InstanceType->SetProfile(nullptr);
   p_Profiles.clear();
   IZqProjectForRoad* project = Project();
   if (!project) return;
@@ -148,6 +157,7 @@ void TZqSwarmcast::LoadEntityTypesAndProfiles() {
                                          ? p_Profiles[static_cast<size_t>(profile)].get()
                                          : nullptr);
   }
+  AssignProfiles();
 }
 
 std::vector<SimulationClass*> TZqSwarmcast::LoadSimulations() {

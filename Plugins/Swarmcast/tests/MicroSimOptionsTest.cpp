@@ -75,6 +75,9 @@ TEST_F(MicroSimOptions, ShowingTheWindowWritesTheStoredRadiusAndTrafficLocksAllo
   ASSERT_TRUE(World().TrafficRunning());
   f.Hide();
   f.Show();
+  // Every showing opens on the first page.
+  ASSERT_EQ(f.SimulationPageControl->GetActivePageIndex(), TFormMicroSimSettings::PAGE_SIMULATIONS);
+  f.SimulationPageControl->SetActivePageIndex(TFormMicroSimSettings::PAGE_OPTIONS);
   EXPECT_EQ(f.CollisionSpinEdit->GetValue(), 75);
   EXPECT_EQ(plugin->GetCollisionRadius(), 75);
   EXPECT_FALSE(f.CheckBoxAllowMicroSimVehicle->GetChecked());

@@ -232,8 +232,8 @@ TEST_F(MicroSimTransformationTools, ListsTheGlobalTransformationFirstAndRefusesT
   EXPECT_TRUE(list.GetChecked(0));
   EXPECT_FALSE(list.GetChecked(1));
   EXPECT_EQ(form->GetCurrentTransform(), &Global());
-  dialogs.ExpectMessage("You cannot delete the global transformation.", mrOk);
-  form->ButtonDeleteTrans->Click();
+  // The global transformation cannot be deleted: the button is off for it.
+  EXPECT_FALSE(form->ButtonDeleteTrans->GetEnabled());
   EXPECT_EQ(simulation->GetNumberOfTransformations(), 1);
   form->ButtonAddTrans->Click();
   list.SelectItem(2);
@@ -298,6 +298,7 @@ TEST_F(MicroSimTransformationTools, ACopyReplacesEveryTransformationAndTheGround
   other->AddTransformation();
   other->SetAtGroundLevel(true);
   simulation->AddTransformation()->SetScale(5);
+  form->EnabledButtons();  // a second simulation now exists
   form->ButtonCopyTrans->Click();
   TMenuItem* items = form->PopupMenuCopyTrans->GetItems();
   ASSERT_EQ(items->GetCount(), 1);

@@ -104,7 +104,9 @@ TEST_F(MicroSimPlaylistTab, ItMakesTheActivePlaylistAndFollowsTheClock) {
   TFormMicroSimPlaylist& tab = Tab();
   ASSERT_NE(tab.PlayList, nullptr);
   EXPECT_EQ(plugin->Animation().GetActivePlayList(), tab.PlayList);
-  EXPECT_EQ(tab.WholePanel->GetParent(), &tab);
+  // The editor window holds the tab's panel on its play page.
+  TFormMicroSimSettings* editor = dynamic_cast<TSwarmcastWindows&>(plugin->Windows()).Editor();
+  EXPECT_EQ(tab.WholePanel->GetParent(), editor ? static_cast<TWinControl*>(editor->PlaylistSheet) : &tab);
   EXPECT_FALSE(tab.BtPlay->GetEnabled()) << "an empty playlist plays nothing";
   EXPECT_EQ(tab.TreeViewSim->GetHeader().GetColumns()[3]->GetText(), "Scaled Time Start");
 

@@ -4,6 +4,7 @@
 // reopened in a fresh host.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -142,8 +143,8 @@ TEST_F(SwarmcastSettingsTest, ModelNumbersFollowFirstUseAndMissingOnesReadAsNone
   EXPECT_EQ(trailer->GetPluginData(DATA, "ModelID"), "2");
   EXPECT_EQ(unused->GetPluginData(DATA, "ModelID"), "");
 
-  // Read back: the same models, none for -1, the types' profiles.
-  p.EntityTypes().clear();
+  // Read back (event 73 again, types not doubled): the same models, none
+  // for -1, the types' profiles.
   p.ProjectCreated();
   ASSERT_EQ(p.Profiles().size(), 2u);
   EXPECT_EQ(p.Profiles()[0]->p_PropModel[0]->model, static_cast<IZqDBObject*>(sedan));
@@ -271,6 +272,10 @@ TEST_F(SwarmcastSettingsTest, PlacementBindingsTypesAndPlaylistSurviveAFreshHost
     extra.targetZone = {1, 2, 3, 4};
     extra.north = _Xo;
     extra.east = _oY;
+    // An automatic centre keeps its stored one unset.
+    SpatialTransformationClass& automatic = *one.AddTransformation();
+    automatic.automaticCenter = true;
+    automatic.p_center = {std::nanf(""), std::nanf(""), 0, 0};
     // Three bound in the first, one in the second: numbers 0 to 2, then 3.
     for (int i = 0; i < 3; ++i) one.GetElements()->GetElement(i + 1)->Associate(signals[static_cast<size_t>(i)]);
     two.GetElements()->GetElement(2)->Associate(signals[3]);
@@ -307,7 +312,9 @@ TEST_F(SwarmcastSettingsTest, PlacementBindingsTypesAndPlaylistSurviveAFreshHost
   EXPECT_EQ(one.GetBasicTransform()->translation, (GLPointType{1.5f, 0.1f, -2, 0}));
   EXPECT_TRUE(one.GetAtGroundLevel());
   EXPECT_EQ(one.GetZone(), (TDoubleRect{10, 20, 30, 40}));
-  ASSERT_EQ(one.GetNumberOfTransformations(), 1);
+  ASSERT_EQ(one.GetNumberOfTransformations(), 2);
+  EXPECT_TRUE(one.GetTransformation(1)->automaticCenter);
+  EXPECT_TRUE(one.GetTransformation(1)->CenterNotInitialized());
   const SpatialTransformationClass& extra = *one.GetTransformation(0);
   EXPECT_EQ(extra.p_center, (GLPointType{3, 4, 5, 0}));
   EXPECT_EQ(extra.p_rotation, (GLPointType{0, 0, 45, 0}));

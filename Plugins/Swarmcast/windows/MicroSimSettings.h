@@ -33,8 +33,11 @@
 #include "ZqPluginControls/ZqPaintBox.h"
 #include "ZqPluginControls/ZqRuler.h"
 #include "ZqPluginControls/ZqSpinEdits.h"
+#include "ZqPluginCore/ZqServices.h"
 
 class TZqSwarmcast;
+class TFormMicroSimPlaylist;
+struct IZqModelInstance;
 class SimulationClass;
 class SimulationListClass;
 class ElementClass;
@@ -61,6 +64,11 @@ class TFormMicroSimSettings : public TForm {
 
   TFormMicroSimSettings(TComponent* aOwner, TZqSwarmcast& aSwarmcast);
   ~TFormMicroSimSettings() override;
+
+  // The play tab's panel goes onto the play page; nullptr takes none. The
+  // tab stays its owner's; the panel goes back to it when this window goes.
+  void TakePlayTab(TFormMicroSimPlaylist* aTab);
+  TFormMicroSimPlaylist* PlayTab() const { return p_playTab; }
 
   // ---- called by the plug-in object
   void EnabledEdit();
@@ -101,6 +109,41 @@ class TFormMicroSimSettings : public TForm {
   void Display();
   void UpdateDetailPageControlImage();
   void UpdateModes();
+
+  // ---- the simulation page
+  // A real time in seconds as the time bar shows it: a unit is counted
+  // once the time reaches it, and after the first unit written every
+  // smaller one down to minutes follows ("1:0:5.000" for 3605 s).
+  static std::string TimeText(double aSeconds);
+  // Model and road-side instances of the project, nearest to the element
+  // first (equal distances in list order).
+  std::vector<IZqModelInstance*> SetClosestModelsList(ElementClass& aElement);
+  // Answers whether the node's check changed.
+  bool ToggleTreeViewCheckBoxes(PVirtualNode aNode);
+  void TreeViewSimulationClick(PVirtualNode aNode);
+  // Binds the picked instance (or none, for the head entry) to the node's element.
+  void BindNode(PVirtualNode aNode, IZqModelInstance* aInstance);
+  void btDeleteClick();
+  void SaveSelectedClick();
+  void btFilterClick();
+  void btAddInPlaylistClick();
+  void HelpButtonClick();
+  void BtTargetElementClick();
+  void btIgnoreClick();
+  void BtZoomRestoreClick();
+  void TrackBarChange();
+  // The mouse wheel over the window: aDelta < 0 is the wheel turned down.
+  void FormMouseWheel(TShiftState aShift, int aDelta, TPoint aMousePos);
+  void PaintBoxPaint();
+  void PaintBoxMouseDown(TMouseButton aButton, TShiftState aShift, int x, int y);
+  void PaintBoxMouseMove(TShiftState aShift, int x, int y);
+  void PaintBoxMouseUp(TMouseButton aButton, TShiftState aShift, int x, int y);
+  void PaintBoxDblClick();
+  void PanelPaintResize();
+  void DetailStripMouseUp(int x, int y);
+  static TDoubleRect InitRect() { return {-1, -1, -1, -1}; }
+  // The level-0 node of the simulation, nullptr when none shows it.
+  PVirtualNode SimulationNode(const SimulationClass* aSimulation) const;
 
   // ---- transformation tools (MicroSimSettingsTransform.cpp)
   void UpdateTransformationPanel();
@@ -298,7 +341,32 @@ class TFormMicroSimSettings : public TForm {
 
  private:
   TZqSwarmcast& p_swarmcast;
+  TFormMicroSimPlaylist* p_playTab = nullptr;
+  std::shared_ptr<TComboEditLink> p_comboLink;
+  std::vector<IZqModelInstance*> p_candidates;  // behind the combo's entries after the head
+  bool p_wasStopped = true;
 
+  bool Stopped() const;
+  bool PlayTabHolds(const SimulationClass* aSimulation) const;
+  IZqApplicationServices* Services() const;
+  void FormShow();
+  void FormClose();
+  void EndCellEditing();
+  void MakeCurrent(PVirtualNode aLevel0);
+  void SelectElementOf(PVirtualNode aLevel1);
+  void RepaintPlan() { PaintBox->Repaint(); }
+  void DrawInPaintBox();
+  void DrawZone(const TDoubleRect& aZone, TColor aPen, bool aHatched);
+  void DrawCameraView();
+  void DrawBoxes();
+  void SelectFromPaintBox(ElementClass* aElement);
+  void ChangeCameraPosition(double x, double y);
+  void PaintDetailStrip(TBitmap32& aBuffer);
+  // The instance of the tree's focused node, for the plan's highlight.
+  IZqModelInstance* FocusedInstance() const;
+
+  static constexpr unsigned DETAIL_STAGE = 2;
+  void ConnectSimulationPage();
   void BuildSimulationPage();
   void BuildPlanView();
   void BuildDetailStrip();

@@ -1,5 +1,7 @@
 #include "SwarmcastWindows.h"
 
+#include "shell/SwarmcastMain.h"
+
 TSwarmcastWindows::~TSwarmcastWindows() {
   // The play tab's playlist leaves the clock before the clock may go.
   if (p_playTab) p_playTab->FreePlayList();
@@ -68,30 +70,73 @@ void TSwarmcastWindows::UpdatePlaylistPaint() {
   if (p_playTab) p_playTab->UpdateFormPaint();
 }
 
-// Until the editor window holds the play tab on its play page, the tab is
-// the editor: a window of its own.
+// The editor window takes the play tab's panel onto its play page; without
+// Swarmcast's own plug-in object the tab is the editor, a window of its own.
 void TSwarmcastWindows::CreateEditor() {
   if (p_playTab) return;
   Note("CreateEditor");
   p_playTab = Create<TFormMicroSimPlaylist>(nullptr, p_player);
+  if (auto* swarmcast = dynamic_cast<TZqSwarmcast*>(&p_swarmcast)) {
+    p_editor = Create<TFormMicroSimSettings>(nullptr, *swarmcast);
+    p_editor->TakePlayTab(p_playTab.get());
+  }
 }
 
 void TSwarmcastWindows::ShowEditor() {
   TSwarmcastStandInWindows::ShowEditor();
-  if (p_playTab) p_playTab->Show();
+  if (p_editor)
+    p_editor->Show();
+  else if (p_playTab)
+    p_playTab->Show();
 }
 
-bool TSwarmcastWindows::EditorShowing() { return p_playTab && p_playTab->GetVisible(); }
+bool TSwarmcastWindows::EditorShowing() {
+  if (p_editor) return p_editor->GetVisible();
+  return p_playTab && p_playTab->GetVisible();
+}
+
+void TSwarmcastWindows::SetEditorPage(int aPage) {
+  TSwarmcastStandInWindows::SetEditorPage(aPage);
+  if (p_editor) p_editor->SimulationPageControl->SetActivePageIndex(aPage);
+}
 
 void TSwarmcastWindows::CloseEditor() {
   TSwarmcastStandInWindows::CloseEditor();
-  if (p_playTab) p_playTab->Close();
+  if (p_editor)
+    p_editor->Close();
+  else if (p_playTab)
+    p_playTab->Close();
 }
 
 void TSwarmcastWindows::FreeEditor() {
+  p_editor.reset();
   if (p_playTab) p_playTab->FreePlayList();
   p_playTab.reset();
   TSwarmcastStandInWindows::FreeEditor();
+}
+
+void TSwarmcastWindows::EnabledEdit() {
+  if (p_editor) p_editor->EnabledEdit();
+}
+
+void TSwarmcastWindows::UpdateSimulationList(IZqUnknown* aRemovedHostObject) {
+  TSwarmcastStandInWindows::UpdateSimulationList(aRemovedHostObject);
+  if (p_editor) p_editor->UpdateSimulationList(aRemovedHostObject);
+}
+
+void TSwarmcastWindows::UpdateLists(IZqUnknown* aRemovedHostObject) {
+  TSwarmcastStandInWindows::UpdateLists(aRemovedHostObject);
+  if (p_editor) p_editor->UpdateLists(aRemovedHostObject);
+}
+
+void TSwarmcastWindows::TrafficStarted() {
+  TSwarmcastStandInWindows::TrafficStarted();
+  if (p_editor) p_editor->TrafficStarted();
+}
+
+void TSwarmcastWindows::TrafficStopped() {
+  TSwarmcastStandInWindows::TrafficStopped();
+  if (p_editor) p_editor->TrafficStopped();
 }
 
 // ------------------------------------------------------------ the toolbar

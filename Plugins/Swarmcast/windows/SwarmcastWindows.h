@@ -5,6 +5,7 @@
 #pragma once
 
 #include "MicroSimObjectTracking.h"
+#include "MicroSimSettings.h"
 #include "MicroSimPlaylist.h"
 #include "MicroSimToolbar.h"
 #include "MicromSimInformationWindow.h"
@@ -41,8 +42,14 @@ class TSwarmcastWindows : public TSwarmcastStandInWindows {
   bool EditorExists() override { return p_playTab != nullptr; }
   void ShowEditor() override;
   bool EditorShowing() override;
+  void SetEditorPage(int aPage) override;
   void CloseEditor() override;
   void FreeEditor() override;
+  void EnabledEdit() override;
+  void UpdateSimulationList(IZqUnknown* aRemovedHostObject) override;
+  void UpdateLists(IZqUnknown* aRemovedHostObject) override;
+  void TrafficStarted() override;
+  void TrafficStopped() override;
   void CreateRecorderDialog() override;
   void ShowRecorderDialog() override;
   void HideRecorderDialog() override;
@@ -57,6 +64,9 @@ class TSwarmcastWindows : public TSwarmcastStandInWindows {
   // Made on first need; nullptr before.
   TFormInformationWindow* InformationWindow() const { return p_information.get(); }
   TFormMicroSimPlaylist* PlayTab() const { return p_playTab.get(); }
+  // The editor window holding the play tab; nullptr before, or when the
+  // plug-in object is not Swarmcast's own (the tab then shows alone).
+  TFormMicroSimSettings* Editor() const { return p_editor.get(); }
   TFormMicroSimToolbar* Toolbar() const { return p_toolbar.get(); }
   TFormTrafficRecorderSettings* RecorderDialog() const { return p_recorder.get(); }
   // Nothing of the plug-in opens it yet; made on first call.
@@ -68,6 +78,8 @@ class TSwarmcastWindows : public TSwarmcastStandInWindows {
   Owned<TFormInformationWindow> p_information;
   Owned<TFormMicroSimObjectTracking> p_tracking;
   Owned<TFormMicroSimPlaylist> p_playTab;
+  // Goes before the play tab, handing its panel back.
+  Owned<TFormMicroSimSettings> p_editor;
   Owned<TFormMicroSimToolbar> p_toolbar;
   Owned<TFormTrafficRecorderSettings> p_recorder;
   mutable TPlaylistItem p_shownItem;
