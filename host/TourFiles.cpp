@@ -4,6 +4,7 @@
 // output folder: an absolute name, ".." or a link leading out is refused
 // before anything is read or written.
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -14,12 +15,14 @@
 #include <optional>
 
 #include "Indy/IdUDPServer.h"
+#include "TerravoxHost.h"
 #include "Tour.h"
 #include "Vcl/Thread.h"
 #include "ZqCore/ZqStreams.h"
 #include "TourParsing.h"
 #include "Vcl/IniFiles.h"
 #include "ZqCore/ZqCommaText.h"
+#include "ZqPluginBase/ZqLittleEndian.h"
 
 namespace {
 
@@ -158,6 +161,159 @@ void FileHead(const std::string& folder, TArgs& a, std::ostream& out, bool last)
   throw EZqError("no file matches \"" + pattern + "\"");
 }
 
+// The files whose names match a pattern whose every name may hold * and ?,
+// as names relative to the output folder, sorted.
+std::vector<std::string> MatchingFiles(const std::string& folder, const std::string& pattern) {
+  std::vector<fs::path> found{fs::path()};
+  for (const fs::path& part : fs::path(pattern)) {
+    std::vector<fs::path> next;
+    const std::string mask = part.string();
+    for (const fs::path& at : found) {
+      if (mask.find_first_of("*?") == std::string::npos) {
+        next.push_back(at / part);
+        continue;
+      }
+      const fs::path dir = Inside(folder, at.empty() ? "." : at.string());
+      std::error_code error;
+      if (!fs::is_directory(dir, error)) continue;
+      for (const fs::directory_entry& e : fs::directory_iterator(dir, error))
+        if (Matches(e.path().filename().string(), mask)) next.push_back(at / e.path().filename());
+    }
+    found = std::move(next);
+  }
+  std::vector<std::string> names;
+  for (const fs::path& p : found)
+    if (fs::is_regular_file(Inside(folder, p.string()))) names.push_back(p.string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Reads a recording's bytes front to back; what runs past the end is an
+// error naming the file and the part being read.
+class TRecordingBytes {
+ public:
+  TRecordingBytes(const std::string& name, std::string bytes) : p_name(name), p_bytes(std::move(bytes)) {}
+  void At(uint64_t offset, const char* what) {
+    if (offset > p_bytes.size()) Short(what);
+    p_at = offset;
+  }
+  template <ZqLEField T>
+  T Get(const char* what) {
+    Skip(sizeof(T), what);
+    return ZqGetLE<T>(reinterpret_cast<const uint8_t*>(p_bytes.data()) + p_at - sizeof(T));
+  }
+  void Skip(uint64_t count, const char* what) {
+    if (count > p_bytes.size() - p_at) Short(what);
+    p_at += count;
+  }
+  // A UTF-16 string: its count of code units, then the units.
+  void SkipText(const char* what) {
+    const int32_t units = Get<int32_t>(what);
+    if (units > 0) Skip(2 * static_cast<uint64_t>(units), what);
+  }
+  TGUID Guid(const char* what) {
+    TGUID g;
+    g.D1 = Get<uint32_t>(what);
+    g.D2 = Get<uint16_t>(what);
+    g.D3 = Get<uint16_t>(what);
+    for (uint8_t& b : g.D4) b = Get<uint8_t>(what);
+    return g;
+  }
+  const std::string& Bytes() const { return p_bytes; }
+
+ private:
+  [[noreturn]] void Short(const char* what) const {
+    throw EZqError("recording " + p_name + " is cut short in its " + what);
+  }
+  std::string p_name, p_bytes;
+  size_t p_at = 0;
+};
+
+// `file recording PATTERN`: the header of the recording written last that
+// the pattern matches: its version, project, car records and length.
+void RecordingHeader(const std::string& folder, TTerravoxHost& host, TArgs& a, std::ostream& out) {
+  const std::string pattern = a.Word("pattern");
+  a.Done();
+  const std::vector<std::string> names = MatchingFiles(folder, pattern);
+  if (names.empty()) throw EZqError("no file matches \"" + pattern + "\"");
+  std::error_code error;
+  const std::string shown = *std::max_element(names.begin(), names.end(), [&](const auto& x, const auto& y) {
+    return fs::last_write_time(Inside(folder, x), error) < fs::last_write_time(Inside(folder, y), error);
+  });
+  std::ifstream in(Inside(folder, shown), std::ios::binary);
+  if (!in) throw EZqError("cannot read \"" + shown + "\"");
+  TRecordingBytes file(shown, ZqReadRest(in));
+  static constexpr char kMagic[16] = "Korvan DRecData";
+  if (file.Bytes().size() < 128 || file.Bytes().compare(0, 16, std::string(kMagic, 16)) != 0)
+    throw EZqError(shown + " is not a recording");
+  file.At(16, "header");
+  const int32_t version = file.Get<int32_t>("header");
+  const double timeOffset = file.Get<double>("header");
+  const TGUID project = file.Guid("header");
+  out << shown << ": recording version " << version;
+  if (version < 10000 || version > 10008) {
+    out << ", a version this host does not read\n";
+    return;
+  }
+  // The offset table grew over the versions: the model catalogue is always
+  // first; the block list moved back as sections came in before it.
+  const uint64_t models = file.Get<uint64_t>("header");
+  const int blockEntry = version < 10004 ? 2 : version < 10007 ? 3 : 4;
+  file.At(44 + 8 * blockEntry, "header");
+  const uint64_t blocks = file.Get<uint64_t>("header");
+
+  file.At(models, "model catalogue");
+  const int32_t records = file.Get<int32_t>("model catalogue");
+  int cars = 0;
+  for (int32_t i = 0; i < records; ++i) {
+    const uint8_t kind = file.Get<uint8_t>("model catalogue");
+    file.Skip(4, "model catalogue");  // the recording ID
+    const char* what = "model catalogue";
+    switch (kind) {
+      case 0:
+      case 5:  // cars: model and trailer indexes, GUIDs and names, then the balance
+        ++cars;
+        file.Skip(8 + 32, what);
+        file.SkipText(what);
+        file.SkipText(what);
+        if (version >= 10001) file.Skip(24, what);
+        break;
+      case 1:  // characters
+        file.Skip(4 + 16 + 12 + 16 + 4 + 32, what);
+        for (int t = 0; t < 3; ++t) file.SkipText(what);
+        break;
+      case 2:  // other moving objects and trailers
+      case 4:
+        file.Skip(4 + 16, what);
+        file.SkipText(what);
+        break;
+      case 3:  // signals
+        file.Skip(4 + 16 + 1 + 16, what);
+        file.SkipText(what);
+        break;
+      case 6:  // model instances
+        file.Skip(16, what);
+        file.SkipText(what);
+        break;
+      default: throw EZqError("recording " + shown + " holds a model record of unknown kind " + std::to_string(kind));
+    }
+  }
+
+  file.At(blocks, "block list");
+  double end = timeOffset;
+  while (true) {
+    if (file.Get<int64_t>("block list") == -1) break;
+    file.Skip(4 + 8, "block list");
+    end = file.Get<double>("block list");
+  }
+  IZqProjectForRoad* open = host.GetProject();
+  char length[32];
+  std::snprintf(length, sizeof length, "%.2f", std::max(0.0, end - timeOffset));
+  out << ", project " << project.ToString()
+      << (open && open->GetGUID() == project ? " (the open project's)" : " (not the open project's)") << ", " << cars
+      << " car record(s), " << length << " s\n";
+}
+
 // The tour's UDP listeners by port, until the tour ends.
 class TUdpListeners {
  public:
@@ -234,9 +390,9 @@ int Port(TArgs& a) {
 void TZqTour::AddFileCommands() {
   Add("ini", "ini FILE set SECTION KEY VALUE | FILE show SECTION",
       [this](TArgs& a, std::ostream& out) { Ini(p_outFolder, a, out); });
-  Add("file", "file head|last PATTERN N | lines FILE | same FILE FILE | example NAME TARGET",
+  Add("file", "file head|last PATTERN N | lines FILE | same FILE FILE | example NAME TARGET | recording PATTERN",
       [this](TArgs& a, std::ostream& out) {
-        const int verb = a.OneOf("file command", {"head", "last", "lines", "same", "example"});
+        const int verb = a.OneOf("file command", {"head", "last", "lines", "same", "example", "recording"});
         if (verb < 2) {
           FileHead(p_outFolder, a, out, verb == 1);
         } else if (verb == 2) {
@@ -249,6 +405,8 @@ void TZqTour::AddFileCommands() {
           out << shown << ": " << lines << " lines\n";
         } else if (verb == 3) {
           FileSame(p_outFolder, a, out);
+        } else if (verb == 5) {
+          RecordingHeader(p_outFolder, p_host, a, out);
         } else {
           CopyExample(p_scriptFolder, p_outFolder, a, out);
         }

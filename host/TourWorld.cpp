@@ -315,6 +315,7 @@ void Simulation(TTerravoxHost& host, TArgs& a, std::ostream& out) {
   const size_t verb = a.OneOf("simulation command", {"start", "stop", "pause", "resume", "reset"});
   a.Done();
   TZqHostWorld& world = WorldOf(host);
+  const bool wasRunning = world.SimulationRunning();
   host.Dispatching([&] {
     switch (verb) {
       case 0: world.StartSimulation(); break;
@@ -325,7 +326,10 @@ void Simulation(TTerravoxHost& host, TArgs& a, std::ostream& out) {
     }
   });
   static const char* const done[] = {"started", "stopped", "paused", "resumed", "reset"};
-  out << "simulation " << done[verb] << "\n";
+  out << "simulation " << done[verb];
+  // Whether it ran before shows who stopped it: a plug-in may have.
+  if (verb < 2) out << (wasRunning ? " (it was running)" : " (it was stopped)");
+  out << "\n";
 }
 
 void Drive(TTerravoxHost& host, TArgs& a, std::ostream& out) {

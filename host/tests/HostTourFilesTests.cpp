@@ -5,14 +5,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "TestHost.h"
 #include "Tour.h"
+#include "ZqPluginBase/ZqLittleEndian.h"
 
 namespace {
 
@@ -155,6 +160,109 @@ TEST_F(HostTourFiles, FileHeadShowsTheFirstMatchingFile) {
   EXPECT_NE(host.LogText().find("logs/run-1.csv: 3 lines\n"), std::string::npos) << host.LogText();
   EXPECT_NE(Error("file lines logs/none.csv").find("cannot read"), std::string::npos);
   EXPECT_NE(Error("file lines ../x.csv").find("is outside the output folder"), std::string::npos);
+}
+
+// A recording as the drive recorder writes it: header, model catalogue and
+// block list, the rest of the sections left out.
+class TRecordingFile {
+ public:
+  explicit TRecordingFile(int32_t version, double timeOffset, const TGUID& project) : p_version(version) {
+    p_bytes.assign(128, 0);
+    std::memcpy(p_bytes.data(), "Korvan DRecData", 16);
+    ZqPutLE<int32_t>(&p_bytes[16], version);
+    ZqPutLE<double>(&p_bytes[20], timeOffset);
+    ZqPutLE<uint32_t>(&p_bytes[28], project.D1);
+    ZqPutLE<uint16_t>(&p_bytes[32], project.D2);
+    ZqPutLE<uint16_t>(&p_bytes[34], project.D3);
+    std::memcpy(&p_bytes[36], project.D4, 8);
+  }
+  // The catalogue's records by kind: 0 and 5 cars, 1 character, 3 signal, 6 instance.
+  void Models(std::initializer_list<uint8_t> kinds) {
+    Offset(0);
+    Int(static_cast<int32_t>(kinds.size()));
+    for (uint8_t kind : kinds) {
+      p_bytes.push_back(kind);
+      Int(7);
+      const size_t fixed = kind == 0 || kind == 5 ? 8 + 32 : kind == 1 ? 84 : kind == 3 ? 37 : kind == 6 ? 16 : 20;
+      p_bytes.insert(p_bytes.end(), fixed, 1);
+      for (int t = 0; t < (kind == 0 || kind == 5 ? 2 : kind == 1 ? 3 : 1); ++t) Text(u"Car");
+      if ((kind == 0 || kind == 5) && p_version >= 10001) p_bytes.insert(p_bytes.end(), 24, 0);
+    }
+  }
+  void Blocks(std::initializer_list<double> ends) {
+    Offset(p_version < 10004 ? 2 : p_version < 10007 ? 3 : 4);
+    for (double end : ends) {
+      Put<int64_t>(100);
+      Int(1);
+      Put<double>(0);
+      Put<double>(end);
+    }
+    Put<int64_t>(-1);
+  }
+  void Write(const std::filesystem::path& file, size_t keep = std::string::npos) const {
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(p_bytes.data()), static_cast<std::streamsize>(std::min(keep, p_bytes.size())));
+  }
+  size_t Size() const { return p_bytes.size(); }
+
+ private:
+  template <class T>
+  void Put(T v) {
+    p_bytes.resize(p_bytes.size() + sizeof(T));
+    ZqPutLE<T>(&p_bytes[p_bytes.size() - sizeof(T)], v);
+  }
+  void Int(int32_t v) { Put<int32_t>(v); }
+  void Text(std::u16string_view text) {
+    Int(static_cast<int32_t>(text.size()));
+    for (char16_t c : text) Put<uint16_t>(c);
+  }
+  void Offset(int entry) { ZqPutLE<uint64_t>(&p_bytes[44 + 8 * entry], p_bytes.size()); }
+  int32_t p_version;
+  std::vector<uint8_t> p_bytes;
+};
+
+TEST_F(HostTourFiles, FileRecordingShowsTheHeaderOfTheRecordingWrittenLast) {
+  tour.Execute("project new p");
+  const TGUID mine = host.Host().GetProject()->GetGUID(), other = TGUID::Parse("{00000001-0002-0003-0405-060708090A0B}");
+  const std::filesystem::path day = host.Folder().File("data/ReplayFiles/2026-01-02");
+  std::filesystem::create_directories(day);
+  TRecordingFile older(10003, 0, other);
+  older.Models({0});
+  older.Blocks({4});
+  older.Write(day / "a_Replay.RR");
+  std::filesystem::last_write_time(day / "a_Replay.RR", std::filesystem::file_time_type::clock::now() - std::chrono::seconds(5));
+  tour.Execute("file recording data/ReplayFiles/*/*_Replay.RR");
+  EXPECT_NE(host.LogText().find("data/ReplayFiles/2026-01-02/a_Replay.RR: recording version 10003, project "
+                                "{00000001-0002-0003-0405-060708090A0B} (not the open project's), 1 car record(s), 4.00 s\n"),
+            std::string::npos)
+      << host.LogText();
+
+  // Every kind of model record is passed over; only cars count. The length
+  // runs from the time offset to the last block's end.
+  TRecordingFile newest(10008, 2.5, mine);
+  newest.Models({5, 1, 5, 3, 6, 2, 4, 5});
+  newest.Blocks({10, 22.5});
+  newest.Write(day / "b_Replay.RR");
+  tour.Execute("file recording data/ReplayFiles/*/*_Replay.RR");
+  EXPECT_NE(host.LogText().find("data/ReplayFiles/2026-01-02/b_Replay.RR: recording version 10008, project " +
+                                mine.ToString() + " (the open project's), 3 car record(s), 20.00 s\n"),
+            std::string::npos)
+      << host.LogText();
+
+  // A cut file, a foreign one and a newer version are told apart.
+  newest.Write(day / "b_Replay.RR", newest.Size() - 9);
+  EXPECT_NE(Error("file recording data/ReplayFiles/*/b_Replay.RR").find("is cut short in its block list"), std::string::npos);
+  newest.Write(day / "b_Replay.RR", 140);
+  EXPECT_NE(Error("file recording data/ReplayFiles/*/b_Replay.RR").find("is cut short in its model catalogue"),
+            std::string::npos);
+  std::ofstream(day / "b_Replay.RR") << std::string(200, 'x');
+  EXPECT_NE(Error("file recording data/ReplayFiles/*/b_Replay.RR").find("is not a recording"), std::string::npos);
+  TRecordingFile(10009, 0, mine).Write(day / "b_Replay.RR");
+  tour.Execute("file recording data/ReplayFiles/*/b_Replay.RR");
+  EXPECT_NE(host.LogText().find("b_Replay.RR: recording version 10009, a version this host does not read\n"),
+            std::string::npos);
+  EXPECT_NE(Error("file recording data/*/none.RR").find("no file matches"), std::string::npos);
+  EXPECT_NE(Error("file recording ../*/x.RR").find("is outside the output folder"), std::string::npos);
 }
 
 TEST_F(HostTourFiles, NamesLeadingOutOfTheOutputFolderAreRefused) {

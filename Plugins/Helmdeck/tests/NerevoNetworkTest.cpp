@@ -278,7 +278,8 @@ INSTANTIATE_TEST_SUITE_P(NerevoNetwork, NerevoNetworkScaling,
                                            PoseCase{0, 0, 0, 0, 0, 0}, PoseCase{70, 11, -7, 30, 7, -3}));
 
 TEST_F(NerevoNetworkPoses, TheFirstPoseFiltersWithNoTimeAndAPauseWithATenth) {
-  std::atomic<int64_t> now{1'000'000'000};
+  // Read from the link's thread: 8-byte aligned wherever the frame puts it.
+  alignas(8) std::atomic<int64_t> now{1'000'000'000};
   link->SetCounter([&] { return now.load(); });
   link->ResetMotionControlValues();
   AccelerationFilterClass reference(4900, 200, -30, 30);

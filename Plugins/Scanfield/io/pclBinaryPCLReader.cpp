@@ -66,30 +66,16 @@ bool pclBinaryPCLReaderClass::KeepBlock(pclPointDataType* aBlock, size_t aCount,
   constexpr double inf = std::numeric_limits<double>::infinity();
   TPoint3D lower = aOut.Any ? aOut.Lower : TPoint3D{inf, inf, inf};
   TPoint3D upper = aOut.Any ? aOut.Upper : TPoint3D{-inf, -inf, -inf};
-  // Most blocks lie wholly inside the cube, every position finite (a cube
-  // holds only finite ones): checked first without a branch per record,
-  // such a block is kept whole.
-  {
-    const TPoint3D& c = aCube.Centre;
-    const double tolerance = aCheck ? aCube.Tolerance : std::numeric_limits<double>::max();
-    TPoint3D low = lower, high = upper;
-    bool whole = true;
-    for (size_t i = 0; i < aCount; ++i) {
-      const TPoint3D stored = ToPoint3D(aBlock[i].Pos);
-      whole &= (std::fabs(stored.x - c.x) <= tolerance) & (std::fabs(stored.y - c.y) <= tolerance) &
-               (std::fabs(stored.z - c.z) <= tolerance);
-      low = Min(low, stored);
-      high = Max(high, stored);
+  // Most blocks lie wholly inside the cube, every position finite: such a
+  // block is kept whole.
+  if (BlockInside(aBlock, aCount, aCube, aCheck, lower, upper)) {
+    aOut.Records.AddRange(aBlock, aCount);
+    if (aCount > 0 || aOut.Any) {
+      aOut.Lower = lower;
+      aOut.Upper = upper;
+      aOut.Any = true;
     }
-    if (whole) {
-      aOut.Records.AddRange(aBlock, aCount);
-      if (aCount > 0 || aOut.Any) {
-        aOut.Lower = low;
-        aOut.Upper = high;
-        aOut.Any = true;
-      }
-      return true;
-    }
+    return true;
   }
   size_t kept = 0;
   bool inside = true;
@@ -116,6 +102,27 @@ bool pclBinaryPCLReaderClass::KeepBlock(pclPointDataType* aBlock, size_t aCount,
   }
   aOut.Outside = !inside;
   return inside;
+}
+
+bool pclBinaryPCLReaderClass::BlockInside(const pclPointDataType* aBlock, size_t aCount, const RootCubeType& aCube,
+                                          bool aCheck, TPoint3D& aLower, TPoint3D& aUpper) {
+  // Checked without a branch per record (a cube holds only finite
+  // positions, and no tolerance holds an infinite one).
+  const TPoint3D& c = aCube.Centre;
+  const double tolerance = aCheck ? aCube.Tolerance : std::numeric_limits<double>::max();
+  TPoint3D low = aLower, high = aUpper;
+  bool whole = true;
+  for (size_t i = 0; i < aCount; ++i) {
+    const TPoint3D stored = ToPoint3D(aBlock[i].Pos);
+    whole &= (std::fabs(stored.x - c.x) <= tolerance) & (std::fabs(stored.y - c.y) <= tolerance) &
+             (std::fabs(stored.z - c.z) <= tolerance);
+    low = Min(low, stored);
+    high = Max(high, stored);
+  }
+  if (!whole) return false;
+  aLower = low;
+  aUpper = high;
+  return true;
 }
 
 pclBinaryPCLReaderClass::RecordCursor::RecordCursor(ZqFileMappingBinIOClass& aFile, const RecordRunType& aRun)

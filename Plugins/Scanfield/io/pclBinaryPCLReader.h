@@ -18,12 +18,20 @@
 // sample's median), so that a record far from the rest does not cost the
 // others their precision. Records stored more than 1 mm from their position
 // in the file are named, and the load is not complete.
+//
+// A file read in place whose records all keep as they are goes straight
+// into the leaves of a store that takes records so (the octree): each
+// record is decoded twice, once to count where it goes and once to put it
+// there, and none is staged; any other file is staged first.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <string>
@@ -153,6 +161,19 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   DecodedRunType DecodeRun(const ZqWholeBytes& aBytes, const RecordRunType& aRun, Decode& aDecode,
                            const RootCubeType& aCube, bool aCheck);
 
+  // The mapped pages of a load in place go back this many bytes at a time.
+  static constexpr uint64_t ReleaseWindow = 1u << 20;
+  // Loads the run straight into a store that takes records from a source
+  // (pclCustomPointsClass::AddRecordsFrom), decoding every record twice in
+  // place and staging none; false, with nothing added, when a record would
+  // not be kept as it is (rejected, without a finite position, outside the
+  // cube checked), when the records' extent calls for a new store, or when
+  // the store does not load so: DecodeRun then settles the run. aResult is
+  // filled on success.
+  template <class Decode>
+  bool LoadInPlace(const ZqWholeBytes& aBytes, const RecordRunType& aRun, Decode& aDecode, const RootCubeType& aCube,
+                   bool aCheck, const TDoubleVolume& aVolume, RecordsReadType& aResult);
+
   // The message for a file that announced more records than were read;
   // nothing when no store was filled.
   void ReportShortRead(uint64_t aAnnounced, const RecordsReadType& aRead);
@@ -195,6 +216,11 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   }
   static bool KeepBlock(pclPointDataType* aBlock, size_t aCount, const RootCubeType& aCube, bool aCheck,
                         DecodedRunType& aOut);
+  // Whether every record of the block is finite and (with aCheck) inside
+  // the cube, widening aLower and aUpper by their stored positions; they
+  // are left alone when not. Out of line for the same reason.
+  static bool BlockInside(const pclPointDataType* aBlock, size_t aCount, const RootCubeType& aCube, bool aCheck,
+                          TPoint3D& aLower, TPoint3D& aUpper);
   static bool IsFinite(const TPoint3S& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
   void Progress(uint64_t aDone, uint64_t aCount, int& aLast);
   void ReportSkipped(uint64_t aSkipped);
@@ -228,6 +254,7 @@ pclBinaryPCLReaderClass::RecordsReadType pclBinaryPCLReaderClass::ReadRecords(
     if (!CreateInstance(volume)) return result;  // the scanning method makes no store: nothing to fill
     const RootCubeType cube(volume);
     if (whole) {
+      if (LoadInPlace(*whole, aRun, aDecode, cube, !result.Refitted, volume, result)) return result;
       DecodedRunType decoded = DecodeRun(*whole, aRun, aDecode, cube, !result.Refitted);
       if (decoded.Shrank && !shrank) {
         shrank = true;
@@ -344,6 +371,133 @@ TPoint3D pclBinaryPCLReaderClass::StoreCentre(ZqFileMappingBinIOClass& aFile, co
     median[a] = *at;
   }
   return {median[0], median[1], median[2]};
+}
+
+template <class Decode>
+bool pclBinaryPCLReaderClass::LoadInPlace(const ZqWholeBytes& aBytes, const RecordRunType& aRun, Decode& aDecode,
+                                          const RootCubeType& aCube, bool aCheck, const TDoubleVolume& aVolume,
+                                          RecordsReadType& aResult) {
+  using DecoderType = std::decay_t<Decode>;
+  class SourceType final : public pclRecordSourceClass {
+   public:
+    SourceType(pclBinaryPCLReaderClass& aReader, const ZqWholeBytes& aBytes, const RecordRunType& aRun,
+               const DecoderType& aDecode, const RootCubeType& aCube, bool aCheck)
+        : Reader(aReader), Bytes(aBytes), Run(aRun), Length(std::max<uint32_t>(aRun.Length, 1)), Prototype(aDecode),
+          Merged(aDecode), Cube(aCube), Check(aCheck) {}
+
+    bool Scan(uint64_t aFirst, uint64_t aEnd, pclPointDataType* aOut) override {
+      DecoderType decoder = Prototype;
+      DecodedRunType notes;
+      if (!Read(decoder, aFirst, aEnd, aOut, &notes)) return false;
+      constexpr double inf = std::numeric_limits<double>::infinity();
+      TPoint3D lower{inf, inf, inf}, upper{-inf, -inf, -inf};
+      if (!BlockInside(aOut, aEnd - aFirst, Cube, Check, lower, upper)) return false;
+      std::lock_guard<std::mutex> lock(Mutex);
+      if constexpr (requires(DecoderType & a, const DecoderType& b) { a.Merge(b); }) Merged.Merge(decoder);
+      if (aEnd > aFirst) {
+        Lower = Any ? Min(Lower, lower) : lower;
+        Upper = Any ? Max(Upper, upper) : upper;
+        Any = true;
+      }
+      Imprecise += notes.Imprecise;
+      ImpreciseRecords.insert(ImpreciseRecords.end(), notes.ImpreciseRecords.begin(), notes.ImpreciseRecords.end());
+      std::sort(ImpreciseRecords.begin(), ImpreciseRecords.end());
+      if (ImpreciseRecords.size() > ImpreciseNamed) ImpreciseRecords.resize(ImpreciseNamed);
+      return true;
+    }
+    bool Scanned() override { return Scanner(*this); }
+    bool Fill(uint64_t aFirst, uint64_t aEnd, pclPointDataType* aOut) override {
+      DecoderType decoder = Prototype;
+      return Read(decoder, aFirst, aEnd, aOut, nullptr);
+    }
+
+    pclBinaryPCLReaderClass& Reader;
+    const ZqWholeBytes& Bytes;
+    const RecordRunType& Run;
+    const uint64_t Length;
+    const DecoderType& Prototype;
+    DecoderType Merged;
+    const RootCubeType& Cube;
+    const bool Check;
+    std::function<bool(SourceType&)> Scanner;
+    std::mutex Mutex;
+    bool Any = false;
+    TPoint3D Lower, Upper;
+    uint64_t Imprecise = 0;
+    std::vector<uint64_t> ImpreciseRecords;
+    std::atomic<uint64_t> Done{0};
+    const std::thread::id Caller = std::this_thread::get_id();
+    int Percent = -1;
+
+   private:
+    // Records [aFirst, aEnd) as stored (with aNotes, the first reading:
+    // positions alone when the decoder can give them so); false when one
+    // is not kept as it is, or the bytes are gone. Both readings count
+    // towards the progress.
+    bool Read(DecoderType& aDecoder, uint64_t aFirst, uint64_t aEnd, pclPointDataType* aOut,
+              DecodedRunType* aNotes) {
+      const uint64_t n = aEnd - aFirst;
+      bool kept = true;
+      auto decode = [&](const uint8_t* aRecords, size_t) {
+        for (uint64_t k = 0; k < n; ++k) {
+          TPoint3D pos;
+          TColor4B color{};
+          bool decoded;
+          if constexpr (requires { aDecoder.Position(aRecords, aFirst, pos); })
+            decoded = aNotes ? aDecoder.Position(aRecords + k * Length, aFirst + k + 1, pos)
+                             : aDecoder(aRecords + k * Length, aFirst + k + 1, pos, color);
+          else
+            decoded = aDecoder(aRecords + k * Length, aFirst + k + 1, pos, color);
+          if (!decoded) {
+            kept = false;
+            return;
+          }
+          aOut[k] = {ToPoint3S(pos), color};
+          if (aNotes && !StoredWithin1mm(pos) && IsFinite(ToPoint3S(pos))) aNotes->NoteImprecise(aFirst + k + 1);
+        }
+      };
+      const uint64_t offset = Run.Offset + aFirst * Length;
+      if (!Bytes.Use(offset, n * Length, decode) || !kept) return false;
+      // The pages read go back a window at a time, whichever reading ends
+      // it: the second reading brings them in again, so that the mapping
+      // never stays in memory beside the leaves.
+      const uint64_t window = ReleaseWindow, done = (offset + n * Length) / window * window;
+      if (done > offset) Bytes.Release(done - window, window);
+      const uint64_t total = Done += n;
+      if (std::this_thread::get_id() == Caller) Reader.Progress(total, 2 * Run.Count, Percent);
+      return true;
+    }
+  };
+
+  SourceType source(*this, aBytes, aRun, aDecode, aCube, aCheck);
+  bool refitted = !aCheck;
+  // Between the readings: a header's extent that dwarfs the records' own
+  // needs a store of its own, which the staged reading makes.
+  source.Scanner = [&](SourceType& s) {
+    if (refitted || !s.Any) return true;
+    ZqBoundingVolumeCalculatorClass bounds;
+    bounds.AddPoint(s.Lower);
+    bounds.AddPoint(s.Upper);
+    return !ExtentIsUnusable(aVolume, bounds.GetVolume());
+  };
+  const bool loaded = AddPointsFrom(aRun.Count, source);
+  aBytes.Release(aRun.Offset, aRun.Count * source.Length);
+  if (!loaded) return false;
+  if constexpr (requires(DecoderType & a, const DecoderType& b) { a.Merge(b); }) aDecode.Merge(source.Merged);
+  if (source.Any) {
+    ZqBoundingVolumeCalculatorClass bounds;
+    bounds.AddPoint(source.Lower);
+    bounds.AddPoint(source.Upper);
+    AddVolume(bounds.GetVolume());
+  }
+  aResult.Filled = true;
+  aResult.Read = aRun.Count;
+  ReportImprecise(source.Imprecise, source.ImpreciseRecords);
+  if (aResult.HeaderUnusable)
+    AddMessage("The extent in the file's header is far larger than that of its points; the points' own extent is used.");
+  int percent = -1;
+  Progress(aRun.Count, aRun.Count, percent);
+  return true;
 }
 
 template <class Decode>

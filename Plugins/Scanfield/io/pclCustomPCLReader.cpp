@@ -44,6 +44,12 @@ void pclCustomPCLReaderClass::AddPoints(pclPointRecordsClass aRecords) {
   p_PointCount += static_cast<int32_t>(count);
 }
 
+bool pclCustomPCLReaderClass::AddPointsFrom(uint64_t aCount, pclRecordSourceClass& aSource) {
+  if (!p_PCLProxy->AddPointsFrom(aCount, aSource, LoadThreads())) return false;
+  p_PointCount += static_cast<int32_t>(aCount);
+  return true;
+}
+
 int pclCustomPCLReaderClass::LoadThreads() const {
   if (p_LoadThreads > 0) return p_LoadThreads;
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

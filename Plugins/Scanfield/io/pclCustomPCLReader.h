@@ -35,6 +35,13 @@ class pclPCLReaderTargetClass {
   // one would; the store may use aThreads threads. The base adds them one
   // by one.
   virtual void AddPoints(pclPointRecordsClass aRecords, int aThreads);
+  // aCount records from aSource into that store without staging them, when
+  // it can take them so (pclCustomPointsClass::AddRecordsFrom); false
+  // otherwise, nothing added. The base takes none.
+  virtual bool AddPointsFrom(uint64_t aCount, pclRecordSourceClass& aSource, int aThreads) {
+    (void)aCount, (void)aSource, (void)aThreads;
+    return false;
+  }
   // Takes over the reader's results once the file has been read: its
   // Volume (as the cloud's bounding-volume calculator), LawVolume,
   // LawCentroid, PointCount, Comment and Message.
@@ -117,6 +124,7 @@ class pclCustomPCLReaderClass : public TObject {
   pclCustomPointsClass* CreateInstance(const TDoubleVolume& aVolume);
   void AddPoint(const pclPointDataType& aRecord);
   void AddPoints(pclPointRecordsClass aRecords);
+  bool AddPointsFrom(uint64_t aCount, pclRecordSourceClass& aSource);
   // Threads a load may use: all the machine's cores unless set (0 sets that again).
   int LoadThreads() const;
   void SetLoadThreads(int aThreads) { p_LoadThreads = std::max(0, aThreads); }

@@ -63,13 +63,8 @@ struct LasDecoderType {
   double GPSTimeMin = 0, GPSTimeMax = 0;
 
   // The fields a load needs, read straight from the record's bytes.
-  bool operator()(const uint8_t* aBytes, uint64_t, TPoint3D& aPos, TColor4B& aColor) {
-    const lasPublicHeaderBlockType& h = *Header;
-    const TPoint3D& c = *Centroid;
-    const double x = ZqGetLE<int32_t>(aBytes) * h.XScaleFactor + h.XOffset - c.x;
-    const double y = ZqGetLE<int32_t>(aBytes + 4) * h.YScaleFactor + h.YOffset - c.y;
-    const double z = ZqGetLE<int32_t>(aBytes + 8) * h.ZScaleFactor + h.ZOffset - c.z;
-    aPos = {y, x, -z};  // the stored axes
+  bool operator()(const uint8_t* aBytes, uint64_t aNumber, TPoint3D& aPos, TColor4B& aColor) {
+    Position(aBytes, aNumber, aPos);
     if (ByRGB) {
       if (Fields.RGB)
         aColor = {Colors[ZqGetLE<uint16_t>(aBytes + Fields.RGB)], Colors[ZqGetLE<uint16_t>(aBytes + Fields.RGB + 2)],
@@ -80,6 +75,16 @@ struct LasDecoderType {
       const uint8_t v = Colors[ZqGetLE<uint16_t>(aBytes + 12)];
       aColor = {v, v, v, 0};
     }
+    return true;
+  }
+  // The position alone, and the GPS time, for a reading that needs no colour.
+  bool Position(const uint8_t* aBytes, uint64_t, TPoint3D& aPos) {
+    const lasPublicHeaderBlockType& h = *Header;
+    const TPoint3D& c = *Centroid;
+    const double x = ZqGetLE<int32_t>(aBytes) * h.XScaleFactor + h.XOffset - c.x;
+    const double y = ZqGetLE<int32_t>(aBytes + 4) * h.YScaleFactor + h.YOffset - c.y;
+    const double z = ZqGetLE<int32_t>(aBytes + 8) * h.ZScaleFactor + h.ZOffset - c.z;
+    aPos = {y, x, -z};  // the stored axes
     const double time = Fields.GPSTime ? ZqGetLE<double>(aBytes + Fields.GPSTime) : 0;
     AddGPSTime(time, time);
     return true;

@@ -358,6 +358,10 @@ void pclPointCloudProxyClass::AddPoints(pclPointRecordsClass aRecords, int aThre
   if (p_Instance) p_Instance->AddRecords(std::move(aRecords), aThreads);
 }
 
+bool pclPointCloudProxyClass::AddPointsFrom(uint64_t aCount, pclRecordSourceClass& aSource, int aThreads) {
+  return p_Instance && p_Instance->AddRecordsFrom(aCount, aSource, aThreads);
+}
+
 void pclPointCloudProxyClass::AssignReaderResults(const pclCustomPCLReaderClass& aReader) {
   if (aReader.VolumeCalculator().IsEmpty())
     p_Volume->Reset();

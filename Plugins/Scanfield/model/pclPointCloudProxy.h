@@ -139,6 +139,7 @@ class pclPointCloudProxyClass : public pclDBObjectClass,
   pclCustomPointsClass* CreateInstance(const TDoubleVolume& aVolume) override;
   void AddPoint(const pclPointDataType& aPoint) override;
   void AddPoints(pclPointRecordsClass aRecords, int aThreads) override;
+  bool AddPointsFrom(uint64_t aCount, pclRecordSourceClass& aSource, int aThreads) override;
   void AssignReaderResults(const pclCustomPCLReaderClass& aReader) override;
   pclCustomPointsClass* GetInstance() const override { return p_Instance.get(); }
   void ClearInstance();

@@ -33,6 +33,14 @@ class pclCustomPointsClass : public TObject {
   // Adds the records in their order, as AddData would one by one (which is
   // what the base does); aThreads is how many threads a store may use.
   virtual void AddRecords(pclPointRecordsClass aRecords, int aThreads);
+  // Adds aCount records from aSource, as AddRecords would, without staging
+  // them; false when the store does not load that way or the records need
+  // staging after all (the store is then unchanged, and the caller stages
+  // them). The base takes none.
+  virtual bool AddRecordsFrom(uint64_t aCount, pclRecordSourceClass& aSource, int aThreads) {
+    (void)aCount, (void)aSource, (void)aThreads;
+    return false;
+  }
   // Point sprites, attenuation and lighting as the view setting says, then
   // the store's own drawing; the GL state is put back also when it fails.
   void Draw(TZqOpenGL* aOpenGL, PointCloudViewSettingClass& aViewSetting);

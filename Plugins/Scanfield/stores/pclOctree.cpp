@@ -443,21 +443,28 @@ struct AxisPlanesType {
 class pclOctreeBulkLoaderClass {
  public:
   pclOctreeBulkLoaderClass(pclPointRecordsClass& aRecords, int aThreads)
-      : p_Records(aRecords), p_Count(aRecords.Count()) {
+      : p_Records(&aRecords), p_Count(aRecords.Count()) {
     const auto& chunks = aRecords.Chunks();
     p_ChunkStart.assign(chunks.size() + 1, 0);
     for (size_t c = 0; c < chunks.size(); ++c) p_ChunkStart[c + 1] = p_ChunkStart[c] + chunks[c].Count;
-    // Ranges of whole chunks holding about as many records each, a few per
-    // thread, so that threads the machine runs faster take more of them.
-    p_Threads = static_cast<size_t>(std::max(1, aThreads));
-    const size_t parts = std::max<size_t>(1, std::min<size_t>(p_Threads == 1 ? 1 : 4 * p_Threads, chunks.size()));
-    for (size_t t = 0; t <= parts; ++t) {
-      const uint64_t from = p_Count * t / parts;
-      const auto at = std::lower_bound(p_ChunkStart.begin(), p_ChunkStart.end() - 1, from);
-      p_PartChunk.push_back(t == parts ? chunks.size() : static_cast<size_t>(at - p_ChunkStart.begin()));
-    }
-    p_Counts.resize(parts);
+    Partition(aThreads);
   }
+  // Records read from a source twice in place of staged ones: in chunks of
+  // the same size, the last one short.
+  pclOctreeBulkLoaderClass(uint64_t aCount, pclRecordSourceClass& aSource, int aThreads)
+      : p_Source(&aSource), p_Count(aCount) {
+    const uint64_t chunks = (aCount + pclPointRecordsClass::ChunkRecords - 1) / pclPointRecordsClass::ChunkRecords;
+    p_ChunkStart.assign(static_cast<size_t>(chunks) + 1, 0);
+    for (size_t c = 0; c < chunks; ++c)
+      p_ChunkStart[c + 1] = std::min<uint64_t>(aCount, p_ChunkStart[c] + pclPointRecordsClass::ChunkRecords);
+    Partition(aThreads);
+  }
+
+  // A load from a source that needs its records staged after all: records
+  // outside the first root or without a finite position (placed by the
+  // order of the records), cubes too full at the keys' last level, and
+  // averaged points; and a source that ended the load.
+  bool GaveUp() const { return p_GaveUp; }
 
   // Places every record as the store's growth and splitting would; answers
   // the records dropped.
@@ -479,15 +486,20 @@ class pclOctreeBulkLoaderClass {
     std::vector<uint64_t> nonFinite(parts, 0), firstOutside(parts, p_Count);
     std::vector<std::vector<uint32_t>> cells(parts, std::vector<uint32_t>(keyed ? firstCells : 0, 0));
     const NodeType first = p_Nodes[0];
-    ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+    ForChunks(SourcePass::Scan, [&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+      // Locals: the stores below could otherwise alias what they hold.
       uint32_t* cellCount = cells[t].data();
       uint32_t* nodeOf = p_NodeAt;
+      const pclPointDataType* records = aChunk.Data;
+      const uint32_t count = aChunk.Count;
+      const uint64_t none = p_Count;
+      const bool byKey = keyed;
       uint64_t outside = firstOutside[t], notFinite = 0;
-      for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
-        const TPoint3D pos = ToPoint3D(aChunk.Data[j].Pos);
+      for (uint32_t j = 0; j < count; ++j, ++g) {
+        const TPoint3D pos = ToPoint3D(records[j].Pos);
         // A position that is not finite is never held.
-        if (outside == p_Count && Holds(first, pos)) {
-          if (keyed) {
+        if (outside == none && Holds(first, pos)) {
+          if (byKey) {
             const uint32_t key = KeyOf(pos);
             nodeOf[g] = key;
             ++cellCount[key >> (3 * KeyRestLevels)];
@@ -498,7 +510,7 @@ class pclOctreeBulkLoaderClass {
           nodeOf[g] = Dropped;
           ++notFinite;
         } else {
-          if (outside == p_Count) outside = g;
+          if (outside == none) outside = g;
           nodeOf[g] = Dropped;
         }
       }
@@ -508,6 +520,10 @@ class pclOctreeBulkLoaderClass {
     uint64_t dropped = 0;
     for (uint64_t n : nonFinite) dropped += n;
     const uint64_t from = *std::min_element(firstOutside.begin(), firstOutside.end());
+    if (p_Source && (p_GaveUp || dropped > 0 || from < p_Count || !p_Source->Scanned())) {
+      p_GaveUp = true;
+      return 0;
+    }
     if (from < p_Count) {
       if (keyed)
         ForChunks([&](size_t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
@@ -534,6 +550,10 @@ class pclOctreeBulkLoaderClass {
         if (node.Kind == KindType::Branch && p_Waiting[n] > 0) pending = true;
       }
       if (!pending) break;
+      if (p_Source) {
+        p_GaveUp = true;
+        return 0;
+      }
       for (uint32_t n = 0, size = static_cast<uint32_t>(p_Nodes.size()); n < size; ++n)
         if (p_Nodes[n].Kind == KindType::Branch && p_Waiting[n] > 0) MakeChildren(n);
       for (auto& counts : p_Counts) counts.resize(p_Nodes.size(), 0);
@@ -558,13 +578,19 @@ class pclOctreeBulkLoaderClass {
   // of records back once it has been moved, and answers the root.
   Owned<pclOctreeNodeClass> Build() {
     const std::vector<uint64_t> total = Totals();
+    if (p_Source)
+      for (uint32_t n = 0; n < p_Nodes.size(); ++n)
+        if (p_Nodes[n].Kind == KindType::MinLeaf && total[n] > 0) {
+          p_GaveUp = true;
+          return nullptr;
+        }
     std::vector<pclOctreeLeafClass*> leaves(p_Nodes.size(), nullptr);
     std::vector<pclOctreeMinLeafClass*> minLeaves(p_Nodes.size(), nullptr);
     std::vector<pclPointDataType*> data(p_Nodes.size(), nullptr);
     Owned<pclOctreeNodeClass> root = Make(p_Root, total, leaves, minLeaves, data);
     // Averaged points follow the file's order one by one.
     if (std::any_of(minLeaves.begin(), minLeaves.end(), [](auto* m) { return m != nullptr; })) {
-      const auto& chunks = p_Records.Chunks();
+      const auto& chunks = p_Records->Chunks();
       for (size_t c = 0; c < chunks.size(); ++c)
         for (uint32_t j = 0; j < chunks[c].Count; ++j) {
           const uint32_t n = p_NodeAt[p_ChunkStart[c] + j];
@@ -581,13 +607,18 @@ class pclOctreeBulkLoaderClass {
         sum += p_Counts[t][n];
       }
     }
-    ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+    ForChunks(SourcePass::Fill, [&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
       uint64_t* next = at[t].data();
-      for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
-        const uint32_t n = p_NodeAt[g];
-        if (n != Dropped && data[n]) data[n][next[n]++] = aChunk.Data[j];
+      pclPointDataType* const* leafData = data.data();
+      const uint32_t* nodeAt = p_NodeAt;
+      const pclPointDataType* records = aChunk.Data;
+      const uint32_t count = aChunk.Count;
+      for (uint32_t j = 0; j < count; ++j, ++g) {
+        const uint32_t n = nodeAt[g];
+        if (n != Dropped && leafData[n]) leafData[n][next[n]++] = records[j];
       }
     }, true);
+    if (p_GaveUp) return nullptr;
     return root;
   }
 
@@ -704,7 +735,7 @@ class pclOctreeBulkLoaderClass {
     bool empty = true;
     for (uint64_t g = 0; g < aFrom && empty; ++g) empty = p_NodeAt[g] == Dropped;
     uint64_t dropped = 0;
-    const auto& chunks = p_Records.Chunks();
+    const auto& chunks = p_Records->Chunks();
     for (size_t c = 0; c < chunks.size(); ++c) {
       uint64_t g = p_ChunkStart[c];
       if (p_ChunkStart[c + 1] <= aFrom) continue;
@@ -820,27 +851,71 @@ class pclOctreeBulkLoaderClass {
     return branch;
   }
 
+  // Ranges of whole chunks holding about as many records each, a few per
+  // thread, so that threads the machine runs faster take more of them.
+  void Partition(int aThreads) {
+    const size_t chunks = p_ChunkStart.size() - 1;
+    p_Threads = static_cast<size_t>(std::max(1, aThreads));
+    const size_t parts = std::max<size_t>(1, std::min<size_t>(p_Threads == 1 ? 1 : 4 * p_Threads, chunks));
+    for (size_t t = 0; t <= parts; ++t) {
+      const uint64_t from = p_Count * t / parts;
+      const auto at = std::lower_bound(p_ChunkStart.begin(), p_ChunkStart.end() - 1, from);
+      p_PartChunk.push_back(t == parts ? chunks : static_cast<size_t>(at - p_ChunkStart.begin()));
+    }
+    p_Counts.resize(parts);
+  }
+
+  // What a pass over the records needs of a source: nothing (keys and
+  // counts only), or the records of its first or second reading.
+  enum class SourcePass : uint8_t { None, Scan, Fill };
+
   // Runs aWork(range, global index of the chunk's first record, chunk) over
   // the chunks of every range in order, each range on whichever thread
   // takes it next; with aRelease, each chunk is given back once its work is
-  // done.
+  // done. From a source, the records are read a block at a time into the
+  // thread's own buffer (small enough to stay in its cache) and aWork gets
+  // the blocks; without aPass, aWork gets no records, only their count.
   template <class Work>
   void ForChunks(Work&& aWork, bool aRelease = false) {
+    ForChunks(SourcePass::None, std::forward<Work>(aWork), aRelease);
+  }
+  template <class Work>
+  void ForChunks(SourcePass aPass, Work&& aWork, bool aRelease = false) {
+    constexpr uint32_t SourceBlock = 1024;  // 16 KiB: the buffer stays in the first-level cache
     const size_t parts = p_Counts.size();
     std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
     auto run = [&] {
+      std::vector<pclPointDataType> buffer(p_Source && aPass != SourcePass::None ? SourceBlock : 0);
       for (size_t t = next++; t < parts; t = next++)
         for (size_t c = p_PartChunk[t]; c < p_PartChunk[t + 1]; ++c) {
-          aWork(t, p_ChunkStart[c], p_Records.Chunks()[c]);
-          if (aRelease) p_Records.ReleaseChunk(c);
+          if (!p_Source) {
+            aWork(t, p_ChunkStart[c], p_Records->Chunks()[c]);
+            if (aRelease) p_Records->ReleaseChunk(c);
+            continue;
+          }
+          for (uint64_t g = p_ChunkStart[c]; g < p_ChunkStart[c + 1] && !failed; g += SourceBlock) {
+            const uint64_t end = std::min(p_ChunkStart[c + 1], g + SourceBlock);
+            pclPointRecordsClass::ChunkType block{buffer.data(), static_cast<uint32_t>(end - g)};
+            if (aPass != SourcePass::None &&
+                !(aPass == SourcePass::Scan ? p_Source->Scan(g, end, block.Data) : p_Source->Fill(g, end, block.Data)))
+              failed = true;
+            else
+              aWork(t, g, block);
+          }
         }
     };
-    std::vector<std::jthread> threads;
-    for (size_t t = 1; t < std::min(p_Threads, parts); ++t) threads.emplace_back(run);
-    run();
+    {
+      std::vector<std::jthread> threads;
+      for (size_t t = 1; t < std::min(p_Threads, parts); ++t) threads.emplace_back(run);
+      run();
+    }
+    if (failed) p_GaveUp = true;
   }
 
-  pclPointRecordsClass& p_Records;
+  pclPointRecordsClass* p_Records = nullptr;
+  pclRecordSourceClass* p_Source = nullptr;
+  bool p_GaveUp = false;
   uint64_t p_Count;
   size_t p_Threads = 1;
   std::vector<uint64_t> p_ChunkStart;            // global index of each chunk's first record
@@ -889,6 +964,19 @@ void pclPointCloudClass::AddRecords(pclPointRecordsClass aRecords, int aThreads)
   pclOctreeBulkLoaderClass loader(aRecords, aThreads);
   p_DroppedPoints += static_cast<int32_t>(loader.Place(root->Centroid(), root->CubeSize()));
   p_Root = loader.Build();
+}
+
+bool pclPointCloudClass::AddRecordsFrom(uint64_t aCount, pclRecordSourceClass& aSource, int aThreads) {
+  auto* root = dynamic_cast<pclOctreeLeafClass*>(p_Root.get());
+  if (!root || root->GetNumberOfPoints() > 0 || aCount == 0 || aCount >= 0xFFFFFFFFu) return false;
+  pclOctreeBulkLoaderClass loader(aCount, aSource, aThreads);
+  (void)loader.Place(root->Centroid(), root->CubeSize());  // drops nothing, or gives up
+  if (loader.GaveUp()) return false;
+  Owned<pclOctreeNodeClass> built = loader.Build();
+  if (!built) return false;
+  p_SortedValid = false;
+  p_Root = std::move(built);
+  return true;
 }
 
 void pclPointCloudClass::CheckSortedLeafs() {

@@ -295,6 +295,9 @@ class pclPointCloudClass : public pclCustomPointsClass {
   // records are in. aThreads (at least 1) share the work by record ranges;
   // the result does not depend on their number.
   void AddRecords(pclPointRecordsClass aRecords, int aThreads) override;
+  // The same straight from a source into the leaves, when the first root
+  // holds every record and the keys settle the tree.
+  bool AddRecordsFrom(uint64_t aCount, pclRecordSourceClass& aSource, int aThreads) override;
 
  protected:
   void DoAddData(pclPointDataType& aValue) override;

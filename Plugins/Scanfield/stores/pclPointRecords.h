@@ -36,6 +36,24 @@ class pclLoadArrayClass {
   T* p_Data;
 };
 
+// Records decoded where they lie (a file read in place), for a store that
+// takes them in two passes rather than staged: Scan once to learn where
+// each record goes (only the positions count; colours may be left unset),
+// Fill once more to put it there. Both passes ask for the same ranges and
+// must get the same positions; several threads ask at once for disjoint
+// ranges. Scan or Scanned (between the passes) may end the
+// load by answering false, and so may Fill when the bytes are gone; the
+// store is then as it was.
+class pclRecordSourceClass {
+ public:
+  virtual bool Scan(uint64_t aFirst, uint64_t aEnd, pclPointDataType* aOut) = 0;
+  virtual bool Scanned() = 0;
+  virtual bool Fill(uint64_t aFirst, uint64_t aEnd, pclPointDataType* aOut) = 0;
+
+ protected:
+  ~pclRecordSourceClass() = default;
+};
+
 class pclPointRecordsClass {
  public:
   static constexpr uint32_t ChunkRecords = 65536;  // 1 MiB of records

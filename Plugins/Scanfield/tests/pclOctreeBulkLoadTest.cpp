@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -141,6 +142,72 @@ TEST(pclOctreeBulkLoad, BuildsTheTreeOneByOneInsertionBuilds) {
       }, threads);
       ExpectSameStore(*oneByOne, *bulk);
     }
+  }
+}
+
+// Records read twice from where they lie, the first reading with colours
+// left unset; either reading may end the load.
+class VectorSourceClass final : public pclRecordSourceClass {
+ public:
+  explicit VectorSourceClass(const std::vector<pclPointDataType>& aRecords) : p_Records(aRecords) {}
+  bool Scan(uint64_t aFirst, uint64_t aEnd, pclPointDataType* aOut) override {
+    for (uint64_t i = aFirst; i < aEnd; ++i) aOut[i - aFirst] = {p_Records[i].Pos, {}};
+    return !(FailScanAt >= aFirst && FailScanAt < aEnd);
+  }
+  bool Scanned() override { return !FailScanned; }
+  bool Fill(uint64_t aFirst, uint64_t aEnd, pclPointDataType* aOut) override {
+    std::memcpy(aOut, p_Records.data() + aFirst, (aEnd - aFirst) * sizeof(pclPointDataType));
+    return !(FailFillAt >= aFirst && FailFillAt < aEnd);
+  }
+  uint64_t FailScanAt = UINT64_MAX, FailFillAt = UINT64_MAX;
+  bool FailScanned = false;
+
+ private:
+  const std::vector<pclPointDataType>& p_Records;
+};
+
+TEST(pclOctreeBulkLoad, FromASourceBuildsTheSameTreeOrLeavesTheStoreAlone) {
+  for (const CloudCase& cloud : Cases()) {
+    const std::vector<pclPointDataType> records = cloud.Make();
+    auto oneByOne = Create<pclPointCloudClass>(cloud.Volume);
+    for (pclPointDataType r : records) oneByOne->AddData(r);
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(cloud.Name + " with " + std::to_string(threads) + " threads");
+      auto bulk = Create<pclPointCloudClass>(cloud.Volume);
+      VectorSourceClass source(records);
+      const bool taken = bulk->AddRecordsFrom(records.size(), source, threads);
+      // Growth, dropped records, cubes too full for the keys and averaged
+      // points need the records staged.
+      if (cloud.Name == "Uniform" || cloud.Name == "OnSplitPlanes") {
+        EXPECT_TRUE(taken);
+      }
+      if (cloud.Name == "Empty" || cloud.Name.rfind("Beyond", 0) == 0 || cloud.Name == "OnePointRepeated" ||
+          cloud.Name == "OverTheLimitInTheDeepestCell") {
+        EXPECT_FALSE(taken);
+      }
+      if (taken) {
+        ExpectSameStore(*oneByOne, *bulk);
+      } else {
+        EXPECT_EQ(bulk->GetNumberOfPoints(), 0);
+        bulk->AddRecords(records.size(), [&](uint64_t first, uint64_t end, pclPointDataType* out) {
+          std::memcpy(out, records.data() + first, (end - first) * sizeof(pclPointDataType));
+        }, threads);
+        ExpectSameStore(*oneByOne, *bulk);
+      }
+    }
+  }
+  // A source that ends the load in either reading or between them leaves
+  // the store empty and ready for the records staged.
+  const std::vector<pclPointDataType> records = Uniform(3 * kLimit, 10, 1);
+  for (int failure = 0; failure < 3; ++failure) {
+    SCOPED_TRACE(failure);
+    auto store = Create<pclPointCloudClass>(DoubleVolume(10, -10, 10, -10, 10, -10));
+    VectorSourceClass source(records);
+    if (failure == 0) source.FailScanAt = 2 * kLimit;
+    if (failure == 1) source.FailScanned = true;
+    if (failure == 2) source.FailFillAt = kLimit;
+    EXPECT_FALSE(store->AddRecordsFrom(records.size(), source, 4));
+    EXPECT_EQ(store->GetNumberOfPoints(), 0);
   }
 }
 

@@ -96,6 +96,9 @@ class pclTestReaderTargetClass final : public pclPCLReaderTargetClass {
     else if (Store)
       Store->AddRecords(std::move(aRecords), aThreads);
   }
+  bool AddPointsFrom(uint64_t aCount, pclRecordSourceClass& aSource, int aThreads) override {
+    return !OneByOne && Store && Store->AddRecordsFrom(aCount, aSource, aThreads);
+  }
   void AssignReaderResults(const pclCustomPCLReaderClass& aReader) override {
     Assigned = true;
     VolumeEmpty = aReader.VolumeCalculator().IsEmpty();

@@ -147,8 +147,10 @@ TEST_F(SwarmcastSettingsTest, ModelNumbersFollowFirstUseAndMissingOnesReadAsNone
   // for -1, the types' profiles.
   p.ProjectCreated();
   ASSERT_EQ(p.Profiles().size(), 2u);
-  EXPECT_EQ(p.Profiles()[0]->p_PropModel[0]->model, static_cast<IZqDBObject*>(sedan));
-  EXPECT_EQ(p.Profiles()[0]->p_PropModel[0]->trailer, static_cast<IZqDBObject*>(trailer));
+  IZqDBObject& sedanObject = *sedan;
+  IZqDBObject& trailerObject = *trailer;
+  EXPECT_EQ(p.Profiles()[0]->p_PropModel[0]->model, &sedanObject);
+  EXPECT_EQ(p.Profiles()[0]->p_PropModel[0]->trailer, &trailerObject);
   EXPECT_EQ(p.Profiles()[0]->p_PropModel[0]->weight, 3);
   EXPECT_EQ(p.Profiles()[1]->p_PropModel[1]->model, nullptr);
   EXPECT_EQ(p.Profiles()[1]->p_PropModel[1]->trailer, nullptr);
@@ -169,8 +171,9 @@ TEST_F(SwarmcastSettingsTest, StoredNumbersAreLookedUpWhateverTheirSize) {
   plugin->ProjectCreated();
   ASSERT_EQ(plugin->Profiles().size(), 1u);
   const auto& models = plugin->Profiles()[0]->p_PropModel;
-  EXPECT_EQ(models[0]->model, static_cast<IZqDBObject*>(huge));
-  EXPECT_EQ(models[0]->trailer, static_cast<IZqDBObject*>(huge)) << "a 3D model may pull a trailer";
+  IZqDBObject& hugeObject = *huge;
+  EXPECT_EQ(models[0]->model, &hugeObject);
+  EXPECT_EQ(models[0]->trailer, &hugeObject) << "a 3D model may pull a trailer";
   EXPECT_EQ(models[1]->model, nullptr);
   EXPECT_EQ(models[1]->trailer, nullptr);
 }
@@ -338,4 +341,22 @@ TEST_F(SwarmcastSettingsTest, PlacementBindingsTypesAndPlaylistSurviveAFreshHost
   EXPECT_DOUBLE_EQ(p.GetSpeed(), 250);
   EXPECT_EQ(one.GetElements()->GetElement(0)->p_InstanceType->GetProfile(), p.EntityTypes()[0]->GetProfile())
       << "elements get their types' profiles";
+}
+
+TEST_F(SwarmcastSettingsTest, AStoredValueThatDoesNotConvertEndsTheLoadAndTheStoredListStays) {
+  (*host)->NewProject("swarm");
+  (*host)->SaveProject(folder.File("p.tvp"));
+  WriteText(folder, "sim.xml", SimulationText("Found"));
+  const std::string stored =
+      "<Simulations><Simulation scale=\"big\"><Source fileformat=\"Quorvel\" filepath=\"sim.xml\" index=\"0\"/>"
+      "</Simulation></Simulations><Playlist speed=\"50\"/>";
+  TZqSwarmcast& p = Load("<SwarmcastSettings>" + stored + "</SwarmcastSettings>");
+  const size_t logStart = host->LogText().size();
+  p.InitAnimation();
+  EXPECT_NE(host->LogText().find("'big' of the attribute \"scale\" of \"Simulation\" is not a valid floating point value",
+                                 logStart),
+            std::string::npos);
+  EXPECT_TRUE(p.SimulationsAndPlaylistLoaded()) << "not loaded twice";
+  const std::string saved = Saved();
+  EXPECT_NE(saved.find(stored), std::string::npos) << saved;
 }
