@@ -457,6 +457,8 @@ void TFormMicroSimSettings::SetTexts() {
   for (int i = 0; i < 2; ++i) ComboCoordinates->GetItems().Add(IDS_COORDINATES_STRINGS(i));
 }
 
+TSwarmcastForWindows& TFormMicroSimSettings::Plugin() const { return p_swarmcast; }
+
 SimulationListClass& TFormMicroSimSettings::GetSimulations() const { return p_swarmcast.Simulations(); }
 std::vector<Owned<InstanceTypeClass>>& TFormMicroSimSettings::GetEntityTypes() const {
   return p_swarmcast.EntityTypes();

@@ -36,6 +36,7 @@
 #include "ZqPluginCore/ZqServices.h"
 
 class TZqSwarmcast;
+class TSwarmcastForWindows;
 class TFormMicroSimPlaylist;
 struct IZqModelInstance;
 class SimulationClass;
@@ -88,6 +89,8 @@ class TFormMicroSimSettings : public TForm {
   void SetSimulation(SimulationClass* aSimulation);
   SpatialTransformationClass* GetCurrentTransform() const;
   TZqSwarmcast& Swarmcast() const { return p_swarmcast; }
+  // The plug-in object as the windows see it.
+  TSwarmcastForWindows& Plugin() const;
 
   // ---- shared by the pages
   void EnabledButtons();

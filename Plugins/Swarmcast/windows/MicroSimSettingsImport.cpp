@@ -14,7 +14,8 @@
 #include "formats/SimulationImport.h"
 #include "formats/VissimParser.h"
 #include "model/MicroSimSimulationList.h"
-#include "shell/SwarmcastMain.h"
+#include "model/MicroSimAnimation.h"
+#include "shell/SwarmcastForWindows.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void BeginImport(TFormMicroSimSettings& aForm) {
 void EndImport(TFormMicroSimSettings& aForm) {
   aForm.inPaintevent = true;
   aForm.PaintBox->Repaint();
-  if (IZqApplicationServices* services = aForm.Swarmcast().Services()) services->SetProjectChanged(true);
+  if (IZqApplicationServices* services = aForm.Plugin().Services()) services->SetProjectChanged(true);
 }
 
 void Warn(int aText) { TaskMessageDlg(SwarmcastText(TEXT_CHECK_FILE), SwarmcastText(aText), mtWarning, {mbOK}, 0); }
@@ -48,7 +49,7 @@ bool ReadFiles(TFormMicroSimSettings& aForm, const std::vector<std::string>& aFi
                const std::function<void(const std::string&)>& aRead) {
   aForm.Hide();
   Application->ProcessMessages();
-  IZqApplicationServices* services = aForm.Swarmcast().Services();
+  IZqApplicationServices* services = aForm.Plugin().Services();
   TZqProgressDlg* progress = services ? services->CreateProgressDialog() : nullptr;
   if (progress) progress->Execute(SwarmcastText(TEXT_LOADING), static_cast<int>(aFiles.size()), false);
   SimulationListClass& simulations = aForm.GetSimulations();

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "MicroSimSettings.h"
-#include "shell/SwarmcastMain.h"
+#include "model/MicroSimAnimation.h"
+#include "shell/SwarmcastForWindows.h"
 
 namespace {
 
@@ -23,33 +24,33 @@ void EnableCollisionControls(TFormMicroSimSettings& aForm) {
 void TFormMicroSimSettings::ConnectOptionsPage() {
   CheckBoxAntiCollision->OnClick = [this](TObject*) {
     if (IsUpdatingControls()) return;
-    p_swarmcast.SetAntiCollision(CheckBoxAntiCollision->GetChecked());
+    Plugin().SetAntiCollision(CheckBoxAntiCollision->GetChecked());
     EnableCollisionControls(*this);
   };
   CheckBoxUnlimitedSearch->OnClick = [this](TObject*) {
     if (IsUpdatingControls()) return;
-    p_swarmcast.SetUnlimitedSearch(CheckBoxUnlimitedSearch->GetChecked());
+    Plugin().SetUnlimitedSearch(CheckBoxUnlimitedSearch->GetChecked());
     CollisionSpinEdit->SetEnabled(CheckBoxAntiCollision->GetChecked() && !CheckBoxUnlimitedSearch->GetChecked());
   };
   CheckBackToRawSimulation->OnClick = [this](TObject*) {
     if (IsUpdatingControls()) return;
-    p_swarmcast.SetBackToRawSimulation(CheckBackToRawSimulation->GetChecked());
+    Plugin().SetBackToRawSimulation(CheckBackToRawSimulation->GetChecked());
   };
   TakeOverRadioButton->OnClick = [this](TObject*) {
     if (IsUpdatingControls()) return;
-    p_swarmcast.SetterravoxTakeOver(TakeOverRadioButton->GetChecked());
+    Plugin().SetterravoxTakeOver(TakeOverRadioButton->GetChecked());
   };
   SlowDownRadioButton->OnClick = [this](TObject*) {
     if (IsUpdatingControls()) return;
-    p_swarmcast.SetterravoxTakeOver(!SlowDownRadioButton->GetChecked());
+    Plugin().SetterravoxTakeOver(!SlowDownRadioButton->GetChecked());
   };
   // These two act also while the controls are being shown.
   CollisionSpinEdit->OnChange = [this](TObject*) {
-    p_swarmcast.SetCollisionRadius(static_cast<int>(std::lround(CollisionSpinEdit->GetValue())));
+    Plugin().SetCollisionRadius(static_cast<int>(std::lround(CollisionSpinEdit->GetValue())));
   };
   CheckBoxAllowMicroSimVehicle->OnClick = [this](TObject*) {
-    p_swarmcast.SetAllowRecognizeMicroSimVehicle(CheckBoxAllowMicroSimVehicle->GetChecked());
-    p_swarmcast.setWatchFrontCar(p_swarmcast.GetAllowRecognizeMicroSimVehicle());
+    Plugin().SetAllowRecognizeMicroSimVehicle(CheckBoxAllowMicroSimVehicle->GetChecked());
+    Plugin().setWatchFrontCar(Plugin().GetAllowRecognizeMicroSimVehicle());
   };
   // Showing the window shows the stored radius and the allow-recognize option.
   OnShow = [this, shown = OnShow](TObject* aSender) {
@@ -60,17 +61,17 @@ void TFormMicroSimSettings::ConnectOptionsPage() {
 
 void TFormMicroSimSettings::ShowOptions() {
   const auto updating = UpdatingControls();
-  CheckBoxAntiCollision->SetChecked(p_swarmcast.GetAntiCollision());
-  CheckBoxUnlimitedSearch->SetChecked(p_swarmcast.GetUnlimitedSearch());
-  TakeOverRadioButton->SetChecked(p_swarmcast.GetTerravoxTakeOver());
-  SlowDownRadioButton->SetChecked(!p_swarmcast.GetTerravoxTakeOver());
-  CheckBackToRawSimulation->SetChecked(p_swarmcast.GetBackToRawSimulation());
+  CheckBoxAntiCollision->SetChecked(Plugin().GetAntiCollision());
+  CheckBoxUnlimitedSearch->SetChecked(Plugin().GetUnlimitedSearch());
+  TakeOverRadioButton->SetChecked(Plugin().GetTerravoxTakeOver());
+  SlowDownRadioButton->SetChecked(!Plugin().GetTerravoxTakeOver());
+  CheckBackToRawSimulation->SetChecked(Plugin().GetBackToRawSimulation());
   EnableCollisionControls(*this);
 }
 
 void TFormMicroSimSettings::ShowWindowOptions() {
-  CollisionSpinEdit->SetValue(p_swarmcast.GetCollisionRadius());
+  CollisionSpinEdit->SetValue(Plugin().GetCollisionRadius());
   IZqProjectForRoad* open = ZqOpenProject();
   CheckBoxAllowMicroSimVehicle->SetEnabled(!open || !open->IsTrafficRunning());
-  CheckBoxAllowMicroSimVehicle->SetChecked(p_swarmcast.GetAllowRecognizeMicroSimVehicle());
+  CheckBoxAllowMicroSimVehicle->SetChecked(Plugin().GetAllowRecognizeMicroSimVehicle());
 }

@@ -11,7 +11,8 @@
 #include "model/MicroSimElements.h"
 #include "model/MicroSimSimulation.h"
 #include "model/MicroSimSimulationList.h"
-#include "shell/SwarmcastMain.h"
+#include "model/MicroSimAnimation.h"
+#include "shell/SwarmcastForWindows.h"
 
 namespace {
 
@@ -66,11 +67,12 @@ T* NodeObject(const TBaseVirtualTree& aTree, PVirtualNode aNode) {
 }
 
 bool PlaybackStopped(TFormMicroSimSettings& aForm) {
-  return aForm.Swarmcast().Animation().GetPlayStatus() == AnimationClass::Stopped;
+  const AnimationClass* clock = aForm.Plugin().PlayClock();
+  return !clock || clock->GetPlayStatus() == AnimationClass::Stopped;
 }
 
 void ProjectChanged(TFormMicroSimSettings& aForm) {
-  if (IZqApplicationServices* services = aForm.Swarmcast().Services()) services->SetProjectChanged(true);
+  if (IZqApplicationServices* services = aForm.Plugin().Services()) services->SetProjectChanged(true);
 }
 
 }  // namespace
@@ -285,7 +287,7 @@ void TFormMicroSimSettings::ConnectProfilesPage() {
   };
   auto download = [this](int aKind) {
     return [this, aKind](TObject*) {
-      if (IZqApplicationServices* services = p_swarmcast.Services()) services->ShowDownloadDialog(aKind);
+      if (IZqApplicationServices* services = Plugin().Services()) services->ShowDownloadDialog(aKind);
       AddDownLoadedInStringList();
     };
   };

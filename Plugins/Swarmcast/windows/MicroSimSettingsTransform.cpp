@@ -6,10 +6,12 @@
 #include "MicroSimSettings.h"
 #include "SwarmcastResIDs.h"
 #include "ZqCore/ZqGeometry.h"
+#include "ZqPluginCore/ZqServices.h"
 #include "model/MicroSimSimulation.h"
 #include "model/MicroSimSimulationList.h"
 #include "model/SpatialTransformation.h"
-#include "shell/SwarmcastMain.h"
+#include "model/MicroSimAnimation.h"
+#include "shell/SwarmcastForWindows.h"
 
 namespace {
 
@@ -39,11 +41,11 @@ void TFormMicroSimSettings::ConnectTransformTools() {
   CheckListBoxTrans->OnClickCheck = [this](TObject*) {
     const int row = CheckListBoxTrans->GetItemIndex();
     if (SpatialTransformationClass* t = GetCurrentTransform()) t->active = CheckListBoxTrans->GetChecked(row);
-    p_swarmcast.SetparamChangedForPath(true);
+    Plugin().SetparamChangedForPath(true);
   };
   // Each field change ends alike.
   auto changed = [this] {
-    if (p_swarmcast.Services()) p_swarmcast.Services()->SetProjectChanged(true);
+    if (IZqApplicationServices* services = Plugin().Services()) services->SetProjectChanged(true);
     ParamsUpdated();
     PaintBox->Repaint();
   };
@@ -76,7 +78,7 @@ void TFormMicroSimSettings::ConnectTransformTools() {
     if (IsUpdatingControls() || !t) return;
     t->coordSys = ComboCoordinates->GetItemIndex() == 1 ? _World : _Local;
     Display();
-    if (p_swarmcast.Services()) p_swarmcast.Services()->SetProjectChanged(true);
+    if (IZqApplicationServices* services = Plugin().Services()) services->SetProjectChanged(true);
     ParamsUpdated();
     PaintBox->Repaint();
   };
@@ -104,7 +106,7 @@ void TFormMicroSimSettings::ConnectTransformTools() {
     if (IsUpdatingControls()) return;
     if (p_Simulation) {
       p_Simulation->SetAtGroundLevel(CheckBoxAllGround->GetChecked());
-      if (p_swarmcast.Services()) p_swarmcast.Services()->SetProjectChanged(true);
+      if (IZqApplicationServices* services = Plugin().Services()) services->SetProjectChanged(true);
       ParamsUpdated();
     }
     const auto updating = UpdatingControls();
@@ -148,7 +150,7 @@ void TFormMicroSimSettings::ConnectTransformTools() {
         if (index < 0 || index >= list.Count()) return;
         if (MessageDlg(SwarmcastText(153), mtConfirmation, mbYesNo, 0) != mrYes || !p_Simulation) return;
         p_Simulation->CopyTransformationsFrom(list.GetSimulation(index));
-        if (p_swarmcast.Services()) p_swarmcast.Services()->SetProjectChanged(true);
+        if (IZqApplicationServices* services = Plugin().Services()) services->SetProjectChanged(true);
         ParamsUpdated();
         UpdateTransformationPanel();
       };
@@ -283,6 +285,10 @@ void TFormMicroSimSettings::UpdateTransformationPanel() {
 }
 
 void TFormMicroSimSettings::UpdateSimulationDetailsPanel() {
+  auto PlaybackStopped = [this] {
+    const AnimationClass* clock = Plugin().PlayClock();
+    return !clock || clock->GetPlayStatus() == AnimationClass::Stopped;
+  };
   EnabledButtons();
   const auto updating = UpdatingControls();
   SpatialTransformationClass* t = GetCurrentTransform();
@@ -298,7 +304,7 @@ void TFormMicroSimSettings::UpdateSimulationDetailsPanel() {
   CheckBoxAllGround->SetChecked(p_Simulation->GetAtGroundLevel());
   CheckBoxAllGround->SetEnabled(t == p_Simulation->GetBasicTransform());
   BtTransWithAssoc->SetEnabled(t == p_Simulation->GetBasicTransform() && p_Simulation->GetNumberOfFixedAssociated() > 0 &&
-                               p_swarmcast.Animation().GetPlayStatus() == AnimationClass::Stopped);
+                               PlaybackStopped());
 }
 
 void TFormMicroSimSettings::DisplayTranslationValues() {
@@ -312,8 +318,8 @@ void TFormMicroSimSettings::DisplayTranslationValues() {
 
 void TFormMicroSimSettings::ParamsUpdated() {
   const bool selected = p_Simulation && p_Simulation->GetElements()->p_SelectedIndex >= 0;
-  if (selected || (p_swarmcast.FollowedElement() && !p_swarmcast.paramChangedForPath()))
-    p_swarmcast.SetparamChangedForPath(true);
-  if (p_Simulation && p_swarmcast.GetAntiCollision() && !p_swarmcast.GetTerravoxTakeOver())
+  if (selected || (Plugin().FollowedElement() && !Plugin().paramChangedForPath()))
+    Plugin().SetparamChangedForPath(true);
+  if (p_Simulation && Plugin().GetAntiCollision() && !Plugin().GetTerravoxTakeOver())
     p_Simulation->TranslationParametersChanged = true;
 }
