@@ -67,6 +67,20 @@ TPanel* MakePanel(TForm* form, const char* name) {
   return panel;
 }
 
+// "PageControl" filling the form, with the host's own first page shown.
+TPageControl* MakePageControl(TForm* form, const char* pageName, const char* pageCaption) {
+  TPageControl* pages = CreateComponent<TPageControl>(form);
+  pages->SetName("PageControl");
+  pages->SetParent(form);
+  pages->SetAlign(alClient);
+  TTabSheet* page = CreateComponent<TTabSheet>(form);
+  page->SetName(pageName);
+  page->SetCaption(pageCaption);
+  page->SetPageControl(pages);
+  pages->SetActivePage(page);
+  return pages;
+}
+
 TSpeedButton* MakeButton(TForm* form, TPanel* panel, const char* name, int left) {
   TSpeedButton* button = CreateComponent<TSpeedButton>(form);
   button->SetName(name);
@@ -180,15 +194,20 @@ TZqHostDetailTool::TZqHostDetailTool(TComponent* owner) : TForm(owner) {
   SetName("FormDetailTool");
   SetCaption("Detail tool");
   SetBounds(0, 0, 260, 420);
-  PageControl = CreateComponent<TPageControl>(this);
-  PageControl->SetName("PageControl");
-  PageControl->SetParent(this);
-  PageControl->SetAlign(alClient);
-  TTabSheet* models = CreateComponent<TTabSheet>(this);
-  models->SetName("TabSheetModels");
-  models->SetCaption("Models");
-  models->SetPageControl(PageControl);
-  PageControl->SetActivePage(models);
+  PageControl = MakePageControl(this, "TabSheetModels", "Models");
+}
+
+TZqHostModelEditor::TZqHostModelEditor(TComponent* owner, IZqThreeDeeStudio* model) : TForm(owner), p_model(model) {
+  SetName("FormThreeDeeModelEditor");
+  SetCaption("3D model editor");
+  SetBounds(0, 0, 420, 660);
+  PageControl = MakePageControl(this, "TabSheetModel", "Model");
+}
+
+int32_t TZqHostModelEditor::QueryInterface(const TGUID& iid, void** out) {
+  if (AnswerInterface<IZqUnknown, IFormImportModel>(this, iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
 }
 
 TZqHostModelTool::TZqHostModelTool(TComponent* owner, IZqUnknown* object) : TForm(owner), p_object(object) {

@@ -16,6 +16,7 @@
 #include "Vcl/StdCtrls.h"
 #include "ZqPluginControls/ZqPaintBox.h"
 #include "ZqPluginCore/ZqMainForm.h"
+#include "ZqPluginCore/ZqModelEditor.h"
 #include "ZqPluginCore/ZqServices.h"
 
 class TZqSingleDockPanel;
@@ -127,6 +128,27 @@ class TZqHostDetailTool final : public TForm {
  public:
   explicit TZqHostDetailTool(TComponent* owner);
   TPageControl* PageControl;
+};
+
+// The 3D model editor on one model (or none): "PageControl" holds the
+// host's "TabSheetModel" page and the pages plug-ins add. The host sets
+// the model, its kind and test mode through TTerravoxHost, which raises
+// their events.
+class TZqHostModelEditor final : public TForm, public IFormImportModel {
+ public:
+  TZqHostModelEditor(TComponent* owner, IZqThreeDeeStudio* model);
+  int32_t QueryInterface(const TGUID& iid, void** out) override;
+  int32_t _AddRef() override { return 1; }
+  int32_t _Release() override { return 1; }
+  IZqThreeDeeStudio* GetModel() override { return p_model; }
+  bool GetTestMode() override { return p_testMode; }
+  void SetModel(IZqThreeDeeStudio* model) { p_model = model; }
+  void SetTestMode(bool on) { p_testMode = on; }
+  TPageControl* PageControl;
+
+ private:
+  IZqThreeDeeStudio* p_model;
+  bool p_testMode = false;
 };
 
 class TZqFloatSpinEdit;

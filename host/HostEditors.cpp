@@ -94,6 +94,52 @@ void TTerravoxHost::CloseModelTool(bool cancelled) {
     Dispatching([&] { RaiseEvent<ZqEvent::ModelToolClose>(this, form); });
 }
 
+TZqHostModelEditor* TTerravoxHost::OpenModelEditor(TZqHostThreeDeeModel* model) {
+  if (p_modelEditor && p_modelEditorModel == model) return p_modelEditor.get();
+  CloseModelEditor();
+  IZqThreeDeeStudio* studio = model;
+  p_modelEditor = Create<TZqHostModelEditor>(nullptr, studio);
+  p_modelEditorModel = model;
+  TZqHostModelEditor* form = p_modelEditor.get();
+  form->PageControl->OnChange = [this, form](TObject*) {
+    TPageControl* pages = form->PageControl;
+    Dispatching([&] { RaiseEvent<ZqEvent::ImportModelPageChange>(this, pages, pages->GetActivePage()); });
+  };
+  form->Show();
+  Dispatching([&] { RaiseEvent<ZqEvent::ImportModelFormShow>(this, static_cast<TCustomForm*>(form), studio); });
+  return form;
+}
+
+void TTerravoxHost::CloseModelEditor() {
+  if (!p_modelEditor) return;
+  TZqScopeExit gone([this] {
+    p_modelEditor.reset();
+    p_modelEditorModel = nullptr;
+  });
+  Dispatching([&] { RaiseEvent<ZqEvent::ImportModelFormClose>(this, static_cast<TCustomForm*>(p_modelEditor.get())); });
+}
+
+void TTerravoxHost::SetModelEditorModel(TZqHostThreeDeeModel* model) {
+  if (!p_modelEditor) throw EZqError("the model editor is not open");
+  IZqThreeDeeStudio* studio = model;
+  p_modelEditor->SetModel(studio);
+  p_modelEditorModel = model;
+  Dispatching([&] { RaiseEvent<ZqEvent::ImportModelChanged>(this, studio); });
+}
+
+void TTerravoxHost::SetModelEditorKind(int kind) {
+  if (!p_modelEditor) throw EZqError("the model editor is not open");
+  if (!p_modelEditorModel) throw EZqError("the model editor holds no model");
+  p_modelEditorModel->SetKind(kind);
+  Dispatching([&] { RaiseEvent<ZqEvent::ImportModelTypeChange>(this, kind); });
+}
+
+void TTerravoxHost::SetModelEditorTestMode(bool on) {
+  if (!p_modelEditor) throw EZqError("the model editor is not open");
+  p_modelEditor->SetTestMode(on);
+  Dispatching([&] { RaiseEvent<ZqEvent::ImportModelTestEnabled>(this, on); });
+}
+
 void TTerravoxHost::PaintEditorForms() {
   Dispatching([&] {
     if (p_planViewForm) {

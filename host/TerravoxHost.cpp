@@ -98,6 +98,7 @@ TTerravoxHost::~TTerravoxHost() {
     ClosePlanViewForm();
     CloseModelTool(false);
     CloseDetailTool();
+    CloseModelEditor();
   } catch (const std::exception& e) {
     p_log << "closing the editors: " << e.what() << "\n";
   }
@@ -503,8 +504,9 @@ void TTerravoxHost::CloseProject() {
 
 void TTerravoxHost::CloseProjectRaising() {
   if (!p_project) return;
-  // The model tool shows one of its objects.
+  // The model tool and the model editor show one of its objects.
   CloseModelTool(false);
+  CloseModelEditor();
   // Its objects go first, each announced, then the project itself.
   p_project->World().Close();
   RaiseEvent<ZqEvent::ProjectDestroy>(this);

@@ -227,6 +227,16 @@ class TTerravoxHost : public IZqApplicationServices {
   TZqHostModelTool* OpenModelTool(IZqUnknown* object);
   void CloseModelTool(bool cancelled);
   TZqHostModelTool* ModelTool() const { return p_modelTool.get(); }
+  // The 3D model editor on a model (or none): 8 on opening, 9 before it
+  // goes; opening it on another model closes it first. While it is open:
+  // its page control turning raises 11, and the setters below raise 14
+  // (another model), 13 (the model's kind, set on it) and 15 (test mode).
+  TZqHostModelEditor* OpenModelEditor(TZqHostThreeDeeModel* model);
+  void CloseModelEditor();
+  TZqHostModelEditor* ModelEditor() const { return p_modelEditor.get(); }
+  void SetModelEditorModel(TZqHostThreeDeeModel* model);
+  void SetModelEditorKind(int kind);
+  void SetModelEditorTestMode(bool on);
   // Paints the open plan-view form (its world the plan GL view's extent)
   // and editors.
   void PaintEditorForms();
@@ -310,6 +320,8 @@ class TTerravoxHost : public IZqApplicationServices {
   Owned<TZqHostSectionEditor> p_sectionEditor;
   Owned<TZqHostDetailTool> p_detailTool;
   Owned<TZqHostModelTool> p_modelTool;
+  Owned<TZqHostModelEditor> p_modelEditor;
+  TZqHostThreeDeeModel* p_modelEditorModel = nullptr;
   int p_language = 1;
   std::string p_dataRootFolder;
   std::string p_hostFolder;

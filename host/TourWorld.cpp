@@ -68,8 +68,30 @@ uint32_t ParseColour(const std::string& text) {
 
 // The commands, one function each.
 
+// The 3D model editor, not modal: open on a model until `model close`.
+void ModelEditor(TTerravoxHost& host, bool open, TArgs& a, std::ostream& out) {
+  if (!open) {
+    a.Done();
+    if (!host.ModelEditor()) throw EZqError("the model editor is not open");
+    host.CloseModelEditor();
+    out << "model editor closed\n";
+    return;
+  }
+  const std::string name = a.Rest();
+  if (name.empty()) throw EZqUsage("model edit takes a model name");
+  TZqHostWorld& world = WorldOf(host);
+  for (TZqHostThreeDeeModel* m : world.Models())
+    if (m->GetName() == name) {
+      host.OpenModelEditor(m);
+      out << "model editor on " << name << "\n";
+      return;
+    }
+  throw EZqError("no 3D model named \"" + name + "\"");
+}
+
 void Model(TTerravoxHost& host, TArgs& a, std::ostream& out) {
-  a.OneOf("add", {"add"});
+  if (const size_t verb = a.OneOf("model command", {"add", "edit", "close"}); verb > 0)
+    return ModelEditor(host, verb == 1, a, out);
   const std::string name = a.Word("model name");
   const size_t kind = a.OneOf("model kind", {"car", "truck", "signal", "object", "character"});
   const double l = a.Number("length"), w = a.Number("width"), h = a.Number("height");
@@ -703,7 +725,10 @@ void TZqTour::AddWorldCommands() {
   auto command = [this](const char* name, const char* usage, auto action) {
     Add(name, usage, [this, action](TArgs& a, std::ostream& out) { action(p_host, a, out); });
   };
-  command("model", "model add NAME car|truck|signal|object|character L W H RRGGBB [FRONT] [group NAME] [picture FILE]", &Model);
+  command("model",
+          "model add NAME car|truck|signal|object|character L W H RRGGBB [FRONT] [group NAME] [picture FILE] | edit NAME | "
+          "close",
+          &Model);
   command("road",
           "road add NAME straight LEN [LANES [WIDTH]] [at X Z HEADING] [both] [river] | add NAME curve LEN RADIUS [LANES "
           "[WIDTH]] [at X Z HEADING] [both] [river] | delete N | merge INTO OTHER | show",

@@ -33,6 +33,8 @@ class TZqHostResourceOf : public TZqHostDBObject, public virtual I, public virtu
       p_name(std::move(name)) {}
 
   int GetKind() override { return p_kind; }
+  // The model editor sets another kind.
+  void SetKind(int kind) { p_kind = kind; }
   std::string GetName() override { return p_name; }
   void SetName(const std::string& name) override {
     if (!Deleted()) p_name = name;

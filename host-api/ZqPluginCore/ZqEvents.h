@@ -152,6 +152,14 @@ ZQ_EVENT_SIGNATURE(ModelStatusChange, int kind, IZqModelResourceInstance* instan
 struct IZqThreeDeeStudio;
 ZQ_EVENT_SIGNATURE(ImportModelFormShow, TCustomForm* form, IZqThreeDeeStudio* model);
 ZQ_EVENT_SIGNATURE(ImportModelFormClose, TCustomForm* form);
+// While it is open: the user turned its page control to another page, set
+// the model's kind, loaded another model (nullptr for none), and switched
+// its test mode on or off.
+class TTabSheet;
+ZQ_EVENT_SIGNATURE(ImportModelPageChange, TPageControl* pageControl, TTabSheet* tab);
+ZQ_EVENT_SIGNATURE(ImportModelTypeChange, int kind);
+ZQ_EVENT_SIGNATURE(ImportModelChanged, IZqThreeDeeStudio* model);
+ZQ_EVENT_SIGNATURE(ImportModelTestEnabled, bool enabled);
 // The detail tool ("FormDetailTool") and the model tool ("FormModelTool")
 // shown and closed; the model tool opens on an object (nullptr for none).
 // While the detail tool shows, a click on the ground asks the plug-ins to

@@ -348,6 +348,63 @@ TEST_F(HostRigWindows, TheModelEditorsEventsGiveTheFormAndTheModel) {
                                              "show FormThreeDeeModelEditor none", "close FormThreeDeeModelEditor"}));
 }
 
+TEST_F(HostRigWindows, TheModelEditorRaisesItsEventsWhileOpen) {
+  TZqHostThreeDeeModel* red = World().AddModel("Red");
+  TZqHostThreeDeeModel* blue = World().AddModel("Blue");
+  std::vector<std::string> heard;
+  auto name = [](IZqThreeDeeStudio* m) { return m ? m->GetName() : std::string("none"); };
+  TTerravoxHost& h = host.Host();
+  HookEvent<ZqEvent::ImportModelFormShow>(&h, this, [&](TCustomForm* form, IZqThreeDeeStudio* model) {
+    auto* editor = dynamic_cast<IFormImportModel*>(form);
+    heard.push_back("8 " + form->GetName() + " " + name(model) + " " + name(editor ? editor->GetModel() : nullptr));
+  });
+  HookEvent<ZqEvent::ImportModelFormClose>(&h, this, [&](TCustomForm*) { heard.push_back("9"); });
+  HookEvent<ZqEvent::ImportModelPageChange>(&h, this, [&](TPageControl* pages, TTabSheet* tab) {
+    heard.push_back("11 " + pages->GetName() + " " + tab->GetName());
+  });
+  HookEvent<ZqEvent::ImportModelTypeChange>(&h, this, [&](int kind) { heard.push_back("13 " + std::to_string(kind)); });
+  HookEvent<ZqEvent::ImportModelChanged>(&h, this, [&](IZqThreeDeeStudio* m) { heard.push_back("14 " + name(m)); });
+  HookEvent<ZqEvent::ImportModelTestEnabled>(&h, this, [&](bool on) { heard.push_back(on ? "15 on" : "15 off"); });
+  TZqHostModelEditor* editor = h.OpenModelEditor(red);
+  EXPECT_EQ(h.OpenModelEditor(red), editor);
+  TTabSheet* extra = CreateComponent<TTabSheet>(editor->PageControl);
+  extra->SetName("TabSheetExtra");
+  extra->SetPageControl(editor->PageControl);
+  editor->PageControl->SwitchPage(extra);
+  h.SetModelEditorKind(ZqModelKind::Truck);
+  EXPECT_EQ(red->GetKind(), ZqModelKind::Truck);
+  h.SetModelEditorTestMode(true);
+  EXPECT_TRUE(editor->GetTestMode());
+  h.SetModelEditorTestMode(false);
+  h.SetModelEditorModel(blue);
+  IZqThreeDeeStudio& blueStudio = *blue;
+  EXPECT_EQ(editor->GetModel(), &blueStudio);
+  // Opening it on another model closes it first; closing the project closes it.
+  h.OpenModelEditor(red);
+  host->CloseProject();
+  EXPECT_EQ(h.ModelEditor(), nullptr);
+  UnhookEvents(&h, this);
+  EXPECT_EQ(heard, (std::vector<std::string>{"8 FormThreeDeeModelEditor Red Red", "11 PageControl TabSheetExtra",
+                                             "13 4", "15 on", "15 off", "14 Blue", "9",
+                                             "8 FormThreeDeeModelEditor Red Red", "9"}));
+  EXPECT_THROW(h.SetModelEditorKind(ZqModelKind::Car), EZqError);
+}
+
+TEST_F(HostRigWindows, TheTourOpensTheModelEditorOnAModelUntilClosed) {
+  TZqTour tour(host.Host(), host.Folder().Path().string());
+  World().AddModel("Red car");
+  World().AddQuakeIII("Walker");
+  EXPECT_EQ(ZqTourRefusal(tour, "model close"), "the model editor is not open");
+  EXPECT_NE(ZqTourRefusal(tour, "model edit").find("model edit takes a model name"), std::string::npos);
+  EXPECT_EQ(ZqTourRefusal(tour, "model edit Walker"), "no 3D model named \"Walker\"");
+  EXPECT_EQ(ZqTourRefusal(tour, "model edit Red car"), "accepted");
+  TZqHostModelEditor& editor = *ZqMust(host->ModelEditor());
+  EXPECT_EQ(ZqMust(editor.GetModel())->GetName(), "Red car");
+  EXPECT_TRUE(editor.GetVisible());
+  EXPECT_EQ(ZqTourRefusal(tour, "model close"), "accepted");
+  EXPECT_EQ(host->ModelEditor(), nullptr);
+}
+
 // The names a rig looks for among the machine's services.
 const char* const kWatched[] = {"RndPlusMouse", "iNexioTouchDriverService", "kcanl", "kcanv", "cusbp", "FTDIBUS",
                                 "FTSER2K"};

@@ -246,20 +246,25 @@ TCarSimClass::~TCarSimClass() {
   Unload();
 }
 
-std::string TCarSimClass::GetDLLPath(const std::string& simfile) {
-  std::ifstream in(simfile, std::ios::binary);
-  if (!in) throw ECarSimError("The CarSim simfile \"" + simfile + "\" cannot be opened");
+std::string TCarSimClass::FindDLLPath(std::istream& simfile) {
   std::string line;
-  while (std::getline(in, line)) {
+  while (std::getline(simfile, line)) {
     if (line.find("DLLFILE") == std::string::npos) continue;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     line.erase(0, std::min<size_t>(7, line.size()));
-    size_t start = line.find_first_not_of(" \t");
-    std::string path = start == std::string::npos ? std::string() : line.substr(start);
-    if (path.empty()) break;
-    return path;
+    const size_t start = line.find_first_not_of(" \t");
+    return start == std::string::npos ? std::string() : line.substr(start);
   }
-  throw ECarSimError("The CarSim simfile \"" + simfile + "\" names no solver library (no \"DLLFILE\" line)");
+  return {};
+}
+
+std::string TCarSimClass::GetDLLPath(const std::string& simfile) {
+  std::ifstream in(simfile, std::ios::binary);
+  if (!in) throw ECarSimError("The CarSim simfile \"" + simfile + "\" cannot be opened");
+  std::string path = FindDLLPath(in);
+  if (path.empty())
+    throw ECarSimError("The CarSim simfile \"" + simfile + "\" names no solver library (no \"DLLFILE\" line)");
+  return path;
 }
 
 void TCarSimClass::LoadSimData() {

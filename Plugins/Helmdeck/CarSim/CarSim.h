@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -86,6 +87,8 @@ class TCarSimClass : public TObject {
   // The library path of the simfile's first line holding "DLLFILE": the
   // line less its first seven characters and leading blanks.
   static std::string GetDLLPath(const std::string& simfile);
+  // The same from the simfile's lines; empty when none names a library.
+  static std::string FindDLLPath(std::istream& simfile);
   void LoadSimData();
 
   // Starts the run; only Xo, Yo and Yaw reach the solver.

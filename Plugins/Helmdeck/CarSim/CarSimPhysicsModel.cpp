@@ -66,11 +66,15 @@ int CarSimTransmissionMode(int gearBoxStatus) {
   }
 }
 
-double CarSimHeightFactor(const std::string& text) {
+bool TryReadHeightVariation(const std::string& text, double& value) {
   std::string number = text;
   std::replace(number.begin(), number.end(), ',', '.');
+  return TryStrToFloat(number, value);
+}
+
+double CarSimHeightFactor(const std::string& text) {
   double value = 0;
-  if (!TryStrToFloat(number, value) || !std::isfinite(value) || value <= 0) return 1.0;
+  if (!TryReadHeightVariation(text, value) || !std::isfinite(value) || value <= 0) return 1.0;
   return value;
 }
 

@@ -32,8 +32,11 @@ class TZqHalvarSimulation;
 // Plug-in data of a car model that the CarSim model reads (data id 21).
 constexpr int CARSIM_DATA_ID = 21;
 
-// "CarSim_HeightVariation" as stored: "." or "," as the decimal separator;
-// a text that is no number, or a factor of 0, below 0 or not finite: 1.
+// "CarSim_HeightVariation" as stored: "." or "," as the decimal separator.
+// False for a text that is no number.
+bool TryReadHeightVariation(const std::string& text, double& value);
+// The factor the physics applies: a text that is no number, or a factor
+// of 0, below 0 or not finite: 1.
 double CarSimHeightFactor(const std::string& text);
 
 // The solver's transmission mode for the car's automatic gearbox status.

@@ -14,6 +14,8 @@ void LoadResourceStr();
 // The text of that number; the English table is loaded at the first use
 // when none was loaded yet.
 std::string HelmdeckText(int number);
+// The degree sign (code 176) shown behind angles.
+inline const std::string IDS_DEGREES_SYMBOL = "\u00B0";
 
 // Text numbers used by the devices.
 enum : int {

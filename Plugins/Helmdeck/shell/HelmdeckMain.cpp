@@ -19,6 +19,7 @@
 #include "ZqPluginControls/ZqOpenGL.h"
 #include "ZqPluginCore/ZqEvents.h"
 #include "ZqPluginCore/ZqGUID.h"
+#include "ZqPluginCore/ZqModelEditor.h"
 #include "ZqPluginCore/ZqModels.h"
 #include "ZqPluginCore/ZqTexture.h"
 
@@ -163,6 +164,8 @@ void TZqHelmdeck::BeforeDestruction() {
   MenuDS = nullptr;
   ButtonDSOption = ButtonDSSimulation = nullptr;
   FormHelmdeckResource.reset();
+  // The page's code goes with the module: it leaves an editor still open.
+  FormImportModelClose();
   if (mainForm) mainForm->HideImage(p_warningImageID);
   p_warningImageDisplayed = false;
   if (p_theTerravoxPhysicsModel) p_theTerravoxPhysicsModel->SetInstance(nullptr);
@@ -207,8 +210,9 @@ void TZqHelmdeck::AddEventHandlers() {
   HookEvent<ZqEvent::StartScenario>(s, this, [this](IZqScenarioClass* scenario) { StartScenario(scenario); });
   HookEvent<ZqEvent::StopDriving>(s, this, [this](IZqCarInstance*) { LeaveCar(); });
   HookEvent<ZqEvent::SetDriverData>(s, this, [this](const DriverDataType& request) { SetDriverData(request); });
-  HookEvent<ZqEvent::ImportModelFormShow>(s, this, [](TCustomForm*, IZqThreeDeeStudio*) {});
-  HookEvent<ZqEvent::ImportModelFormClose>(s, this, [](TCustomForm*) {});
+  HookEvent<ZqEvent::ImportModelFormShow>(
+      s, this, [this](TCustomForm* form, IZqThreeDeeStudio* model) { FormImportModelShow(form, model); });
+  HookEvent<ZqEvent::ImportModelFormClose>(s, this, [this](TCustomForm*) { FormImportModelClose(); });
   HookEvent<ZqEvent::ProjectDestroy>(s, this, [this] { ProjectDestroy(); });
   HookEvent<ZqEvent::EventEditorShow>(s, CarSimAuxOwner(), [this](IZqEvent* event, TPageControl* pages) {
     EventEditorShow3(event, pages);
@@ -264,8 +268,7 @@ void TZqHelmdeck::AbleMenus(bool enable) {
   if (ButtonDSSimulation) ButtonDSSimulation->SetEnabled(enable);
 }
 
-// The options dialog and the drive menus come with their own windows.
-void TZqHelmdeck::MenuOptionsClick() {}
+// The options command is beside its dialog, the drive menus beside theirs.
 
 void TZqHelmdeck::ReadSENSOWheelSettings() {
   GlobalEnvironmentClass* env = globalEnvironment;

@@ -28,6 +28,11 @@ class TZqCanvas;
 class TFormHelmdeckResource;
 class TAdvGlowButton;
 class TSENSOWheelThread;
+class TFrameVehicle;
+class TTabSheet;
+class TCustomForm;
+struct IFormImportModel;
+struct IZqThreeDeeStudio;
 struct IZqRibbonGroup;
 struct IZqTexture;
 
@@ -175,6 +180,13 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   CarSimPhysicsModelClass* GetCarSimPhysicsModel() const { return p_carSimPhysicsModel.get(); }
   // The driver left the car (event 56): CarSim lets go of it.
   void LeaveCar();
+  // The host's 3D model editor opens (8) and closes (9): the vehicle page,
+  // which with its tab is there while the editor is open, none else.
+  void FormImportModelShow(TCustomForm* form, IZqThreeDeeStudio* model);
+  void FormImportModelClose();
+  TFrameVehicle* GetVehicleFrame() const { return p_VehicleFrame; }
+  TTabSheet* GetVehicleTab() const { return p_TabSheetVehicleEditor; }
+  IFormImportModel* GetModelEditor() const { return p_form; }
   TTimer* GetNerevoSimTimer() const { return nerevoSimTimer.get(); }
   TTimer* GetHalvarSimTimer() const { return halvarSimTimer.get(); }
   TTimer* GetHalvarHardwareTimer() const { return halvarHardwareTimer.get(); }
@@ -192,6 +204,9 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   SimulationModeType GetLastSimulationType() const { return p_lastSimulationType; }
   // Whether the controller's kind is a Nerevo one (1 to 3).
   bool IsNerevoKind() const;
+  // The SENSO-Wheel exists and is in use.
+  bool SENSOWheelInUse() const;
+  IZqMainForm* GetMainForm() const { return TerravoxMainForm; }
   // The UDP text remote control; none before AfterConstruction.
   THelmdeckRemoteControl* GetRemoteControl() const { return RemoteControl.get(); }
   // Whether each override is on, and its value.
@@ -246,6 +261,9 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   TFrameCarSimAuxEvent* CarsimAuxEventFrame = nullptr;
   char p_carSimAuxOwner = 0;
   std::unique_ptr<THelmdeckRemoteControl> RemoteControl;
+  IFormImportModel* p_form = nullptr;
+  TTabSheet* p_TabSheetVehicleEditor = nullptr;
+  TFrameVehicle* p_VehicleFrame = nullptr;
 
   IZqMainDriver* MainDriver() const;
   // The main driver's car; none without services, driver or car.
@@ -259,7 +277,6 @@ class TZqHelmdeck : public TZqPluginClass, public IZqHelmdeck {
   void ShowWarningImage();
   void HideWarningImage();
   bool GetNeedHighSpeedPhysics() const;
-  bool SENSOWheelInUse() const;
   void ReadSENSOWheelSettings();
   void WriteSENSOWheelSettings();
   // One pass of AnalyseDrivers over the services in that state.

@@ -68,6 +68,7 @@ class THelmdeckRemoteControl {
   TIdPort GetRemoteControlHostPort() const { return p_hostPort; }
   void SetRemoteControlHostPort(TIdPort port);
   bool GetStartRemoteControl() const { return p_startRemoteControl; }
+  void SetStartRemoteControl(bool start) { p_startRemoteControl = start; }
   std::function<void(bool)> OnActivateRemoteControl;
   // A line for the host's log (dropped commands).
   std::function<void(const std::string&)> OnLog;

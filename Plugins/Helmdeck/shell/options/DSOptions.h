@@ -1,0 +1,255 @@
+// The drive-simulator options dialog: the rig kind and TOLMAR box, the
+// connection panel, the pages each rig kind shows (cabin settings, the
+// remote control, the 3-DOF platform and its washout settings ...), OK,
+// Cancel, Reset and Help. It works on controllers of its own, which the
+// options command copies from the plug-in object and back after OK.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "FrameMotionPlatformSetting.h"
+#include "HelmdeckMain.h"
+#include "Vcl/ComCtrls.h"
+#include "Vcl/ExtCtrls.h"
+#include "Vcl/Forms.h"
+#include "Vcl/Mask.h"
+#include "Vcl/StdCtrls.h"
+#include "ZqPluginControls/ZqPaintBox.h"
+#include "ZqPluginControls/ZqSpinEdits.h"
+
+// ---- the remote-control group's text rules
+// A port field as it is left: "" -> "0", leading zeros dropped.
+std::string NormalisedPortText(const std::string& aText);
+// The address field's four groups right-aligned, leading zeros blanked,
+// an empty group "  0".
+std::string NormalisedAddressText(const std::string& aText);
+// The first invalid address group (0 to 3), or -1 when all four are valid:
+// a group of blanks, or a number of 256 or more, is invalid.
+int InvalidAddressGroup(const std::string& aText);
+// A port text that is a whole number from 0 to 65535.
+bool ValidPortText(const std::string& aText);
+
+// Sets a flag for a scope, and puts the old value back whatever happens.
+class TFlagScope {
+ public:
+  TFlagScope(bool& aFlag, bool aValue) : p_flag(aFlag), p_old(aFlag) { aFlag = aValue; }
+  ~TFlagScope() { p_flag = p_old; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& p_flag;
+  bool p_old;
+};
+
+class TDSOptionsForm : public TForm {
+ public:
+  TDSOptionsForm(TComponent* aOwner, TZqHelmdeck& aHelmdeck);
+  ~TDSOptionsForm() override;
+
+  // ---- what the options command calls
+  TZqHalvarSimulation* GetZqHalvarSimulation();
+  void ReleaseHalvarSimulation();
+  TZqHalvarSimulation* ExistingHalvarSimulation() const { return ZqHalvarSimulation.get(); }
+  void SetWashoutParameters(const TWashoutParameters& aParameters) { p_motionPlatformFrame->SetSettings(aParameters); }
+  TWashoutParameters GetWashoutParameters() const { return p_motionPlatformFrame->GetSettings(); }
+  const std::string& GetMotionParameterFileName() const { return p_motionPlatformFrame->PrameterFileName(); }
+  TZqMotionPlatformSettingsFrame& MotionPlatformFrame() const { return *p_motionPlatformFrame; }
+
+  // ---- the frame
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void FormDestroy();
+  void UpdateControls();
+  void ComboBoxSimulatorTypeChange();
+  void ComboBoxTolmarTypeChange();
+  void ButtonActivateSteeringClick();
+  void ButtonDeactivateSteeringClick();
+  void ButtonActiveDeactiveSetup();
+  void ZqNerevoSimulation1ChangeStatus(int32_t aStatus);
+  void ButtonOKClick();
+  void ButtonCancelClick();
+  void ButtonResetClick();
+  void ButtonHelpClick();
+  // The pages the kind shows, in their order; Part 2 of the dialog adds
+  // its pages through the same table.
+  const std::vector<TTabSheet*>& PagesOf(DSType aKind) const { return p_pageTable[static_cast<size_t>(aKind)]; }
+  // Every child of the group, recursively, takes its enabled state; the
+  // controls of the page "Drive Simulator -> Terravox" keep theirs.
+  void PassEnabledState(TWinControl* aGroup, bool aEnabled);
+  bool GetChangingMode() const { return changingMode; }
+  bool GetUpdatingControls() const { return updatingControls; }
+
+  // ---- cabin settings
+  void UpdateCabinControls();
+  void SpinEditSteeringResponsivenessChange();
+  void SpinEditPowerResponsivenessChange();
+  void SpinEditSteeringParamChange(int aField);
+  void SpinEditPedalChange();
+  void SpinEditClutchChange();
+  void ReverseClick();
+  void RadioButtonSteeringKindClick(bool aActive);
+  void ButtonCalibrateClick();
+  void PaintBoxPaint(TZqPaintBox* aBox);
+  void ZqNerevoSimulation1PedalChange(double aAccelerator, double aBrake);
+  void ZqNerevoSimulation1ClutchPedalChange(double aClutch);
+  void ZqNerevoSimulation1SteeringMove(double aSteering);
+  void ZqHalvarSimulation1PedalTensionChange(double aAccelerator, double aBrake);
+  // The curve's world window height for a responsiveness.
+  static double CurveTop(double aResponsiveness);
+
+  // ---- the remote-control group
+  void UpdateRemoteControlGroup();
+  bool CheckValidNetworkConfig();
+  void HelmdeckActivateRemoteControl(bool aActive);
+  void UpdateListeningPort();
+  void UpdateRemoteHostIP();
+  void UpdateRemoteHostPort();
+
+  // ---- the 3-DOF platform page
+  void UpdatePlatformControls();
+  void CheckBoxMotionPlatformClick();
+  void ButtonTestConnectionClick();
+
+  // Working copies.
+  uint16_t copy_COMMUNICATION_PORT = 0;
+  std::string copy_SERVERIP;
+  bool copy_USE_PLATFORM_DEFAULT = false;
+  bool copy_HALVARDS_USE_PLATFORM_DEFAULT = false;
+  bool copy_HALVARDS_USE_SPEED_LIMITER = false;
+  double copy_HALVARDS_LIMIT_SPEED = 0;
+  std::array<double, 12> copy_HALVARDS_LIMITS{};  // Max_Heave_Acc ... Min_Pitch
+
+  Owned<TZqNerevoSimulation> ZqNerevoSimulation1;
+
+  // ---- the frame's controls
+  TLabel* LabeDSType;
+  TComboBox* ComboBoxSimulatorType;
+  TLabel* LabelTolmarType;
+  TComboBox* ComboBoxTolmarType;
+  TPanel* PanelConnection;
+  TLabel* LabelStatus;
+  TEdit* EditStatus;
+  TButton* ButtonActivateSteering;
+  TButton* ButtonDeactivateSteering;
+  TPageControl* TntPageControlDSOptions;
+  TTabSheet* TntTabSheetSettings;
+  TTabSheet* TabSheetHalvarDSSettings;
+  TTabSheet* TntTabSheetOutput;
+  TTabSheet* TntTabSheetInput;
+  TTabSheet* TabSheetMotionPlatform;
+  TTabSheet* TntTabSheetSENSOWheel;
+  TTabSheet* TabSheetHalvarDSMotionFilterSettings;
+  TTabSheet* MotionPlatformTabSheet;
+  TButton* ButtonOK;
+  TButton* ButtonCancel;
+  TButton* ButtonHelp;
+  TTimer* Timer1;
+  TTimer* halvarSimTimer;
+  TTimer* HalvarHardwareTimer;
+  TTimer* SENSOWheelTimer;
+
+  // ---- cabin settings
+  TGroupBox* GroupBoxSteering;
+  TLabel* LabelSteeringResponsiveness;
+  TZqFloatSpinEdit* SpinEditSteeringResponsiveness;
+  TZqPaintBox* PaintBoxSteeringRes;
+  TRadioButton* RadioButtonActive;
+  TRadioButton* RadioButtonPassive;
+  TCheckBox* TntCheckBoxEnableVibrations;
+  TLabel* LabelSteeringWheelReverse;
+  TCheckBox* CheckBoxSteeringWheelReverse;
+  std::array<TLabel*, 3> LabelSteeringParam{};
+  std::array<TZqFloatSpinEdit*, 3> SpinEditSteeringParam{};
+  TLabel* LabelHandleValue;
+  TZqFloatSpinEdit* SpinEditSteeringValue;
+  TGroupBox* GroupBoxPedals;
+  TLabel* LabelPowerResponsiveness;
+  TZqFloatSpinEdit* SpinEditPowerResponsiveness;
+  TZqPaintBox* PaintBoxPowerRes;
+  TGroupBox* GroupBoxCalibration;
+  TLabel* LabelAcceleratorCalib;
+  TZqFloatSpinEdit* SpinEditAccValue;
+  TZqFloatSpinEdit* SpinEditAccelerationMin;
+  TZqFloatSpinEdit* SpinEditAccelerationMax;
+  TCheckBox* CheckBoxAccPedalReverse;
+  TLabel* LabelBrakeCalib;
+  TZqFloatSpinEdit* SpinEditBrakeValue;
+  TZqFloatSpinEdit* SpinEditBrakeMin;
+  TZqFloatSpinEdit* SpinEditBrakeMax;
+  TCheckBox* CheckBoxBrakePedalReverse;
+  TLabel* LabelClutchCalib;
+  TZqFloatSpinEdit* SpinEditClutchValue;
+  TZqFloatSpinEdit* SpinEditClutchMin;
+  TZqFloatSpinEdit* SpinEditClutchMax;
+  TCheckBox* CheckBoxClutchPedalReverse;
+  TGroupBox* GroupBoxCabinButtonsSettings;
+  TRadioButton* RadioButtonUseButtonForMenu;
+  TRadioButton* RadioButtonUseButtonForSimulation;
+  TLabel* LabelButtonNbOffset;
+  TZqFloatSpinEdit* FloatSpinEditButtonOffset;
+  TButton* TntButtonReset;
+  TButton* TntButtonCalibrate;
+  TButton* ButtonHalvarDSSteeringCalibrate;
+
+  // ---- the remote-control group
+  TGroupBox* GroupBoxDrivingRemoteControl;
+  TLabel* LabelRemoteControlStatus;
+  TCheckBox* CheckBoxStartRemoteControl;
+  TLabel* LabelWheelControlListeningPort;
+  TEdit* EditListeningPort;
+  TLabel* LabelWheelControlHostIP;
+  TMaskEdit* EditRemoteHostIP;
+  TLabel* LabelWheelControlHostPort;
+  TEdit* EditRemoteHostPort;
+  TButton* ButtonActivateRemoteControl;
+  TButton* ButtonStopRemoteControl;
+
+  // ---- the 3-DOF platform page
+  TCheckBox* CheckBoxMotionPlatform;
+  TLabel* LabelPlatformIP;
+  TEdit* EditPlatformIP;
+  TLabel* LabelUDPPort;
+  TZqFloatSpinEdit* SpinEditUDPCommunicationPort;
+  TButton* ButtonTestConnection;
+  TCheckBox* CheckBoxCarAnglesInMotion;
+
+ private:
+  TZqHelmdeck& p_helmdeck;
+  bool changingMode = false;
+  bool updatingControls = false;
+  Owned<TZqHalvarSimulation> ZqHalvarSimulation;
+  TZqMotionPlatformSettingsFrame* p_motionPlatformFrame = nullptr;
+  std::array<std::vector<TTabSheet*>, 5> p_pageTable;
+
+  void CreateFrameControls();
+  void CreateCabinControls();
+  void CreateRemoteControlGroup();
+  void CreatePlatformPage();
+  void BindControllerEvents();
+  void SetupHalvarSimulation();
+  void SetTimers(bool aEnabled);
+  void CopyCurrentPlatformSettings();
+  void CopyCurrentHalvarDSPlatformSettings();
+  void CommitPlatformSettings();
+  // The controller's kind is Nerevo standard with that driver.
+  bool IsStandard() const;
+  bool IsKivra() const;
+  bool IsAtm6124() const;
+  bool IsStanding() const;
+  bool IsPlatform() const;
+  bool IsHalvar() const;
+  bool IsPassive() const;
+  bool IsManual() const;
+  // Live handlers act only while the dialog's timer runs.
+  bool Live() const;
+  double& SteeringParamValue(int aField);
+};
+
+// The dialog while it exists.
+extern TDSOptionsForm* FormDSOptions;
+// True while the auto-calibration message is open.
+extern bool calibrating;
