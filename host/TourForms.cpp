@@ -199,8 +199,17 @@ TModalResult Set(const TStep& s, TArgs& a) {
 
 TModalResult Check(const TStep& s, TArgs& a, bool check) {
   const std::string target = a.Word("control");
-  a.Done();
   auto* component = s.Find<TComponent>(target);
+  // A tree row's check box, clicked as the user does when it differs.
+  if (auto* tree = dynamic_cast<TVirtualStringTree*>(component)) {
+    const int row = a.Int("row");
+    a.Done();
+    PVirtualNode node = Row(*tree, row, target);
+    if (tree->IsChecked(node) != check) tree->ClickCheck(node);
+    s.Said() << target << " row " << row << (tree->IsChecked(node) ? " checked" : " unchecked") << "\n";
+    return mrNone;
+  }
+  a.Done();
   bool checked = false;
   if (auto* radio = dynamic_cast<TRadioButton*>(component)) {
     // The user checks one of a group; none clears it.
@@ -404,8 +413,8 @@ struct TStepEntry {
 const TStepEntry kSteps[] = {
     {"show", "show CONTROL", &Show},
     {"set", "set EDIT TEXT | TRACKBAR N | COMBOBOX ITEM|#N", &Set},
-    {"check", "check CHECKBOX|RADIOBUTTON", [](const TStep& s, TArgs& a) { return Check(s, a, true); }},
-    {"uncheck", "uncheck CHECKBOX", [](const TStep& s, TArgs& a) { return Check(s, a, false); }},
+    {"check", "check CHECKBOX|RADIOBUTTON|TREE ROW", [](const TStep& s, TArgs& a) { return Check(s, a, true); }},
+    {"uncheck", "uncheck CHECKBOX|TREE ROW", [](const TStep& s, TArgs& a) { return Check(s, a, false); }},
     {"click", "click CONTROL", &Click},
     {"type", "type CONTROL TEXT", &Type},
     {"menu", "menu ITEM", &Menu},

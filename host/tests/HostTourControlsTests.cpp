@@ -140,6 +140,10 @@ TEST_F(HostTourControls, ListBoxesSelectByTextAndTreesByCell) {
   EXPECT_NE(Run("form FormControls cellclick TreeParts 2 -1").find("ShowsControls: tree clicked at level 1 column -1\n"),
             std::string::npos);
   EXPECT_EQ(Run("form FormControls cell TreeParts 1 -1 x"), "form FormControls: TreeParts row 1 column -1 is \"a\"\n");
+  // A row's check box, clicked only when it differs.
+  EXPECT_EQ(Run("form FormControls check TreeParts 1"), "form FormControls: TreeParts row 1 checked\n");
+  EXPECT_EQ(Run("form FormControls check TreeParts 1"), "form FormControls: TreeParts row 1 checked\n");
+  EXPECT_EQ(Run("form FormControls uncheck TreeParts 1"), "form FormControls: TreeParts row 1 unchecked\n");
   const struct {
     const char* line;
     const char* error;

@@ -7,6 +7,7 @@
 
 class AnimationClass;
 class ElementClass;
+struct IZqApplicationServices;
 
 class TSwarmcastForWindows {
  public:
@@ -23,6 +24,26 @@ class TSwarmcastForWindows {
   virtual AnimationClass* PlayClock() { return nullptr; }
   virtual void UpdatePlayForms() {}
   virtual void MarkProjectChanged() {}
+  // The host's services (nullptr without them), for the editor's pages.
+  virtual IZqApplicationServices* Services() const { return nullptr; }
+  // The collision and allow-recognize options of the options page.
+  virtual bool GetAntiCollision() { return false; }
+  virtual void SetAntiCollision(bool aValue) { (void)aValue; }
+  virtual bool GetUnlimitedSearch() { return false; }
+  virtual void SetUnlimitedSearch(bool aValue) { (void)aValue; }
+  virtual bool GetBackToRawSimulation() { return false; }
+  virtual void SetBackToRawSimulation(bool aValue) { (void)aValue; }
+  virtual int GetCollisionRadius() { return 0; }
+  virtual void SetCollisionRadius(int aValue) { (void)aValue; }
+  virtual bool GetTerravoxTakeOver() { return false; }
+  virtual void SetterravoxTakeOver(bool aValue) { (void)aValue; }
+  virtual bool GetAllowRecognizeMicroSimVehicle() { return false; }
+  virtual void SetAllowRecognizeMicroSimVehicle(bool aValue) { (void)aValue; }
+  virtual void setWatchFrontCar(bool aValue) { (void)aValue; }
+  // The followed element and whether its drawn path must be rebuilt.
+  virtual ElementClass* FollowedElement() const { return nullptr; }
+  virtual bool paramChangedForPath() const { return false; }
+  virtual void SetparamChangedForPath(bool aValue) { (void)aValue; }
 
  protected:
   ~TSwarmcastForWindows() = default;

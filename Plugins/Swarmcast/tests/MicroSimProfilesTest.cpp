@@ -176,3 +176,52 @@ TEST_F(MicroSimProfiles, ADownloadedModelJoinsThePickListAndARemovedOneLeavesIts
   row.model = first;
   EXPECT_EQ(f.TreeViewProfile->GetText(Node(*f.TreeViewProfile, 0, 0), 0), "");
 }
+
+TEST_F(MicroSimProfiles, ThePictureComboDrawsEachModelsThumbnailAndBlanksOtherEntries) {
+  TZqTempFolder pictures;
+  TBitmap red(8, 8);
+  red.Fill({255, 0, 0, 255});
+  red.SaveToFile(pictures.File("red.png"));
+  World().AddModel("Pictured", ZqModelKind::Car)->SetPicture(pictures.File("red.png"));
+  World().AddModel("Plain", ZqModelKind::Car);
+  AddProfile("Cars").AddModel();
+  TFormMicroSimSettings& f = ShowPage(TFormMicroSimSettings::PAGE_PROFILES);
+  f.FillTreeViewProfile();
+  f.TreeViewProfile->FullExpand();
+  auto& combo = dynamic_cast<TZqGraphicComboEditLink&>(EditCombo(*f.TreeViewProfile, Node(*f.TreeViewProfile, 0, 0), 0));
+  TComboBox& box = *combo.GetComboBox();
+  box.GetItems().AddObject("nothing", nullptr);
+  const int height = box.GetItemHeight();
+  TBitmap sheet(120, height * box.GetItems().GetCount());
+  sheet.Fill({0, 0, 255, 255});
+  TZqCanvas canvas(sheet);
+  box.PaintTo(canvas);
+  auto row = [&](const std::string& aName) { return box.GetItems().IndexOf(aName) * height; };
+  // The thumbnail near the top of its item, centred across.
+  EXPECT_EQ(sheet.GetPixelColor(60, row("Pictured") + 2), clRed);
+  EXPECT_NE(sheet.GetPixelColor(60, row("Plain") + 2), clRed);
+  EXPECT_EQ(sheet.GetPixelColor(60, row("nothing") + 2), clWhite);
+  f.TreeViewProfile->CancelEditNode();
+}
+
+TEST_F(MicroSimProfiles, AddingAModelOpensItsPictureComboOnTheFirstModel) {
+  World().AddModel("Saloon", ZqModelKind::Car);
+  ProfileClass& cars = AddProfile("Cars");
+  TFormMicroSimSettings& f = ShowPage(TFormMicroSimSettings::PAGE_PROFILES);
+  f.FillTreeViewProfile();
+  f.TreeViewProfile->SetFocusedNode(Node(*f.TreeViewProfile, 0));
+  f.TreeViewProfile->CancelEditNode();
+  f.BtAddModel->Click();
+  ASSERT_EQ(cars.p_PropModel.size(), 1u);
+  EXPECT_EQ(cars.p_PropModel[0]->weight, 1);
+  ASSERT_TRUE(f.TreeViewProfile->IsEditing());
+  auto* combo = dynamic_cast<TComboEditLink*>(f.TreeViewProfile->GetEditLink().get());
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(combo->GetComboBox()->GetDroppedDown());
+  EXPECT_EQ(combo->GetItemIndex(), 0);
+  ASSERT_TRUE(f.TreeViewProfile->EndEditNode());
+  EXPECT_NE(cars.p_PropModel[0]->model, nullptr);
+  // The weight, a whole number from 1 to 99.
+  f.TreeViewProfile->SetText(Node(*f.TreeViewProfile, 0, 0), 1, "7");
+  EXPECT_EQ(cars.p_PropModel[0]->weight, 7);
+}

@@ -206,8 +206,6 @@ class TFormMicroSimSettings : public TForm {
   std::vector<TDoubleRect> zoomList;
   double p_mostRecentMousedownX = 0, p_mostRecentMouseX = 0, p_mostRecentMousedownY = 0, p_mostRecentMouseY = 0;
   TRotatedirection p_RotateDirection = _Clockwise;
-  // The next picture combo of the profile tree picks its first entry and drops down.
-  bool p_pickFirstModel = false;
   PVirtualNode p_deletePressed = nullptr;
   // Frees the S-PARAMICS dialog with the window (the plug-in unloading).
   std::shared_ptr<void> p_importDialogKeeper;

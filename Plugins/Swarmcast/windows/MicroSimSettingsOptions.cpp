@@ -24,33 +24,33 @@ void EnableCollisionControls(TFormMicroSimSettings& aForm) {
 void TFormMicroSimSettings::ConnectOptionsPage() {
   CheckBoxAntiCollision->OnClick = [this](TObject*) {
     if (IsUpdatingControls()) return;
-    p_swarmcast.SetAntiCollision(CheckBoxAntiCollision->GetChecked());
+    Swarmcast().SetAntiCollision(CheckBoxAntiCollision->GetChecked());
     EnableCollisionControls(*this);
   };
   CheckBoxUnlimitedSearch->OnClick = [this](TObject*) {
     if (IsUpdatingControls()) return;
-    p_swarmcast.SetUnlimitedSearch(CheckBoxUnlimitedSearch->GetChecked());
+    Swarmcast().SetUnlimitedSearch(CheckBoxUnlimitedSearch->GetChecked());
     CollisionSpinEdit->SetEnabled(CheckBoxAntiCollision->GetChecked() && !CheckBoxUnlimitedSearch->GetChecked());
   };
   CheckBackToRawSimulation->OnClick = [this](TObject*) {
     if (IsUpdatingControls()) return;
-    p_swarmcast.SetBackToRawSimulation(CheckBackToRawSimulation->GetChecked());
+    Swarmcast().SetBackToRawSimulation(CheckBackToRawSimulation->GetChecked());
   };
   TakeOverRadioButton->OnClick = [this](TObject*) {
     if (IsUpdatingControls()) return;
-    p_swarmcast.SetterravoxTakeOver(TakeOverRadioButton->GetChecked());
+    Swarmcast().SetterravoxTakeOver(TakeOverRadioButton->GetChecked());
   };
   SlowDownRadioButton->OnClick = [this](TObject*) {
     if (IsUpdatingControls()) return;
-    p_swarmcast.SetterravoxTakeOver(!SlowDownRadioButton->GetChecked());
+    Swarmcast().SetterravoxTakeOver(!SlowDownRadioButton->GetChecked());
   };
   // These two act also while the controls are being shown.
   CollisionSpinEdit->OnChange = [this](TObject*) {
-    p_swarmcast.SetCollisionRadius(static_cast<int>(std::lround(CollisionSpinEdit->GetValue())));
+    Swarmcast().SetCollisionRadius(static_cast<int>(std::lround(CollisionSpinEdit->GetValue())));
   };
   CheckBoxAllowMicroSimVehicle->OnClick = [this](TObject*) {
-    p_swarmcast.SetAllowRecognizeMicroSimVehicle(CheckBoxAllowMicroSimVehicle->GetChecked());
-    p_swarmcast.setWatchFrontCar(p_swarmcast.GetAllowRecognizeMicroSimVehicle());
+    Swarmcast().SetAllowRecognizeMicroSimVehicle(CheckBoxAllowMicroSimVehicle->GetChecked());
+    Swarmcast().setWatchFrontCar(Swarmcast().GetAllowRecognizeMicroSimVehicle());
   };
   // Showing the window shows the stored radius and the allow-recognize option.
   OnShow = [this, shown = OnShow](TObject* aSender) {
@@ -61,17 +61,17 @@ void TFormMicroSimSettings::ConnectOptionsPage() {
 
 void TFormMicroSimSettings::ShowOptions() {
   const auto updating = UpdatingControls();
-  CheckBoxAntiCollision->SetChecked(p_swarmcast.GetAntiCollision());
-  CheckBoxUnlimitedSearch->SetChecked(p_swarmcast.GetUnlimitedSearch());
-  TakeOverRadioButton->SetChecked(p_swarmcast.GetTerravoxTakeOver());
-  SlowDownRadioButton->SetChecked(!p_swarmcast.GetTerravoxTakeOver());
-  CheckBackToRawSimulation->SetChecked(p_swarmcast.GetBackToRawSimulation());
+  CheckBoxAntiCollision->SetChecked(Swarmcast().GetAntiCollision());
+  CheckBoxUnlimitedSearch->SetChecked(Swarmcast().GetUnlimitedSearch());
+  TakeOverRadioButton->SetChecked(Swarmcast().GetTerravoxTakeOver());
+  SlowDownRadioButton->SetChecked(!Swarmcast().GetTerravoxTakeOver());
+  CheckBackToRawSimulation->SetChecked(Swarmcast().GetBackToRawSimulation());
   EnableCollisionControls(*this);
 }
 
 void TFormMicroSimSettings::ShowWindowOptions() {
-  CollisionSpinEdit->SetValue(p_swarmcast.GetCollisionRadius());
+  CollisionSpinEdit->SetValue(Swarmcast().GetCollisionRadius());
   IZqProjectForRoad* open = ZqOpenProject();
   CheckBoxAllowMicroSimVehicle->SetEnabled(!open || !open->IsTrafficRunning());
-  CheckBoxAllowMicroSimVehicle->SetChecked(p_swarmcast.GetAllowRecognizeMicroSimVehicle());
+  CheckBoxAllowMicroSimVehicle->SetChecked(Swarmcast().GetAllowRecognizeMicroSimVehicle());
 }

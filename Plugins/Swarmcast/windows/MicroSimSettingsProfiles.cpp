@@ -66,10 +66,6 @@ T* NodeObject(const TBaseVirtualTree& aTree, PVirtualNode aNode) {
   return aNode ? static_cast<T*>(*aTree.GetNodeData<void*>(aNode)) : nullptr;
 }
 
-bool PlaybackStopped(TFormMicroSimSettings& aForm) {
-  return aForm.Swarmcast().Animation().GetPlayStatus() == AnimationClass::Stopped;
-}
-
 void ProjectChanged(TFormMicroSimSettings& aForm) {
   if (IZqApplicationServices* services = aForm.Swarmcast().Services()) services->SetProjectChanged(true);
 }
@@ -153,7 +149,7 @@ void TFormMicroSimSettings::ConnectProfilesPage() {
   };
   TreeViewProfile->OnEditing = [this](TBaseVirtualTree* aTree, PVirtualNode aNode, TColumnIndex aColumn,
                                       bool& aAllowed) {
-    aAllowed = PlaybackStopped(*this) && aColumn != DELETE_COLUMN && aColumn >= 0 &&
+    aAllowed = Stopped() && aColumn != DELETE_COLUMN && aColumn >= 0 &&
                (aColumn == 0 || aTree->GetNodeLevel(aNode) == 1);
   };
   TreeViewProfile->OnCreateEditor = [this, profileStarting](TBaseVirtualTree* aTree, PVirtualNode aNode,
@@ -165,13 +161,10 @@ void TFormMicroSimSettings::ConnectProfilesPage() {
       aLink = std::make_shared<TZqRealEditLink>(0, 1, 99, true, 1);
     } else {
       auto combo = std::make_shared<TZqGraphicComboEditLink>(p_graphicDrawingHelperIntf);
+      combo->SetStyle(csOwnerDrawFixed);
       combo->SetDropDownCount(10);
       combo->SetItemHeight(TreeViewProfile->GetDefaultNodeHeight());
       if (p_modelList) combo->GetPickList().Assign(*p_modelList);
-      if (std::exchange(p_pickFirstModel, false) && combo->GetPickList().GetCount() > 0) {
-        combo->SetInitialItemIndex(0);
-        combo->SetDroppedDown(true);
-      }
       aLink = combo;
       p_currentEditLink = combo;
     }
@@ -211,13 +204,13 @@ void TFormMicroSimSettings::ConnectProfilesPage() {
   TreeViewProfile->OnFocusChanged = [this, profileStarting](TBaseVirtualTree* aTree, PVirtualNode aNode,
                                                             TColumnIndex aColumn) {
     if (!aNode || std::exchange(*profileStarting, TCell{nullptr, NoColumn}) == TCell{aNode, aColumn}) return;
-    BtAddModel->SetEnabled(PlaybackStopped(*this));
+    BtAddModel->SetEnabled(Stopped());
     if (aColumn == 0 || aTree->GetNodeLevel(aNode) == 0) aTree->EditNode(aNode, aColumn);
   };
   // The delete column: pressed on a row, released on the same row.
   TreeViewProfile->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int aX, int aY) {
     p_deletePressed = nullptr;
-    if (!PlaybackStopped(*this) || TreeViewProfile->GetColumnAt(aX) != DELETE_COLUMN) return;
+    if (!Stopped() || TreeViewProfile->GetColumnAt(aX) != DELETE_COLUMN) return;
     p_deletePressed = TreeViewProfile->GetNodeAt(aX, aY);
     if (p_deletePressed) TreeViewProfile->SetCheckState(p_deletePressed, csCheckedPressed);
   };
@@ -285,11 +278,11 @@ void TFormMicroSimSettings::ConnectProfilesPage() {
     ProjectChanged(*this);
   };
   BtAddModel->OnClick = [this](TObject*) {
-    if (PlaybackStopped(*this) && TreeViewProfile->GetFocusedNode()) AddProfileModel(TreeViewProfile->GetFocusedNode());
+    if (Stopped() && TreeViewProfile->GetFocusedNode()) AddProfileModel(TreeViewProfile->GetFocusedNode());
   };
   auto download = [this](int aKind) {
     return [this, aKind](TObject*) {
-      if (IZqApplicationServices* services = p_swarmcast.Services()) services->ShowDownloadDialog(aKind);
+      if (IZqApplicationServices* services = Swarmcast().Services()) services->ShowDownloadDialog(aKind);
       AddDownLoadedInStringList();
     };
   };
@@ -410,9 +403,13 @@ void TFormMicroSimSettings::AddProfileModel(PVirtualNode aNode) {
   ProportionedModelClass* row = profile->AddModel();
   PVirtualNode node = TreeViewProfile->AddChild(profileNode, row);
   TreeViewProfile->SetExpanded(profileNode, true);
-  p_pickFirstModel = true;
+  // The new row's picture combo opens on the first model.
   TreeViewProfile->EditNode(node, 0);
-  p_pickFirstModel = false;
+  auto* combo = dynamic_cast<TComboEditLink*>(TreeViewProfile->GetEditLink().get());
+  if (combo && combo->GetComboBox()->GetItems().GetCount() > 0) {
+    combo->GetComboBox()->SetItemIndex(0);
+    combo->GetComboBox()->DropDown();
+  }
   ProjectChanged(*this);
 }
 

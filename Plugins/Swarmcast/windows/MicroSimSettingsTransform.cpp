@@ -6,6 +6,7 @@
 #include "MicroSimSettings.h"
 #include "SwarmcastResIDs.h"
 #include "ZqCore/ZqGeometry.h"
+#include "ZqPluginCore/ZqServices.h"
 #include "model/MicroSimSimulation.h"
 #include "model/MicroSimSimulationList.h"
 #include "model/SpatialTransformation.h"
@@ -40,11 +41,11 @@ void TFormMicroSimSettings::ConnectTransformTools() {
   CheckListBoxTrans->OnClickCheck = [this](TObject*) {
     const int row = CheckListBoxTrans->GetItemIndex();
     if (SpatialTransformationClass* t = GetCurrentTransform()) t->active = CheckListBoxTrans->GetChecked(row);
-    p_swarmcast.SetparamChangedForPath(true);
+    Swarmcast().SetparamChangedForPath(true);
   };
   // Each field change ends alike.
   auto changed = [this] {
-    if (p_swarmcast.Services()) p_swarmcast.Services()->SetProjectChanged(true);
+    if (IZqApplicationServices* services = Swarmcast().Services()) services->SetProjectChanged(true);
     ParamsUpdated();
     PaintBox->Repaint();
   };
@@ -77,7 +78,7 @@ void TFormMicroSimSettings::ConnectTransformTools() {
     if (IsUpdatingControls() || !t) return;
     t->coordSys = ComboCoordinates->GetItemIndex() == 1 ? _World : _Local;
     Display();
-    if (p_swarmcast.Services()) p_swarmcast.Services()->SetProjectChanged(true);
+    if (IZqApplicationServices* services = Swarmcast().Services()) services->SetProjectChanged(true);
     ParamsUpdated();
     PaintBox->Repaint();
   };
@@ -105,7 +106,7 @@ void TFormMicroSimSettings::ConnectTransformTools() {
     if (IsUpdatingControls()) return;
     if (p_Simulation) {
       p_Simulation->SetAtGroundLevel(CheckBoxAllGround->GetChecked());
-      if (p_swarmcast.Services()) p_swarmcast.Services()->SetProjectChanged(true);
+      if (IZqApplicationServices* services = Swarmcast().Services()) services->SetProjectChanged(true);
       ParamsUpdated();
     }
     const auto updating = UpdatingControls();
@@ -149,7 +150,7 @@ void TFormMicroSimSettings::ConnectTransformTools() {
         if (index < 0 || index >= list.Count()) return;
         if (MessageDlg(SwarmcastText(153), mtConfirmation, mbYesNo, 0) != mrYes || !p_Simulation) return;
         p_Simulation->CopyTransformationsFrom(list.GetSimulation(index));
-        if (p_swarmcast.Services()) p_swarmcast.Services()->SetProjectChanged(true);
+        if (IZqApplicationServices* services = Swarmcast().Services()) services->SetProjectChanged(true);
         ParamsUpdated();
         UpdateTransformationPanel();
       };
@@ -299,7 +300,7 @@ void TFormMicroSimSettings::UpdateSimulationDetailsPanel() {
   CheckBoxAllGround->SetChecked(p_Simulation->GetAtGroundLevel());
   CheckBoxAllGround->SetEnabled(t == p_Simulation->GetBasicTransform());
   BtTransWithAssoc->SetEnabled(t == p_Simulation->GetBasicTransform() && p_Simulation->GetNumberOfFixedAssociated() > 0 &&
-                               p_swarmcast.Animation().GetPlayStatus() == AnimationClass::Stopped);
+                               Stopped());
 }
 
 void TFormMicroSimSettings::DisplayTranslationValues() {
@@ -313,8 +314,8 @@ void TFormMicroSimSettings::DisplayTranslationValues() {
 
 void TFormMicroSimSettings::ParamsUpdated() {
   const bool selected = p_Simulation && p_Simulation->GetElements()->p_SelectedIndex >= 0;
-  if (selected || (p_swarmcast.FollowedElement() && !p_swarmcast.paramChangedForPath()))
-    p_swarmcast.SetparamChangedForPath(true);
-  if (p_Simulation && p_swarmcast.GetAntiCollision() && !p_swarmcast.GetTerravoxTakeOver())
+  if (selected || (Swarmcast().FollowedElement() && !Swarmcast().paramChangedForPath()))
+    Swarmcast().SetparamChangedForPath(true);
+  if (p_Simulation && Swarmcast().GetAntiCollision() && !Swarmcast().GetTerravoxTakeOver())
     p_Simulation->TranslationParametersChanged = true;
 }

@@ -146,6 +146,7 @@ class TShowsControls : public TZqPluginClass {
     };
     tree->SetPopupMenu(treeMenu);
     PVirtualNode a = tree->AddChild(nullptr);
+    tree->SetCheckType(a, ctCheckBox);
     tree->AddChild(a);
     tree->SetExpanded(a, true);
 
