@@ -260,6 +260,7 @@ TEST_F(KeltdsController, AfterTheDriveTheDatagramsKeepTheLastSpeedAndEngineSpeed
   EXPECT_FLOAT_EQ(last.velx, static_cast<float>(car->GetSpeed()));
   world->EndDrive();
   ASSERT_TRUE(controller->IsUDPConnected());  // not only while driving
+  sim->Count(0.05);  // drop what a slow machine left queued from before the drive
   std::vector<TUnitSimulator::TDatagram> got = sim->Collect(3, 5);
   ASSERT_EQ(got.size(), 3u);
   for (const TUnitSimulator::TDatagram& d : got) {
