@@ -1,6 +1,10 @@
 // The options dialog in a host of its own: the rig kinds and their pages,
 // OK, Cancel, Reset and Help, the cabin settings with their calibration,
 // the remote-control group and the 3-DOF platform page.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include "DSOptions.h"
 #include "HalvarSimMortionControl.h"
 #include "HelmdeckMain.h"
+#include "HelmdeckUtils.h"
 #include "InputOutputThread.h"
 #include "NerevoCabinSim.h"
 #include "NerevoNetworkManager.h"
@@ -248,11 +253,12 @@ TEST_F(DSOptions, AGroupPassesItsEnabledStateOnButNotIntoTheLivePage) {
   Open();
   Show();
   TCheckBox* live = CreateControl<TCheckBox>(dialog.get(), dialog->TntTabSheetOutput, "CheckBoxLive", 8, 8, 80, 17);
+  const bool liveSheet = dialog->TntTabSheetOutput->GetEnabled();
   dialog->PassEnabledState(dialog->TntPageControlDSOptions, false);
   EXPECT_FALSE(dialog->SpinEditBrakeMin->GetEnabled());
   EXPECT_FALSE(dialog->EditListeningPort->GetEnabled());
   EXPECT_TRUE(live->GetEnabled());
-  EXPECT_TRUE(dialog->TntTabSheetOutput->GetEnabled());
+  EXPECT_EQ(dialog->TntTabSheetOutput->GetEnabled(), liveSheet);
 }
 
 TEST_F(DSOptions, StatusCodesShowTheirTexts) {
@@ -645,6 +651,162 @@ TEST_F(MotionPlatformPage, TickingUseMotionPlatformStopsTheMotionUntickingComman
   dialog->CheckBoxMotionPlatform->Click();
   EXPECT_FALSE(dialog->ZqNerevoSimulation1->Mappings().useMotionPlatform);
   EXPECT_EQ(cabin.GetCommands().size(), commands.size());
+}
+
+// ------------------------------------------------------------ the live pages
+
+class LivePages : public DSOptions {};
+
+TEST_F(LivePages, TheRigsSignalsTickTheirBoxes) {
+  TZqNerevoSimulation& rig = StandardRig(_Kivra, _Kivra_Pryn_TRW);
+  Show();
+  rig.OnLightChange(nullptr, 16);
+  for (TCheckBox* box : dialog->LightBoxes) EXPECT_EQ(box->GetChecked(), box == dialog->CheckBoxLeftWinker);
+  rig.OnLightChange(nullptr, 2 | 8);
+  EXPECT_TRUE(dialog->CheckBoxLowBeam->GetChecked());
+  EXPECT_TRUE(dialog->CheckBoxRightWinker->GetChecked());
+  EXPECT_FALSE(dialog->CheckBoxLeftWinker->GetChecked());
+
+  rig.OnAutoGearBoxStatusChange(nullptr, static_cast<NerevoSimAutoGearBoxStatus>(16));
+  EXPECT_TRUE(dialog->AutoGearRadios[3]->GetChecked());
+  rig.OnAutoGearBoxStatusChange(nullptr, static_cast<NerevoSimAutoGearBoxStatus>(0));
+  for (TRadioButton* radio : dialog->AutoGearRadios) EXPECT_FALSE(radio->GetChecked());
+  rig.OnManualGearChange(nullptr, nerevo_MANUAL_R);
+  EXPECT_TRUE(dialog->ManualGearRadios[6]->GetChecked());
+  rig.OnManualGearChange(nullptr, static_cast<NerevoSimManualGear>(9));
+  for (TRadioButton* radio : dialog->ManualGearRadios) EXPECT_FALSE(radio->GetChecked());
+
+  rig.OnWipersChange(nullptr, wiper_HI);
+  EXPECT_TRUE(dialog->RadioButtonWipersHI->GetChecked());
+  rig.OnWipersChange(nullptr, static_cast<WiperStatusType>(5));
+  EXPECT_TRUE(dialog->RadioButtonWipersOFF->GetChecked());
+  EXPECT_FALSE(dialog->RadioButtonWipersHI->GetChecked());
+
+  rig.OnSeatBelt(nullptr, false);
+  EXPECT_TRUE(dialog->CheckBoxSeatBelt->GetChecked());
+  rig.OnSeatBelt(nullptr, true);
+  EXPECT_FALSE(dialog->CheckBoxSeatBelt->GetChecked());
+  rig.OnParkBrakeChange(nullptr, true);
+  EXPECT_TRUE(dialog->CheckBoxParkBrake->GetChecked());
+
+  rig.OnButtonDown(nullptr, nerevo_BTN_OK);
+  EXPECT_TRUE(dialog->CockpitBoxes[2]->GetChecked());
+  rig.OnButtonUp(nullptr, nerevo_BTN_OK);
+  EXPECT_FALSE(dialog->CockpitBoxes[2]->GetChecked());
+  rig.OnButtonDown(nullptr, nerevo_BTN_STOP);
+  EXPECT_TRUE(dialog->CheckSTOPButton->GetChecked());
+
+  rig.OnKeyChange(nullptr, nerevo_KEY_ACC);
+  EXPECT_TRUE(dialog->CheckBoxKEY_ACC->GetChecked());
+  EXPECT_FALSE(dialog->CheckBoxKEY_OFF->GetChecked());
+}
+
+TEST_F(LivePages, EachBoxShowsItsGroups) {
+  TZqNerevoSimulation& rig = StandardRig(_Kivra, _Kivra_Vessa_Auto);
+  Show();
+  auto visible = [&](TControl* c) { return c->GetVisible(); };
+  EXPECT_TRUE(visible(dialog->GroupBoxStartButton));
+  EXPECT_FALSE(visible(dialog->GroupBoxIgnitionKey));
+  EXPECT_TRUE(visible(dialog->GroupBoxAutogear));
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(visible(dialog->AutoGearRadios[i]), i < 4) << i;
+  EXPECT_FALSE(visible(dialog->GroupBoxManualGear));
+  EXPECT_TRUE(visible(dialog->GroupBoxDigitalCluster));
+  EXPECT_FALSE(visible(dialog->GroupBoxGameButton));
+  rig.OnKeyChange(nullptr, nerevo_KEY_ON);
+  EXPECT_TRUE(dialog->CheckBox_Vessa_StartState->GetChecked());
+
+  // the rig reports its new transmission: the dialog is filled again
+  rig.SetCurrentKivraType(_Kivra_Vessa_Manual);
+  rig.OnTransmissionTypeChange(nullptr, rig.GetTransmissionType());
+  EXPECT_FALSE(visible(dialog->GroupBoxStartButton));
+  EXPECT_TRUE(visible(dialog->GroupBoxIgnitionKey));
+  EXPECT_FALSE(visible(dialog->GroupBoxAutogear));
+  EXPECT_TRUE(visible(dialog->GroupBoxManualGear));
+  EXPECT_TRUE(visible(dialog->SpinEditClutchMin));
+
+  rig.SetCurrentKivraType(_Kivra_Pryn_TRW);
+  rig.OnTransmissionTypeChange(nullptr, rig.GetTransmissionType());
+  EXPECT_FALSE(visible(dialog->GroupBoxDigitalCluster));
+  EXPECT_NE(visible(dialog->GroupBoxAutogear), visible(dialog->GroupBoxManualGear));
+}
+
+TEST_F(LivePages, TheStandingRigHidesTheCabinGroups) {
+  StandardRig(_Kivra, _Kivra_Pryn_TRW, Nerevo_StandingDS);
+  Show();
+  EXPECT_TRUE(dialog->GroupBoxGameButton->GetVisible());
+  for (TControl* group : std::initializer_list<TControl*>{dialog->GroupBoxLights, dialog->GroupBoxWipers,
+                                                          dialog->GroupBoxCockpiTButtons, dialog->TntGroupBoxMisc,
+                                                          dialog->GroupBoxAutogear, dialog->GroupBoxIgnitionKey})
+    EXPECT_FALSE(group->GetVisible()) << group->GetName();
+}
+
+TEST_F(LivePages, TheVibrationTestAsksAndTheRunningEffectFollowsTheFields) {
+  TZqNerevoSimulation& rig = StandardRig(_Kivra, _Kivra_Vessa_Auto);
+  Show();
+  dialog->TntPageControlDSOptions->SetActivePage(dialog->TntTabSheetInput);
+  auto effect = [&] { return rig.GetOutputMembers().nextVibrationEffectToSet; };
+  EXPECT_EQ(dialog->SpinEditAmplitude->GetValue(), rig.Mappings().vibrationAmplitude);
+  Publish([](InputSynchroMembers&) {});
+  dialog->SpinEditAmplitude->SetTextAsUser("6");
+  EXPECT_EQ(effect().switch_, 0);
+  EXPECT_NE(effect().amplitude, 6);
+
+  responder.ExpectMessage("vibration effect could be important", mrNo);
+  dialog->ButtonTestVib->Click();
+  EXPECT_FALSE(dialog->GetTestingWheelVib());
+  responder.ExpectMessage("vibration effect could be important", mrYes);
+  dialog->ButtonTestVib->Click();
+  responder.CheckAllAnswered();
+  EXPECT_TRUE(dialog->GetTestingWheelVib());
+  EXPECT_EQ(dialog->ButtonTestVib->GetCaption(), "Stop");
+  EXPECT_EQ(effect().switch_, 1);
+  EXPECT_FLOAT_EQ(effect().amplitude, 6);
+  dialog->SpinEditAmplitude->SetTextAsUser("7");
+  EXPECT_FLOAT_EQ(effect().amplitude, 7);
+  EXPECT_EQ(effect().switch_, 1);
+  dialog->ButtonTestVib->Click();
+  EXPECT_EQ(effect().switch_, 0);
+  EXPECT_EQ(dialog->ButtonTestVib->GetCaption(), "Test");
+
+  dialog->ButtonDefaultVibrations->Click();
+  EXPECT_FLOAT_EQ(rig.Mappings().vibrationAmplitude, 7);
+}
+
+TEST_F(LivePages, TheCountersReachTheRigAndCloseSendsZero) {
+  TZqNerevoSimulation& rig = StandardRig(_Kivra, _Kivra_Vessa_Auto);
+  Show();
+  dialog->TntPageControlDSOptions->SetActivePage(dialog->TntTabSheetInput);
+  dialog->SpinEditEngineRPM->SetTextAsUser("3000");
+  EXPECT_EQ(rig.GetOutputMembers().nextDataRPMToSet, 3000u);
+  dialog->SpinEditSpeed->SetTextAsUser("50");
+  EXPECT_EQ(rig.GetOutputMembers().nextDataSPEEDToSet, 50u);
+  dialog->FormClose();
+  EXPECT_EQ(dialog->SpinEditEngineRPM->GetValue(), 0);
+  EXPECT_EQ(rig.GetOutputMembers().nextDataSPEEDToSet, 0u);
+  EXPECT_EQ(rig.GetOutputMembers().nextDataRPMToSet, 0u);
+}
+
+TEST_F(LivePages, TheClusterListShowsTheMapsPortsWithTheStoredOneSelected) {
+  std::vector<int> terminals;
+  {
+    TZqRegistryKey map(SERIAL_DEVICE_MAP_KEY);
+    for (const char* port : {"COM4", "COM2"}) {
+      int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(terminal, 0);
+      terminals.push_back(terminal);
+      map.WriteString(ptsname(terminal), port);
+    }
+  }
+  TZqNerevoSimulation& rig = StandardRig(_Kivra, _Kivra_Vessa_Auto);
+  rig.ChangeDigitalClusterSerialPort("COM4");
+  Show();
+  dialog->TntPageControlDSOptions->SetActivePage(dialog->TntTabSheetInput);
+  TComboBox& list = *dialog->ComboBoxDigitalClusterSerialPort;
+  EXPECT_EQ(list.GetItems().ToVector(), (std::vector<std::string>{"COM2", "COM4"}));
+  EXPECT_EQ(list.GetItemIndex(), 1);
+  list.SelectItem(0);
+  EXPECT_EQ(rig.GetDigitalClusterSerialPort(), "COM2");
+  for (int terminal : terminals) close(terminal);
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ TDSOptionsForm::TDSOptionsForm(TComponent* aOwner, TZqHelmdeck& aHelmdeck) : TFo
   CreateCabinControls();
   CreateRemoteControlGroup();
   CreatePlatformPage();
+  CreateLiveControls();
   OnShow = [this](TObject*) { FormShow(); };
   OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
   FormCreate();
@@ -190,6 +191,7 @@ void TDSOptionsForm::BindControllerEvents() {
   rig.OnClutchPedalChange = [this](TObject*, double c) { ZqNerevoSimulation1ClutchPedalChange(c); };
   rig.OnSteeringMove = [this](TObject*, double s) { ZqNerevoSimulation1SteeringMove(s); };
   rig.OnTransmissionTypeChange = [this](TObject*, TTransmissionType) { UpdateControls(); };
+  BindLiveEvents();
 }
 
 void TDSOptionsForm::FormDestroy() {
@@ -266,6 +268,7 @@ void TDSOptionsForm::FormShow() {
     for (int text : {241, 242, 243}) ComboBoxTolmarType->GetItems().Add(HelmdeckText(text));
     ComboBoxTolmarType->SetItemIndex(ZqNerevoSimulation1->GetCurrentKivraType());
     UpdateControls();
+    FillClusterPortList();
     Timer1->SetEnabled(true);
     if (ZqHalvarSimulation) {
       halvarSimTimer->SetEnabled(true);
@@ -311,6 +314,7 @@ void TDSOptionsForm::UpdateControls() {
     UpdatePlatformControls();
   }
   UpdateRemoteControlGroup();
+  UpdateLiveControls();
 
   SetCaption(HelmdeckText(19));
   LabeDSType->SetCaption(HelmdeckText(91));
@@ -470,6 +474,11 @@ void TDSOptionsForm::ButtonOKClick() {
 void TDSOptionsForm::ButtonCancelClick() { SetModalResult(mrCancel); }
 
 void TDSOptionsForm::FormClose() {
+  ButtonTestVib->SetCaption(HelmdeckText(117));
+  SpinEditEngineRPM->SetValue(0);
+  SpinEditSpeed->SetValue(0);
+  SendVibration(0);
+  testingWheelVib = false;
   if (Timer1->GetEnabled()) ZqNerevoSimulation1->OnNerevoSimulation(this);
   Timer1->SetEnabled(false);
   halvarSimTimer->SetEnabled(false);

@@ -109,6 +109,14 @@ class TDSOptionsForm : public TForm {
   void UpdateRemoteHostIP();
   void UpdateRemoteHostPort();
 
+  // ---- the live pages
+  void UpdateLiveControls();
+  void FillClusterPortList();
+  void ButtonTestVibClick();
+  void ZqNerevoSimulation1Button(NerevoSimButtonType aButton, bool aDown);
+  void ZqNerevoSimulation1KeyChange(NerevoSimKeyStateType aKey);
+  bool GetTestingWheelVib() const { return testingWheelVib; }
+
   // ---- the 3-DOF platform page
   void UpdatePlatformControls();
   void CheckBoxMotionPlatformClick();
@@ -208,6 +216,55 @@ class TDSOptionsForm : public TForm {
   TButton* ButtonActivateRemoteControl;
   TButton* ButtonStopRemoteControl;
 
+  // ---- the page "Drive Simulator -> Terravox"
+  TGroupBox* GroupBoxIgnitionKey;
+  TCheckBox* CheckBoxKEY_ACC;
+  TCheckBox* CheckBoxKEY_ON;
+  TCheckBox* CheckBoxKEY_OFF;
+  TCheckBox* CheckBoxKEY_START;
+  TGroupBox* TntGroupBoxMisc;
+  TCheckBox* CheckBoxParkBrake;
+  TCheckBox* CheckBoxSeatBelt;
+  TGroupBox* GroupBoxStartButton;
+  TCheckBox* CheckBox_Vessa_StartState;
+  TGroupBox* GroupBoxLights;
+  std::array<TCheckBox*, 5> LightBoxes{};  // by light bit: Panel, Low Beam, High Beam, Right, Left Winker
+  TCheckBox* CheckBoxPanel;
+  TCheckBox* CheckBoxLowBeam;
+  TCheckBox* CheckBoxHighBeam;
+  TCheckBox* CheckBoxRightWinker;
+  TCheckBox* CheckBoxLeftWinker;
+  TGroupBox* GroupBoxWipers;
+  TRadioButton* RadioButtonWipersOFF;
+  TRadioButton* RadioButtonWipersLO;
+  TRadioButton* RadioButtonWipersHI;
+  TGroupBox* GroupBoxAutogear;
+  std::array<TRadioButton*, 6> AutoGearRadios{};  // P, R, N, D, 2, L
+  TGroupBox* GroupBoxGameButton;
+  TCheckBox* CheckSTARTButton;
+  TCheckBox* CheckSTOPButton;
+  TGroupBox* GroupBoxManualGear;
+  std::array<TRadioButton*, 7> ManualGearRadios{};  // 1 to 5, N, R
+  TGroupBox* GroupBoxCockpiTButtons;
+  std::array<TCheckBox*, 5> CockpitBoxes{};  // Up, Down, OK, Back, Esc
+
+  // ---- the page "Terravox -> Drive Simulator"
+  TGroupBox* TntGroupBoxCounters;
+  TLabel* LabelRPM;
+  TZqFloatSpinEdit* SpinEditEngineRPM;
+  TLabel* LabelSpeedMeter;
+  TZqFloatSpinEdit* SpinEditSpeed;
+  TGroupBox* GroupBoxVibrationEffects;
+  TLabel* LabelAmplitude;
+  TZqFloatSpinEdit* SpinEditAmplitude;
+  TLabel* LabelFrequency;
+  TZqFloatSpinEdit* SpinEditFrequency;
+  TButton* ButtonTestVib;
+  TButton* ButtonDefaultVibrations;
+  TGroupBox* GroupBoxDigitalCluster;
+  TLabel* LabelDigitalClusterSerialPort;
+  TComboBox* ComboBoxDigitalClusterSerialPort;
+
   // ---- the 3-DOF platform page
   TCheckBox* CheckBoxMotionPlatform;
   TLabel* LabelPlatformIP;
@@ -221,6 +278,7 @@ class TDSOptionsForm : public TForm {
   TZqHelmdeck& p_helmdeck;
   bool changingMode = false;
   bool updatingControls = false;
+  bool testingWheelVib = false;
   Owned<TZqHalvarSimulation> ZqHalvarSimulation;
   TZqMotionPlatformSettingsFrame* p_motionPlatformFrame = nullptr;
   std::array<std::vector<TTabSheet*>, 5> p_pageTable;
@@ -229,6 +287,9 @@ class TDSOptionsForm : public TForm {
   void CreateCabinControls();
   void CreateRemoteControlGroup();
   void CreatePlatformPage();
+  void CreateLiveControls();
+  void BindLiveEvents();
+  void SendVibration(int32_t aSwitch);
   void BindControllerEvents();
   void SetupHalvarSimulation();
   void SetTimers(bool aEnabled);
