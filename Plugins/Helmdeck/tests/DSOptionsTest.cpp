@@ -809,4 +809,24 @@ TEST_F(LivePages, TheClusterListShowsTheMapsPortsWithTheStoredOneSelected) {
   for (int terminal : terminals) close(terminal);
 }
 
+TEST_F(LivePages, ShapedReadingsShowAsPerCentAndBars) {
+  StandardRig(_Kivra, _Kivra_Pryn_TRW).SetcurrentSteeringType(_PassiveSteering);
+  Show();
+  dialog->ShowLivePedals(0.123456, 1.0);
+  EXPECT_EQ(dialog->EditAccelerator->GetText(), "12.35 %");
+  EXPECT_EQ(dialog->GaugeAcceleratorPedal->GetProgress(), 12);
+  EXPECT_EQ(dialog->GaugeBrakePedal->GetProgress(), 100);
+  EXPECT_EQ(dialog->GaugeBrakePedal->GetForeColor(), clRed);
+  EXPECT_FALSE(dialog->GaugeBrakePedal->GetShowText());
+  dialog->ShowLiveClutch(40.4);
+  EXPECT_EQ(dialog->EditClutch->GetText(), "40.40 %");
+  EXPECT_EQ(dialog->GaugeClutchPedal->GetProgress(), 40);
+
+  Publish([](InputSynchroMembers& in) { Put(in.analogInput[4], 3000); });
+  EXPECT_NE(dialog->EditSteeringAngle->GetText(), "");
+  Publish([](InputSynchroMembers& in) { Put(in.analogInput[4], 1500); }, 5);
+  EXPECT_EQ(dialog->EditSteeringAngle->GetText(), "");
+  EXPECT_EQ(dialog->TrackBarSteeringWheelAngle->GetPosition(), 0);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Vcl/ComCtrls.h"
 #include "Vcl/ExtCtrls.h"
 #include "Vcl/Forms.h"
+#include "Vcl/Gauges.h"
 #include "Vcl/Mask.h"
 #include "Vcl/StdCtrls.h"
 #include "ZqPluginControls/ZqPaintBox.h"
@@ -116,6 +117,10 @@ class TDSOptionsForm : public TForm {
   void ZqNerevoSimulation1Button(NerevoSimButtonType aButton, bool aDown);
   void ZqNerevoSimulation1KeyChange(NerevoSimKeyStateType aKey);
   bool GetTestingWheelVib() const { return testingWheelVib; }
+  // The shaped readings on the live page; no steering clears its display.
+  void ShowLivePedals(double aAccelerator, double aBrake);
+  void ShowLiveClutch(double aClutch);
+  void ShowLiveSteering(const double* aShaped);
 
   // ---- the 3-DOF platform page
   void UpdatePlatformControls();
@@ -247,6 +252,20 @@ class TDSOptionsForm : public TForm {
   std::array<TRadioButton*, 7> ManualGearRadios{};  // 1 to 5, N, R
   TGroupBox* GroupBoxCockpiTButtons;
   std::array<TCheckBox*, 5> CockpitBoxes{};  // Up, Down, OK, Back, Esc
+  TGroupBox* GroupBoxSteeringWheelAndPedals;
+  TLabel* LabelAccelerator;
+  TGauge* GaugeAcceleratorPedal;
+  TEdit* EditAccelerator;
+  TLabel* LabelBrake;
+  TGauge* GaugeBrakePedal;
+  TEdit* EditBrake;
+  TLabel* LabelSteeringAngle;
+  TEdit* EditSteeringAngle;
+  TTrackBar* TrackBarSteeringWheelAngle;
+  TPanel* PanelMiscClutchPedal;
+  TLabel* LabelClutchPedal;
+  TGauge* GaugeClutchPedal;
+  TEdit* EditClutch;
 
   // ---- the page "Terravox -> Drive Simulator"
   TGroupBox* TntGroupBoxCounters;

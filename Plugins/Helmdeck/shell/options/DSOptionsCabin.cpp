@@ -374,6 +374,9 @@ void TDSOptionsForm::RadioButtonSteeringKindClick(bool aActive) {
 // ------------------------------------------------------------ live readings
 
 void TDSOptionsForm::ZqNerevoSimulation1PedalChange(double aAccelerator, double aBrake) {
+  const double power = ZqNerevoSimulation1->Mappings().powerResponsiveness;
+  ShowLivePedals(std::pow(std::fabs(ZqNerevoSimulation1->GetAcceleration()), power),
+                 std::pow(std::fabs(ZqNerevoSimulation1->GetBrake()), power));
   SpinEditAccValue->SetValue(aAccelerator);
   SpinEditBrakeValue->SetValue(aBrake);
   if (!calibrating) return;
@@ -385,19 +388,26 @@ void TDSOptionsForm::ZqNerevoSimulation1PedalChange(double aAccelerator, double 
 
 void TDSOptionsForm::ZqNerevoSimulation1ClutchPedalChange(double aClutch) {
   if (!IsStandard()) return;
+  ShowLiveClutch(
+      (1 - std::pow(std::fabs(ZqNerevoSimulation1->GetClutch()), ZqNerevoSimulation1->Mappings().powerResponsiveness)) *
+      100);
   SpinEditClutchValue->SetValue(aClutch);
   if (!calibrating || !IsManual()) return;
   if (aClutch < SpinEditClutchMin->GetValue()) SpinEditClutchMin->SetValue(aClutch);
   if (aClutch > SpinEditClutchMax->GetValue()) SpinEditClutchMax->SetValue(aClutch);
 }
 
-void TDSOptionsForm::ZqNerevoSimulation1SteeringMove(double /*aSteering*/) {
+void TDSOptionsForm::ZqNerevoSimulation1SteeringMove(double aSteering) {
   TZqNerevoSimulation& rig = *ZqNerevoSimulation1;
   if (rig.GetStatus() == 3) {
+    const double shaped = static_cast<float>((aSteering < 0 ? -1 : 1) *
+                                             std::pow(std::fabs(aSteering), rig.Mappings().steeringResponsiveness));
+    ShowLiveSteering(&shaped);
     const double raw = rig.GetRawSteering();
     SpinEditSteeringValue->SetValue(IsStanding() ? raw : std::round(raw * 100) / 100);
   } else {
     SpinEditSteeringValue->SetValue(0);
+    ShowLiveSteering(nullptr);
   }
   if (!calibrating) return;
   const double r = static_cast<float>(rig.GetRawSteering());

@@ -90,6 +90,31 @@ void TDSOptionsForm::CreateLiveControls() {
     CockpitBoxes[i] =
         Box(this, GroupBoxCockpiTButtons, cockpitNames[i], 8, 20 + 20 * static_cast<int>(i), cockpitCaptions[i]);
 
+  GroupBoxSteeringWheelAndPedals =
+      CreateControl<TGroupBox>(this, out, "GroupBoxSteeringWheelAndPedals", 8, 240, 600, 130);
+  TGroupBox* p = GroupBoxSteeringWheelAndPedals;
+  auto gauge = [this](TWinControl* aParent, const char* aName, int aTop, TColor aColor) {
+    auto* g = CreateControl<TGauge>(this, aParent, aName, 100, aTop, 300, 17);
+    g->SetForeColor(aColor);
+    g->SetShowText(false);
+    return g;
+  };
+  LabelAccelerator = CreateControl<TLabel>(this, p, "LabelAccelerator", 8, 20, 90, 13);
+  GaugeAcceleratorPedal = gauge(p, "GaugeAcceleratorPedal", 20, clGreen);
+  EditAccelerator = CreateControl<TEdit>(this, p, "EditAccelerator", 410, 18, 90, 21);
+  LabelBrake = CreateControl<TLabel>(this, p, "LabelBrake", 8, 44, 90, 13);
+  GaugeBrakePedal = gauge(p, "GaugeBrakePedal", 44, clRed);
+  EditBrake = CreateControl<TEdit>(this, p, "EditBrake", 410, 42, 90, 21);
+  LabelSteeringAngle = CreateControl<TLabel>(this, p, "LabelSteeringAngle", 8, 68, 90, 13);
+  TrackBarSteeringWheelAngle = CreateControl<TTrackBar>(this, p, "TrackBarSteeringWheelAngle", 100, 66, 300, 21);
+  TrackBarSteeringWheelAngle->SetMin(-100);
+  TrackBarSteeringWheelAngle->SetMax(100);
+  EditSteeringAngle = CreateControl<TEdit>(this, p, "EditSteeringAngle", 410, 66, 90, 21);
+  PanelMiscClutchPedal = CreateControl<TPanel>(this, p, "PanelMiscClutchPedal", 0, 92, 600, 30);
+  LabelClutchPedal = CreateControl<TLabel>(this, PanelMiscClutchPedal, "LabelClutchPedal", 8, 4, 90, 13);
+  GaugeClutchPedal = gauge(PanelMiscClutchPedal, "GaugeClutchPedal", 4, clGray);
+  EditClutch = CreateControl<TEdit>(this, PanelMiscClutchPedal, "EditClutch", 410, 2, 90, 21);
+
   TTabSheet* in = TntTabSheetInput;
   TntGroupBoxCounters = CreateControl<TGroupBox>(this, in, "TntGroupBoxCounters", 8, 8, 300, 80);
   LabelRPM = CreateControl<TLabel>(this, TntGroupBoxCounters, "LabelRPM", 8, 24, 100, 13);
@@ -243,6 +268,13 @@ void TDSOptionsForm::UpdateLiveControls() {
   CheckBoxSeatBelt->SetCaption(HelmdeckText(52));
   const int lightTexts[] = {45, 46, 47, 49, 48};
   for (size_t i = 0; i < LightBoxes.size(); ++i) LightBoxes[i]->SetCaption(HelmdeckText(lightTexts[i]));
+  GroupBoxSteeringWheelAndPedals->SetCaption(HelmdeckText(246));
+  LabelAccelerator->SetCaption(HelmdeckText(25));
+  LabelBrake->SetCaption(HelmdeckText(30));
+  LabelSteeringAngle->SetCaption(HelmdeckText(40));
+  LabelClutchPedal->SetCaption(HelmdeckText(206));
+  if (IsStandard()) PanelMiscClutchPedal->SetVisible(manual);
+  if (IsStanding()) PanelMiscClutchPedal->SetVisible(false);
   LabelRPM->SetCaption(HelmdeckText(56));
   LabelSpeedMeter->SetCaption(HelmdeckText(57));
   LabelAmplitude->SetCaption(HelmdeckText(60));
@@ -250,6 +282,23 @@ void TDSOptionsForm::UpdateLiveControls() {
   ButtonTestVib->SetCaption(HelmdeckText(117));
   ButtonDefaultVibrations->SetCaption(HelmdeckText(81));
   LabelDigitalClusterSerialPort->SetCaption(HelmdeckText(245));
+}
+
+void TDSOptionsForm::ShowLivePedals(double aAccelerator, double aBrake) {
+  EditAccelerator->SetText(FormatFixed(aAccelerator * 100, 2) + " %");
+  GaugeAcceleratorPedal->SetProgress(static_cast<int>(std::lround(aAccelerator * 100)));
+  EditBrake->SetText(FormatFixed(aBrake * 100, 2) + " %");
+  GaugeBrakePedal->SetProgress(static_cast<int>(std::lround(aBrake * 100)));
+}
+
+void TDSOptionsForm::ShowLiveClutch(double aClutch) {
+  EditClutch->SetText(FormatFixed(aClutch, 2) + " %");
+  GaugeClutchPedal->SetProgress(static_cast<int>(std::lround(aClutch)));
+}
+
+void TDSOptionsForm::ShowLiveSteering(const double* aShaped) {
+  EditSteeringAngle->SetText(aShaped ? FormatFixed(*aShaped * 100, 2) + " %" : "");
+  TrackBarSteeringWheelAngle->SetPosition(aShaped ? static_cast<int>(std::lround(*aShaped * 100)) : 0);
 }
 
 void TDSOptionsForm::FillClusterPortList() {
