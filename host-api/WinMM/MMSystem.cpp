@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -63,6 +64,9 @@ class TTimerService {
     std::lock_guard<std::mutex> lock(p_mutex);
     if (manual == p_manual) return;
     double now = NowLocked();
+    // A manual clock starts on a whole millisecond, so that steps of whole
+    // milliseconds sum exactly to the due times of events set on it.
+    if (manual) now = std::floor(now);
     p_manual = manual;
     p_manualNow = p_target = now;
     if (!manual) {
