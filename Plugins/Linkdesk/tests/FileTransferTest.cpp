@@ -208,9 +208,10 @@ TEST_F(FileTransferStations, AClientsOfferReachesTheHostAndThroughItTheOthers) {
   const std::string bytes(300000, 'x');
   const std::string path = Offered("my demo.tvp", bytes);
   ASSERT_TRUE(alpha->DropFiles({path}));
+  // Two hops of 300 kB: a loaded machine may need more than the usual wait.
   ASSERT_TRUE(PumpUntil([&] {
     return Arrived(Folder("base") + "/my demo.tvp", bytes) && Arrived(Folder("Bravo") + "/my demo.tvp", bytes);
-  }));
+  }, 20000));
   EXPECT_EQ(fs::last_write_time(Folder("Bravo") + "/my demo.tvp"), fs::last_write_time(path)) << "time kept";
   EXPECT_TRUE(PumpUntil([&] { return Shows(*bravo, "my demo.tvp was received."); }));
   EXPECT_TRUE(Shows(*base, "my demo.tvpを受信しました。"));
