@@ -4,22 +4,12 @@
 #include <cmath>
 
 #include "DSOptions.h"
+#include "DSOptionsControls.h"
 #include "HelmdeckResIDs.h"
 #include "Vcl/Dialogs.h"
 #include "ZqCore/ZqStrings.h"
 
 namespace {
-
-TZqFloatSpinEdit* Number(TComponent* aOwner, TWinControl* aParent, const char* aName, int aLeft, int aTop,
-                         double aMin, double aMax, double aStep, int aDecimals, int aWidth = 80) {
-  auto* edit = CreateControl<TZqFloatSpinEdit>(aOwner, aParent, aName, aLeft, aTop, aWidth, 21);
-  edit->SetMinValue(aMin);
-  edit->SetMaxValue(aMax);
-  edit->SetEnforceRange(true);
-  edit->SetIncrement(aStep);
-  edit->SetDecimals(aDecimals);
-  return edit;
-}
 
 // New range, decimals and unit, keeping the step.
 void Range(TZqFloatSpinEdit* aEdit, double aMin, double aMax, int aDecimals, const std::string& aUnit = "") {
@@ -38,7 +28,7 @@ void TDSOptionsForm::CreateCabinControls() {
   GroupBoxSteering = CreateControl<TGroupBox>(this, page, "GroupBoxSteering", 8, 8, 300, 300);
   TGroupBox* s = GroupBoxSteering;
   LabelSteeringResponsiveness = CreateControl<TLabel>(this, s, "LabelSteeringResponsiveness", 8, 20, 100, 13);
-  SpinEditSteeringResponsiveness = Number(this, s, "SpinEditSteeringResponsiveness", 120, 16, 1, 5, 0.1, 2);
+  SpinEditSteeringResponsiveness = DSOptionsNumber(this, s, "SpinEditSteeringResponsiveness", 120, 16, 1, 5, 0.1, 2);
   SpinEditSteeringResponsiveness->SetValue(1);
   PaintBoxSteeringRes = CreateControl<TZqPaintBox>(this, s, "PaintBoxSteeringRes", 208, 16, 84, 84);
   RadioButtonActive = CreateControl<TRadioButton>(this, s, "RadioButtonActive", 8, 108, 80, 17);
@@ -53,16 +43,16 @@ void TDSOptionsForm::CreateCabinControls() {
   static const double steps[] = {10, 1, 1};
   for (int i = 0; i < 3; ++i) {
     LabelSteeringParam[static_cast<size_t>(i)] = CreateControl<TLabel>(this, s, labels[i], 8, 160 + 28 * i, 110, 13);
-    SpinEditSteeringParam[static_cast<size_t>(i)] = Number(this, s, fields[i], 120, 156 + 28 * i, 0, 1080, steps[i], 0, 100);
+    SpinEditSteeringParam[static_cast<size_t>(i)] = DSOptionsNumber(this, s, fields[i], 120, 156 + 28 * i, 0, 1080, steps[i], 0, 100);
     SpinEditSteeringParam[static_cast<size_t>(i)]->OnChange = [this, i](TObject*) { SpinEditSteeringParamChange(i + 1); };
   }
   LabelHandleValue = CreateControl<TLabel>(this, s, "LabelHandleValue", 8, 248, 110, 13);
-  SpinEditSteeringValue = Number(this, s, "SpinEditSteeringValue", 120, 244, -1080, 1080, 1, 0, 100);
+  SpinEditSteeringValue = DSOptionsNumber(this, s, "SpinEditSteeringValue", 120, 244, -1080, 1080, 1, 0, 100);
   SpinEditSteeringValue->SetReadOnly(true);
 
   GroupBoxPedals = CreateControl<TGroupBox>(this, page, "GroupBoxPedals", 316, 8, 312, 110);
   LabelPowerResponsiveness = CreateControl<TLabel>(this, GroupBoxPedals, "LabelPowerResponsiveness", 8, 20, 100, 13);
-  SpinEditPowerResponsiveness = Number(this, GroupBoxPedals, "SpinEditPowerResponsiveness", 120, 16, 1, 5, 0.1, 2);
+  SpinEditPowerResponsiveness = DSOptionsNumber(this, GroupBoxPedals, "SpinEditPowerResponsiveness", 120, 16, 1, 5, 0.1, 2);
   SpinEditPowerResponsiveness->SetValue(1);
   PaintBoxPowerRes = CreateControl<TZqPaintBox>(this, GroupBoxPedals, "PaintBoxPowerRes", 208, 16, 84, 84);
 
@@ -72,10 +62,10 @@ void TDSOptionsForm::CreateCabinControls() {
                  int aTop, TLabel*& aRowLabel, TZqFloatSpinEdit*& aValueEdit, TZqFloatSpinEdit*& aMinEdit,
                  TZqFloatSpinEdit*& aMaxEdit, TCheckBox*& aReverseBox) {
     aRowLabel = CreateControl<TLabel>(this, c, aLabel, 8, aTop + 4, 70, 13);
-    aValueEdit = Number(this, c, aValue, 80, aTop, 0, 10000, 10, 0, 64);
+    aValueEdit = DSOptionsNumber(this, c, aValue, 80, aTop, 0, 10000, 10, 0, 64);
     aValueEdit->SetReadOnly(true);
-    aMinEdit = Number(this, c, aMin, 148, aTop, 0, 10000, 10, 0, 64);
-    aMaxEdit = Number(this, c, aMax, 216, aTop, 0, 10000, 10, 0, 64);
+    aMinEdit = DSOptionsNumber(this, c, aMin, 148, aTop, 0, 10000, 10, 0, 64);
+    aMaxEdit = DSOptionsNumber(this, c, aMax, 216, aTop, 0, 10000, 10, 0, 64);
     aReverseBox = CreateControl<TCheckBox>(this, c, aReverse, 286, aTop + 2, 17, 17);
   };
   row("LabelAcceleratorCalib", "SpinEditAccValue", "SpinEditAccelerationMin", "SpinEditAccelerationMax",
@@ -93,7 +83,7 @@ void TDSOptionsForm::CreateCabinControls() {
   RadioButtonUseButtonForSimulation =
       CreateControl<TRadioButton>(this, b, "RadioButtonUseButtonForSimulation", 8, 36, 290, 17);
   LabelButtonNbOffset = CreateControl<TLabel>(this, b, "LabelButtonNbOffset", 8, 58, 150, 13);
-  FloatSpinEditButtonOffset = Number(this, b, "FloatSpinEditButtonOffset", 200, 54, 0, 100, 1, 0, 60);
+  FloatSpinEditButtonOffset = DSOptionsNumber(this, b, "FloatSpinEditButtonOffset", 200, 54, 0, 100, 1, 0, 60);
 
   TntButtonReset = CreateControl<TButton>(this, page, "TntButtonReset", 8, 316, 120, 25);
   TntButtonCalibrate = CreateControl<TButton>(this, page, "TntButtonCalibrate", 136, 316, 120, 25);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "DSOptions.h"
+#include "DSOptionsControls.h"
 #include "HelmdeckResIDs.h"
 #include "HelmdeckUtils.h"
 #include "Vcl/Dialogs.h"
@@ -24,17 +25,6 @@ TRadioButton* Radio(TComponent* aOwner, TWinControl* aParent, const std::string&
   auto* radio = CreateControl<TRadioButton>(aOwner, aParent, aName, aLeft, aTop, 40, 17);
   radio->SetCaption(aCaption);
   return radio;
-}
-
-TZqFloatSpinEdit* Number(TComponent* aOwner, TWinControl* aParent, const char* aName, int aLeft, int aTop,
-                         double aMax, double aStep, int aDecimals) {
-  auto* edit = CreateControl<TZqFloatSpinEdit>(aOwner, aParent, aName, aLeft, aTop, 80, 21);
-  edit->SetMinValue(0);
-  edit->SetMaxValue(aMax);
-  edit->SetEnforceRange(true);
-  edit->SetIncrement(aStep);
-  edit->SetDecimals(aDecimals);
-  return edit;
 }
 
 // Exactly the entry at the index selected, none for an index out of range.
@@ -118,14 +108,14 @@ void TDSOptionsForm::CreateLiveControls() {
   TTabSheet* in = TntTabSheetInput;
   TntGroupBoxCounters = CreateControl<TGroupBox>(this, in, "TntGroupBoxCounters", 8, 8, 300, 80);
   LabelRPM = CreateControl<TLabel>(this, TntGroupBoxCounters, "LabelRPM", 8, 24, 100, 13);
-  SpinEditEngineRPM = Number(this, TntGroupBoxCounters, "SpinEditEngineRPM", 120, 20, 8000, 100, 0);
+  SpinEditEngineRPM = DSOptionsNumber(this, TntGroupBoxCounters, "SpinEditEngineRPM", 120, 20, 0, 8000, 100, 0);
   LabelSpeedMeter = CreateControl<TLabel>(this, TntGroupBoxCounters, "LabelSpeedMeter", 8, 52, 100, 13);
-  SpinEditSpeed = Number(this, TntGroupBoxCounters, "SpinEditSpeed", 120, 48, 250, 5, 0);
+  SpinEditSpeed = DSOptionsNumber(this, TntGroupBoxCounters, "SpinEditSpeed", 120, 48, 0, 250, 5, 0);
   GroupBoxVibrationEffects = CreateControl<TGroupBox>(this, in, "GroupBoxVibrationEffects", 316, 8, 300, 110);
   LabelAmplitude = CreateControl<TLabel>(this, GroupBoxVibrationEffects, "LabelAmplitude", 8, 24, 100, 13);
-  SpinEditAmplitude = Number(this, GroupBoxVibrationEffects, "SpinEditAmplitude", 120, 20, 8, 1, 3);
+  SpinEditAmplitude = DSOptionsNumber(this, GroupBoxVibrationEffects, "SpinEditAmplitude", 120, 20, 0, 8, 1, 3);
   LabelFrequency = CreateControl<TLabel>(this, GroupBoxVibrationEffects, "LabelFrequency", 8, 52, 100, 13);
-  SpinEditFrequency = Number(this, GroupBoxVibrationEffects, "SpinEditFrequency", 120, 48, 20, 1, 3);
+  SpinEditFrequency = DSOptionsNumber(this, GroupBoxVibrationEffects, "SpinEditFrequency", 120, 48, 0, 20, 1, 3);
   ButtonTestVib = CreateControl<TButton>(this, GroupBoxVibrationEffects, "ButtonTestVib", 8, 78, 100, 25);
   ButtonDefaultVibrations =
       CreateControl<TButton>(this, GroupBoxVibrationEffects, "ButtonDefaultVibrations", 120, 78, 120, 25);
