@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -168,15 +170,27 @@ std::string WriteText() {
   return name;
 }
 
-struct Files {
-  std::string Las12Random = WriteLAS(2, 3, false), Las12Strips = WriteLAS(2, 3, true);
-  std::string Las14Random = WriteLAS(4, 6, false), Las14Strips = WriteLAS(4, 6, true);
-  std::string Pcb = WritePCB(), Text = WriteText();
+// Each file is written when a benchmark first needs it, so that a filtered
+// run writes only its own.
+class LazyFile {
+ public:
+  explicit LazyFile(std::function<std::string()> aWrite) : p_State(std::make_shared<State>()) {
+    p_State->Write = std::move(aWrite);
+  }
+  // Copies share the one file.
+  const std::string& Name() const {
+    std::call_once(p_State->Once, [s = p_State.get()] { s->Name = s->Write(); });
+    return p_State->Name;
+  }
+
+ private:
+  struct State {
+    std::function<std::string()> Write;
+    std::once_flag Once;
+    std::string Name;
+  };
+  std::shared_ptr<State> p_State;
 };
-const Files& TheFiles() {
-  static const Files files;
-  return files;
-}
 
 // The whole file mapped, for the bare decodes.
 struct Mapped {
@@ -274,6 +288,7 @@ size_t Load(const std::string& aName, int aThreads) {
 struct ChildResult {
   double Seconds = 0;
   double CpuSeconds = 0;  // user and system time of all its threads
+  double SystemSeconds = 0;
   double PeakMiB = 0;
 };
 
@@ -296,6 +311,7 @@ ChildResult InChild(const std::function<size_t()>& aWork) {
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
     result.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime) - seconds(before.ru_utime) -
                         seconds(before.ru_stime);
+    result.SystemSeconds = seconds(usage.ru_stime) - seconds(before.ru_stime);
     if (points == 0) result.Seconds = -1;
     if (::write(pipe[1], &result, sizeof result) != sizeof result) ::_exit(1);
     ::_exit(0);
@@ -317,6 +333,7 @@ void Measure(benchmark::State& aState, const std::string& aName, const std::func
     aState.SetIterationTime(r.Seconds);
     aState.counters["peak_rss_MiB"] = r.PeakMiB;
     aState.counters["cpu_ms"] = r.CpuSeconds * 1000;
+    aState.counters["sys_ms"] = r.SystemSeconds * 1000;
     aState.counters["goal_MiB"] = 1.5 * 16 * static_cast<double>(PointCount()) / (1 << 20) + 64;
     g_Seconds[aName] = r.Seconds;
     g_CpuSeconds[aName] = r.CpuSeconds;
@@ -327,28 +344,30 @@ void Measure(benchmark::State& aState, const std::string& aName, const std::func
 void Register() {
   struct Kind {
     std::string Name;
-    const std::string* File;
+    LazyFile File;
     std::function<size_t(const std::string&)> Bare;
     std::function<size_t(const std::string&, int)> Load;
   };
-  const Files& f = TheFiles();
   auto las = [](const std::string& n, int t) { return Load<pclLASReaderClass>(n, t); };
   const std::vector<Kind> kinds{
-      {"LAS12f3/random", &f.Las12Random, BareLAS, las},  {"LAS12f3/strips", &f.Las12Strips, BareLAS, las},
-      {"LAS14f6/random", &f.Las14Random, BareLAS, las},  {"LAS14f6/strips", &f.Las14Strips, BareLAS, las},
-      {"PCB/random", &f.Pcb, BarePCB, [](const std::string& n, int t) { return Load<pclPCBReaderClass>(n, t); }},
-      {"Text/random", &f.Text, ParseText,
+      {"LAS12f3/random", LazyFile([] { return WriteLAS(2, 3, false); }), BareLAS, las},
+      {"LAS12f3/strips", LazyFile([] { return WriteLAS(2, 3, true); }), BareLAS, las},
+      {"LAS14f6/random", LazyFile([] { return WriteLAS(4, 6, false); }), BareLAS, las},
+      {"LAS14f6/strips", LazyFile([] { return WriteLAS(4, 6, true); }), BareLAS, las},
+      {"PCB/random", LazyFile(WritePCB), BarePCB,
+       [](const std::string& n, int t) { return Load<pclPCBReaderClass>(n, t); }},
+      {"Text/random", LazyFile(WriteText), ParseText,
        [](const std::string& n, int t) { return Load<pclCsvPCLReaderClass>(n, t); }},
   };
   for (const Kind& k : kinds) {
-    const std::string file = *k.File;
     const std::string base = k.Name + (k.Name.rfind("Text", 0) == 0 ? "/parse" : "/bare");
-    benchmark::RegisterBenchmark(base.c_str(), [=](benchmark::State& s) { Measure(s, base, [=] { return k.Bare(file); }); })
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(base.c_str(), [=](benchmark::State& s) {
+      Measure(s, base, [=, file = k.File.Name()] { return k.Bare(file); });
+    })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     for (int threads : {1, kCores}) {
       const std::string name = k.Name + "/load" + (threads == 1 ? std::string("1") : std::string("all"));
       benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
-        Measure(s, name, [=] { return k.Load(file, threads); });
+        Measure(s, name, [=, file = k.File.Name()] { return k.Load(file, threads); });
       })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
   }

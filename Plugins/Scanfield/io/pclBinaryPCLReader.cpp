@@ -106,22 +106,18 @@ bool pclBinaryPCLReaderClass::KeepBlock(pclPointDataType* aBlock, size_t aCount,
 
 bool pclBinaryPCLReaderClass::BlockInside(const pclPointDataType* aBlock, size_t aCount, const RootCubeType& aCube,
                                           bool aCheck, TPoint3D& aLower, TPoint3D& aUpper) {
-  // Checked without a branch per record (a cube holds only finite
-  // positions, and no tolerance holds an infinite one).
-  const TPoint3D& c = aCube.Centre;
-  const double tolerance = aCheck ? aCube.Tolerance : std::numeric_limits<double>::max();
-  TPoint3D low = aLower, high = aUpper;
-  bool whole = true;
-  for (size_t i = 0; i < aCount; ++i) {
-    const TPoint3D stored = ToPoint3D(aBlock[i].Pos);
-    whole &= (std::fabs(stored.x - c.x) <= tolerance) & (std::fabs(stored.y - c.y) <= tolerance) &
-             (std::fabs(stored.z - c.z) <= tolerance);
-    low = Min(low, stored);
-    high = Max(high, stored);
-  }
-  if (!whole) return false;
-  aLower = low;
-  aUpper = high;
+  if (aCount == 0) return true;
+  // The cube holds an interval on each axis (the distance to its centre
+  // rises with the position on either side), so it holds the block when
+  // it holds the block's corners; it holds no infinite position.
+  const pclRecordBoundsType bounds = pclRecordBounds(aBlock, aCount);
+  const TPoint3D lower = ToPoint3D(bounds.Lower), upper = ToPoint3D(bounds.Upper);
+  if (!bounds.Numbers || !std::isfinite(lower.x) || !std::isfinite(lower.y) || !std::isfinite(lower.z) ||
+      !std::isfinite(upper.x) || !std::isfinite(upper.y) || !std::isfinite(upper.z))
+    return false;
+  if (aCheck && !(aCube.Holds(lower) && aCube.Holds(upper))) return false;
+  aLower = Min(aLower, lower);
+  aUpper = Max(aUpper, upper);
   return true;
 }
 

@@ -388,7 +388,9 @@ bool pclBinaryPCLReaderClass::LoadInPlace(const ZqWholeBytes& aBytes, const Reco
     bool Scan(uint64_t aFirst, uint64_t aEnd, pclPointDataType* aOut) override {
       DecoderType decoder = Prototype;
       DecodedRunType notes;
-      if (!Read(decoder, aFirst, aEnd, aOut, &notes)) return false;
+      // Read again, the records have been noted already.
+      if (Rescan) return Read(decoder, aFirst, aEnd, aOut, nullptr, true);
+      if (!Read(decoder, aFirst, aEnd, aOut, &notes, true)) return false;
       constexpr double inf = std::numeric_limits<double>::infinity();
       TPoint3D lower{inf, inf, inf}, upper{-inf, -inf, -inf};
       if (!BlockInside(aOut, aEnd - aFirst, Cube, Check, lower, upper)) return false;
@@ -405,10 +407,13 @@ bool pclBinaryPCLReaderClass::LoadInPlace(const ZqWholeBytes& aBytes, const Reco
       if (ImpreciseRecords.size() > ImpreciseNamed) ImpreciseRecords.resize(ImpreciseNamed);
       return true;
     }
-    bool Scanned() override { return Scanner(*this); }
+    bool Scanned() override {
+      Rescan = true;
+      return Scanner(*this);
+    }
     bool Fill(uint64_t aFirst, uint64_t aEnd, pclPointDataType* aOut) override {
       DecoderType decoder = Prototype;
-      return Read(decoder, aFirst, aEnd, aOut, nullptr);
+      return Read(decoder, aFirst, aEnd, aOut, nullptr, false);
     }
 
     pclBinaryPCLReaderClass& Reader;
@@ -420,6 +425,7 @@ bool pclBinaryPCLReaderClass::LoadInPlace(const ZqWholeBytes& aBytes, const Reco
     const RootCubeType& Cube;
     const bool Check;
     std::function<bool(SourceType&)> Scanner;
+    bool Rescan = false;  // the first reading is over
     std::mutex Mutex;
     bool Any = false;
     TPoint3D Lower, Upper;
@@ -430,12 +436,12 @@ bool pclBinaryPCLReaderClass::LoadInPlace(const ZqWholeBytes& aBytes, const Reco
     int Percent = -1;
 
    private:
-    // Records [aFirst, aEnd) as stored (with aNotes, the first reading:
-    // positions alone when the decoder can give them so); false when one
-    // is not kept as it is, or the bytes are gone. Both readings count
-    // towards the progress.
+    // Records [aFirst, aEnd) as stored (with aPositions, positions alone
+    // when the decoder can give them so; with aNotes, the first reading);
+    // false when one is not kept as it is, or the bytes are gone. The
+    // first and the second reading count towards the progress.
     bool Read(DecoderType& aDecoder, uint64_t aFirst, uint64_t aEnd, pclPointDataType* aOut,
-              DecodedRunType* aNotes) {
+              DecodedRunType* aNotes, bool aPositions) {
       const uint64_t n = aEnd - aFirst;
       bool kept = true;
       auto decode = [&](const uint8_t* aRecords, size_t) {
@@ -444,8 +450,8 @@ bool pclBinaryPCLReaderClass::LoadInPlace(const ZqWholeBytes& aBytes, const Reco
           TColor4B color{};
           bool decoded;
           if constexpr (requires { aDecoder.Position(aRecords, aFirst, pos); })
-            decoded = aNotes ? aDecoder.Position(aRecords + k * Length, aFirst + k + 1, pos)
-                             : aDecoder(aRecords + k * Length, aFirst + k + 1, pos, color);
+            decoded = aPositions ? aDecoder.Position(aRecords + k * Length, aFirst + k + 1, pos)
+                                 : aDecoder(aRecords + k * Length, aFirst + k + 1, pos, color);
           else
             decoded = aDecoder(aRecords + k * Length, aFirst + k + 1, pos, color);
           if (!decoded) {
@@ -463,6 +469,7 @@ bool pclBinaryPCLReaderClass::LoadInPlace(const ZqWholeBytes& aBytes, const Reco
       // never stays in memory beside the leaves.
       const uint64_t window = ReleaseWindow, done = (offset + n * Length) / window * window;
       if (done > offset) Bytes.Release(done - window, window);
+      if (aPositions && !aNotes) return true;
       const uint64_t total = Done += n;
       if (std::this_thread::get_id() == Caller) Reader.Progress(total, 2 * Run.Count, Percent);
       return true;

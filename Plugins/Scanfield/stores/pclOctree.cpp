@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -424,16 +425,62 @@ struct AxisPlanesType {
       deviation = std::max(deviation, std::fabs((Lower[k] - Low) * Scale - static_cast<double>(k)));
     const double largest = std::max(std::fabs(Low), std::fabs(Low + aEdge));
     const double margin = 4 * (deviation + 8 * (std::nextafter(largest, INFINITY) - largest) * Scale) + 1e-9;
-    return margin < 0.25;
+    if (!(margin < 0.25)) return false;
+    // Floats crowd around zero more densely than any grid parts them:
+    // positions that near it take the planes' way.
+    Near = aEdge * 0x1p-20;
+    // A scale a few units in the last place larger often brings a grid
+    // whose cells round below the planes onto them.
+    const double scale = Scale;
+    for (int nudge = 0; nudge < 4 && !Even; ++nudge) {
+      if (nudge > 0) Scale = std::nextafter(Scale, INFINITY);
+      Even = OnEvenGrid();
+    }
+    if (!Even) Scale = scale;
+    return true;
   }
 
   // The cell of v, as the planes part them: the even grid's cell, moved to
-  // the neighbour a plane puts v into. No branch: positions in random
-  // order would mispredict every one.
+  // the neighbour a plane puts v into unless the grid parts the stored
+  // positions (floats) as the planes do there. No branch on the planes:
+  // positions in random order would mispredict every one.
   uint32_t Cell(double v) const {
-    const double f = std::clamp((v - Low) * Scale, 0.0, static_cast<double>(KeyCells - 1));
-    const uint32_t k = static_cast<uint32_t>(f);
+    const uint32_t k = GridCell(v);
+    if (Even && !(std::fabs(v) < Near)) return k;
     return k - static_cast<uint32_t>(v < Lower[k]) + static_cast<uint32_t>(v >= Lower[k + 1]);
+  }
+
+ private:
+  // Set when the even grid alone gives every stored position at least
+  // Near from zero its cell.
+  bool Even = false;
+  double Near = 0;
+
+  uint32_t GridCell(double v) const {
+    return static_cast<uint32_t>(std::clamp((v - Low) * Scale, 0.0, static_cast<double>(KeyCells - 1)));
+  }
+  // The number of planes at or below v.
+  uint32_t PlaneCell(double v) const {
+    return static_cast<uint32_t>(std::upper_bound(Lower.begin() + 1, Lower.end() - 1, v) - (Lower.begin() + 1));
+  }
+  // The grid's cell rises with v, as the planes' does; so, on each side of
+  // zero beyond Near, when the floats on both sides of each plane and the
+  // float nearest zero get the planes' cells, every float there does.
+  bool OnEvenGrid() const {
+    const auto away = [this](float v) { return !(std::fabs(v) < Near); };
+    float nearest = static_cast<float>(Near);
+    if (static_cast<double>(nearest) < Near) nearest = std::nextafter(nearest, INFINITY);
+    if (GridCell(nearest) != PlaneCell(nearest) || GridCell(-nearest) != PlaneCell(-nearest)) return false;
+    for (uint32_t k = 1; k < KeyCells; ++k) {
+      if (!(std::fabs(Lower[k]) < std::numeric_limits<float>::max())) return false;
+      // The first float that the plane sends to cell k, and the one before.
+      float first = static_cast<float>(Lower[k]);
+      if (static_cast<double>(first) < Lower[k]) first = std::nextafter(first, INFINITY);
+      const float before = std::nextafter(first, -INFINITY);
+      if (static_cast<double>(before) >= Lower[k]) return false;
+      if ((away(first) && GridCell(first) != k) || (away(before) && GridCell(before) != k - 1)) return false;
+    }
+    return true;
   }
 };
 
@@ -472,72 +519,16 @@ class pclOctreeBulkLoaderClass {
     p_Nodes.push_back(NodeType{aCentre, aEdge, KindType::Leaf, {}});
     p_Nodes.back().Children.fill(Dropped);
     p_Root = 0;
-    p_NodeOf = std::make_unique<pclLoadArrayClass<uint32_t>>(p_Count);
-    p_NodeAt = &(*p_NodeOf)[0];
     // A root that stays one leaf needs no keys.
-    bool keyed = p_Count > static_cast<uint64_t>(pclOctreeLeafClass::MaxPoints) && p_Planes[0].Make(aCentre.x, aEdge) &&
-                 p_Planes[1].Make(aCentre.y, aEdge) && p_Planes[2].Make(aCentre.z, aEdge);
-    // Records without a finite position, and records inside the first root
-    // up to the first one outside it, are settled by ranges; from that
-    // record on, growth depends on the order and follows it. Records inside
-    // get their key, and the cells of the first levels are counted.
-    const size_t parts = p_Counts.size();
-    const uint32_t firstCells = 1u << (3 * KeyFirstLevels);
-    std::vector<uint64_t> nonFinite(parts, 0), firstOutside(parts, p_Count);
-    std::vector<std::vector<uint32_t>> cells(parts, std::vector<uint32_t>(keyed ? firstCells : 0, 0));
-    const NodeType first = p_Nodes[0];
-    ForChunks(SourcePass::Scan, [&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
-      // Locals: the stores below could otherwise alias what they hold.
-      uint32_t* cellCount = cells[t].data();
-      uint32_t* nodeOf = p_NodeAt;
-      const pclPointDataType* records = aChunk.Data;
-      const uint32_t count = aChunk.Count;
-      const uint64_t none = p_Count;
-      const bool byKey = keyed;
-      uint64_t outside = firstOutside[t], notFinite = 0;
-      for (uint32_t j = 0; j < count; ++j, ++g) {
-        const TPoint3D pos = ToPoint3D(records[j].Pos);
-        // A position that is not finite is never held.
-        if (outside == none && Holds(first, pos)) {
-          if (byKey) {
-            const uint32_t key = KeyOf(pos);
-            nodeOf[g] = key;
-            ++cellCount[key >> (3 * KeyRestLevels)];
-          } else {
-            nodeOf[g] = 0;
-          }
-        } else if (!IsFinite(pos)) {
-          nodeOf[g] = Dropped;
-          ++notFinite;
-        } else {
-          if (outside == none) outside = g;
-          nodeOf[g] = Dropped;
-        }
-      }
-      firstOutside[t] = outside;
-      nonFinite[t] += notFinite;
-    });
+    p_Keyed = p_Count > static_cast<uint64_t>(pclOctreeLeafClass::MaxPoints) && p_Planes[0].Make(aCentre.x, aEdge) &&
+              p_Planes[1].Make(aCentre.y, aEdge) && p_Planes[2].Make(aCentre.z, aEdge);
     uint64_t dropped = 0;
-    for (uint64_t n : nonFinite) dropped += n;
-    const uint64_t from = *std::min_element(firstOutside.begin(), firstOutside.end());
-    if (p_Source && (p_GaveUp || dropped > 0 || from < p_Count || !p_Source->Scanned())) {
+    if (!p_Source) {
+      dropped = CountRecords();
+    } else if (!CountFromSource()) {
       p_GaveUp = true;
       return 0;
     }
-    if (from < p_Count) {
-      if (keyed)
-        ForChunks([&](size_t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
-          for (uint32_t j = 0; j < aChunk.Count && g < from; ++j, ++g)
-            if (p_NodeAt[g] != Dropped) p_NodeAt[g] = 0;
-        });
-      dropped += FollowGrowth(from);
-      CountNodes();
-    } else if (keyed) {
-      PlaceByKeys(cells);
-    } else {
-      CountNodes();
-    }
-    cells.clear();
     // A cube holding more than a leaf's limit is a branch; its records go
     // one level down, until none waits in a branch.
     for (;;) {
@@ -588,6 +579,18 @@ class pclOctreeBulkLoaderClass {
     std::vector<pclOctreeMinLeafClass*> minLeaves(p_Nodes.size(), nullptr);
     std::vector<pclPointDataType*> data(p_Nodes.size(), nullptr);
     Owned<pclOctreeNodeClass> root = Make(p_Root, total, leaves, minLeaves, data);
+    // The leaves' pages come in leaf by leaf, on every thread, rather than
+    // one fault at a time as the records arrive in no order.
+    {
+      std::atomic<size_t> next{0};
+      auto prefault = [&] {
+        for (size_t n = next++; n < data.size(); n = next++)
+          if (data[n]) pclPrefaultLoadMemory(data[n], static_cast<size_t>(total[n]) * sizeof(pclPointDataType));
+      };
+      std::vector<std::jthread> threads;
+      for (size_t t = 1; t < std::min(p_Threads, data.size()); ++t) threads.emplace_back(prefault);
+      prefault();
+    }
     // Averaged points follow the file's order one by one.
     if (std::any_of(minLeaves.begin(), minLeaves.end(), [](auto* m) { return m != nullptr; })) {
       const auto& chunks = p_Records->Chunks();
@@ -607,23 +610,48 @@ class pclOctreeBulkLoaderClass {
         sum += p_Counts[t][n];
       }
     }
-    ForChunks(SourcePass::Fill, [&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
-      uint64_t* next = at[t].data();
-      pclPointDataType* const* leafData = data.data();
-      const uint32_t* nodeAt = p_NodeAt;
-      const pclPointDataType* records = aChunk.Data;
-      const uint32_t count = aChunk.Count;
-      for (uint32_t j = 0; j < count; ++j, ++g) {
-        const uint32_t n = nodeAt[g];
-        if (n != Dropped && leafData[n]) leafData[n][next[n]++] = records[j];
-      }
-    }, true);
+    // Each block's nodes are found first, then its records go out: the
+    // lookups of a block overlap, and so do the writes, each leaf's next
+    // line fetched while the ones before are written.
+    auto fill = [&](auto&& aNodesOf) {
+      ForChunks(SourcePass::Fill, [&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+        uint64_t* next = at[t].data();
+        pclPointDataType* const* leafData = data.data();
+        const pclPointDataType* records = aChunk.Data;
+        uint32_t found[SourceBlock];
+        const uint32_t* nodes = aNodesOf(g, aChunk, found);
+        for (uint32_t j = 0, count = aChunk.Count; j < count; ++j) {
+          const uint32_t n = nodes[j];
+          if (n == Dropped || !leafData[n]) continue;
+          pclPointDataType* to = leafData[n] + next[n]++;
+          *to = records[j];
+          __builtin_prefetch(to + 8, 1);
+        }
+      }, true);
+    };
+    // Records from a source find their node again from their position.
+    if (!p_Source) {
+      fill([nodeAt = p_NodeAt](uint64_t g, const pclPointRecordsClass::ChunkType&, uint32_t*) { return nodeAt + g; });
+    } else {
+      fill([this](uint64_t, const pclPointRecordsClass::ChunkType& aChunk, uint32_t* aFound) {
+        for (uint32_t j = 0; j < aChunk.Count; ++j)
+          aFound[j] = p_Keyed ? NodeOfKey(KeyOf(ToPoint3D(aChunk.Data[j].Pos))) : p_Root;
+        return static_cast<const uint32_t*>(aFound);
+      });
+    }
     if (p_GaveUp) return nullptr;
     return root;
   }
 
  private:
+  // What a pass over the records needs of a source: nothing (keys and
+  // counts only), or the records of its first reading (again, after the
+  // first pass) or of its second.
+  enum class SourcePass : uint8_t { None, Scan, Fill };
   static constexpr uint32_t Dropped = 0xFFFFFFFF;
+  // Records a source gives at a time: 16 KiB, which stay in the first-level
+  // cache.
+  static constexpr uint32_t SourceBlock = 1024;
   // Marks a first-level cell whose records are counted on the rest of
   // their key; the low bits number it.
   static constexpr uint32_t DeepCell = 0x80000000;
@@ -644,6 +672,120 @@ class pclOctreeBulkLoaderClass {
   uint32_t KeyOf(const TPoint3D& aPos) const {
     return Spread[p_Planes[0].Cell(aPos.x)] | Spread[p_Planes[1].Cell(aPos.y)] << 1 |
            Spread[p_Planes[2].Cell(aPos.z)] << 2;
+  }
+
+  // Staged records: those without a finite position, and those inside the
+  // first root up to the first one outside it, are settled by ranges; from
+  // that record on, growth depends on the order and follows it. Records
+  // inside get their key, and the cells of the first levels are counted.
+  // Answers the records dropped.
+  uint64_t CountRecords() {
+    p_NodeOf = std::make_unique<pclLoadArrayClass<uint32_t>>(p_Count);
+    p_NodeAt = &(*p_NodeOf)[0];
+    const size_t parts = p_Counts.size();
+    const uint32_t firstCells = 1u << (3 * KeyFirstLevels);
+    std::vector<uint64_t> nonFinite(parts, 0), firstOutside(parts, p_Count);
+    std::vector<std::vector<uint32_t>> cells(parts, std::vector<uint32_t>(p_Keyed ? firstCells : 0, 0));
+    const NodeType first = p_Nodes[0];
+    ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+      // Locals: the stores below could otherwise alias what they hold.
+      uint32_t* cellCount = cells[t].data();
+      uint32_t* nodeOf = p_NodeAt;
+      const pclPointDataType* records = aChunk.Data;
+      const uint32_t count = aChunk.Count;
+      const uint64_t none = p_Count;
+      const bool byKey = p_Keyed;
+      uint64_t outside = firstOutside[t], notFinite = 0;
+      for (uint32_t j = 0; j < count; ++j, ++g) {
+        const TPoint3D pos = ToPoint3D(records[j].Pos);
+        // A position that is not finite is never held.
+        if (outside == none && Holds(first, pos)) {
+          if (byKey) {
+            const uint32_t key = KeyOf(pos);
+            nodeOf[g] = key;
+            ++cellCount[key >> (3 * KeyRestLevels)];
+          } else {
+            nodeOf[g] = 0;
+          }
+        } else if (!IsFinite(pos)) {
+          nodeOf[g] = Dropped;
+          ++notFinite;
+        } else {
+          if (outside == none) outside = g;
+          nodeOf[g] = Dropped;
+        }
+      }
+      firstOutside[t] = outside;
+      nonFinite[t] += notFinite;
+    });
+    uint64_t dropped = 0;
+    for (uint64_t n : nonFinite) dropped += n;
+    const uint64_t from = *std::min_element(firstOutside.begin(), firstOutside.end());
+    if (from < p_Count) {
+      if (p_Keyed)
+        ForChunks([&](size_t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+          for (uint32_t j = 0; j < aChunk.Count && g < from; ++j, ++g)
+            if (p_NodeAt[g] != Dropped) p_NodeAt[g] = 0;
+        });
+      dropped += FollowGrowth(from);
+      CountNodes();
+    } else if (p_Keyed) {
+      PlaceByKeys(cells);
+    } else {
+      CountNodes();
+    }
+    return dropped;
+  }
+
+  // Records from a source are counted by their first-level cells as they
+  // are first read, with no key kept; the records of cells still too full
+  // there are read again to be counted deeper. false when they need
+  // staging: a record outside the first root or without a finite position
+  // (whose place follows the records' order), or a source that ends the
+  // load.
+  bool CountFromSource() {
+    const size_t parts = p_Counts.size();
+    const uint32_t firstCells = p_Keyed ? 1u << (3 * KeyFirstLevels) : 1;
+    std::vector<std::vector<uint32_t>> cells(parts, std::vector<uint32_t>(firstCells, 0));
+    std::vector<uint8_t> held(parts, 1);
+    const NodeType first = p_Nodes[0];
+    ForChunks(SourcePass::Scan, [&](size_t t, uint64_t, const pclPointRecordsClass::ChunkType& aChunk) {
+      const pclRecordBoundsType bounds = pclRecordBounds(aChunk.Data, aChunk.Count);
+      if (!bounds.Numbers || !Holds(first, ToPoint3D(bounds.Lower)) || !Holds(first, ToPoint3D(bounds.Upper))) {
+        held[t] = 0;
+        return;
+      }
+      uint32_t* counts = cells[t].data();
+      if (!p_Keyed) {
+        counts[0] += aChunk.Count;
+        return;
+      }
+      const pclPointDataType* records = aChunk.Data;
+      for (uint32_t j = 0, count = aChunk.Count; j < count; ++j)
+        ++counts[KeyOf(ToPoint3D(records[j].Pos)) >> (3 * KeyRestLevels)];
+    });
+    if (p_GaveUp || std::find(held.begin(), held.end(), 0) != held.end() || !p_Source->Scanned()) return false;
+    if (!p_Keyed) {
+      for (size_t t = 0; t < parts; ++t) p_Counts[t].assign(1, cells[t][0]);
+      return true;
+    }
+    const std::vector<uint32_t> deep = DecideFirstCells(cells);
+    for (auto& counts : p_Counts) counts.assign(p_Nodes.size(), 0);
+    for (size_t t = 0; t < parts; ++t)
+      for (uint32_t c = 0; c < firstCells; ++c)
+        if (cells[t][c] > 0 && !(p_CellNode[c] & DeepCell)) p_Counts[t][p_CellNode[c]] += cells[t][c];
+    if (deep.empty()) return true;
+    auto keyOf = [this](uint64_t, const pclPointDataType* aRecord) { return KeyOf(ToPoint3D(aRecord->Pos)); };
+    DecideDeepCells(deep, SourcePass::Scan, keyOf);
+    for (auto& counts : p_Counts) counts.resize(p_Nodes.size(), 0);
+    ForChunks(SourcePass::Scan, [&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+      uint64_t* counts = p_Counts[t].data();
+      for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
+        const uint32_t key = keyOf(g, aChunk.Data + j);
+        if (p_CellNode[key >> (3 * KeyRestLevels)] & DeepCell) ++counts[NodeOfKey(key)];
+      }
+    });
+    return !p_GaveUp;
   }
 
   // Settles node n and the nodes below it from the records per cell in
@@ -688,43 +830,61 @@ class pclOctreeBulkLoaderClass {
     return sum;
   }
 
-  // The tree down to KeyLevels from the records' keys, and each record's
-  // node in place of its key.
-  void PlaceByKeys(const std::vector<std::vector<uint32_t>>& aFirstCells) {
+  // The tree down to the first level of cells from their counts (per
+  // range), into p_CellNode; answers the nodes of the cells still too full.
+  std::vector<uint32_t> DecideFirstCells(const std::vector<std::vector<uint32_t>>& aFirstCells) {
     const uint32_t firstCells = 1u << (3 * KeyFirstLevels);
-    std::vector<uint32_t> cellNode(firstCells, Dropped);
+    p_CellNode.assign(firstCells, Dropped);
     std::vector<uint32_t> deep;
-    Decide(p_Root, 0, KeyFirstLevels, 0, firstCells, RunningSums(aFirstCells, 0, firstCells), cellNode.data(), &deep);
-    std::vector<uint32_t> deepNode;
-    if (!deep.empty()) {
-      // One count for all ranges: they seldom meet in a cell.
-      std::vector<std::vector<uint32_t>> rest(1, std::vector<uint32_t>(deep.size() * KeyRestCells, 0));
-      ForChunks([&](size_t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
-        uint32_t* counts = rest[0].data();
-        for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
-          const uint32_t key = p_NodeAt[g];
-          if (key == Dropped) continue;
-          const uint32_t cell = cellNode[key >> (3 * KeyRestLevels)];
-          if (cell & DeepCell)
-            std::atomic_ref<uint32_t>(counts[(cell & ~DeepCell) * KeyRestCells + (key & (KeyRestCells - 1))])
-                .fetch_add(1, std::memory_order_relaxed);
-        }
-      });
-      deepNode.assign(deep.size() * KeyRestCells, Dropped);
-      for (size_t d = 0; d < deep.size(); ++d)
-        Decide(deep[d], 0, KeyRestLevels, 0, KeyRestCells, RunningSums(rest, d * KeyRestCells, KeyRestCells),
-               deepNode.data() + d * KeyRestCells, nullptr);
-    }
+    Decide(p_Root, 0, KeyFirstLevels, 0, firstCells, RunningSums(aFirstCells, 0, firstCells), p_CellNode.data(),
+           &deep);
+    return deep;
+  }
+
+  // The tree below the cells too full at the first level, into
+  // p_DeepNode, from the rest of the keys aKeyOf(global index, record)
+  // gives (Dropped for none) in a pass over the records.
+  template <class KeyOfRecord>
+  void DecideDeepCells(const std::vector<uint32_t>& aDeep, SourcePass aPass, KeyOfRecord& aKeyOf) {
+    // One count for all ranges: they seldom meet in a cell.
+    std::vector<std::vector<uint32_t>> rest(1, std::vector<uint32_t>(aDeep.size() * KeyRestCells, 0));
+    ForChunks(aPass, [&](size_t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+      uint32_t* counts = rest[0].data();
+      for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
+        const uint32_t key = aKeyOf(g, aChunk.Data + j);
+        if (key == Dropped) continue;
+        const uint32_t cell = p_CellNode[key >> (3 * KeyRestLevels)];
+        if (cell & DeepCell)
+          std::atomic_ref<uint32_t>(counts[(cell & ~DeepCell) * KeyRestCells + (key & (KeyRestCells - 1))])
+              .fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+    p_DeepNode.assign(aDeep.size() * KeyRestCells, Dropped);
+    for (size_t d = 0; d < aDeep.size(); ++d)
+      Decide(aDeep[d], 0, KeyRestLevels, 0, KeyRestCells, RunningSums(rest, d * KeyRestCells, KeyRestCells),
+             p_DeepNode.data() + d * KeyRestCells, nullptr);
+  }
+
+  // The node the cells give a key.
+  uint32_t NodeOfKey(uint32_t aKey) const {
+    const uint32_t n = p_CellNode[aKey >> (3 * KeyRestLevels)];
+    return n & DeepCell ? p_DeepNode[(n & ~DeepCell) * KeyRestCells + (aKey & (KeyRestCells - 1))] : n;
+  }
+
+  // The tree down to KeyLevels from the staged records' keys, and each
+  // record's node in place of its key.
+  void PlaceByKeys(const std::vector<std::vector<uint32_t>>& aFirstCells) {
+    const std::vector<uint32_t> deep = DecideFirstCells(aFirstCells);
+    auto keyOf = [this](uint64_t g, const pclPointDataType*) { return p_NodeAt[g]; };
+    if (!deep.empty()) DecideDeepCells(deep, SourcePass::None, keyOf);
     for (auto& counts : p_Counts) counts.assign(p_Nodes.size(), 0);
     ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
       uint64_t* counts = p_Counts[t].data();
       for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
         uint32_t& at = p_NodeAt[g];
         if (at == Dropped) continue;
-        uint32_t n = cellNode[at >> (3 * KeyRestLevels)];
-        if (n & DeepCell) n = deepNode[(n & ~DeepCell) * KeyRestCells + (at & (KeyRestCells - 1))];
-        at = n;
-        ++counts[n];
+        at = NodeOfKey(at);
+        ++counts[at];
       }
     });
   }
@@ -865,9 +1025,6 @@ class pclOctreeBulkLoaderClass {
     p_Counts.resize(parts);
   }
 
-  // What a pass over the records needs of a source: nothing (keys and
-  // counts only), or the records of its first or second reading.
-  enum class SourcePass : uint8_t { None, Scan, Fill };
 
   // Runs aWork(range, global index of the chunk's first record, chunk) over
   // the chunks of every range in order, each range on whichever thread
@@ -881,7 +1038,6 @@ class pclOctreeBulkLoaderClass {
   }
   template <class Work>
   void ForChunks(SourcePass aPass, Work&& aWork, bool aRelease = false) {
-    constexpr uint32_t SourceBlock = 1024;  // 16 KiB: the buffer stays in the first-level cache
     const size_t parts = p_Counts.size();
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
@@ -925,6 +1081,11 @@ class pclOctreeBulkLoaderClass {
   std::vector<NodeType> p_Nodes;
   uint32_t p_Root = 0;
   std::array<AxisPlanesType, 3> p_Planes;
+  bool p_Keyed = false;  // records are placed by their keys on p_Planes
+  // The node of each first-level cell, or DeepCell and the cell's number
+  // among those still too full there, whose cells on the rest of the key
+  // have their nodes in p_DeepNode.
+  std::vector<uint32_t> p_CellNode, p_DeepNode;
   // Each record's key, then the deepest node it has reached.
   std::unique_ptr<pclLoadArrayClass<uint32_t>> p_NodeOf;
   uint32_t* p_NodeAt = nullptr;

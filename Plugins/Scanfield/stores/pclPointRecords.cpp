@@ -1,9 +1,11 @@
 #include "stores/pclPointRecords.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -28,6 +30,26 @@ pclPointRecordsClass& pclPointRecordsClass::operator=(pclPointRecordsClass&& aOt
   return *this;
 }
 
+pclRecordBoundsType pclRecordBounds(const pclPointDataType* aRecords, size_t aCount) {
+  // A record as four floats, its colour's bytes the last: one vector
+  // instruction compares all three coordinates.
+  using Floats = float __attribute__((vector_size(16)));
+  using Masks = int32_t __attribute__((vector_size(16)));
+  static_assert(sizeof(Floats) == sizeof(pclPointDataType));
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  Floats lower = {inf, inf, inf, inf}, upper = -lower;
+  Masks notNumber = {0, 0, 0, 0};
+  for (size_t i = 0; i < aCount; ++i) {
+    Floats v;
+    std::memcpy(&v, aRecords + i, sizeof v);
+    lower = v < lower ? v : lower;
+    upper = v > upper ? v : upper;
+    notNumber |= v != v;
+  }
+  return {{lower[0], lower[1], lower[2]}, {upper[0], upper[1], upper[2]},
+          (notNumber[0] | notNumber[1] | notNumber[2]) == 0};
+}
+
 void* pclMapLoadMemory(size_t aBytes) {
   // Mapped, not taken from the heap: the heap keeps freed blocks in the
   // middle of its memory resident, a mapping gives its pages back at once.
@@ -41,6 +63,19 @@ void* pclMapLoadMemory(size_t aBytes) {
 
 void pclUnmapLoadMemory(void* aMemory, size_t aBytes) {
   if (aMemory) ::munmap(aMemory, aBytes);
+}
+
+void pclPrefaultLoadMemory(void* aMemory, size_t aBytes) {
+#ifdef MADV_POPULATE_WRITE
+  // Whole pages only: the advice takes page-aligned ranges. Writing
+  // faults in whatever it leaves, so a refusal costs nothing.
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(aMemory) + page - 1) / page * page;
+  const uintptr_t last = (reinterpret_cast<uintptr_t>(aMemory) + aBytes) / page * page;
+  if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)aMemory, (void)aBytes;
+#endif
 }
 
 void pclPointRecordsClass::NewChunk() {

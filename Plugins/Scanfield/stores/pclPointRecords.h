@@ -18,6 +18,9 @@
 // the system refuses.
 void* pclMapLoadMemory(size_t aBytes);
 void pclUnmapLoadMemory(void* aMemory, size_t aBytes);
+// Faults the pages of memory about to be written whole in at once, as the
+// mapping above does; nothing where the system cannot.
+void pclPrefaultLoadMemory(void* aMemory, size_t aBytes);
 
 // An array of plain values in such memory, left unset.
 template <class T>
@@ -36,6 +39,16 @@ class pclLoadArrayClass {
   T* p_Data;
 };
 
+// The least and the greatest coordinate of aCount records on each axis
+// (+inf and -inf for none), and whether every coordinate is a number. A
+// test on a cube that holds an interval on each axis holds all the records
+// when it holds these two corners, so a block is checked at once.
+struct pclRecordBoundsType {
+  TPoint3S Lower, Upper;
+  bool Numbers = true;
+};
+pclRecordBoundsType pclRecordBounds(const pclPointDataType* aRecords, size_t aCount);
+
 // Records decoded where they lie (a file read in place), for a store that
 // takes them in two passes rather than staged: Scan once to learn where
 // each record goes (only the positions count; colours may be left unset),
@@ -43,7 +56,9 @@ class pclLoadArrayClass {
 // must get the same positions; several threads ask at once for disjoint
 // ranges. Scan or Scanned (between the passes) may end the
 // load by answering false, and so may Fill when the bytes are gone; the
-// store is then as it was.
+// store is then as it was. A store may Scan ranges again after Scanned,
+// to learn more of where records go: such a reading gives the same
+// positions and counts for nothing else.
 class pclRecordSourceClass {
  public:
   virtual bool Scan(uint64_t aFirst, uint64_t aEnd, pclPointDataType* aOut) = 0;

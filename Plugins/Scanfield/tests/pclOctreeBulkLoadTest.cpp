@@ -88,6 +88,33 @@ const std::vector<CloudCase>& Cases() {
          }
          return records;
        }},
+      {"AroundZero", DoubleVolume(500, 500, 40, -500, -500, -40),
+       [] {
+         // Floats crowd around zero, where the central planes lie, more
+         // densely than an even grid parts them.
+         std::mt19937 random(10);
+         const float near[] = {0.0f, -0.0f, 1e-40f, -1e-40f, 1e-30f, -1e-30f, 1e-7f, -1e-7f, 9.5367e-4f, -9.5367e-4f,
+                               9.5368e-4f, -9.5368e-4f, 0.0625f, -0.0625f};
+         std::uniform_int_distribution<int> pick(0, 8 * 14 - 1);
+         std::uniform_real_distribution<float> along(-500, 500);
+         auto coordinate = [&] {
+           const int k = pick(random);
+           return k < 14 ? near[k] : along(random);
+         };
+         std::vector<pclPointDataType> records;
+         for (int n = 0; n < 3 * kLimit + 7; ++n) {
+           const float x = coordinate(), y = coordinate(), z = coordinate() / 12.5f;
+           records.push_back(Record(x, y, z, n));
+         }
+         return records;
+       }},
+      {"FarFromZero", DoubleVolume(0.5, 1e6 - 0.5, 0.5, -0.5, 1e6 + 0.5, -0.5),
+       [] {
+         // Floats there lie farther apart than the tenth level's planes.
+         std::vector<pclPointDataType> records = Uniform(2 * kLimit + 3, 0.5f, 11);
+         for (pclPointDataType& r : records) r.Pos.x = static_cast<float>(1e6 + static_cast<double>(r.Pos.x));
+         return records;
+       }},
       {"OverTheLimitInTheDeepestCell", DoubleVolume(0.5, -0.5, 0.5, -0.5, 0.5, -0.5),
        [] {
          // Merged into averaged points below the smallest leaf edge, in order.
@@ -178,7 +205,8 @@ TEST(pclOctreeBulkLoad, FromASourceBuildsTheSameTreeOrLeavesTheStoreAlone) {
       const bool taken = bulk->AddRecordsFrom(records.size(), source, threads);
       // Growth, dropped records, cubes too full for the keys and averaged
       // points need the records staged.
-      if (cloud.Name == "Uniform" || cloud.Name == "OnSplitPlanes") {
+      if (cloud.Name == "Uniform" || cloud.Name == "OnSplitPlanes" || cloud.Name == "Clustered" ||
+          cloud.Name == "OnPlanesOffTheEvenGrid" || cloud.Name == "AroundZero" || cloud.Name == "FarFromZero") {
         EXPECT_TRUE(taken);
       }
       if (cloud.Name == "Empty" || cloud.Name.rfind("Beyond", 0) == 0 || cloud.Name == "OnePointRepeated" ||
