@@ -76,10 +76,20 @@ void InstallBusErrorGuard() {
   });
 }
 
+// The guards save no signal mask (a system call each time a guard is set):
+// a fault leaves SIGBUS blocked by its handler, and is unblocked here.
+void UnblockBusError() {
+  sigset_t bus;
+  sigemptyset(&bus);
+  sigaddset(&bus, SIGBUS);
+  pthread_sigmask(SIG_UNBLOCK, &bus, nullptr);
+}
+
 bool GuardedCopy(void* aTarget, const void* aSource, size_t aCount) {
   sigjmp_buf guard;
-  if (sigsetjmp(guard, 1) != 0) {
+  if (sigsetjmp(guard, 0) != 0) {
     t_CopyGuard = nullptr;
+    UnblockBusError();
     return false;
   }
   t_CopyGuard = &guard;
@@ -94,8 +104,9 @@ bool GuardedCopy(void* aTarget, const void* aSource, size_t aCount) {
 // aUse on the bytes, under the same guard.
 bool GuardedUse(const uint8_t* aBytes, size_t aLength, ZqWholeBytes::UseProc aUse, void* aContext) {
   sigjmp_buf guard;
-  if (sigsetjmp(guard, 1) != 0) {
+  if (sigsetjmp(guard, 0) != 0) {
     t_CopyGuard = nullptr;
+    UnblockBusError();
     return false;
   }
   t_CopyGuard = &guard;

@@ -161,6 +161,8 @@ class pclBinaryPCLReaderClass : public pclCustomPCLReaderClass {
   DecodedRunType DecodeRun(const ZqWholeBytes& aBytes, const RecordRunType& aRun, Decode& aDecode,
                            const RootCubeType& aCube, bool aCheck);
 
+  // How far ahead of its decoding a load in place reads the file.
+  static constexpr uint64_t PrefetchAhead = 2048;
   // The mapped pages of a load in place go back this many bytes at a time.
   static constexpr uint64_t ReleaseWindow = 1u << 20;
   // Loads the run straight into a store that takes records from a source
@@ -446,6 +448,10 @@ bool pclBinaryPCLReaderClass::LoadInPlace(const ZqWholeBytes& aBytes, const Reco
       bool kept = true;
       auto decode = [&](const uint8_t* aRecords, size_t) {
         for (uint64_t k = 0; k < n; ++k) {
+          // The bytes a little ahead are asked for now: the file's pages
+          // are not in the cache, and the processor's own fetching stops
+          // at each page's end.
+          __builtin_prefetch(aRecords + k * Length + PrefetchAhead);
           TPoint3D pos;
           TColor4B color{};
           bool decoded;

@@ -367,6 +367,9 @@ TEST(WholeBytes, ThreadsReadTheFileInPlace) {
   };
   EXPECT_FALSE(whole->Use(1u << 20, 65536, touch));
   EXPECT_FALSE(touched);
+  // The guard holds for every fault, not only the first.
+  EXPECT_FALSE(whole->Use(2u << 20, 65536, touch));
+  EXPECT_FALSE(touched);
 }
 
 TEST(WholeBytes, MemoryAndEmptySources) {
