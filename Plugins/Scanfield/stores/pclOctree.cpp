@@ -629,13 +629,20 @@ class pclOctreeBulkLoaderClass {
         }
       }, true);
     };
-    // Records from a source find their node again from their position.
+    // Records from a source find their node from their first-level cell,
+    // and in cells too full there from their position.
     if (!p_Source) {
       fill([nodeAt = p_NodeAt](uint64_t g, const pclPointRecordsClass::ChunkType&, uint32_t*) { return nodeAt + g; });
     } else {
-      fill([this](uint64_t, const pclPointRecordsClass::ChunkType& aChunk, uint32_t* aFound) {
-        for (uint32_t j = 0; j < aChunk.Count; ++j)
-          aFound[j] = p_Keyed ? NodeOfKey(KeyOf(ToPoint3D(aChunk.Data[j].Pos))) : p_Root;
+      fill([this](uint64_t g, const pclPointRecordsClass::ChunkType& aChunk, uint32_t* aFound) {
+        for (uint32_t j = 0; j < aChunk.Count; ++j) {
+          uint32_t n = p_Root;
+          if (p_Keyed) {
+            n = p_CellNode[(*p_FirstCellOf)[g + j]];
+            if (n & DeepCell) n = NodeOfKey(KeyOf(ToPoint3D(aChunk.Data[j].Pos)));
+          }
+          aFound[j] = n;
+        }
         return static_cast<const uint32_t*>(aFound);
       });
     }
@@ -738,18 +745,20 @@ class pclOctreeBulkLoaderClass {
   }
 
   // Records from a source are counted by their first-level cells as they
-  // are first read, with no key kept; the records of cells still too full
-  // there are read again to be counted deeper. false when they need
-  // staging: a record outside the first root or without a finite position
-  // (whose place follows the records' order), or a source that ends the
-  // load.
+  // are first read, and only that cell is kept of their key; the records of
+  // cells still too full there are read again to be counted deeper. false
+  // when they need staging: a record outside the first root or without a
+  // finite position (whose place follows the records' order), or a source
+  // that ends the load.
   bool CountFromSource() {
     const size_t parts = p_Counts.size();
     const uint32_t firstCells = p_Keyed ? 1u << (3 * KeyFirstLevels) : 1;
     std::vector<std::vector<uint32_t>> cells(parts, std::vector<uint32_t>(firstCells, 0));
     std::vector<uint8_t> held(parts, 1);
     const NodeType first = p_Nodes[0];
-    ForChunks(SourcePass::Scan, [&](size_t t, uint64_t, const pclPointRecordsClass::ChunkType& aChunk) {
+    // Each range faults in its own part of the cells as it goes.
+    if (p_Keyed) p_FirstCellOf = std::make_unique<pclLoadArrayClass<uint16_t>>(p_Count, false);
+    ForChunks(SourcePass::Scan, [&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
       const pclRecordBoundsType bounds = pclRecordBounds(aChunk.Data, aChunk.Count);
       if (!bounds.Numbers || !Holds(first, ToPoint3D(bounds.Lower)) || !Holds(first, ToPoint3D(bounds.Upper))) {
         held[t] = 0;
@@ -760,9 +769,15 @@ class pclOctreeBulkLoaderClass {
         counts[0] += aChunk.Count;
         return;
       }
+      uint16_t* cellOf = &(*p_FirstCellOf)[g];
+      if (g % pclPointRecordsClass::ChunkRecords == 0)
+        pclPrefaultLoadMemory(cellOf, std::min<uint64_t>(pclPointRecordsClass::ChunkRecords, p_Count - g) * 2);
       const pclPointDataType* records = aChunk.Data;
-      for (uint32_t j = 0, count = aChunk.Count; j < count; ++j)
-        ++counts[KeyOf(ToPoint3D(records[j].Pos)) >> (3 * KeyRestLevels)];
+      for (uint32_t j = 0, count = aChunk.Count; j < count; ++j) {
+        const uint32_t cell = KeyOf(ToPoint3D(records[j].Pos)) >> (3 * KeyRestLevels);
+        cellOf[j] = static_cast<uint16_t>(cell);
+        ++counts[cell];
+      }
     });
     if (p_GaveUp || std::find(held.begin(), held.end(), 0) != held.end() || !p_Source->Scanned()) return false;
     if (!p_Keyed) {
@@ -775,14 +790,17 @@ class pclOctreeBulkLoaderClass {
       for (uint32_t c = 0; c < firstCells; ++c)
         if (cells[t][c] > 0 && !(p_CellNode[c] & DeepCell)) p_Counts[t][p_CellNode[c]] += cells[t][c];
     if (deep.empty()) return true;
-    auto keyOf = [this](uint64_t, const pclPointDataType* aRecord) { return KeyOf(ToPoint3D(aRecord->Pos)); };
+    // Only the records of cells too full have their keys made again.
+    auto keyOf = [this](uint64_t g, const pclPointDataType* aRecord) {
+      return p_CellNode[(*p_FirstCellOf)[g]] & DeepCell ? KeyOf(ToPoint3D(aRecord->Pos)) : Dropped;
+    };
     DecideDeepCells(deep, SourcePass::Scan, keyOf);
     for (auto& counts : p_Counts) counts.resize(p_Nodes.size(), 0);
     ForChunks(SourcePass::Scan, [&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
       uint64_t* counts = p_Counts[t].data();
       for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
         const uint32_t key = keyOf(g, aChunk.Data + j);
-        if (p_CellNode[key >> (3 * KeyRestLevels)] & DeepCell) ++counts[NodeOfKey(key)];
+        if (key != Dropped) ++counts[NodeOfKey(key)];
       }
     });
     return !p_GaveUp;
@@ -1086,6 +1104,8 @@ class pclOctreeBulkLoaderClass {
   // among those still too full there, whose cells on the rest of the key
   // have their nodes in p_DeepNode.
   std::vector<uint32_t> p_CellNode, p_DeepNode;
+  // From a source, each record's first-level cell.
+  std::unique_ptr<pclLoadArrayClass<uint16_t>> p_FirstCellOf;
   // Each record's key, then the deepest node it has reached.
   std::unique_ptr<pclLoadArrayClass<uint32_t>> p_NodeOf;
   uint32_t* p_NodeAt = nullptr;

@@ -296,7 +296,11 @@ class pclPointCloudClass : public pclCustomPointsClass {
   // the result does not depend on their number.
   void AddRecords(pclPointRecordsClass aRecords, int aThreads) override;
   // The same straight from a source into the leaves, when the first root
-  // holds every record and the keys settle the tree.
+  // holds every record and the keys settle the tree: the first reading
+  // counts the cubes of the first levels and keeps each record's cube there
+  // (two bytes), cubes still too full are read again for the rest of the
+  // key, and the second reading puts each record into its leaf, whose
+  // pages are faulted in beforehand.
   bool AddRecordsFrom(uint64_t aCount, pclRecordSourceClass& aSource, int aThreads) override;
 
  protected:

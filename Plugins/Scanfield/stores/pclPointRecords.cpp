@@ -50,13 +50,13 @@ pclRecordBoundsType pclRecordBounds(const pclPointDataType* aRecords, size_t aCo
           (notNumber[0] | notNumber[1] | notNumber[2]) == 0};
 }
 
-void* pclMapLoadMemory(size_t aBytes) {
+void* pclMapLoadMemory(size_t aBytes, bool aFaultIn) {
   // Mapped, not taken from the heap: the heap keeps freed blocks in the
   // middle of its memory resident, a mapping gives its pages back at once.
   // (Huge pages fault in fewer steps but stall on compaction when the
   // machine is busy; ordinary ones serve steadier.)
-  void* memory =
-      ::mmap(nullptr, aBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  void* memory = ::mmap(nullptr, aBytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | (aFaultIn ? MAP_POPULATE : 0), -1, 0);
   if (memory == MAP_FAILED) throw std::bad_alloc();
   return memory;
 }

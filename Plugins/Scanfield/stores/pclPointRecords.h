@@ -14,9 +14,10 @@
 // Memory mapped from the system for a bulk load, which fills all of it: its
 // pages are faulted in with the mapping, in one step rather than one fault
 // each (on a busy machine the faults cost more than the loading's own
-// work), and it goes back whole when unmapped. Raises std::bad_alloc when
-// the system refuses.
-void* pclMapLoadMemory(size_t aBytes);
+// work), unless aFaultIn is false (for memory whose parts are faulted in
+// by the threads that fill them), and it goes back whole when unmapped.
+// Raises std::bad_alloc when the system refuses.
+void* pclMapLoadMemory(size_t aBytes, bool aFaultIn = true);
 void pclUnmapLoadMemory(void* aMemory, size_t aBytes);
 // Faults the pages of memory about to be written whole in at once, as the
 // mapping above does; nothing where the system cannot.
@@ -26,8 +27,9 @@ void pclPrefaultLoadMemory(void* aMemory, size_t aBytes);
 template <class T>
 class pclLoadArrayClass {
  public:
-  explicit pclLoadArrayClass(size_t aCount)
-      : p_Bytes(std::max<size_t>(aCount, 1) * sizeof(T)), p_Data(static_cast<T*>(pclMapLoadMemory(p_Bytes))) {}
+  explicit pclLoadArrayClass(size_t aCount, bool aFaultIn = true)
+      : p_Bytes(std::max<size_t>(aCount, 1) * sizeof(T)),
+        p_Data(static_cast<T*>(pclMapLoadMemory(p_Bytes, aFaultIn))) {}
   ~pclLoadArrayClass() { pclUnmapLoadMemory(p_Data, p_Bytes); }
   pclLoadArrayClass(const pclLoadArrayClass&) = delete;
   pclLoadArrayClass& operator=(const pclLoadArrayClass&) = delete;
