@@ -6,7 +6,8 @@
 // PCB and text files in random order. Every measurement runs in a child
 // process of its own and reports its peak resident size; the goal for a
 // load is 1.5 x 16 bytes per point + 64 MiB. SCANFIELD_BENCH_POINTS sets the
-// number of points (ten million by default).
+// number of points (ten million by default); each measurement is the
+// fastest of a few runs (SCANFIELD_BENCH_RUNS).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -177,9 +178,17 @@ class LazyFile {
   explicit LazyFile(std::function<std::string()> aWrite) : p_State(std::make_shared<State>()) {
     p_State->Write = std::move(aWrite);
   }
-  // Copies share the one file.
+  // Copies share the one file. It is on the disk before it is measured:
+  // writing it out meanwhile would slow the measurement down.
   const std::string& Name() const {
-    std::call_once(p_State->Once, [s = p_State.get()] { s->Name = s->Write(); });
+    std::call_once(p_State->Once, [s = p_State.get()] {
+      s->Name = s->Write();
+      const int handle = ::open(s->Name.c_str(), O_RDONLY);
+      if (handle >= 0) {
+        ::fsync(handle);
+        ::close(handle);
+      }
+    });
     return p_State->Name;
   }
 
@@ -327,9 +336,22 @@ ChildResult InChild(const std::function<size_t()>& aWork) {
 
 std::map<std::string, double> g_Seconds, g_CpuSeconds;
 
+// How many times each measurement runs; the fastest run counts, so that a
+// moment's load on a shared machine does not decide the ratio.
+// SCANFIELD_BENCH_RUNS sets it (three by default).
+int Runs() {
+  const char* text = std::getenv("SCANFIELD_BENCH_RUNS");
+  const int n = text ? std::atoi(text) : 0;
+  return n > 0 ? n : 3;
+}
+
 void Measure(benchmark::State& aState, const std::string& aName, const std::function<size_t()>& aWork) {
   for (auto _ : aState) {
-    const ChildResult r = InChild(aWork);
+    ChildResult r = InChild(aWork);
+    for (int run = 1; run < Runs(); ++run) {
+      const ChildResult again = InChild(aWork);
+      if (again.Seconds >= 0 && (r.Seconds < 0 || again.Seconds < r.Seconds)) r = again;
+    }
     aState.SetIterationTime(r.Seconds);
     aState.counters["peak_rss_MiB"] = r.PeakMiB;
     aState.counters["cpu_ms"] = r.CpuSeconds * 1000;
