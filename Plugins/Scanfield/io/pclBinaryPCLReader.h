@@ -447,26 +447,35 @@ bool pclBinaryPCLReaderClass::LoadInPlace(const ZqWholeBytes& aBytes, const Reco
       const uint64_t n = aEnd - aFirst;
       bool kept = true;
       auto decode = [&](const uint8_t* aRecords, size_t) {
+        // The block is decoded by a copy of the decoder that nothing else
+        // can reach: the colour bytes written below might otherwise be the
+        // decoder's own, for all the compiler knows, and its running state
+        // would go through memory at every record. (A bus error leaves
+        // this function at once: the copy has nothing to destroy.)
+        static_assert(std::is_trivially_destructible_v<DecoderType>);
+        DecoderType decoder = aDecoder;
+        const uint64_t length = Length;
         for (uint64_t k = 0; k < n; ++k) {
           // The bytes a little ahead are asked for now: the file's pages
           // are not in the cache, and the processor's own fetching stops
           // at each page's end.
-          __builtin_prefetch(aRecords + k * Length + PrefetchAhead);
+          __builtin_prefetch(aRecords + k * length + PrefetchAhead);
           TPoint3D pos;
           TColor4B color{};
           bool decoded;
-          if constexpr (requires { aDecoder.Position(aRecords, aFirst, pos); })
-            decoded = aPositions ? aDecoder.Position(aRecords + k * Length, aFirst + k + 1, pos)
-                                 : aDecoder(aRecords + k * Length, aFirst + k + 1, pos, color);
+          if constexpr (requires { decoder.Position(aRecords, aFirst, pos); })
+            decoded = aPositions ? decoder.Position(aRecords + k * length, aFirst + k + 1, pos)
+                                 : decoder(aRecords + k * length, aFirst + k + 1, pos, color);
           else
-            decoded = aDecoder(aRecords + k * Length, aFirst + k + 1, pos, color);
+            decoded = decoder(aRecords + k * length, aFirst + k + 1, pos, color);
           if (!decoded) {
             kept = false;
-            return;
+            break;
           }
           aOut[k] = {ToPoint3S(pos), color};
           if (aNotes && !StoredWithin1mm(pos) && IsFinite(ToPoint3S(pos))) aNotes->NoteImprecise(aFirst + k + 1);
         }
+        if constexpr (requires(DecoderType & a, const DecoderType& b) { a.Merge(b); }) aDecoder.Merge(decoder);
       };
       const uint64_t offset = Run.Offset + aFirst * Length;
       if (!Bytes.Use(offset, n * Length, decode) || !kept) return false;
