@@ -579,8 +579,9 @@ class pclOctreeBulkLoaderClass {
     std::vector<pclOctreeMinLeafClass*> minLeaves(p_Nodes.size(), nullptr);
     std::vector<pclPointDataType*> data(p_Nodes.size(), nullptr);
     Owned<pclOctreeNodeClass> root = Make(p_Root, total, leaves, minLeaves, data);
-    // The leaves' pages come in leaf by leaf, on every thread, rather than
-    // one fault at a time as the records arrive in no order.
+    // The leaves' pages come in leaf by leaf, on as many threads as the
+    // records' ranges have, rather than one fault at a time as the records
+    // arrive in no order.
     {
       std::atomic<size_t> next{0};
       auto prefault = [&] {
@@ -588,7 +589,7 @@ class pclOctreeBulkLoaderClass {
           if (data[n]) pclPrefaultLoadMemory(data[n], static_cast<size_t>(total[n]) * sizeof(pclPointDataType));
       };
       std::vector<std::jthread> threads;
-      for (size_t t = 1; t < std::min(p_Threads, data.size()); ++t) threads.emplace_back(prefault);
+      for (size_t t = 1; t < std::min({p_Threads, p_Counts.size(), data.size()}); ++t) threads.emplace_back(prefault);
       prefault();
     }
     // Averaged points follow the file's order one by one.
