@@ -35,6 +35,7 @@
 #include "io/pclLASReader.h"
 #include "io/pclPCBReader.h"
 #include "io/pclPCBTypes.h"
+#include "io/pclTextLines.h"
 #include "pclLASTestFile.h"
 #include "pclTestReaderTarget.h"
 #include "TestHost.h"
@@ -252,6 +253,26 @@ size_t ParseText(const std::string& aName) {
   return lines;
 }
 
+// The same parse with the reader's own lines and numbers, in place from
+// the file mapped whole: what the load's own parsing costs.
+size_t ParseTextInPlace(const std::string& aName) {
+  Mapped file(aName);
+  pclTextLinesClass lines(pclSeparatorSetOf(pclSeparatorType::_stSPACE));
+  const char* const start = reinterpret_cast<const char*>(file.Bytes);
+  const char* const end = start + file.Size;
+  size_t count = 0;
+  double sum = 0;
+  for (const char* p = start; p < end; ++count) {
+    p = lines.Take(p, end, p == start);
+    for (int c = 1; c <= std::min(6, lines.NumberOfColumns()); ++c) {
+      double v = 0;
+      if (pclTryTextNumber(lines.Column(c), '.', v)) sum += v;
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  return count;
+}
+
 template <class Reader>
 size_t Load(const std::string& aName, int aThreads) {
   pclTestReaderTargetClass target;
@@ -345,6 +366,12 @@ void Register() {
     const std::string base = k.Name + (k.Name.rfind("Text", 0) == 0 ? "/parse" : "/bare");
     benchmark::RegisterBenchmark(base.c_str(), [=](benchmark::State& s) { Measure(s, base, [=] { return k.Bare(file); }); })
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    if (k.Name.rfind("Text", 0) == 0) {
+      const std::string inPlace = k.Name + "/parseinplace";
+      benchmark::RegisterBenchmark(inPlace.c_str(), [=](benchmark::State& s) {
+        Measure(s, inPlace, [=] { return ParseTextInPlace(file); });
+      })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
     for (int threads : {1, kCores}) {
       const std::string name = k.Name + "/load" + (threads == 1 ? std::string("1") : std::string("all"));
       benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
@@ -373,6 +400,10 @@ int main(int argc, char** argv) {
       std::printf("%s / %s in processor time: %.2fx\n", name.c_str(), base.c_str(),
                   g_CpuSeconds[name] / g_CpuSeconds[base]);
   }
+  // The text load beside its own way of parsing too.
+  for (const char* load : {"Text/random/load1", "Text/random/loadall"})
+    if (g_Seconds.count(load) && g_Seconds["Text/random/parseinplace"] > 0)
+      std::printf("%s / Text/random/parseinplace: %.2fx\n", load, g_Seconds[load] / g_Seconds["Text/random/parseinplace"]);
   std::error_code error;
   std::filesystem::remove_all(Folder(), error);
   return 0;

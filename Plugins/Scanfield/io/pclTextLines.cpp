@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ZqCore/ZqStrings.h"
 
 pclTextLinesClass::pclTextLinesClass(ZqSeparatorSetType aSeparators) {
@@ -11,7 +15,10 @@ pclTextLinesClass::pclTextLinesClass(ZqSeparatorSetType aSeparators) {
       {ZqSeparatorType::_zsSpace, ' '},  {ZqSeparatorType::_zsComma, ','}, {ZqSeparatorType::_zsPeriod, '.'},
       {ZqSeparatorType::_zsTab, '\t'},   {ZqSeparatorType::_zsSemicolon, ';'}};
   for (auto [kind, c] : characters)
-    if (aSeparators.Contains(kind)) p_Kind[static_cast<uint8_t>(c)] = Separator;
+    if (aSeparators.Contains(kind)) {
+      p_Kind[static_cast<uint8_t>(c)] = Separator;
+      p_Separators[p_SeparatorCount++] = c;
+    }
   p_Kind[static_cast<uint8_t>('\n')] = p_Kind[static_cast<uint8_t>('\r')] = LineEnd;
   p_Columns.reserve(16);
 }
@@ -20,16 +27,9 @@ const char* pclTextLinesClass::Take(const char* aFrom, const char* aEnd, bool aF
   p_Columns.clear();
   const char* begin = aFrom;
   if (aFileStart && aEnd - aFrom >= 3 && std::memcmp(aFrom, "\xEF\xBB\xBF", 3) == 0) begin += 3;
-  auto kind = [this](const char* p) { return p_Kind[static_cast<uint8_t>(*p)]; };
-  const char* p = begin;
-  for (;;) {
-    while (p < aEnd && kind(p) == Separator) ++p;
-    if (p == aEnd || kind(p) == LineEnd) break;
-    const char* start = p;
-    while (p < aEnd && kind(p) == Other) ++p;
-    p_Columns.emplace_back(start, static_cast<size_t>(p - start));
-  }
-  const char* lineEnd = p;
+  const char* lineEnd = aEnd - begin >= 64 ? SplitShortLine(begin) : nullptr;
+  if (!lineEnd) lineEnd = SplitLine(begin, aEnd);
+  const char* p = lineEnd;
   if (p < aEnd && *p++ == '\r' && p < aEnd && *p == '\n') ++p;
   p_Skip = p_Columns.empty();
   if (!p_Skip) {
@@ -38,6 +38,48 @@ const char* pclTextLinesClass::Take(const char* aFrom, const char* aEnd, bool aF
     p_Skip = first < lineEnd && (*first == '#' || (*first == '/' && first + 1 < lineEnd && first[1] == '/'));
   }
   return p;
+}
+
+const char* pclTextLinesClass::SplitLine(const char* aBegin, const char* aEnd) {
+  auto kind = [this](const char* p) { return p_Kind[static_cast<uint8_t>(*p)]; };
+  const char* p = aBegin;
+  for (;;) {
+    while (p < aEnd && kind(p) == Separator) ++p;
+    if (p == aEnd || kind(p) == LineEnd) return p;
+    const char* start = p;
+    while (p < aEnd && kind(p) == Other) ++p;
+    p_Columns.emplace_back(start, static_cast<size_t>(p - start));
+  }
+}
+
+const char* pclTextLinesClass::SplitShortLine(const char* aBegin) {
+#if defined(__SSE2__)
+  // Which of the 64 bytes from aBegin end a line and which separate, a bit
+  // each, sixteen bytes at a time; the columns are then the runs of other
+  // bytes before the first line end.
+  uint64_t separators = 0, ends = 0;
+  for (int block = 0; block < 4; ++block) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aBegin + 16 * block));
+    __m128i separator = _mm_setzero_si128();
+    for (int k = 0; k < p_SeparatorCount; ++k)
+      separator = _mm_or_si128(separator, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(p_Separators[k])));
+    const __m128i end = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+    separators |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(separator))) << (16 * block);
+    ends |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(end))) << (16 * block);
+  }
+  if (ends == 0) return nullptr;  // a longer line
+  const int length = __builtin_ctzll(ends);
+  const uint64_t other = ~separators & ((uint64_t{1} << length) - 1);
+  uint64_t starts = other & ~(other << 1), stops = other & ~(other >> 1);
+  for (; starts != 0; starts &= starts - 1, stops &= stops - 1) {
+    const int start = __builtin_ctzll(starts);
+    p_Columns.emplace_back(aBegin + start, static_cast<size_t>(__builtin_ctzll(stops) + 1 - start));
+  }
+  return aBegin + length;
+#else
+  (void)aBegin;
+  return nullptr;
+#endif
 }
 
 uint64_t pclTextLineStart(const uint8_t* aBytes, uint64_t aSize, uint64_t aAt) {
@@ -52,44 +94,8 @@ uint64_t pclTextLineStart(const uint8_t* aBytes, uint64_t aSize, uint64_t aAt) {
   return aSize;
 }
 
-namespace {
 
-// A plain decimal ([-]digits[mark digits]) of at most 19 digits whose
-// digits, read as one integer, need at most 53 bits, with at most 22 after
-// the mark: the integer and the power of ten are then both exact doubles,
-// and their quotient is the nearest double to the number, as the host's
-// conversion gives it.
-bool PlainDecimal(std::string_view aText, char aMark, double& aValue) {
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const char* p = aText.data();
-  const char* const end = p + aText.size();
-  const bool negative = p < end && *p == '-';
-  if (negative) ++p;
-  uint64_t digits = 0;
-  int count = 0, fraction = 0;
-  auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10; };
-  const char* first = p;
-  for (; p < end && isDigit(*p); ++p, ++count) digits = digits * 10 + static_cast<unsigned>(*p - '0');
-  if (p == first || count > 19) return false;
-  if (p < end && *p == aMark) {
-    first = ++p;
-    for (; p < end && isDigit(*p) && count <= 19; ++p, ++count) digits = digits * 10 + static_cast<unsigned>(*p - '0');
-    fraction = static_cast<int>(p - first);
-    if (fraction == 0 || count > 19) return false;
-  }
-  if (p != end || digits > (uint64_t{1} << 53) || fraction > 22) return false;
-  double value = static_cast<double>(digits);
-  if (fraction > 0) value /= kPowersOfTen[fraction];
-  aValue = negative ? -value : value;
-  return true;
-}
-
-}  // namespace
-
-bool pclTryTextNumber(std::string_view aText, char aMark, double& aValue) {
-  if (PlainDecimal(aText, aMark, aValue)) return true;
+bool pclTryOtherTextNumber(std::string_view aText, char aMark, double& aValue) {
   if (aMark == '.') return TryStrToFloat(aText, aValue);
   // A period is not the file's mark: it makes the number invalid.
   if (aText.find('.') != std::string_view::npos) return false;

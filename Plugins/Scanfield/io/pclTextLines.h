@@ -15,6 +15,7 @@
 
 #include "ZqPluginBase/ZqFileMapping.h"
 
+
 class pclTextLinesClass {
  public:
   explicit pclTextLinesClass(ZqSeparatorSetType aSeparators);
@@ -34,8 +35,17 @@ class pclTextLinesClass {
   }
 
  private:
+  // The columns of the line from aBegin, up to its end or aEnd; answers
+  // where it ends. SplitShortLine needs 64 bytes from aBegin and answers
+  // nullptr, having split nothing, when no line end is among them (or the
+  // machine has no vector instructions for it).
+  const char* SplitLine(const char* aBegin, const char* aEnd);
+  const char* SplitShortLine(const char* aBegin);
+
   enum : uint8_t { Other, Separator, LineEnd };
   uint8_t p_Kind[256] = {};
+  char p_Separators[5] = {};
+  int p_SeparatorCount = 0;
   std::vector<std::pair<const char*, size_t>> p_Columns;
   bool p_Skip = true;
 };
@@ -45,9 +55,47 @@ class pclTextLinesClass {
 // the next line end; aSize when no line starts after aAt.
 uint64_t pclTextLineStart(const uint8_t* aBytes, uint64_t aSize, uint64_t aAt);
 
+// A plain decimal ([-]digits[mark digits]) of at most 19 digits whose
+// digits, read as one integer, need at most 53 bits, with at most 22 after
+// the mark: the integer and the power of ten are then both exact doubles,
+// and their quotient is the nearest double to the number, as the host's
+// conversion gives it. False, aValue untouched, for any other text.
+inline bool pclPlainDecimal(std::string_view aText, char aMark, double& aValue) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = aText.data();
+  const char* const end = p + aText.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  uint64_t digits = 0;
+  int count = 0, fraction = 0;
+  auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10; };
+  const char* first = p;
+  for (; p < end && isDigit(*p); ++p, ++count) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  if (p == first || count > 19) return false;
+  if (p < end && *p == aMark) {
+    first = ++p;
+    for (; p < end && isDigit(*p) && count <= 19; ++p, ++count) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    fraction = static_cast<int>(p - first);
+    if (fraction == 0 || count > 19) return false;
+  }
+  if (p != end || digits > (uint64_t{1} << 53) || fraction > 22) return false;
+  double value = static_cast<double>(digits);
+  if (fraction > 0) value /= kPowersOfTen[fraction];
+  aValue = negative ? -value : value;
+  return true;
+}
+
+
+// Any other text as the host converts it (TryStrToFloat), with aMark put
+// in the period's place; a period in a number written with a comma makes
+// it none.
+bool pclTryOtherTextNumber(std::string_view aText, char aMark, double& aValue);
+
 // The number a column holds, written with aMark as its decimal mark (a
 // period or a comma, never the running system's separator); false when the
-// text is no number. A period in a number written with a comma makes it
-// none. Plain decimals are read here directly, everything else as the host
-// converts text (TryStrToFloat): both give the nearest double.
-bool pclTryTextNumber(std::string_view aText, char aMark, double& aValue);
+// text is no number. Both ways of reading give the nearest double.
+inline bool pclTryTextNumber(std::string_view aText, char aMark, double& aValue) {
+  return pclPlainDecimal(aText, aMark, aValue) || pclTryOtherTextNumber(aText, aMark, aValue);
+}
