@@ -366,12 +366,6 @@ void Register() {
     const std::string base = k.Name + (k.Name.rfind("Text", 0) == 0 ? "/parse" : "/bare");
     benchmark::RegisterBenchmark(base.c_str(), [=](benchmark::State& s) { Measure(s, base, [=] { return k.Bare(file); }); })
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    if (k.Name.rfind("Text", 0) == 0) {
-      const std::string inPlace = k.Name + "/parseinplace";
-      benchmark::RegisterBenchmark(inPlace.c_str(), [=](benchmark::State& s) {
-        Measure(s, inPlace, [=] { return ParseTextInPlace(file); });
-      })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    }
     for (int threads : {1, kCores}) {
       const std::string name = k.Name + "/load" + (threads == 1 ? std::string("1") : std::string("all"));
       benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
@@ -379,6 +373,18 @@ void Register() {
       })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
   }
+  // The text parsed with the reader's own lines and numbers as well.
+  auto nameOf = [](const auto& aFile) -> std::string {
+    if constexpr (std::is_pointer_v<std::decay_t<decltype(aFile)>>)
+      return *aFile;
+    else
+      return aFile.Name();
+  };
+  for (const Kind& k : kinds)
+    if (k.Name == "Text/random")
+      benchmark::RegisterBenchmark("Text/random/parseinplace", [=](benchmark::State& s) {
+        Measure(s, "Text/random/parseinplace", [=, file = nameOf(k.File)] { return ParseTextInPlace(file); });
+      })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
