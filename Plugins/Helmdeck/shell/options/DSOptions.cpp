@@ -102,6 +102,8 @@ TDSOptionsForm::TDSOptionsForm(TComponent* aOwner, TZqHelmdeck& aHelmdeck) : TFo
   CreateRemoteControlGroup();
   CreatePlatformPage();
   CreateLiveControls();
+  CreateSENSOWheelPage();
+  CreateSteeringControlGroup();
   OnShow = [this](TObject*) { FormShow(); };
   OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
   FormCreate();
@@ -256,6 +258,7 @@ void TDSOptionsForm::FormShow() {
                                         TabSheetMotionPlatform, MotionPlatformTabSheet};
   p_pageTable[halvar_XPSimulator] = {TntTabSheetSettings, TabSheetHalvarDSSettings,
                                      TabSheetHalvarDSMotionFilterSettings};
+  if (SENSOWheelInterface && !changingMode) KeepSENSOWheelValues();
   CopyCurrentPlatformSettings();
   CopyCurrentHalvarDSPlatformSettings();
   {
@@ -315,6 +318,7 @@ void TDSOptionsForm::UpdateControls() {
   }
   UpdateRemoteControlGroup();
   UpdateLiveControls();
+  UpdateSteeringControlValues();
 
   SetCaption(HelmdeckText(19));
   LabeDSType->SetCaption(HelmdeckText(91));
@@ -332,6 +336,7 @@ void TDSOptionsForm::UpdateControls() {
   for (const auto& [sheet, text] : tabs) sheet->SetCaption(HelmdeckText(text));
 
   ZqNerevoSimulation1ChangeStatus(ZqNerevoSimulation1->GetStatus());
+  UpdateSENSOWheelControls();
   PaintBoxSteeringRes->Repaint();
 }
 
@@ -471,7 +476,10 @@ void TDSOptionsForm::ButtonOKClick() {
   SetModalResult(mrOk);
 }
 
-void TDSOptionsForm::ButtonCancelClick() { SetModalResult(mrCancel); }
+void TDSOptionsForm::ButtonCancelClick() {
+  if (SENSOWheelInterface) SENSOWheelReset();
+  SetModalResult(mrCancel);
+}
 
 void TDSOptionsForm::FormClose() {
   ButtonTestVib->SetCaption(HelmdeckText(117));

@@ -110,6 +110,19 @@ class TDSOptionsForm : public TForm {
   void UpdateRemoteHostIP();
   void UpdateRemoteHostPort();
 
+  // ---- the SENSO-Wheel page and the steering-wheel control group
+  void UpdateSENSOWheelControls();
+  void UpdateSteeringControlValues();
+  void SENSOWheelCheckBoxClick();
+  void SENSOWheelTimerTimer();
+  void SENSOWheelCalibrateButtonClick();
+  void SENSOWheelSetOffsetButtonClick();
+  // Puts the wheel's values and in-use state kept at the first show back.
+  void SENSOWheelReset();
+  void ButtonTestWheelControlClick();
+  void ButtonStopWheelControlClick();
+  void SteerWheelParameterChanged();
+
   // ---- the live pages
   void UpdateLiveControls();
   void FillClusterPortList();
@@ -221,6 +234,68 @@ class TDSOptionsForm : public TForm {
   TButton* ButtonActivateRemoteControl;
   TButton* ButtonStopRemoteControl;
 
+  // ---- the SENSO-Wheel page
+  TCheckBox* SENSOWheelCheckBox;
+  TPanel* PaneSensoWheel;
+  TGroupBox* SENSOWheelCaribrationGroupBox;
+  TLabel* SENSOWheelSWLabel;
+  TTrackBar* SENSOWheelSWTrackBar;
+  TLabel* SENSOWheelMinLabel;
+  TLabel* SENSOWheelMaxLabel;
+  TLabel* SENSOWheelPositionOffsetLabel;
+  TZqFloatSpinEdit* SENSOWheelPositionOffsetZqRealSpinEdit;
+  TLabel* SENSOWheelEndStopPositionsLabel;
+  TZqFloatSpinEdit* SENSOWheelEndStopPositionsZqRealSpinEdit;
+  TButton* SENSOWheelCalibrateButton;
+  TButton* SENSOWheelSetOffsetButton;
+  TGroupBox* SENSOWheelResGroupBox;
+  TLabel* SENSOWheelResLabel;
+  TZqFloatSpinEdit* SENSOWheelResZqRealSpinEdit;
+  TLabel* SENSOWheelHysteresisLabel;
+  TZqFloatSpinEdit* SENSOWheelHysteresisZqRealSpinEdit;
+  TZqPaintBox* SENSOWheelResZqPaintBox;
+  TGroupBox* SENSOWheelMotorSettingGroupBox;
+  TLabel* SENSOWheelFrictionLabel;
+  TZqFloatSpinEdit* SENSOWheelFrictionZqRealSpinEdit;
+  TLabel* SENSOWheelSpringStiffnessLabel;
+  TZqFloatSpinEdit* SENSOWheelSpringStiffnessZqRealSpinEdit;
+  TLabel* SENSOWheelDampingLabel;
+  TZqFloatSpinEdit* SENSOWheelDampingZqRealSpinEditNew;
+  TCheckBox* SENSOWheelCheckBoxConstantDamping;
+  TLabel* SENSOWheelContinuousTorqueLimitLabel;
+  TZqFloatSpinEdit* SENSOWheelContinuousTorqueLimitZqRealSpinEdit;
+  TLabel* SENSOWheelPeakTorqueLimitLabel;
+  TZqFloatSpinEdit* SENSOWheelPeakTorqueLimitZqRealSpinEdit;
+  TLabel* SENSOWheelGainTorqueLabel;
+  TZqFloatSpinEdit* SENSOWheelZqRealSpinEditGainTorque;
+
+  // ---- the group "Steering wheel control" on the page "Terravox -> Drive Simulator"
+  TGroupBox* GroupBoxSteeringControl;
+  TLabel* LabelSteeringWheelControlExpl;
+  TGroupBox* GroupBoxAngleControlTest;
+  TLabel* LabelMaxTorque;
+  TZqFloatSpinEdit* SpinEditTorque;
+  TLabel* LabelAngleControlCommand;
+  TZqFloatSpinEdit* SpinEditAngle;
+  TButton* ButtonTestWheelControl;
+  TButton* ButtonStopWheelControl;
+  TLabel* LabelDelaySteeringWheelControl;
+  TZqFloatSpinEdit* SpinEditDelay;
+  TLabel* LabelIntertiaMoment;
+  TZqFloatSpinEdit* SpinEditInertia;
+  TLabel* LabelShiftMoment;
+  TZqFloatSpinEdit* SpinEditShift;
+  TLabel* LabelResistiveMoment;
+  TZqFloatSpinEdit* SpinEditResis;
+
+  // SENSO-Wheel values: the offset the next calibration applies, and what
+  // the first show kept for Cancel.
+  int32_t copy_SENSOWheel_Pos_Offset = 0;
+  float copy_SENSOWheel_Res = 1, copy_SENSOWheel_Hys = 0;
+  uint16_t copy_SENSOWheel_Fric = 0, copy_SENSOWheel_Damp = 0, copy_SENSOWheel_Spr = 0;
+  uint8_t copy_SENSOWheel_CLimit = 0, copy_SENSOWheel_PLimit = 0;
+  bool copy_SENSOWheel_GameController = false;
+
   // ---- the page "Drive Simulator -> Terravox"
   TGroupBox* GroupBoxIgnitionKey;
   TCheckBox* CheckBoxKEY_ACC;
@@ -327,6 +402,9 @@ class TDSOptionsForm : public TForm {
   // Live handlers act only while the dialog's timer runs.
   bool Live() const;
   double& SteeringParamValue(int aField);
+  void CreateSENSOWheelPage();
+  void CreateSteeringControlGroup();
+  void KeepSENSOWheelValues();
 };
 
 // The dialog while it exists.
