@@ -269,7 +269,9 @@ void TDSOptionsForm::SENSOWheelTimerTimer() {
 void TDSOptionsForm::SENSOWheelCalibrateButtonClick() {
   TSENSOWheelThread* wheel = SENSOWheelInterface;
   if (!wheel) return;
-  const int32_t present = Whole(std::fabs(wheel->GetSteeringPosition() * wheel->GetEndStopPositions()));
+  // The angle from the counts: the relative position stops at the end stops
+  // in use, which the field has already set, and would hide a wheel beyond them.
+  const int32_t present = Whole(std::fabs(wheel->GetPosition() * TSENSOWheelThread::DEGREES_PER_COUNT));
   const int32_t endStops = Whole(SENSOWheelEndStopPositionsZqRealSpinEdit->GetValue());
   if (endStops < present) {
     ShowError("Steering position exceeds EndStopPositions");
