@@ -1,6 +1,7 @@
 // The options dialog's SENSO-Wheel page against the PCANBasic stand-in,
 // and the steering-wheel control group of the rig's active wheel.
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -13,12 +14,11 @@
 #include "SENSOWheelThread.h"
 #include "TerravoxHost.h"
 #include "Vcl/ScriptedDialogs.h"
-#include "ZqPluginControls/Environment.h"
 
 namespace {
 
 // Encoder counts for a wheel angle.
-int32_t Counts(double aDegrees) { return static_cast<int32_t>(std::lround(aDegrees / 0.009)); }
+int32_t Counts(double aDegrees) { return static_cast<int32_t>(std::lround(aDegrees / TSENSOWheelThread::DEGREES_PER_COUNT)); }
 
 class SENSOWheelPage : public ::testing::Test {
  protected:
@@ -180,7 +180,7 @@ TEST_F(SENSOWheelPage, SetOffsetKeepsTheNegatedAngleWithinAFullTurn) {
     bool taken;
     int angle;
   } cases[] = {{0, 100, true, 100}, {0, -45.4, true, -45}, {-50, 300, true, 350},
-               {0, 400, false, 0},  {-50, 350, false, 0}, {-30, -390, true, -359}};
+               {0, 400, false, 0},  {-50, 350, false, 0},  {-30, -390, true, -359}};
   for (const Case& c : cases) {
     Wheel().SetPositionOffset(c.offset);
     Turn(c.degrees);
@@ -243,10 +243,10 @@ TEST_F(SENSOWheelPage, CancelPutsTheValuesAndTheInUseStateOfTheFirstShowBack) {
   SwitchOn();
   form.SENSOWheelCheckBoxConstantDamping->Click();
   for (TZqFloatSpinEdit* field :
-       {form.SENSOWheelResZqRealSpinEdit, form.SENSOWheelHysteresisZqRealSpinEdit, form.SENSOWheelFrictionZqRealSpinEdit,
-        form.SENSOWheelDampingZqRealSpinEditNew, form.SENSOWheelSpringStiffnessZqRealSpinEdit,
-        form.SENSOWheelContinuousTorqueLimitZqRealSpinEdit, form.SENSOWheelPeakTorqueLimitZqRealSpinEdit,
-        form.SENSOWheelZqRealSpinEditGainTorque})
+       {form.SENSOWheelResZqRealSpinEdit, form.SENSOWheelHysteresisZqRealSpinEdit,
+        form.SENSOWheelFrictionZqRealSpinEdit, form.SENSOWheelDampingZqRealSpinEditNew,
+        form.SENSOWheelSpringStiffnessZqRealSpinEdit, form.SENSOWheelContinuousTorqueLimitZqRealSpinEdit,
+        form.SENSOWheelPeakTorqueLimitZqRealSpinEdit, form.SENSOWheelZqRealSpinEditGainTorque})
     field->SetTextAsUser("3");
   form.SENSOWheelEndStopPositionsZqRealSpinEdit->SetTextAsUser("720");
 

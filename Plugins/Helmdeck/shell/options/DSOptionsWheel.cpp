@@ -25,9 +25,11 @@ TLabel* Caption(TComponent* aOwner, TWinControl* aParent, const char* aName, int
   return CreateControl<TLabel>(aOwner, aParent, aName, aLeft, aTop + 4, aWidth, 13);
 }
 
-TZqFloatSpinEdit* Field(TComponent* aOwner, TWinControl* aParent, const char* aName, int aLeft, int aTop, double aMin,
-                        double aMax, double aStep, int aDecimals, const std::string& aUnit, int aWidth = 100) {
-  TZqFloatSpinEdit* edit = DSOptionsNumber(aOwner, aParent, aName, aLeft, aTop, aMin, aMax, aStep, aDecimals, aWidth);
+// The page's fields are of the kind its form names "ZqRealSpinEdit".
+template <class TField = TZqRealSpinEdit>
+TField* Field(TComponent* aOwner, TWinControl* aParent, const char* aName, int aLeft, int aTop, double aMin,
+              double aMax, double aStep, int aDecimals, const std::string& aUnit, int aWidth = 100) {
+  TField* edit = DSOptionsNumber<TField>(aOwner, aParent, aName, aLeft, aTop, aMin, aMax, aStep, aDecimals, aWidth);
   edit->SetSuffix(aUnit);
   return edit;
 }
@@ -128,7 +130,8 @@ void TDSOptionsForm::CreateSENSOWheelPage() {
   const std::pair<TZqFloatSpinEdit*, TWholeSetter> motor[] = {
       {SENSOWheelFrictionZqRealSpinEdit,
        [](TSENSOWheelThread& w, int32_t v) { w.SetFriction(static_cast<uint16_t>(v)); }},
-      {SENSOWheelDampingZqRealSpinEditNew, [](TSENSOWheelThread& w, int32_t v) { w.SetDamping(static_cast<uint16_t>(v)); }},
+      {SENSOWheelDampingZqRealSpinEditNew,
+       [](TSENSOWheelThread& w, int32_t v) { w.SetDamping(static_cast<uint16_t>(v)); }},
       {SENSOWheelSpringStiffnessZqRealSpinEdit,
        [](TSENSOWheelThread& w, int32_t v) { w.SetSpringStiffness(static_cast<uint16_t>(v)); }},
       {SENSOWheelContinuousTorqueLimitZqRealSpinEdit,
@@ -322,26 +325,31 @@ void TDSOptionsForm::SENSOWheelReset() {
 // ------------------------------------------------------------ the steering-wheel control group
 
 void TDSOptionsForm::CreateSteeringControlGroup() {
-  GroupBoxSteeringControl = CreateControl<TGroupBox>(this, TntTabSheetInput, "GroupBoxSteeringControl", 316, 120, 300, 178);
+  GroupBoxSteeringControl =
+      CreateControl<TGroupBox>(this, TntTabSheetInput, "GroupBoxSteeringControl", 316, 120, 300, 178);
   TGroupBox* g = GroupBoxSteeringControl;
   LabelSteeringWheelControlExpl = CreateControl<TLabel>(this, g, "LabelSteeringWheelControlExpl", 8, 14, 284, 26);
   LabelSteeringWheelControlExpl->SetWordWrap(true);
   GroupBoxAngleControlTest = CreateControl<TGroupBox>(this, g, "GroupBoxAngleControlTest", 8, 42, 284, 70);
   TGroupBox* t = GroupBoxAngleControlTest;
   LabelMaxTorque = Caption(this, t, "LabelMaxTorque", 8, 14, 70);
-  SpinEditTorque = Field(this, t, "SpinEditTorque", 76, 14, 0, 8, 0.1, 1, " Nm", 64);
+  SpinEditTorque = Field<TZqFloatSpinEdit>(this, t, "SpinEditTorque", 76, 14, 0, 8, 0.1, 1, " Nm", 64);
   LabelAngleControlCommand = Caption(this, t, "LabelAngleControlCommand", 146, 14, 50);
-  SpinEditAngle = Field(this, t, "SpinEditAngle", 200, 14, -360, 360, 1, 0, " " + IDS_DEGREES_SYMBOL, 76);
+  SpinEditAngle =
+      Field<TZqFloatSpinEdit>(this, t, "SpinEditAngle", 200, 14, -360, 360, 1, 0, " " + IDS_DEGREES_SYMBOL, 76);
   ButtonTestWheelControl = CreateControl<TButton>(this, t, "ButtonTestWheelControl", 76, 40, 64, 25);
   ButtonStopWheelControl = CreateControl<TButton>(this, t, "ButtonStopWheelControl", 200, 40, 64, 25);
   LabelDelaySteeringWheelControl = Caption(this, g, "LabelDelaySteeringWheelControl", 8, 118, 60);
-  SpinEditDelay = Field(this, g, "SpinEditDelay", 70, 118, 0, 0.5, 0.01, 3, " sec", 72);
+  SpinEditDelay = Field<TZqFloatSpinEdit>(this, g, "SpinEditDelay", 70, 118, 0, 0.5, 0.01, 3, " sec", 72);
   LabelIntertiaMoment = Caption(this, g, "LabelIntertiaMoment", 148, 118, 60);
-  SpinEditInertia = Field(this, g, "SpinEditInertia", 210, 118, 0, 10, 0.01, 2, IDEOGRAPHIC_SPACE + "g m^2", 82);
+  SpinEditInertia =
+      Field<TZqFloatSpinEdit>(this, g, "SpinEditInertia", 210, 118, 0, 10, 0.01, 2, IDEOGRAPHIC_SPACE + "g m^2", 82);
   LabelShiftMoment = Caption(this, g, "LabelShiftMoment", 8, 146, 60);
-  SpinEditShift = Field(this, g, "SpinEditShift", 70, 146, 0, 1, 0.01, 2, IDEOGRAPHIC_SPACE + "N m", 72);
+  SpinEditShift =
+      Field<TZqFloatSpinEdit>(this, g, "SpinEditShift", 70, 146, 0, 1, 0.01, 2, IDEOGRAPHIC_SPACE + "N m", 72);
   LabelResistiveMoment = Caption(this, g, "LabelResistiveMoment", 148, 146, 60);
-  SpinEditResis = Field(this, g, "SpinEditResis", 210, 146, 0, 1, 0.01, 2, IDEOGRAPHIC_SPACE + "N m", 82);
+  SpinEditResis =
+      Field<TZqFloatSpinEdit>(this, g, "SpinEditResis", 210, 146, 0, 1, 0.01, 2, IDEOGRAPHIC_SPACE + "N m", 82);
 
   ButtonTestWheelControl->OnClick = [this](TObject*) { ButtonTestWheelControlClick(); };
   SpinEditAngle->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState) {
