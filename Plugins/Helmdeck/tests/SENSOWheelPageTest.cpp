@@ -14,6 +14,7 @@
 #include "SENSOWheelThread.h"
 #include "TerravoxHost.h"
 #include "Vcl/ScriptedDialogs.h"
+#include "ZqPluginControls/Environment.h"
 
 namespace {
 
@@ -344,6 +345,37 @@ TEST_F(SENSOWheelPage, ASilentWheelNeverHoldsTheDialog) {
   SetSilent(1);
   quick("switch off", [&] { form.SENSOWheelCheckBox->Click(); });
   EXPECT_FALSE(Wheel().IsRunning());
+  EXPECT_EQ(OpenChannel(), 0);
+}
+
+TEST_F(SENSOWheelPage, TheOptionsCommandKeepsTheWheelSwitchedOnWithOkOnly) {
+  Helmdeck::LoadPlugin();
+  TZqHelmdeck& helmdeck = *ZqMust(ZqHelmdeck.get());
+  auto switchOnThen = [&](TModalResult aClose) {
+    responder.ExpectForm("DSOptionsForm", [aClose](TCustomForm& form) {
+      auto& options = dynamic_cast<TDSOptionsForm&>(form);
+      options.SENSOWheelCheckBox->Click();
+      options.SENSOWheelResZqRealSpinEdit->SetTextAsUser("2");
+      (aClose == mrOk ? options.ButtonOK : options.ButtonCancel)->Click();
+      return mrNone;
+    });
+    helmdeck.MenuOptionsClick();
+    responder.CheckAllAnswered();
+  };
+  switchOnThen(mrCancel);
+  EXPECT_FALSE(SENSOWheel_GameController);
+  EXPECT_EQ(OpenChannel(), 0);
+  EXPECT_FLOAT_EQ(Wheel().GetResponsiveness(), 1);
+
+  switchOnThen(mrOk);
+  EXPECT_TRUE(SENSOWheel_GameController);
+  EXPECT_TRUE(Wheel().IsRunning());
+  EXPECT_FALSE(Wheel().IsPaused());
+  EXPECT_FLOAT_EQ(Wheel().GetResponsiveness(), 2);
+  // The plug-in stores the wheel's values when it goes.
+  Helmdeck::UnloadPlugin();
+  EXPECT_EQ(globalEnvironment->ReadStringFrom("Helmdeck", "", "SENSOWheel_GameController", ""), "1");
+  EXPECT_EQ(globalEnvironment->ReadStringFrom("Helmdeck", "", "SENSOWheel_Responsiveness", ""), "20");
   EXPECT_EQ(OpenChannel(), 0);
 }
 
