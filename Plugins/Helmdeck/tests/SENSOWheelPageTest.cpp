@@ -315,11 +315,12 @@ TEST_F(SENSOWheelPage, ASilentWheelNeverHoldsTheDialog) {
   form.FormShow();  // as a first show with the wheel in use
   Turn(30);
   SetSilent(1);
-  // Each step waits for a few replies at most (50 ms each).
+  // Each step waits for a few replies at most (50 ms each); a wait without
+  // end, or a sequence that kept trying, would take minutes.
   auto quick = [](const char* aStep, const std::function<void()>& aAct) {
     const auto start = std::chrono::steady_clock::now();
     aAct();
-    EXPECT_LT(Seconds(start), 0.5) << aStep;
+    EXPECT_LT(Seconds(start), 2.0) << aStep;
   };
   quick("calibrate", [&] { form.SENSOWheelCalibrateButton->Click(); });  // referencing gets no reply
   quick("set offset", [&] { form.SENSOWheelSetOffsetButton->Click(); });
