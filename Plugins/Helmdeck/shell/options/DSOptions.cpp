@@ -102,6 +102,7 @@ TDSOptionsForm::TDSOptionsForm(TComponent* aOwner, TZqHelmdeck& aHelmdeck) : TFo
   CreateRemoteControlGroup();
   CreatePlatformPage();
   CreateLiveControls();
+  CreateHalvarPages();
   OnShow = [this](TObject*) { FormShow(); };
   OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
   FormCreate();
@@ -212,13 +213,14 @@ void TDSOptionsForm::SetTimers(bool aEnabled) {
 void TDSOptionsForm::SetupHalvarSimulation() {
   if (ZqHalvarSimulation) return;
   ZqHalvarSimulation = Create<TZqHalvarSimulation>();
-  ZqHalvarSimulation->OnPedalTensionChange = [this](double a, double b) { ZqHalvarSimulation1PedalTensionChange(a, b); };
+  BindHalvarEvents();
+  halvarSimTimer->SetEnabled(false);
+  HalvarHardwareTimer->SetEnabled(false);
   halvarSimTimer->OnTimer = [this](TObject* sender) {
     if (ZqHalvarSimulation) ZqHalvarSimulation->OnHalvarSimulation(sender);
   };
-  HalvarHardwareTimer->OnTimer = [this](TObject* sender) {
-    if (ZqHalvarSimulation) ZqHalvarSimulation->DSS_Timer_Read(sender);
-  };
+  halvarSimTimer->SetEnabled(true);
+  HalvarHardwareTimer->SetEnabled(true);
 }
 
 TZqHalvarSimulation* TDSOptionsForm::GetZqHalvarSimulation() {
@@ -275,6 +277,7 @@ void TDSOptionsForm::FormShow() {
       HalvarHardwareTimer->SetEnabled(true);
     }
   }
+  UpdateHalvarPlatformPageState();
   ButtonActiveDeactiveSetup();
 }
 
@@ -307,9 +310,12 @@ void TDSOptionsForm::UpdateControls() {
   ComboBoxTolmarType->SetVisible(tolmar);
   PanelConnection->SetVisible(kind != gameControllerDS);
   UpdateCabinControls();
+  UpdateHalvarControls();
   if (kind == Nerevo_MotionPlatform) {
     TabSheetMotionPlatform->SetEnabled(true);
     PassEnabledState(TabSheetMotionPlatform, true);
+    TntTabSheetInput->SetEnabled(true);
+    PassEnabledState(TntTabSheetInput, true);
     CheckBoxMotionPlatform->SetChecked(ZqNerevoSimulation1->GetUseMotionPlatform());
     UpdatePlatformControls();
   }
