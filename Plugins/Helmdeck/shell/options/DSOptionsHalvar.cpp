@@ -184,6 +184,7 @@ void TDSOptionsForm::CreateHalvarPages() {
       CreateControl<TPageControl>(this, platform, "PageControlPlatformProperties", 8, 28, 620, 440);
   TabSheet3 = CreateControl<TTabSheet>(this, PageControlPlatformProperties, "TabSheet3", 0, 0, 0, 0);
   TabSheet3->SetPageControl(PageControlPlatformProperties);
+  PageControlPlatformProperties->SetActivePage(TabSheet3);
   CheckHalvarDSPlatformDefaults = CreateControl<TCheckBox>(this, TabSheet3, "CheckHalvarDSPlatformDefaults", 8, 8, 300, 17);
   auto limits = [this](const char* aGroup, int aLeft, const char* const (&aNames)[4], double aLimit, size_t aFirst) {
     auto* group = CreateControl<TGroupBox>(this, TabSheet3, aGroup, aLeft, 32, 296, 140);
