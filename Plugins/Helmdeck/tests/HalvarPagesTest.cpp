@@ -141,6 +141,24 @@ TEST_F(HalvarPages, ButtonsAndSeatBeltTickAndUntickAsTheStandInsChange) {
   EXPECT_FALSE(dialog->CheckBoxHalvarDSSeatbelt->GetChecked());
 }
 
+TEST_F(HalvarPages, TheDialogsControllerRunsOnItsTwoTimersUntilTheKindChanges) {
+  Open();
+  ASSERT_NE(dialog->ExistingHalvarSimulation(), nullptr);
+  EXPECT_EQ(dialog->halvarSimTimer->GetInterval(), 10u);
+  EXPECT_EQ(dialog->HalvarHardwareTimer->GetInterval(), 16u);
+  OpenCockpit(Halvar());
+  steeringUnit.ClearCommands();
+  sims->SetInput(0, 2, true);
+  VclAdvanceClock(0.016);
+  EXPECT_TRUE(dialog->CheckBoxStart->GetChecked());
+  EXPECT_TRUE(steeringUnit.WaitForCommand("DG", 2000));
+  EXPECT_TRUE(dialog->HalvarHardwareTimer->GetEnabled());
+  dialog->ComboBoxSimulatorType->SelectItem("USB Game controller");
+  EXPECT_EQ(dialog->ExistingHalvarSimulation(), nullptr);
+  EXPECT_FALSE(dialog->halvarSimTimer->GetEnabled());
+  EXPECT_FALSE(dialog->HalvarHardwareTimer->GetEnabled());
+}
+
 TEST_F(HalvarPages, LockAndReleasePulseTheSolenoidOutputs) {
   Open();
   OpenCockpit(Halvar());
