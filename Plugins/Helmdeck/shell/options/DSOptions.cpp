@@ -100,9 +100,9 @@ TDSOptionsForm::TDSOptionsForm(TComponent* aOwner, TZqHelmdeck& aHelmdeck) : TFo
   CreateFrameControls();
   CreateCabinControls();
   CreateRemoteControlGroup();
+  CreateHalvarPages();
   CreatePlatformPage();
   CreateLiveControls();
-  CreateHalvarPages();
   OnShow = [this](TObject*) { FormShow(); };
   OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
   FormCreate();
