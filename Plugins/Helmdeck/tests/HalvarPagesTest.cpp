@@ -24,8 +24,8 @@ class HalvarPages : public HalvarRigTest {
   std::unique_ptr<TContecStandIns> sims;
   Owned<TDSOptionsForm> dialog;
   // The platform globals the dialog commits on OK, put back afterwards.
-  bool keptDefaults = HALVARDS_USE_PLATFORM_DEFAULT, keptLimiter = HALVARDS_USE_SPEED_LIMITER;
-  double keptSpeed = HALVARDS_LIMIT_SPEED;
+  bool keptDefaults = false, keptLimiter = false;
+  double keptSpeed = 0;
   std::array<double, 12> keptLimits{};
 
   void SetUp() override {
@@ -33,6 +33,11 @@ class HalvarPages : public HalvarRigTest {
     SetHostFolder(hostFolder.Path().string());
     ZqSetServices({});
     sims = std::make_unique<TContecStandIns>();
+    // The process reads the platform limits when it makes its first
+    // platform: made here, so that a test's own limits stay.
+    Create<HalvarSimMortionControlClass>().reset();
+    keptDefaults = HALVARDS_USE_PLATFORM_DEFAULT, keptLimiter = HALVARDS_USE_SPEED_LIMITER;
+    keptSpeed = HALVARDS_LIMIT_SPEED;
     for (size_t i = 0; i < keptLimits.size(); ++i) keptLimits[i] = *Limit(i);
     Helmdeck::LoadPlugin();
     ZqMust(ZqHelmdeck.get())->SetCurrentDSType(halvar_XPSimulator);
