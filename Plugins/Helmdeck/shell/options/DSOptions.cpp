@@ -100,6 +100,7 @@ TDSOptionsForm::TDSOptionsForm(TComponent* aOwner, TZqHelmdeck& aHelmdeck) : TFo
   CreateFrameControls();
   CreateCabinControls();
   CreateRemoteControlGroup();
+  CreateHalvarPages();
   CreatePlatformPage();
   CreateLiveControls();
   CreateSENSOWheelPage();
@@ -214,13 +215,14 @@ void TDSOptionsForm::SetTimers(bool aEnabled) {
 void TDSOptionsForm::SetupHalvarSimulation() {
   if (ZqHalvarSimulation) return;
   ZqHalvarSimulation = Create<TZqHalvarSimulation>();
-  ZqHalvarSimulation->OnPedalTensionChange = [this](double a, double b) { ZqHalvarSimulation1PedalTensionChange(a, b); };
+  BindHalvarEvents();
+  halvarSimTimer->SetEnabled(false);
+  HalvarHardwareTimer->SetEnabled(false);
   halvarSimTimer->OnTimer = [this](TObject* sender) {
     if (ZqHalvarSimulation) ZqHalvarSimulation->OnHalvarSimulation(sender);
   };
-  HalvarHardwareTimer->OnTimer = [this](TObject* sender) {
-    if (ZqHalvarSimulation) ZqHalvarSimulation->DSS_Timer_Read(sender);
-  };
+  halvarSimTimer->SetEnabled(true);
+  HalvarHardwareTimer->SetEnabled(true);
 }
 
 TZqHalvarSimulation* TDSOptionsForm::GetZqHalvarSimulation() {
@@ -278,6 +280,7 @@ void TDSOptionsForm::FormShow() {
       HalvarHardwareTimer->SetEnabled(true);
     }
   }
+  UpdateHalvarPlatformPageState();
   ButtonActiveDeactiveSetup();
 }
 
@@ -310,9 +313,12 @@ void TDSOptionsForm::UpdateControls() {
   ComboBoxTolmarType->SetVisible(tolmar);
   PanelConnection->SetVisible(kind != gameControllerDS);
   UpdateCabinControls();
+  UpdateHalvarControls();
   if (kind == Nerevo_MotionPlatform) {
     TabSheetMotionPlatform->SetEnabled(true);
     PassEnabledState(TabSheetMotionPlatform, true);
+    TntTabSheetInput->SetEnabled(true);
+    PassEnabledState(TntTabSheetInput, true);
     CheckBoxMotionPlatform->SetChecked(ZqNerevoSimulation1->GetUseMotionPlatform());
     UpdatePlatformControls();
   }

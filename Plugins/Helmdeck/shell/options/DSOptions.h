@@ -140,6 +140,31 @@ class TDSOptionsForm : public TForm {
   void CheckBoxMotionPlatformClick();
   void ButtonTestConnectionClick();
 
+  // ---- the Halvar pages
+  void CreateHalvarPages();
+  // The Halvar part of UpdateControls (captions always, values for the
+  // Halvar kind only).
+  void UpdateHalvarControls();
+  void UpdateHalvarMotionPlatformControls();
+  // FormShow's rule for the platform page: usable only when the dialog's
+  // Halvar controller was connected with its platform.
+  void UpdateHalvarPlatformPageState();
+  void TabSheetHalvarDSSettingsShow();
+  void HalvarDSSpeedChange();
+  void HalvarDSTachoChange();
+  void SetHalvarSpeedMeter();
+  void SetHalvarTachoMeter();
+  void EditPortNameChange();
+  void SpinEditSteerMotionChange();
+  void CheckHalvarDSPlatformDefaultsClick();
+  void CheckHalvarDSUseSpeedLimitterClick();
+  void SpinEditHalvarDSPlatformSettingsChange();
+  void ButtonHalvarDSSteeringCalibrateClick();
+  void HalvarHardwareTimerTimer();
+  void ZqHalvarSimulation1Button(HalvarDSButtonType aButton, bool aDown);
+  void ZqHalvarSimulation1SeatbeltChange(bool aSeatbelt);
+  void ZqHalvarSimulation1SteeringMove(double aPosition);
+
   // Working copies.
   uint16_t copy_COMMUNICATION_PORT = 0;
   std::string copy_SERVERIP;
@@ -368,6 +393,75 @@ class TDSOptionsForm : public TForm {
   TButton* ButtonTestConnection;
   TCheckBox* CheckBoxCarAnglesInMotion;
 
+  // ---- the page "HalvarDS Settings"
+  TGroupBox* GroupBoxHalvarDSButtons;
+  std::array<TCheckBox*, 5> HalvarButtonBoxes{};  // by HalvarDSButtonType: Start, Cancel, Left, Right, Stop
+  TCheckBox* CheckBoxLeft;
+  TCheckBox* CheckBoxStart;
+  TCheckBox* CheckBoxRight;
+  TCheckBox* CheckBoxCancel;
+  TCheckBox* CheckBoxStop;
+  TGroupBox* GroupBoxHalvarSpeedmeter;
+  TRadioButton* RadioButtonHalvarDSSpeedAt10;
+  TRadioButton* RadioButtonHalvarDSSpeedAt100;
+  TRadioButton* RadioButtonHalvarDSSpeedTest;
+  TZqFloatSpinEdit* RealSpinHalvarDSSpeedAt10;
+  TZqFloatSpinEdit* RealSpinHalvarDSSpeedAt100;
+  TZqFloatSpinEdit* RealSpinHalvarDSSpeedTest;
+  TButton* ButtonHalvarDSSetSpeedParam1;
+  TGroupBox* GroupBoxHalvarTachoMeter;
+  TRadioButton* RadioButtonHalvarDSTachoAt1000;
+  TRadioButton* RadioButtonHalvarDSTachoAt5000;
+  TRadioButton* RadioButtonHalvarDSTachoTest;
+  TZqFloatSpinEdit* RealSpinHalvarDSTachoAt1000;
+  TZqFloatSpinEdit* RealSpinHalvarDSTachoAt5000;
+  TZqFloatSpinEdit* RealSpinHalvarDSTachoTest;
+  TButton* ButtonHalvarDSSetTachoParam;
+  TGroupBox* GroupMotion;
+  TLabel* LabelPortNameMotion;
+  TEdit* EditPortNameMotion;
+  TLabel* LabelMotionMoveSpeed;
+  TZqFloatSpinEdit* SpinEditMotionMoveSpeed;
+  TLabel* LabelHalvarMotionTorque;
+  TZqFloatSpinEdit* SpinEditMotionTorque;
+  TLabel* LabelAccelMagnification;
+  TZqFloatSpinEdit* SpinEditAccelMagnification;
+  TLabel* LabelPostureMagnification;
+  TZqFloatSpinEdit* SpinEditPostureMagnification;
+  TGroupBox* GroupBoxSeatbelt;
+  TCheckBox* CheckBoxHalvarDSSeatbelt;
+  TButton* ButtonHalvarSeatbeltLock;
+  TButton* ButtonHalvarSeatbeltRelease;
+  TGroupBox* GroupSteer;
+  TLabel* LabelPortNameSteer;
+  TEdit* EditPortNameSteer;
+  TLabel* LabelHalvarSteerTorque;
+  TZqFloatSpinEdit* SpinEditSteerTorque;
+  TGroupBox* GroupBoxHalvarIO;
+  TLabel* LabelHalvarAnalogDeviceName;
+  TEdit* EditAnaDevName;
+  TLabel* LabelDigitalDeviceName;
+  TEdit* EditDigiDevName;
+
+  // ---- the page "Halvar Motion Platform Properties"
+  TLabel* LabelMotionPlatformWarning;
+  TPageControl* PageControlPlatformProperties;
+  TTabSheet* TabSheet3;
+  TCheckBox* CheckHalvarDSPlatformDefaults;
+  TGroupBox* GroupBoxHalvarDSPitch;
+  TGroupBox* GroupBoxHalvarDSRoll;
+  TZqFloatSpinEdit* SpinEditHalvarDSMaxPitchAccel;
+  TZqFloatSpinEdit* SpinEditHalvarDSMaxPitch;
+  TZqFloatSpinEdit* SpinEditHalvarDSMinPitch;
+  TZqFloatSpinEdit* SpinEditHalvarDSMaxPitchVel;
+  TZqFloatSpinEdit* SpinEditHalvarDSMaxRollAccel;
+  TZqFloatSpinEdit* SpinEditHalvarDSMaxRoll;
+  TZqFloatSpinEdit* SpinEditHalvarDSMinRoll;
+  TZqFloatSpinEdit* SpinEditHalvarDSMaxRollVel;
+  std::array<TLabel*, 8> HalvarLimitLabels{};  // pitch: accel, max, min, velocity; then roll
+  TCheckBox* CheckHalvarDSUseSpeedLimitter;
+  TZqFloatSpinEdit* SpinEditHalvarDSLimitSpeed;
+
  private:
   TZqHelmdeck& p_helmdeck;
   bool changingMode = false;
@@ -386,6 +480,9 @@ class TDSOptionsForm : public TForm {
   void SendVibration(int32_t aSwitch);
   void BindControllerEvents();
   void SetupHalvarSimulation();
+  // The Halvar setting fields' change handlers, off while they are filled.
+  void BindHalvarSettingHandlers(bool aBound);
+  void BindHalvarEvents();
   void SetTimers(bool aEnabled);
   void CopyCurrentPlatformSettings();
   void CopyCurrentHalvarDSPlatformSettings();
