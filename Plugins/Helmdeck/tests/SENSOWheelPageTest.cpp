@@ -417,15 +417,20 @@ TEST_F(SENSOWheelPage, AngleCommandsReachTheRigsControllerFromTestAndEnter) {
   EXPECT_EQ(form.SpinEditInertia->GetText(), "1.50\u3000g m^2");
 }
 
-TEST_F(SENSOWheelPage, TheGroupShowsForActiveSteeringOnly) {
+// The vibration group goes with it: passive steering has no motor to shake.
+TEST_F(SENSOWheelPage, TheSteeringAndVibrationGroupsShowForActiveSteeringOnly) {
   TDSOptionsForm& form = Open(Nerevo_StandardDS);
   TZqNerevoSimulation& rig = *form.ZqNerevoSimulation1;
   rig.SetcurrentSteeringType(_PassiveSteering);
   form.UpdateControls();
   EXPECT_FALSE(form.GroupBoxSteeringControl->GetVisible());
+  EXPECT_FALSE(form.GroupBoxVibrationEffects->GetVisible());
   rig.SetcurrentSteeringType(_ActiveSteering);
   form.UpdateControls();
   EXPECT_TRUE(form.GroupBoxSteeringControl->GetVisible());
+  EXPECT_TRUE(form.GroupBoxVibrationEffects->GetVisible());
+  EXPECT_TRUE(form.ButtonTestVib->GetEnabled());
+  EXPECT_TRUE(form.SpinEditAmplitude->GetEnabled());
 }
 
 }  // namespace

@@ -165,6 +165,8 @@ void TDSOptionsForm::UpdateCabinControls() {
   TntCheckBoxEnableVibrations->SetVisible(!halvar);
   TntCheckBoxEnableVibrations->SetEnabled(active);
   GroupBoxSteeringControl->SetVisible(active);
+  GroupBoxVibrationEffects->SetVisible(active);
+  if (active) PassEnabledState(GroupBoxVibrationEffects, true);
 
   // Steering fields: (label text, min, max, decimals, unit) per field.
   struct TField {
