@@ -231,7 +231,9 @@ class InPlacePassClass {
         ReadPart(part, left, false);
       }
       if (part.Shrank) {
-        p_Reader.ReportIncomplete(ZqFileMappingErrorDescription(ZqFileMappingErrorType::_fmeFileShrank));
+        // As the host's reader reports it; the lines before stay.
+        if (p_Reader.IsComplete())
+          p_Reader.ReportIncomplete(ZqFileMappingErrorDescription(ZqFileMappingErrorType::_fmeFileShrank));
         reached = part.Begin;
         break;
       }
@@ -276,7 +278,9 @@ class InPlacePassClass {
       for (uint64_t at = 0; at < aLength; at = pclTextLineStart(aBytes, aLength, at + std::max<uint64_t>(size, 1)))
         starts.push_back(at);
     };
-    if (!p_Bytes.Use(0, p_Size, plan)) starts.assign(1, 0);  // the reading finds the loss
+    // Bytes lost on the way leave the starts found before them; the last
+    // part's reading then finds the loss.
+    if (!p_Bytes.Use(0, p_Size, plan) && starts.empty()) starts.assign(1, 0);
     p_Parts = std::vector<PartType>(starts.size());
     for (size_t k = 0; k < starts.size(); ++k) {
       p_Parts[k].Begin = p_Parts[k].Reached = starts[k];

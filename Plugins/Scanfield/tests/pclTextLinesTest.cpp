@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "TestHost.h"
 #include "ZqCore/ZqStrings.h"
 #include "io/pclTextLines.h"
 #include "pclMemoryTextReader.h"
@@ -292,4 +298,81 @@ TEST(CsvReaderInParts, AnErrorInALatePartNamesItsLineAndKeepsThePointsBefore) {
     lineByLine.InPlace = false;
     EXPECT_TRUE(got == pclLoadText(text, format, lineByLine));
   }
+}
+
+namespace {
+
+// A file mapped whole at the size it had before another program cut it
+// short: the pages past its new end are gone.
+class CutFileSource final : public IZqByteSource {
+ public:
+  CutFileSource(const std::string& aName, uint64_t aSize) : p_Size(aSize) {
+    p_Handle = ::open(aName.c_str(), O_RDONLY);
+    p_Map = ::mmap(nullptr, aSize, PROT_READ, MAP_PRIVATE, p_Handle, 0);
+    p_Whole = std::make_unique<ZqWholeBytes>(static_cast<const uint8_t*>(p_Map), aSize, true);
+  }
+  ~CutFileSource() override {
+    ::munmap(p_Map, p_Size);
+    ::close(p_Handle);
+  }
+  uint64_t GetSize() override { return p_Size; }
+  std::span<const uint8_t> View(uint64_t, size_t) override { return {}; }
+  const ZqWholeBytes* Whole() override { return p_Whole.get(); }
+
+ private:
+  uint64_t p_Size;
+  int p_Handle = -1;
+  void* p_Map = nullptr;
+  std::unique_ptr<ZqWholeBytes> p_Whole;
+};
+
+class CutFileReader final : public pclCsvPCLReaderClass {
+ public:
+  using pclCsvPCLReaderClass::pclCsvPCLReaderClass;
+  uint64_t SizeBefore = 0;
+
+ protected:
+  Owned<ZqFileMappingCsvTextIOClass> OpenTextFile(const std::string& aFilename) override {
+    return Create<ZqFileMappingCsvTextIOClass>(std::make_unique<CutFileSource>(aFilename, SizeBefore), MappingSize);
+  }
+};
+
+}  // namespace
+
+TEST(CsvReaderInParts, AFileCutShortWhileReadKeepsThePartsBeforeTheCut) {
+  TZqTempFolder folder;
+  const std::string name = folder.File("cut.xyz");
+  std::string text;
+  for (int i = 1; i <= 20000; ++i) text += std::to_string(i) + " " + std::to_string(i % 97) + " 1.5\n";
+  std::ofstream(name, std::ios::binary) << text;
+  // Mapping a file through the host sets the guard against the lost pages.
+  ZqMappedFileByteSource guard(name, true);
+  const uint64_t cut = 24 * 4096;
+  ASSERT_LT(cut, text.size());
+  std::filesystem::resize_file(name, cut);
+
+  pclTestReaderTargetClass target;
+  Owned<CutFileReader> reader = Create<CutFileReader>(&target);
+  pclFileFormatDataType format = DEFAULT_FILE_FORMAT;
+  format.Separator = pclSeparatorType::_stSPACE;
+  format.ColOrder = {1, 2, 3, 0, 0, 0};
+  format.UnderflowProcessing = false;
+  reader->CsvOption().SetFormat(format);
+  reader->SizeBefore = text.size();
+  reader->SetLoadThreads(4);
+  reader->SetPartSize(4096);
+  reader->LoadFromFile(name);
+
+  EXPECT_EQ(target.ErrorMsg, std::vector<std::string>{"The file became shorter while it was read."});
+  EXPECT_FALSE(reader->IsComplete());
+  // The lines of the parts wholly before the one the cut falls in, in order.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  uint64_t start = 0;
+  for (uint64_t next = 0; next <= cut; next = pclTextLineStart(bytes, text.size(), next + 4096)) start = next;
+  const auto lines = static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+  ASSERT_GT(lines, 1000u);
+  const std::vector<pclPointDataType> points = target.Points();
+  ASSERT_EQ(points.size(), lines);
+  EXPECT_EQ(target.NumberOfPoints, static_cast<int32_t>(lines));
+  for (size_t i = 0; i < points.size(); ++i) ASSERT_EQ(points[i].Pos, (TPoint3S{float(i + 1), float((i + 1) % 97), 1.5f}));
 }
