@@ -198,9 +198,10 @@ class InPlacePassClass {
     std::atomic<size_t> stopAt{n};
     if (p_Pass.Format.ThinningOutEnabled) {
       // The format selects data lines by their number in the whole file.
-      ForParts(stopAt, [this](PartType& aPart, bool) { CountDataLines(aPart); });
+      ForParts(stopAt, false, [this](PartType& aPart, bool) { CountDataLines(aPart); });
       int64_t before = 0;
       for (size_t k = 0; k < n; ++k) {
+        p_Parts[k].Finished = false;
         p_Parts[k].DataLinesBefore = before;
         before += p_Parts[k].DataLines;
         if (p_Parts[k].Shrank) {
@@ -209,7 +210,7 @@ class InPlacePassClass {
         }
       }
     }
-    ForParts(stopAt, [this, &stopAt](PartType& aPart, bool aCaller) {
+    ForParts(stopAt, true, [this, &stopAt](PartType& aPart, bool aCaller) {
       ReadPart(aPart, p_Reader.PointLimit(), aCaller);
       if (aPart.Ended()) {
         const size_t k = static_cast<size_t>(&aPart - p_Parts.data());
@@ -288,13 +289,17 @@ class InPlacePassClass {
     }
   }
 
+  // aWork(part, on the calling thread) for the parts up to aStopAt, each
+  // on whichever thread takes it next; with aShowProgress, the calling
+  // thread shows the progress after each part it read.
   template <class Work>
-  void ForParts(std::atomic<size_t>& aStopAt, Work aWork) {
+  void ForParts(std::atomic<size_t>& aStopAt, bool aShowProgress, Work aWork) {
     std::atomic<size_t> next{0};
     auto run = [&](bool aCaller) {
       for (size_t k = next++; k < p_Parts.size(); k = next++) {
         if (k <= aStopAt.load()) aWork(p_Parts[k], aCaller);
         p_Parts[k].Finished.store(true, std::memory_order_release);
+        if (aCaller && aShowProgress) ShowProgress();
       }
     };
     std::vector<std::jthread> threads;

@@ -376,3 +376,31 @@ TEST(CsvReaderInParts, AFileCutShortWhileReadKeepsThePartsBeforeTheCut) {
   EXPECT_EQ(target.NumberOfPoints, static_cast<int32_t>(lines));
   for (size_t i = 0; i < points.size(); ++i) ASSERT_EQ(points[i].Pos, (TPoint3S{float(i + 1), float((i + 1) % 97), 1.5f}));
 }
+
+TEST(CsvReaderInParts, TheProgressRisesWithTheLinesReadInOrder) {
+  std::string text;
+  for (int i = 1; i <= 200000; ++i) text += std::to_string(i) + " " + std::to_string(i % 89) + " 2.25\n";
+  pclFileFormatDataType format = DEFAULT_FILE_FORMAT;
+  format.Separator = pclSeparatorType::_stSPACE;
+  format.ColOrder = {1, 2, 3, 0, 0, 0};
+  for (bool thinned : {false, true}) {
+    SCOPED_TRACE(thinned ? "thinned" : "every line");
+    format.ThinningOutEnabled = thinned;
+    format.ThinningOutCount = 1;
+    pclTextLoadOptions options;
+    options.Threads = 4;
+    options.PartSize = 64 << 10;
+    ZqProgressLog().Clear();
+    const pclTextLoadType load = pclLoadText(text, format, options);
+    EXPECT_EQ(load.Points.size(), thinned ? 100000u : 200000u);
+    std::vector<int> shown;
+    for (const TZqProgressEntry& e : ZqProgressLog().Entries())
+      if (e.Step == TZqProgressStep::Progress) shown.push_back(e.Percent);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(shown.back(), 100);
+    // Each pass shows its way through the file, not a jump to its end.
+    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](int p) { return p > 0 && p < 50; }), 5);
+    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](int p) { return p > 50 && p < 100; }), 5);
+  }
+}
