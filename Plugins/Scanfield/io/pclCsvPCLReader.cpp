@@ -308,15 +308,20 @@ class InPlacePassClass {
     run(true);
   }
 
+  // Counts the data lines of aPart, giving its pages back as it goes.
   void CountDataLines(PartType& aPart) {
     pclTextLinesClass lines(p_Separators);
     auto count = [&](const uint8_t* aBytes, size_t aLength) {
-      const char* p = reinterpret_cast<const char*>(aBytes);
-      const char* const end = p + aLength;
-      const char* const start = p;
-      while (p < end) {
+      const char* const start = reinterpret_cast<const char*>(aBytes);
+      const char* const end = start + aLength;
+      const char* released = start;
+      for (const char* p = start; p < end;) {
         p = lines.Take(p, end, aPart.Begin == 0 && p == start);
         if (!lines.Skip()) ++aPart.DataLines;
+        if (static_cast<uint64_t>(p - released) >= ReleaseStep || p == end) {
+          p_Bytes.Release(aPart.Begin + static_cast<uint64_t>(released - start), static_cast<uint64_t>(p - released));
+          released = p;
+        }
       }
     };
     if (!p_Bytes.Use(aPart.Begin, aPart.End - aPart.Begin, count)) aPart.Shrank = true;
