@@ -409,7 +409,8 @@ int main(int argc, char** argv) {
   // The text load beside its own way of parsing too.
   for (const char* load : {"Text/random/load1", "Text/random/loadall"})
     if (g_Seconds.count(load) && g_Seconds["Text/random/parseinplace"] > 0)
-      std::printf("%s / Text/random/parseinplace: %.2fx\n", load, g_Seconds[load] / g_Seconds["Text/random/parseinplace"]);
+      std::printf("%s / Text/random/parseinplace: %.2fx\n", load,
+                  g_Seconds[load] / g_Seconds["Text/random/parseinplace"]);
   std::error_code error;
   std::filesystem::remove_all(Folder(), error);
   return 0;

@@ -157,10 +157,10 @@ struct TextPartType {
   int64_t DataLinesBefore = 0;  // in the parts before it
   // What reading it found.
   DataLinesReadType Read;
-  int64_t Lines = 0;           // lines read, a failing one included
-  uint64_t Reached = 0;        // past the last line read
-  std::exception_ptr Raised;   // what the last line read raised
-  bool Shrank = false;         // the file lost bytes of it while it was read
+  int64_t Lines = 0;          // lines read, a failing one included
+  uint64_t Reached = 0;       // past the last line read
+  std::exception_ptr Raised;  // what the last line read raised
+  bool Shrank = false;        // the file lost bytes of it while it was read
   Keep Kept;
   std::atomic<uint64_t> Done{0};  // bytes read so far, for the progress
   std::atomic<bool> Finished{false};
@@ -272,7 +272,8 @@ class InPlacePassClass {
   void Plan() {
     const int threads = p_Reader.LoadThreads();
     uint64_t size = p_Reader.PartSize();
-    if (size == 0) size = threads <= 1 ? p_Size : std::max(AutomaticPartSize, p_Size / (3 * static_cast<uint64_t>(threads)));
+    if (size == 0)
+      size = threads <= 1 ? p_Size : std::max(AutomaticPartSize, p_Size / (3 * static_cast<uint64_t>(threads)));
     std::vector<uint64_t> starts;
     starts.reserve(static_cast<size_t>(std::min<uint64_t>(p_Size / std::max<uint64_t>(size, 1) + 2, 1u << 20)));
     auto plan = [&](const uint8_t* aBytes, size_t aLength) {
@@ -349,7 +350,8 @@ class InPlacePassClass {
             aPart.Done.store(static_cast<uint64_t>(p - start), std::memory_order_relaxed);
             if (aCaller) ShowProgress();
             if (static_cast<uint64_t>(p - released) >= ReleaseStep) {
-              p_Bytes.Release(aPart.Begin + static_cast<uint64_t>(released - start), static_cast<uint64_t>(p - released));
+              p_Bytes.Release(aPart.Begin + static_cast<uint64_t>(released - start),
+                              static_cast<uint64_t>(p - released));
               released = p;
             }
           }
@@ -373,8 +375,9 @@ class InPlacePassClass {
     while (p_Shown < p_Parts.size() && p_Parts[p_Shown].Finished.load(std::memory_order_acquire) &&
            !p_Parts[p_Shown].Ended())
       ++p_Shown;
-    const uint64_t position =
-        p_Shown < p_Parts.size() ? p_Parts[p_Shown].Begin + p_Parts[p_Shown].Done.load(std::memory_order_relaxed) : p_Size;
+    const uint64_t position = p_Shown < p_Parts.size()
+                                  ? p_Parts[p_Shown].Begin + p_Parts[p_Shown].Done.load(std::memory_order_relaxed)
+                                  : p_Size;
     p_Reader.DoProgress(ProgressOf(position, p_Size, p_ProgressStart));
   }
 
@@ -461,8 +464,9 @@ pclPreLoadResultType pclCsvPCLReaderClass::PreLoadFromFile(const std::string& aF
     FileMappingError(aSender, aError);
   });
   RawBoxType box;
-  const DataLinesReadType read = ReadDataLines(*this, *file, aFilename, p_Format, 0, box,
-                                               [](RawBoxType& aBox, const TPoint3D& aRaw, auto&) { aBox.Volume.AddPoint(aRaw); });
+  const DataLinesReadType read =
+      ReadDataLines(*this, *file, aFilename, p_Format, 0, box,
+                    [](RawBoxType& aBox, const TPoint3D& aRaw, auto&) { aBox.Volume.AddPoint(aRaw); });
   result.PointCount = static_cast<int32_t>(read.Points);
   ZqBoundingVolumeCalculatorClass& volume = box.Volume;
   result.Success = read.Success;

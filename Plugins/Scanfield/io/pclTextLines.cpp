@@ -11,9 +11,11 @@
 #include "ZqCore/ZqStrings.h"
 
 pclTextLinesClass::pclTextLinesClass(ZqSeparatorSetType aSeparators) {
-  const std::pair<ZqSeparatorType, char> characters[] = {
-      {ZqSeparatorType::_zsSpace, ' '},  {ZqSeparatorType::_zsComma, ','}, {ZqSeparatorType::_zsPeriod, '.'},
-      {ZqSeparatorType::_zsTab, '\t'},   {ZqSeparatorType::_zsSemicolon, ';'}};
+  const std::pair<ZqSeparatorType, char> characters[] = {{ZqSeparatorType::_zsSpace, ' '},
+                                                         {ZqSeparatorType::_zsComma, ','},
+                                                         {ZqSeparatorType::_zsPeriod, '.'},
+                                                         {ZqSeparatorType::_zsTab, '\t'},
+                                                         {ZqSeparatorType::_zsSemicolon, ';'}};
   for (auto [kind, c] : characters)
     if (aSeparators.Contains(kind)) {
       p_Kind[static_cast<uint8_t>(c)] = Separator;
@@ -63,7 +65,8 @@ const char* pclTextLinesClass::SplitShortLine(const char* aBegin) {
     __m128i separator = _mm_setzero_si128();
     for (int k = 0; k < p_SeparatorCount; ++k)
       separator = _mm_or_si128(separator, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(p_Separators[k])));
-    const __m128i end = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+    const __m128i end =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
     separators |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(separator))) << (16 * block);
     ends |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(end))) << (16 * block);
   }
@@ -93,7 +96,6 @@ uint64_t pclTextLineStart(const uint8_t* aBytes, uint64_t aSize, uint64_t aAt) {
   }
   return aSize;
 }
-
 
 bool pclTryOtherTextNumber(std::string_view aText, char aMark, double& aValue) {
   if (aMark == '.') return TryStrToFloat(aText, aValue);

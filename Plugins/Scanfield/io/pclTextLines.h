@@ -15,7 +15,6 @@
 
 #include "ZqPluginBase/ZqFileMapping.h"
 
-
 class pclTextLinesClass {
  public:
   explicit pclTextLinesClass(ZqSeparatorSetType aSeparators);
@@ -61,9 +60,8 @@ uint64_t pclTextLineStart(const uint8_t* aBytes, uint64_t aSize, uint64_t aAt);
 // and their quotient is the nearest double to the number, as the host's
 // conversion gives it. False, aValue untouched, for any other text.
 inline bool pclPlainDecimal(std::string_view aText, char aMark, double& aValue) {
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char* p = aText.data();
   const char* const end = p + aText.size();
   const bool negative = p < end && *p == '-';
@@ -86,7 +84,6 @@ inline bool pclPlainDecimal(std::string_view aText, char aMark, double& aValue) 
   aValue = negative ? -value : value;
   return true;
 }
-
 
 // Any other text as the host converts it (TryStrToFloat), with aMark put
 // in the period's place; a period in a number written with a comma makes

@@ -224,7 +224,8 @@ TEST(CsvReaderInParts, LeaveTheCloudAsReadingLineByLineDoes) {
         case pclSeparatorType::_stPERIOD: separators = {"."}; break;
         case pclSeparatorType::_stTAB: separators = {"\t"}; break;
       }
-      if (mark == '.' && format.Separator != pclSeparatorType::_stPERIOD && format.Separator != pclSeparatorType::_stTAB)
+      if (mark == '.' && format.Separator != pclSeparatorType::_stPERIOD &&
+          format.Separator != pclSeparatorType::_stTAB)
         separators.insert(separators.end(), {",", " , "});
     }
     const std::string text =
@@ -369,12 +370,14 @@ TEST(CsvReaderInParts, AFileCutShortWhileReadKeepsThePartsBeforeTheCut) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   uint64_t start = 0;
   for (uint64_t next = 0; next <= cut; next = pclTextLineStart(bytes, text.size(), next + 4096)) start = next;
-  const auto lines = static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+  const auto lines =
+      static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
   ASSERT_GT(lines, 1000u);
   const std::vector<pclPointDataType> points = target.Points();
   ASSERT_EQ(points.size(), lines);
   EXPECT_EQ(target.NumberOfPoints, static_cast<int32_t>(lines));
-  for (size_t i = 0; i < points.size(); ++i) ASSERT_EQ(points[i].Pos, (TPoint3S{float(i + 1), float((i + 1) % 97), 1.5f}));
+  for (size_t i = 0; i < points.size(); ++i)
+    ASSERT_EQ(points[i].Pos, (TPoint3S{static_cast<float>(i + 1), static_cast<float>((i + 1) % 97), 1.5f}));
 }
 
 TEST(CsvReaderInParts, TheProgressRisesWithTheLinesReadInOrder) {
