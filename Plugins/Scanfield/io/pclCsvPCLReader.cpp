@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -305,7 +306,11 @@ class InPlacePassClass {
     };
     std::vector<std::jthread> threads;
     const size_t count = std::min(p_Parts.size(), static_cast<size_t>(std::max(1, p_Reader.LoadThreads())));
-    for (size_t t = 1; t < count; ++t) threads.emplace_back(run, false);
+    try {
+      for (size_t t = 1; t < count; ++t) threads.emplace_back(run, false);
+    } catch (const std::system_error&) {
+      // A machine out of threads reads with those it gave.
+    }
     run(true);
   }
 
