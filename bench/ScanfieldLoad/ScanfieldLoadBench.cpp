@@ -38,6 +38,7 @@
 #include "io/pclLASReader.h"
 #include "io/pclPCBReader.h"
 #include "io/pclPCBTypes.h"
+#include "io/pclTextLines.h"
 #include "pclLASTestFile.h"
 #include "pclTestReaderTarget.h"
 #include "TestHost.h"
@@ -275,6 +276,26 @@ size_t ParseText(const std::string& aName) {
   return lines;
 }
 
+// The same parse with the reader's own lines and numbers, in place from
+// the file mapped whole: what the load's own parsing costs.
+size_t ParseTextInPlace(const std::string& aName) {
+  Mapped file(aName);
+  pclTextLinesClass lines(pclSeparatorSetOf(pclSeparatorType::_stSPACE));
+  const char* const start = reinterpret_cast<const char*>(file.Bytes);
+  const char* const end = start + file.Size;
+  size_t count = 0;
+  double sum = 0;
+  for (const char* p = start; p < end; ++count) {
+    p = lines.Take(p, end, p == start);
+    for (int c = 1; c <= std::min(6, lines.NumberOfColumns()); ++c) {
+      double v = 0;
+      if (pclTryTextNumber(lines.Column(c), '.', v)) sum += v;
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  return count;
+}
+
 template <class Reader>
 size_t Load(const std::string& aName, int aThreads) {
   pclTestReaderTargetClass target;
@@ -393,6 +414,18 @@ void Register() {
       })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
   }
+  // The text parsed with the reader's own lines and numbers as well.
+  auto nameOf = [](const auto& aFile) -> std::string {
+    if constexpr (std::is_pointer_v<std::decay_t<decltype(aFile)>>)
+      return *aFile;
+    else
+      return aFile.Name();
+  };
+  for (const Kind& k : kinds)
+    if (k.Name == "Text/random")
+      benchmark::RegisterBenchmark("Text/random/parseinplace", [=](benchmark::State& s) {
+        Measure(s, "Text/random/parseinplace", [=, file = nameOf(k.File)] { return ParseTextInPlace(file); });
+      })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -414,6 +447,11 @@ int main(int argc, char** argv) {
       std::printf("%s / %s in processor time: %.2fx\n", name.c_str(), base.c_str(),
                   g_CpuSeconds[name] / g_CpuSeconds[base]);
   }
+  // The text load beside its own way of parsing too.
+  for (const char* load : {"Text/random/load1", "Text/random/loadall"})
+    if (g_Seconds.count(load) && g_Seconds["Text/random/parseinplace"] > 0)
+      std::printf("%s / Text/random/parseinplace: %.2fx\n", load,
+                  g_Seconds[load] / g_Seconds["Text/random/parseinplace"]);
   std::error_code error;
   std::filesystem::remove_all(Folder(), error);
   return 0;

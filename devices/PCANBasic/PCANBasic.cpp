@@ -6,7 +6,8 @@
 //   16 idle: 0x10 (a fault stays);  18 enable: 0x10|0x2;  20 run (once enabled): 0x10|0x4;
 //   31 clears a fault (0x8);  66, 79 referencing: 0x40|0x2;
 //   68 referencing runs, done after three: 0x2000|0x40|0x4.
-// Every frame written is kept as bytes. Faults: a silent wheel, write
+// Every frame written is kept as bytes. Faults: a silent wheel, one that
+// falls silent after some frames, one that reports no status, write
 // errors, no channel that opens.
 #include <cstdint>
 #include <cstring>
@@ -37,7 +38,8 @@ struct TBus {
   std::mutex lock;
   uint16_t acceptingChannel = 0x51;
   uint16_t openChannel = 0;
-  bool silent = false, noChannel = false;
+  bool silent = false, noChannel = false, statusless = false;
+  int32_t answersLeft = -1;  // frames still answered; -1 without end
   uint32_t writeError = 0;
   uint16_t status = 0x10;
   bool forced = false;
@@ -111,11 +113,12 @@ EXPORT uint32_t CAN_Write(uint16_t channel, TMsg* message) {
   if (channel == 0 || channel != bus.openChannel) return kIllegalHandle;
   if (bus.writeError) return bus.writeError;
   bus.written.push_back(*message);
-  if (bus.silent) return kOK;
+  if (bus.silent || bus.answersLeft == 0) return kOK;
+  if (bus.answersLeft > 0) --bus.answersLeft;
   switch (message->ID) {
     case 0x200:
       if (message->LEN >= 1) bus.Control(message->DATA[0]);
-      bus.Reply(0x210);
+      bus.Reply(bus.statusless ? 0x21F : 0x210);
       break;
     case 0x201:
       bus.torque = static_cast<int16_t>(message->DATA[0] | (message->DATA[1] << 8));
@@ -146,7 +149,8 @@ EXPORT void PCANSim_Reset() {
   std::lock_guard guard(bus.lock);
   bus.acceptingChannel = 0x51;
   bus.openChannel = 0;
-  bus.silent = bus.noChannel = bus.forced = false;
+  bus.silent = bus.noChannel = bus.forced = bus.statusless = false;
+  bus.answersLeft = -1;
   bus.writeError = 0;
   bus.status = 0x10;
   bus.referencingSteps = 0;
@@ -164,6 +168,17 @@ EXPORT void PCANSim_SetAcceptingChannel(uint16_t channel) {
 EXPORT void PCANSim_SetSilent(int32_t on) {
   std::lock_guard guard(bus.lock);
   bus.silent = on != 0;
+}
+// The wheel answers that many more frames, then nothing (-1: no end).
+EXPORT void PCANSim_SetSilentAfter(int32_t frames) {
+  std::lock_guard guard(bus.lock);
+  bus.answersLeft = frames < 0 ? -1 : frames;
+}
+// The wheel answers the setup message with its encoder message: it never
+// reports a status.
+EXPORT void PCANSim_SetStatusless(int32_t on) {
+  std::lock_guard guard(bus.lock);
+  bus.statusless = on != 0;
 }
 EXPORT void PCANSim_SetNoChannel(int32_t on) {
   std::lock_guard guard(bus.lock);

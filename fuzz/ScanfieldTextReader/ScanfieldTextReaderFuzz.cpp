@@ -1,33 +1,22 @@
 // Reads any bytes as a text point file. The first eight bytes choose the
 // layout (separator, handedness, centring, thinning, columns, colour range,
-// decimal mark, window size and store); the rest is the file, or a repeat
-// input that stands for one of many lines. Whatever the input, the reader
-// must end normally with a store whose points are finite and counted, or
-// refuse an ambiguous layout before reading.
+// decimal mark, window size, threads, part size and store); the rest is the
+// file, or a repeat input that stands for one of many lines. Whatever the
+// input, the reader must end normally with a store whose points are finite
+// and counted, or refuse an ambiguous layout before reading; and reading the
+// file in place, in parts on several threads, must leave the cloud byte for
+// byte as reading it line by line does.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "io/pclCsvPCLReader.h"
 #include "pclFuzzRepeat.h"
 #include "pclFuzzStore.h"
-#include "pclTestReaderTarget.h"
+#include "pclMemoryTextReader.h"
 
 namespace {
-
-class MemoryCsvReader : public pclCsvPCLReaderClass {
- public:
-  using pclCsvPCLReaderClass::pclCsvPCLReaderClass;
-  std::string Text;
-  uint32_t WindowSize = 1;
-
- protected:
-  Owned<ZqFileMappingCsvTextIOClass> OpenTextFile(const std::string&) override {
-    return Create<ZqFileMappingCsvTextIOClass>(std::make_unique<ZqMemoryByteSource>(Text), WindowSize);
-  }
-};
 
 pclFileFormatDataType FormatFrom(const uint8_t* b) {
   pclFileFormatDataType f = DEFAULT_FILE_FORMAT;
@@ -55,29 +44,30 @@ pclFileFormatDataType FormatFrom(const uint8_t* b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   if (aSize < 8) return 0;
+  const pclFileFormatDataType format = FormatFrom(aData);
+  const std::vector<uint8_t> bytes = pclFuzzExpand(aData + 8, aSize - 8, false);
+  const std::string text(bytes.begin(), bytes.end());
+  pclTextLoadOptions options;
+  options.Octree = aData[0] & 64;
+  options.InPlace = false;
+  options.WindowSize = 1 + aData[6] % 64 + (aData[7] & 1) * 262144;
   pclTestReaderTargetClass target;
-  target.UsesOctree = aData[0] & 64;
-  Owned<MemoryCsvReader> reader = Create<MemoryCsvReader>(&target);
-  reader->CsvOption().SetFormat(FormatFrom(aData));
-  reader->WindowSize = 1 + aData[6] % 64 + (aData[7] & 1) * 262144;
-  const std::vector<uint8_t> text = pclFuzzExpand(aData + 8, aSize - 8, false);
-  reader->Text.assign(text.begin(), text.end());
-  try {
-    reader->LoadFromFile("fuzz.xyz");
-  } catch (const EZqError&) {
+  const pclTextLoadType lineByLine = pclLoadText(text, format, options, target);
+  if (lineByLine.Raised) {
     // A comma for both the decimal mark and the separator is refused before
     // anything is read.
     if (target.Assigned || target.CreateCount != 0) std::abort();
-    return 0;
+  } else {
+    if (!target.Assigned) std::abort();
+    if (static_cast<int32_t>(lineByLine.Points.size()) > target.NumberOfPoints) std::abort();
+    for (const pclPointDataType& p : lineByLine.Points)
+      if (!std::isfinite(p.Pos.x) || !std::isfinite(p.Pos.y) || !std::isfinite(p.Pos.z)) std::abort();
+    pclFuzzShowStore(target);
   }
 
-  if (!target.Assigned) std::abort();
-  int stored = target.Store ? target.Store->GetNumberOfPoints() : 0;
-  if (stored > target.NumberOfPoints) std::abort();
-  for (int i = 1; i <= stored; ++i) {
-    TPoint3S p = target.Store->GetPoint(i);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) std::abort();
-  }
-  pclFuzzShowStore(target);
+  options.InPlace = true;
+  options.Threads = 1 + (aData[7] >> 1) % 4;
+  options.PartSize = (aData[7] >> 3) == 0 ? 0 : uint64_t{1} << ((aData[7] >> 3) % 16);
+  if (!(pclLoadText(text, format, options) == lineByLine)) std::abort();
   return 0;
 }

@@ -161,10 +161,13 @@ void ZqFileMappingCsvTextIOClass::SplitLine() {
   p_Skip = p_Columns.empty() || comment;
 }
 
+void ZqFileMappingCsvTextIOClass::RaiseColumnOutOfRange(int i, int aCount) {
+  throw EZqError("Column " + std::to_string(i) + " is out of range (the line has " + std::to_string(aCount) +
+                 " columns)");
+}
+
 std::string_view ZqFileMappingCsvTextIOClass::GetColText(int i) const {
-  if (i < 1 || i > GetNumberOfColTexts())
-    throw EZqError("Column " + std::to_string(i) + " is out of range (the line has " +
-                   std::to_string(GetNumberOfColTexts()) + " columns)");
+  if (i < 1 || i > GetNumberOfColTexts()) RaiseColumnOutOfRange(i, GetNumberOfColTexts());
   auto [start, length] = p_Columns[static_cast<size_t>(i - 1)];
   return std::string_view(p_Line).substr(start, length);
 }

@@ -141,6 +141,8 @@ class ZQ_API ZqFileMappingCsvTextIOClass : public ZqFileMappingIOClass {
   // Column i (1-based) of the current line, valid until the next ReadLine;
   // raises EZqError outside 1..GetNumberOfColTexts.
   std::string_view GetColText(int i) const;
+  // What GetColText raises for column i of a line of aCount columns.
+  [[noreturn]] static void RaiseColumnOutOfRange(int i, int aCount);
 
  private:
   void SplitLine();

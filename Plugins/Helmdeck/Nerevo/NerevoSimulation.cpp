@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kIdleKivraMeter = 0;
 constexpr double kStandingMenuBand = 0.35;
 
 bool Bit(uint32_t word, unsigned n) { return n < 32 && ((word >> n) & 1u) != 0; }

@@ -219,7 +219,7 @@ void TSENSOWheelThread::Calibrate() {
 }
 
 double TSENSOWheelThread::GetSteeringPosition() const {
-  double position = R_position * 0.009 / W_endStopPositions;
+  double position = R_position * DEGREES_PER_COUNT / W_endStopPositions;
   return std::clamp(position, -1.0, 1.0);
 }
 

@@ -21,6 +21,8 @@ class TSENSOWheelThread : public TZqThread {
   static constexpr const char* DLL_NAME = "PCANBasic";
   // How long one exchange waits for the wheel's reply.
   static constexpr int REPLY_WAIT_MS = 50;
+  // The wheel's angle for one encoder count.
+  static constexpr double DEGREES_PER_COUNT = 0.009;
 
   TSENSOWheelThread(const std::string& threadName, TZqThreadStartOptions startOptions = {});
   // Loads the library (an error dialog when it is missing).

@@ -740,6 +740,18 @@ TEST_F(LivePages, TheStandingRigHidesTheCabinGroups) {
     EXPECT_FALSE(group->GetVisible()) << group->GetName();
 }
 
+TEST_F(LivePages, ThePlatformEnablesThePageTerravoxToDriveSimulatorAndItsControls) {
+  Load().SetCurrentDSType(Nerevo_MotionPlatform);
+  Open();
+  dialog->TntTabSheetInput->SetEnabled(false);
+  dialog->PassEnabledState(dialog->TntTabSheetInput, false);
+  Show();
+  EXPECT_TRUE(dialog->TntTabSheetInput->GetEnabled());
+  for (TControl* control : std::initializer_list<TControl*>{dialog->TntGroupBoxCounters, dialog->SpinEditEngineRPM,
+                                                            dialog->ButtonTestVib, dialog->EditListeningPort})
+    EXPECT_TRUE(control->GetEnabled()) << control->GetName();
+}
+
 TEST_F(LivePages, TheVibrationTestAsksAndTheRunningEffectFollowsTheFields) {
   TZqNerevoSimulation& rig = StandardRig(_Kivra, _Kivra_Vessa_Auto);
   Show();

@@ -2,7 +2,10 @@
 // like). It reads the file twice: the first pass finds the extent and the
 // centre of the coordinates, the second converts and adds every point.
 // Numbers are read with the format's decimal mark (a period unless it says
-// comma), whatever the locale.
+// comma), whatever the locale. A file that can be mapped whole is read in
+// place, in parts cut at line starts and parsed on the load's threads; what
+// a pass keeps, the lines it reports and the messages it gives are those of
+// reading the file line by line, as a source that cannot be mapped whole is.
 #pragma once
 
 #include <algorithm>
@@ -60,6 +63,11 @@ class pclCsvPCLReaderClass : public pclCustomPCLReaderClass {
   int64_t PointLimit() const { return p_PointLimit; }
   // A lower limit, for tests and the fuzz target (at most MaxPointCount).
   void SetPointLimit(int64_t aLimit) { p_PointLimit = std::clamp<int64_t>(aLimit, 0, MaxPointCount); }
+  // The parts a file read in place is cut into are about this many bytes
+  // long; 0 (the default) sizes them by the file and the threads. For tests
+  // and the fuzz target.
+  uint64_t PartSize() const { return p_PartSize; }
+  void SetPartSize(uint64_t aBytes) { p_PartSize = aBytes; }
 
   // Data line n (from 1) is used under the format of the pass running.
   bool GetLineEnabled(int64_t n) const { return pclThinningSelects(p_Format, n); }
@@ -77,4 +85,5 @@ class pclCsvPCLReaderClass : public pclCustomPCLReaderClass {
  private:
   pclFileFormatDataType p_Format = DEFAULT_FILE_FORMAT;
   int64_t p_PointLimit = MaxPointCount;
+  uint64_t p_PartSize = 0;
 };

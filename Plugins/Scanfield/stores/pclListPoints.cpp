@@ -1,7 +1,11 @@
 #include "stores/pclListPoints.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstddef>
+#include <thread>
+#include <vector>
 
 #include "core/PointCloudSettings.h"
 #include "ZqGL/ZqGLEntry.h"
@@ -23,6 +27,21 @@ void pclListPointsNodeClass::AddRange(const pclPointDataType* aRecords, int32_t 
   p_Points.insert(p_Points.end(), aRecords, aRecords + aCount);
   p_Count += aCount;
   p_RemainingCount -= aCount;
+}
+
+pclPointDataType* pclListPointsNodeClass::Extend(int32_t aCount) {
+  if (aCount < 0 || aCount > p_RemainingCount) throw EArgumentOutOfRangeException();
+  p_Points.resize(p_Points.size() + static_cast<size_t>(aCount));
+  p_Count += aCount;
+  p_RemainingCount -= aCount;
+  return p_Points.data() + (p_Count - aCount);
+}
+
+void pclListPointsNodeClass::Truncate(int32_t aCount) {
+  if (aCount < 0 || aCount > p_Count) throw EArgumentOutOfRangeException();
+  p_Points.resize(static_cast<size_t>(aCount));
+  p_RemainingCount += p_Count - aCount;
+  p_Count = aCount;
 }
 
 size_t pclListPointsNodeClass::Slot(int i) const {
@@ -119,6 +138,65 @@ void pclListPointsClass::AddRecords(pclPointRecordsClass aRecords, int) {
     }
     aRecords.ReleaseChunk(c);
   }
+}
+
+bool pclListPointsClass::AddRecordsFrom(uint64_t aCount, pclRecordSourceClass& aSource, int aThreads) {
+  if (aCount == 0 || aCount > static_cast<uint64_t>(INT32_MAX - p_PointCount)) return false;
+  // The runs of records each chunk takes: the rest of the last one, then new ones.
+  struct RunType {
+    pclListPointsNodeClass* Node;
+    uint64_t First, End;
+  };
+  std::vector<RunType> runs;
+  std::vector<Owned<pclListPointsNodeClass>> added;
+  uint64_t first = 0;
+  if (p_LastNode && p_LastNode->PossibleToAdd()) {
+    first = std::min<uint64_t>(aCount, static_cast<uint64_t>(p_LastNode->RemainingCount()));
+    runs.push_back({p_LastNode, 0, first});
+  }
+  for (; first < aCount; first += ChunkSize) {
+    added.push_back(Create<pclListPointsNodeClass>(ChunkSize));
+    runs.push_back({added.back().get(), first, std::min<uint64_t>(aCount, first + ChunkSize)});
+  }
+  const int32_t lastCount = p_LastNode ? p_LastNode->Count() : 0;
+
+  // Each run on whichever thread takes it next, a block at a time.
+  constexpr uint64_t Block = 1024;
+  auto forRuns = [&](auto&& aBlock) {
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto run = [&] {
+      std::vector<pclPointDataType> buffer(Block);
+      for (size_t r = next++; r < runs.size() && !failed; r = next++)
+        for (uint64_t g = runs[r].First; g < runs[r].End && !failed; g += Block)
+          if (!aBlock(runs[r], g, std::min(runs[r].End, g + Block), buffer.data())) failed = true;
+    };
+    {
+      std::vector<std::jthread> threads;
+      for (size_t t = 1; t < std::min(runs.size(), static_cast<size_t>(std::max(1, aThreads))); ++t)
+        threads.emplace_back(run);
+      run();
+    }
+    return !failed;
+  };
+  if (!forRuns([&](const RunType&, uint64_t aFirst, uint64_t aEnd, pclPointDataType* aBuffer) {
+        return aSource.Scan(aFirst, aEnd, aBuffer);
+      }) ||
+      !aSource.Scanned())
+    return false;
+  std::vector<pclPointDataType*> room;
+  for (const RunType& r : runs) room.push_back(r.Node->Extend(static_cast<int32_t>(r.End - r.First)));
+  const bool filled = forRuns([&](const RunType& aRun, uint64_t aFirst, uint64_t aEnd, pclPointDataType*) {
+    return aSource.Fill(aFirst, aEnd, room[static_cast<size_t>(&aRun - runs.data())] + (aFirst - aRun.First));
+  });
+  if (!filled) {
+    if (p_LastNode) p_LastNode->Truncate(lastCount);
+    return false;
+  }
+  for (Owned<pclListPointsNodeClass>& node : added) p_Nodes.push_back(std::move(node));
+  if (!p_Nodes.empty()) p_LastNode = p_Nodes.back().get();
+  p_PointCount += static_cast<int32_t>(aCount);
+  return true;
 }
 
 void pclListPointsClass::DoDraw(TZqOpenGL* aOpenGL, PointCloudViewSettingClass& aViewSetting) {

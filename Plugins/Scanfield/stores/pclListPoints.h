@@ -20,6 +20,10 @@ class pclListPointsNodeClass : public TObject {
   // chunk's memory is taken once for aExpected records in all (this run and
   // those still to come), so that it is not moved as it fills.
   void AddRange(const pclPointDataType* aRecords, int32_t aCount, int32_t aExpected);
+  // Room for aCount records at the end, at most as many as there is room
+  // for, for the caller to write; Truncate gives back what was not.
+  pclPointDataType* Extend(int32_t aCount);
+  void Truncate(int32_t aCount);
   int32_t RemainingCount() const { return p_RemainingCount; }
   int32_t Count() const { return p_Count; }
   // i is 1-based; EArgumentOutOfRangeException outside 1..Count.
@@ -56,6 +60,11 @@ class pclListPointsClass : public pclCustomPointsClass {
 
   // Straight into the chunks, each record copied once, in their order.
   void AddRecords(pclPointRecordsClass aRecords, int aThreads) override;
+  // Straight from the source into the chunks, as AddRecords would: every
+  // record is scanned once and then filled in where it stays, ranges of a
+  // chunk on each thread. False, the store as it was, when the source ends
+  // the load.
+  bool AddRecordsFrom(uint64_t aCount, pclRecordSourceClass& aSource, int aThreads) override;
 
   int NumberOfChunks() const { return static_cast<int>(p_Nodes.size()); }
   // 1-based.

@@ -200,4 +200,40 @@ TEST(pclReaderBulkLoad, EveryReaderBuildsTheTreeOneByOneInsertionBuilds) {
   }
 }
 
+// The flat list keeps the records in the file's order: taken in bulk (the
+// binary readers' straight from their source), they are those that adding
+// them one by one keeps.
+TEST(pclReaderBulkLoad, EveryReaderFillsTheListStoreAsOneByOneInsertionDoes) {
+  TZqTempFolder folder;
+  pclMessageBoxCapture boxes;
+  const CloudCase& cloud = Cases().front();
+  const std::vector<FilePointType> points = cloud.Make();
+  for (const ReaderKind& kind : Readers()) {
+    const std::string file = folder.File("cloud");
+    kind.Write(cloud, points, file);
+    auto load = [&](pclTestReaderTargetClass& aTarget, int aThreads) {
+      aTarget.UsesList = true;
+      Owned<pclCustomPCLReaderClass> reader = kind.Make(aTarget);
+      reader->SetLoadThreads(aThreads);
+      reader->LoadFromFile(file);
+    };
+    pclTestReaderTargetClass oneByOne;
+    oneByOne.OneByOne = true;
+    load(oneByOne, 1);
+    const std::vector<pclPointDataType> expected = oneByOne.Points();
+    ASSERT_GT(expected.size(), 1000u) << kind.Name;
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(kind.Name + " reader with " + std::to_string(threads) + " threads");
+      pclTestReaderTargetClass bulk;
+      load(bulk, threads);
+      const std::vector<pclPointDataType> got = bulk.Points();
+      ASSERT_EQ(got.size(), expected.size());
+      EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof got[0]), 0);
+      EXPECT_EQ(bulk.NumberOfPoints, oneByOne.NumberOfPoints);
+      EXPECT_EQ(bulk.ErrorMsg, oneByOne.ErrorMsg);
+      EXPECT_EQ(bulk.FromSource, kind.Name == "text" ? 0 : 1);
+    }
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/pclCustomPCLReader.h"
+#include "stores/pclListPoints.h"
 #include "stores/pclOctree.h"
 #include "windows/pclWindowUtils.h"
 
@@ -51,6 +52,10 @@ class pclTestReaderTargetClass final : public pclPCLReaderTargetClass {
   bool RejectOutside = false;
   // The plug-in's octree store in place of the plain one.
   bool UsesOctree = false;
+  // The plug-in's flat list store of mobile-mapping scans in its place.
+  bool UsesList = false;
+  // Loads whose records the store took straight from the reader's source.
+  int FromSource = 0;
   Owned<pclCustomPointsClass> Store;
   int CreateCount = 0;
   TDoubleVolume CreatedWith{};
@@ -75,6 +80,8 @@ class pclTestReaderTargetClass final : public pclPCLReaderTargetClass {
     if (!MakesStore) return nullptr;
     if (UsesOctree) {
       Store = Create<pclPointCloudClass>(aVolume);
+    } else if (UsesList) {
+      Store = Create<pclListPointsClass>(aVolume);
     } else {
       Owned<pclTestPointsClass> plain = Create<pclTestPointsClass>(aVolume);
       plain->RejectOutside = RejectOutside;
@@ -97,7 +104,9 @@ class pclTestReaderTargetClass final : public pclPCLReaderTargetClass {
       Store->AddRecords(std::move(aRecords), aThreads);
   }
   bool AddPointsFrom(uint64_t aCount, pclRecordSourceClass& aSource, int aThreads) override {
-    return !OneByOne && Store && Store->AddRecordsFrom(aCount, aSource, aThreads);
+    const bool taken = !OneByOne && Store && Store->AddRecordsFrom(aCount, aSource, aThreads);
+    FromSource += taken;
+    return taken;
   }
   void AssignReaderResults(const pclCustomPCLReaderClass& aReader) override {
     Assigned = true;

@@ -26,7 +26,7 @@ class TFrameAnalysisProjectTable : public TFrame {
 
   void SetModel(PointCloudModelClass* aModel) { p_Model = aModel; }
   void SetProject(IZqProjectForRoad* aProject) { p_Project = aProject; }
-  void DoChange();
+  void DoChange() override;
   // Asks for a new project with the creation dialog; a project is made only
   // when the dialog closes with "Ok" on a chosen road.
   void CreateNewProject();

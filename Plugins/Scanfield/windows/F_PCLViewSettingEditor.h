@@ -71,7 +71,7 @@ class TFramePCLViewSettingEditor : public TFrame {
   void DisconectEvents();
   void DoUpdateEditors(TComponent* aUpdateFrom);
   // Saves both settings, then OnChange.
-  void DoChange();
+  void DoChange() override;
 
  private:
   void OffsetChanged(int aAxis, TZqFloatSpinEdit* aEdit);

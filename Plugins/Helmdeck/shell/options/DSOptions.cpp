@@ -100,8 +100,11 @@ TDSOptionsForm::TDSOptionsForm(TComponent* aOwner, TZqHelmdeck& aHelmdeck) : TFo
   CreateFrameControls();
   CreateCabinControls();
   CreateRemoteControlGroup();
+  CreateHalvarPages();
   CreatePlatformPage();
   CreateLiveControls();
+  CreateSENSOWheelPage();
+  CreateSteeringControlGroup();
   OnShow = [this](TObject*) { FormShow(); };
   OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
   FormCreate();
@@ -212,13 +215,14 @@ void TDSOptionsForm::SetTimers(bool aEnabled) {
 void TDSOptionsForm::SetupHalvarSimulation() {
   if (ZqHalvarSimulation) return;
   ZqHalvarSimulation = Create<TZqHalvarSimulation>();
-  ZqHalvarSimulation->OnPedalTensionChange = [this](double a, double b) { ZqHalvarSimulation1PedalTensionChange(a, b); };
+  BindHalvarEvents();
+  halvarSimTimer->SetEnabled(false);
+  HalvarHardwareTimer->SetEnabled(false);
   halvarSimTimer->OnTimer = [this](TObject* sender) {
     if (ZqHalvarSimulation) ZqHalvarSimulation->OnHalvarSimulation(sender);
   };
-  HalvarHardwareTimer->OnTimer = [this](TObject* sender) {
-    if (ZqHalvarSimulation) ZqHalvarSimulation->DSS_Timer_Read(sender);
-  };
+  halvarSimTimer->SetEnabled(true);
+  HalvarHardwareTimer->SetEnabled(true);
 }
 
 TZqHalvarSimulation* TDSOptionsForm::GetZqHalvarSimulation() {
@@ -256,6 +260,7 @@ void TDSOptionsForm::FormShow() {
                                         TabSheetMotionPlatform, MotionPlatformTabSheet};
   p_pageTable[halvar_XPSimulator] = {TntTabSheetSettings, TabSheetHalvarDSSettings,
                                      TabSheetHalvarDSMotionFilterSettings};
+  if (SENSOWheelInterface && !changingMode) KeepSENSOWheelValues();
   CopyCurrentPlatformSettings();
   CopyCurrentHalvarDSPlatformSettings();
   {
@@ -275,6 +280,7 @@ void TDSOptionsForm::FormShow() {
       HalvarHardwareTimer->SetEnabled(true);
     }
   }
+  UpdateHalvarPlatformPageState();
   ButtonActiveDeactiveSetup();
 }
 
@@ -307,14 +313,18 @@ void TDSOptionsForm::UpdateControls() {
   ComboBoxTolmarType->SetVisible(tolmar);
   PanelConnection->SetVisible(kind != gameControllerDS);
   UpdateCabinControls();
+  UpdateHalvarControls();
   if (kind == Nerevo_MotionPlatform) {
     TabSheetMotionPlatform->SetEnabled(true);
     PassEnabledState(TabSheetMotionPlatform, true);
+    TntTabSheetInput->SetEnabled(true);
+    PassEnabledState(TntTabSheetInput, true);
     CheckBoxMotionPlatform->SetChecked(ZqNerevoSimulation1->GetUseMotionPlatform());
     UpdatePlatformControls();
   }
   UpdateRemoteControlGroup();
   UpdateLiveControls();
+  UpdateSteeringControlValues();
 
   SetCaption(HelmdeckText(19));
   LabeDSType->SetCaption(HelmdeckText(91));
@@ -332,6 +342,7 @@ void TDSOptionsForm::UpdateControls() {
   for (const auto& [sheet, text] : tabs) sheet->SetCaption(HelmdeckText(text));
 
   ZqNerevoSimulation1ChangeStatus(ZqNerevoSimulation1->GetStatus());
+  UpdateSENSOWheelControls();
   PaintBoxSteeringRes->Repaint();
 }
 
@@ -471,7 +482,10 @@ void TDSOptionsForm::ButtonOKClick() {
   SetModalResult(mrOk);
 }
 
-void TDSOptionsForm::ButtonCancelClick() { SetModalResult(mrCancel); }
+void TDSOptionsForm::ButtonCancelClick() {
+  if (SENSOWheelInterface) SENSOWheelReset();
+  SetModalResult(mrCancel);
+}
 
 void TDSOptionsForm::FormClose() {
   ButtonTestVib->SetCaption(HelmdeckText(117));

@@ -110,6 +110,19 @@ class TDSOptionsForm : public TForm {
   void UpdateRemoteHostIP();
   void UpdateRemoteHostPort();
 
+  // ---- the SENSO-Wheel page and the steering-wheel control group
+  void UpdateSENSOWheelControls();
+  void UpdateSteeringControlValues();
+  void SENSOWheelCheckBoxClick();
+  void SENSOWheelTimerTimer();
+  void SENSOWheelCalibrateButtonClick();
+  void SENSOWheelSetOffsetButtonClick();
+  // Puts the wheel's values and in-use state kept at the first show back.
+  void SENSOWheelReset();
+  void ButtonTestWheelControlClick();
+  void ButtonStopWheelControlClick();
+  void SteerWheelParameterChanged();
+
   // ---- the live pages
   void UpdateLiveControls();
   void FillClusterPortList();
@@ -126,6 +139,31 @@ class TDSOptionsForm : public TForm {
   void UpdatePlatformControls();
   void CheckBoxMotionPlatformClick();
   void ButtonTestConnectionClick();
+
+  // ---- the Halvar pages
+  void CreateHalvarPages();
+  // The Halvar part of UpdateControls (captions always, values for the
+  // Halvar kind only).
+  void UpdateHalvarControls();
+  void UpdateHalvarMotionPlatformControls();
+  // FormShow's rule for the platform page: usable only when the dialog's
+  // Halvar controller was connected with its platform.
+  void UpdateHalvarPlatformPageState();
+  void TabSheetHalvarDSSettingsShow();
+  void HalvarDSSpeedChange();
+  void HalvarDSTachoChange();
+  void SetHalvarSpeedMeter();
+  void SetHalvarTachoMeter();
+  void EditPortNameChange();
+  void SpinEditSteerMotionChange();
+  void CheckHalvarDSPlatformDefaultsClick();
+  void CheckHalvarDSUseSpeedLimitterClick();
+  void SpinEditHalvarDSPlatformSettingsChange();
+  void ButtonHalvarDSSteeringCalibrateClick();
+  void HalvarHardwareTimerTimer();
+  void ZqHalvarSimulation1Button(HalvarDSButtonType aButton, bool aDown);
+  void ZqHalvarSimulation1SeatbeltChange(bool aSeatbelt);
+  void ZqHalvarSimulation1SteeringMove(double aPosition);
 
   // Working copies.
   uint16_t copy_COMMUNICATION_PORT = 0;
@@ -221,6 +259,68 @@ class TDSOptionsForm : public TForm {
   TButton* ButtonActivateRemoteControl;
   TButton* ButtonStopRemoteControl;
 
+  // ---- the SENSO-Wheel page
+  TCheckBox* SENSOWheelCheckBox;
+  TPanel* PaneSensoWheel;
+  TGroupBox* SENSOWheelCaribrationGroupBox;
+  TLabel* SENSOWheelSWLabel;
+  TTrackBar* SENSOWheelSWTrackBar;
+  TLabel* SENSOWheelMinLabel;
+  TLabel* SENSOWheelMaxLabel;
+  TLabel* SENSOWheelPositionOffsetLabel;
+  TZqRealSpinEdit* SENSOWheelPositionOffsetZqRealSpinEdit;
+  TLabel* SENSOWheelEndStopPositionsLabel;
+  TZqRealSpinEdit* SENSOWheelEndStopPositionsZqRealSpinEdit;
+  TButton* SENSOWheelCalibrateButton;
+  TButton* SENSOWheelSetOffsetButton;
+  TGroupBox* SENSOWheelResGroupBox;
+  TLabel* SENSOWheelResLabel;
+  TZqRealSpinEdit* SENSOWheelResZqRealSpinEdit;
+  TLabel* SENSOWheelHysteresisLabel;
+  TZqRealSpinEdit* SENSOWheelHysteresisZqRealSpinEdit;
+  TZqPaintBox* SENSOWheelResZqPaintBox;
+  TGroupBox* SENSOWheelMotorSettingGroupBox;
+  TLabel* SENSOWheelFrictionLabel;
+  TZqRealSpinEdit* SENSOWheelFrictionZqRealSpinEdit;
+  TLabel* SENSOWheelSpringStiffnessLabel;
+  TZqRealSpinEdit* SENSOWheelSpringStiffnessZqRealSpinEdit;
+  TLabel* SENSOWheelDampingLabel;
+  TZqRealSpinEdit* SENSOWheelDampingZqRealSpinEditNew;
+  TCheckBox* SENSOWheelCheckBoxConstantDamping;
+  TLabel* SENSOWheelContinuousTorqueLimitLabel;
+  TZqRealSpinEdit* SENSOWheelContinuousTorqueLimitZqRealSpinEdit;
+  TLabel* SENSOWheelPeakTorqueLimitLabel;
+  TZqRealSpinEdit* SENSOWheelPeakTorqueLimitZqRealSpinEdit;
+  TLabel* SENSOWheelGainTorqueLabel;
+  TZqRealSpinEdit* SENSOWheelZqRealSpinEditGainTorque;
+
+  // ---- the group "Steering wheel control" on the page "Terravox -> Drive Simulator"
+  TGroupBox* GroupBoxSteeringControl;
+  TLabel* LabelSteeringWheelControlExpl;
+  TGroupBox* GroupBoxAngleControlTest;
+  TLabel* LabelMaxTorque;
+  TZqFloatSpinEdit* SpinEditTorque;
+  TLabel* LabelAngleControlCommand;
+  TZqFloatSpinEdit* SpinEditAngle;
+  TButton* ButtonTestWheelControl;
+  TButton* ButtonStopWheelControl;
+  TLabel* LabelDelaySteeringWheelControl;
+  TZqFloatSpinEdit* SpinEditDelay;
+  TLabel* LabelIntertiaMoment;
+  TZqFloatSpinEdit* SpinEditInertia;
+  TLabel* LabelShiftMoment;
+  TZqFloatSpinEdit* SpinEditShift;
+  TLabel* LabelResistiveMoment;
+  TZqFloatSpinEdit* SpinEditResis;
+
+  // SENSO-Wheel values: the offset the next calibration applies, and what
+  // the first show kept for Cancel.
+  int32_t copy_SENSOWheel_Pos_Offset = 0;
+  float copy_SENSOWheel_Res = 1, copy_SENSOWheel_Hys = 0;
+  uint16_t copy_SENSOWheel_Fric = 0, copy_SENSOWheel_Damp = 0, copy_SENSOWheel_Spr = 0;
+  uint8_t copy_SENSOWheel_CLimit = 0, copy_SENSOWheel_PLimit = 0;
+  bool copy_SENSOWheel_GameController = false;
+
   // ---- the page "Drive Simulator -> Terravox"
   TGroupBox* GroupBoxIgnitionKey;
   TCheckBox* CheckBoxKEY_ACC;
@@ -293,6 +393,75 @@ class TDSOptionsForm : public TForm {
   TButton* ButtonTestConnection;
   TCheckBox* CheckBoxCarAnglesInMotion;
 
+  // ---- the page "HalvarDS Settings"
+  TGroupBox* GroupBoxHalvarDSButtons;
+  std::array<TCheckBox*, 5> HalvarButtonBoxes{};  // by HalvarDSButtonType: Start, Cancel, Left, Right, Stop
+  TCheckBox* CheckBoxLeft;
+  TCheckBox* CheckBoxStart;
+  TCheckBox* CheckBoxRight;
+  TCheckBox* CheckBoxCancel;
+  TCheckBox* CheckBoxStop;
+  TGroupBox* GroupBoxHalvarSpeedmeter;
+  TRadioButton* RadioButtonHalvarDSSpeedAt10;
+  TRadioButton* RadioButtonHalvarDSSpeedAt100;
+  TRadioButton* RadioButtonHalvarDSSpeedTest;
+  TZqFloatSpinEdit* RealSpinHalvarDSSpeedAt10;
+  TZqFloatSpinEdit* RealSpinHalvarDSSpeedAt100;
+  TZqFloatSpinEdit* RealSpinHalvarDSSpeedTest;
+  TButton* ButtonHalvarDSSetSpeedParam1;
+  TGroupBox* GroupBoxHalvarTachoMeter;
+  TRadioButton* RadioButtonHalvarDSTachoAt1000;
+  TRadioButton* RadioButtonHalvarDSTachoAt5000;
+  TRadioButton* RadioButtonHalvarDSTachoTest;
+  TZqFloatSpinEdit* RealSpinHalvarDSTachoAt1000;
+  TZqFloatSpinEdit* RealSpinHalvarDSTachoAt5000;
+  TZqFloatSpinEdit* RealSpinHalvarDSTachoTest;
+  TButton* ButtonHalvarDSSetTachoParam;
+  TGroupBox* GroupMotion;
+  TLabel* LabelPortNameMotion;
+  TEdit* EditPortNameMotion;
+  TLabel* LabelMotionMoveSpeed;
+  TZqFloatSpinEdit* SpinEditMotionMoveSpeed;
+  TLabel* LabelHalvarMotionTorque;
+  TZqFloatSpinEdit* SpinEditMotionTorque;
+  TLabel* LabelAccelMagnification;
+  TZqFloatSpinEdit* SpinEditAccelMagnification;
+  TLabel* LabelPostureMagnification;
+  TZqFloatSpinEdit* SpinEditPostureMagnification;
+  TGroupBox* GroupBoxSeatbelt;
+  TCheckBox* CheckBoxHalvarDSSeatbelt;
+  TButton* ButtonHalvarSeatbeltLock;
+  TButton* ButtonHalvarSeatbeltRelease;
+  TGroupBox* GroupSteer;
+  TLabel* LabelPortNameSteer;
+  TEdit* EditPortNameSteer;
+  TLabel* LabelHalvarSteerTorque;
+  TZqFloatSpinEdit* SpinEditSteerTorque;
+  TGroupBox* GroupBoxHalvarIO;
+  TLabel* LabelHalvarAnalogDeviceName;
+  TEdit* EditAnaDevName;
+  TLabel* LabelDigitalDeviceName;
+  TEdit* EditDigiDevName;
+
+  // ---- the page "Halvar Motion Platform Properties"
+  TLabel* LabelMotionPlatformWarning;
+  TPageControl* PageControlPlatformProperties;
+  TTabSheet* TabSheet3;
+  TCheckBox* CheckHalvarDSPlatformDefaults;
+  TGroupBox* GroupBoxHalvarDSPitch;
+  TGroupBox* GroupBoxHalvarDSRoll;
+  TZqFloatSpinEdit* SpinEditHalvarDSMaxPitchAccel;
+  TZqFloatSpinEdit* SpinEditHalvarDSMaxPitch;
+  TZqFloatSpinEdit* SpinEditHalvarDSMinPitch;
+  TZqFloatSpinEdit* SpinEditHalvarDSMaxPitchVel;
+  TZqFloatSpinEdit* SpinEditHalvarDSMaxRollAccel;
+  TZqFloatSpinEdit* SpinEditHalvarDSMaxRoll;
+  TZqFloatSpinEdit* SpinEditHalvarDSMinRoll;
+  TZqFloatSpinEdit* SpinEditHalvarDSMaxRollVel;
+  std::array<TLabel*, 8> HalvarLimitLabels{};  // pitch: accel, max, min, velocity; then roll
+  TCheckBox* CheckHalvarDSUseSpeedLimitter;
+  TZqFloatSpinEdit* SpinEditHalvarDSLimitSpeed;
+
  private:
   TZqHelmdeck& p_helmdeck;
   bool changingMode = false;
@@ -311,6 +480,9 @@ class TDSOptionsForm : public TForm {
   void SendVibration(int32_t aSwitch);
   void BindControllerEvents();
   void SetupHalvarSimulation();
+  // The Halvar setting fields' change handlers, off while they are filled.
+  void BindHalvarSettingHandlers(bool aBound);
+  void BindHalvarEvents();
   void SetTimers(bool aEnabled);
   void CopyCurrentPlatformSettings();
   void CopyCurrentHalvarDSPlatformSettings();
@@ -327,6 +499,9 @@ class TDSOptionsForm : public TForm {
   // Live handlers act only while the dialog's timer runs.
   bool Live() const;
   double& SteeringParamValue(int aField);
+  void CreateSENSOWheelPage();
+  void CreateSteeringControlGroup();
+  void KeepSENSOWheelValues();
 };
 
 // The dialog while it exists.

@@ -164,6 +164,9 @@ void TDSOptionsForm::UpdateCabinControls() {
   RadioButtonPassive->SetVisible(pryn);
   TntCheckBoxEnableVibrations->SetVisible(!halvar);
   TntCheckBoxEnableVibrations->SetEnabled(active);
+  GroupBoxSteeringControl->SetVisible(active);
+  GroupBoxVibrationEffects->SetVisible(active);
+  if (active) PassEnabledState(GroupBoxVibrationEffects, true);
 
   // Steering fields: (label text, min, max, decimals, unit) per field.
   struct TField {
@@ -485,6 +488,7 @@ double TDSOptionsForm::CurveTop(double aResponsiveness) {
 void TDSOptionsForm::PaintBoxPaint(TZqPaintBox* aBox) {
   TZqFloatSpinEdit* field = aBox == PaintBoxSteeringRes ? SpinEditSteeringResponsiveness
                             : aBox == PaintBoxPowerRes ? SpinEditPowerResponsiveness
+                            : aBox == SENSOWheelResZqPaintBox ? SENSOWheelResZqRealSpinEdit
                                                         : nullptr;
   if (!field) return;
   const double r = field->GetValue();

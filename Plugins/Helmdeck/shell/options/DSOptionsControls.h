@@ -4,10 +4,10 @@
 #include "DSOptions.h"
 
 // A number field that keeps its value within [aMin, aMax].
-inline TZqFloatSpinEdit* DSOptionsNumber(TComponent* aOwner, TWinControl* aParent, const char* aName, int aLeft,
-                                         int aTop, double aMin, double aMax, double aStep, int aDecimals,
-                                         int aWidth = 80) {
-  auto* edit = CreateControl<TZqFloatSpinEdit>(aOwner, aParent, aName, aLeft, aTop, aWidth, 21);
+template <class TField = TZqFloatSpinEdit>
+TField* DSOptionsNumber(TComponent* aOwner, TWinControl* aParent, const char* aName, int aLeft, int aTop, double aMin,
+                        double aMax, double aStep, int aDecimals, int aWidth = 80) {
+  auto* edit = CreateControl<TField>(aOwner, aParent, aName, aLeft, aTop, aWidth, 21);
   edit->SetMinValue(aMin);
   edit->SetMaxValue(aMax);
   edit->SetEnforceRange(true);
