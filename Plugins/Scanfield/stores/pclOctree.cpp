@@ -660,6 +660,9 @@ class pclOctreeBulkLoaderClass {
   // Records a source gives at a time: 16 KiB, which stay in the first-level
   // cache.
   static constexpr uint32_t SourceBlock = 1024;
+  // The most memory the ranges' own counts of the cells too full at the
+  // first level may take.
+  static constexpr size_t DeepCountBytes = 16u << 20;
   // Marks a first-level cell whose records are counted on the rest of
   // their key; the low bits number it.
   static constexpr uint32_t DeepCell = 0x80000000;
@@ -795,7 +798,8 @@ class pclOctreeBulkLoaderClass {
     auto keyOf = [this](uint64_t g, const pclPointDataType* aRecord) {
       return p_CellNode[(*p_FirstCellOf)[g]] & DeepCell ? KeyOf(ToPoint3D(aRecord->Pos)) : Dropped;
     };
-    DecideDeepCells(deep, SourcePass::Scan, keyOf);
+    if (DecideDeepCells(deep, SourcePass::Scan, keyOf, true)) return !p_GaveUp;
+    // Too many ranges for a table each: a reading more counts them by node.
     for (auto& counts : p_Counts) counts.resize(p_Nodes.size(), 0);
     ForChunks(SourcePass::Scan, [&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
       uint64_t* counts = p_Counts[t].data();
@@ -862,26 +866,40 @@ class pclOctreeBulkLoaderClass {
 
   // The tree below the cells too full at the first level, into
   // p_DeepNode, from the rest of the keys aKeyOf(global index, record)
-  // gives (Dropped for none) in a pass over the records.
+  // gives (Dropped for none) in a pass over the records. With aCountNodes,
+  // when a table per range fits DeepCountBytes, each range counts in its
+  // own and p_Counts gets the records of these nodes; answers whether it
+  // did.
   template <class KeyOfRecord>
-  void DecideDeepCells(const std::vector<uint32_t>& aDeep, SourcePass aPass, KeyOfRecord& aKeyOf) {
-    // One count for all ranges: they seldom meet in a cell.
-    std::vector<std::vector<uint32_t>> rest(1, std::vector<uint32_t>(aDeep.size() * KeyRestCells, 0));
-    ForChunks(aPass, [&](size_t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
-      uint32_t* counts = rest[0].data();
+  bool DecideDeepCells(const std::vector<uint32_t>& aDeep, SourcePass aPass, KeyOfRecord& aKeyOf, bool aCountNodes) {
+    const size_t cells = aDeep.size() * KeyRestCells;
+    const bool perRange = aCountNodes && p_Counts.size() * cells * sizeof(uint32_t) <= DeepCountBytes;
+    // Otherwise one count for all ranges: they seldom meet in a cell.
+    std::vector<std::vector<uint32_t>> rest(perRange ? p_Counts.size() : 1, std::vector<uint32_t>(cells, 0));
+    ForChunks(aPass, [&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
+      uint32_t* counts = rest[perRange ? t : 0].data();
       for (uint32_t j = 0; j < aChunk.Count; ++j, ++g) {
         const uint32_t key = aKeyOf(g, aChunk.Data + j);
         if (key == Dropped) continue;
         const uint32_t cell = p_CellNode[key >> (3 * KeyRestLevels)];
-        if (cell & DeepCell)
-          std::atomic_ref<uint32_t>(counts[(cell & ~DeepCell) * KeyRestCells + (key & (KeyRestCells - 1))])
-              .fetch_add(1, std::memory_order_relaxed);
+        if (!(cell & DeepCell)) continue;
+        uint32_t& count = counts[(cell & ~DeepCell) * KeyRestCells + (key & (KeyRestCells - 1))];
+        if (perRange)
+          ++count;
+        else
+          std::atomic_ref<uint32_t>(count).fetch_add(1, std::memory_order_relaxed);
       }
     });
-    p_DeepNode.assign(aDeep.size() * KeyRestCells, Dropped);
+    p_DeepNode.assign(cells, Dropped);
     for (size_t d = 0; d < aDeep.size(); ++d)
       Decide(aDeep[d], 0, KeyRestLevels, 0, KeyRestCells, RunningSums(rest, d * KeyRestCells, KeyRestCells),
              p_DeepNode.data() + d * KeyRestCells, nullptr);
+    if (!perRange) return false;
+    for (auto& counts : p_Counts) counts.resize(p_Nodes.size(), 0);
+    for (size_t t = 0; t < rest.size(); ++t)
+      for (size_t c = 0; c < cells; ++c)
+        if (rest[t][c] > 0) p_Counts[t][p_DeepNode[c]] += rest[t][c];
+    return true;
   }
 
   // The node the cells give a key.
@@ -895,7 +913,7 @@ class pclOctreeBulkLoaderClass {
   void PlaceByKeys(const std::vector<std::vector<uint32_t>>& aFirstCells) {
     const std::vector<uint32_t> deep = DecideFirstCells(aFirstCells);
     auto keyOf = [this](uint64_t g, const pclPointDataType*) { return p_NodeAt[g]; };
-    if (!deep.empty()) DecideDeepCells(deep, SourcePass::None, keyOf);
+    if (!deep.empty()) DecideDeepCells(deep, SourcePass::None, keyOf, false);
     for (auto& counts : p_Counts) counts.assign(p_Nodes.size(), 0);
     ForChunks([&](size_t t, uint64_t g, const pclPointRecordsClass::ChunkType& aChunk) {
       uint64_t* counts = p_Counts[t].data();
