@@ -288,6 +288,9 @@ struct ZQ_API TListColumn {
 struct ZQ_API TListItem {
   std::string Caption;
   std::vector<std::string> SubItems;
+  // The image of the list's SmallImages drawn in a sub-item's cell in place
+  // of its text; -1 or none listed draws the text.
+  std::vector<int> SubItemImages;
   void* Data = nullptr;
 };
 
@@ -319,6 +322,8 @@ class ZQ_API TListView : public TWinControl {
   bool GetHideSelection() const { return p_hideSelection; }
   void SetHideSelection(bool value) { p_hideSelection = value; }
   bool GetReadOnly() const { return true; }
+  TImageList* GetSmallImages() const { return p_smallImages; }
+  void SetSmallImages(TImageList* images) { p_smallImages = images; }
 
   // -1 for none; a change raises OnSelectItem.
   int GetItemIndex() const { return p_selected; }
@@ -355,4 +360,5 @@ class ZQ_API TListView : public TWinControl {
   int p_updates = 0;
   bool p_rowSelect = false;
   bool p_hideSelection = true;
+  TImageList* p_smallImages = nullptr;
 };

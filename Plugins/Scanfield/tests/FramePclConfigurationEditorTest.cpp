@@ -92,6 +92,9 @@ TEST_F(FramePclConfiguration, UncheckingAllFiveBoxesDisablesApply) {
   Attach();
   ASSERT_EQ(list->ListViewConfiguration->GetItemCount(), 1);
   EXPECT_EQ(list->ListViewConfiguration->GetItem(0).Caption, "1");
+  // The Delete column shows the delete button, image 2 of the list's images.
+  EXPECT_EQ(list->ListViewConfiguration->GetSmallImages(), list->ImageList);
+  EXPECT_EQ(list->ListViewConfiguration->GetItem(0).SubItemImages, (std::vector<int>{-1, 2}));
   Select(0);
   EXPECT_TRUE(editor->ActionApply->GetEnabled());
   for (TCheckBox* box : {editor->CheckBoxFOV, editor->CheckBoxYaw, editor->CheckBoxPitch, editor->CheckBoxRoll,

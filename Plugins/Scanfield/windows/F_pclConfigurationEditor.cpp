@@ -258,6 +258,7 @@ TFramePclConfigurationListEditor::TFramePclConfigurationListEditor(TComponent* o
   ImageList = CreateComponent<TImageList>(this);
   ImageList->SetName("ImageList");
   ImageList->SetSize(16, 16);
+  ListViewConfiguration->SetSmallImages(ImageList);
   ListViewConfiguration->OnResize = [this](TObject*) { ListViewResize(); };
   ListViewConfiguration->OnMouseDown = [this](TObject*, TMouseButton aButton, TShiftState, int aX, int aY) {
     if (aButton == mbLeft) ListViewMouseDown(aX, aY);
@@ -312,7 +313,8 @@ void TFramePclConfigurationListEditor::PopulateConfigurations() {
     for (int i = 1; i <= p_Collection->GetNumberOfConfiguratins(); ++i) {
       TListItem& item = ListViewConfiguration->AddItem();
       item.Caption = std::to_string(i);
-      item.SubItems = {p_Collection->GetConfiguratin(i)->Name()};
+      item.SubItems = {p_Collection->GetConfiguratin(i)->Name(), ""};
+      item.SubItemImages = {-1, kDeleteImage};
       item.Data = p_Collection->GetConfiguratin(i);
     }
   ListViewConfiguration->EndUpdate();
